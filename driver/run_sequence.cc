@@ -1,0 +1,111 @@
+#include "driver/run_sequence.h"
+
+#include "report/xrf_writer.h"
+#include "scan/call_scanner.h"
+#include "tables/ordering.h"
+
+namespace tabulon {
+namespace {
+
+constexpr std::string_view BANNER_RIGHTS{
+    "(C) 2026 The TABULON developers. Free to use, copy and change."};
+// Lines 2 and 3 are fields of 79 characters; show_line drops their fill.
+constexpr std::string_view BANNER_CONTACTS[] = {
+    "                              E-Mail    : tabulon@example.invalid",
+    "                              Home Page : https://tabulon.example.invalid/",
+};
+
+constexpr std::string_view PROGRESS_START{">> "};
+constexpr std::string_view PROGRESS_RUNNING{" is processing."};
+constexpr std::string_view PROGRESS_DONE{" << complete."};
+constexpr std::string_view NOT_OPEN_START{" >>> Terget File("};
+constexpr std::string_view NOT_OPEN_MIDDLE{") is not OPEN ("};
+constexpr std::string_view NOT_OPEN_END{")-"};
+
+void show_not_open_line(Console& console, const RunState& state) {
+  show_text(console, NOT_OPEN_START);
+  show_text(console, state.source_file_name);
+  show_text(console, NOT_OPEN_MIDDLE);
+  show_text(console, state.last_file_status.code);
+  show_line(console, NOT_OPEN_END);
+}
+
+void close_if_open(TextFile& file) {
+  if (file.mode != OpenMode::closed) close_text_file(file);
+}
+
+}  // namespace
+
+void show_banner(Console& console) {
+  std::array<char, BANNER_TITLE.size() + 2 + BANNER_RIGHTS.size()> title;
+  move_text(title, BANNER_TITLE);
+  move_text(std::span<char>(title).subspan(BANNER_TITLE.size() + 2),
+            BANNER_RIGHTS);
+  show_line(console, title);
+  for (const std::string_view line : BANNER_CONTACTS) show_line(console, line);
+}
+
+void process_source_files(Console& console, Run& run) {
+  RunState& state = run.state;
+  reset_tables(run.programs, run.names);
+  while (state.more_files && run.programs.program_count < SOURCE_FILE_LIMIT) {
+    next_target_file(run.search, run.command.target_group, state.more_files,
+                     console);
+    if (console.stopped) return;
+    if (!state.more_files) break;
+
+    move_text(state.source_file_name, run.search.found_file_name);
+    // The path always fits: the group is at most 50 characters and a found
+    // name at most 31.
+    (void)form_found_file_path(run.command.target_group,
+                               run.search.found_file_name,
+                               state.source_file_path);
+    open_text_input(run.source);
+    state.last_file_status = run.source.status;
+    if (run.source.status != STATUS_OK) {
+      show_not_open_line(console, state);
+      continue;
+    }
+    show_text(console, PROGRESS_START);
+    show_text(console, state.source_file_name);
+    show_text(console, PROGRESS_RUNNING);
+    add_program(run.programs, run.search.found_file_name);
+    scan_source_file(run.reader, run.programs, run.names, console);
+    close_text_file(run.source);
+    state.last_file_status = run.source.status;
+    show_line(console, PROGRESS_DONE);
+  }
+
+  number_called_names(run.names, console);
+  sort_programs(run.programs);
+  std::array<char, DATE_LENGTH> date;
+  take_current_date(console, date);
+  const XrfRequest request{state.output_file_name, state.tag_jump_requested,
+                           date};
+  if (!write_xrf_file(run.xrf, request, run.programs, run.names, console)) {
+    stop_run(console, 1);
+  }
+}
+
+void show_output_file_name(Console& console, const RunState& state) {
+  show_text(console, FINAL_LINE_TEXT);
+  show_line(console, state.output_file_name);
+}
+
+int main_sequence(Console& console, Run& run) {
+  bind_text_file(run.source, run.state.source_file_path, run.source_record);
+  bind_text_file(run.xrf, run.state.output_file_name, run.xrf_record);
+  run.reader.source = &run.source;
+  show_banner(console);
+  read_command_line(console, run.command, run.state);
+  if (!run.state.usage_shown && !console.stopped) {
+    process_source_files(console, run);
+    if (!console.stopped) show_output_file_name(console, run.state);
+  }
+  close_if_open(run.source);
+  close_if_open(run.xrf);
+  stop_run(console, 0);
+  return console.exit_status;
+}
+
+}  // namespace tabulon

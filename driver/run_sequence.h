@@ -1,0 +1,54 @@
+// driver/run_sequence.h: the order of the steps of a run.
+//
+// main_sequence runs the whole tool once: banner, command line, the
+// per-file loop over the group's files, the ordering, the XRF file and the
+// final line. It owns nothing global: everything a run touches is in the
+// Run that the caller provides, so a test can run the tool in-process as
+// often as it likes. Every stop goes through stop_run and comes back here;
+// the exit status is returned, never acted on.
+#pragma once
+
+#include <array>
+
+#include "driver/command_line.h"
+#include "driver/run_state.h"
+#include "enumerate/target_files.h"
+#include "scan/source_reader.h"
+#include "tables/name_table.h"
+#include "textio/console.h"
+#include "textio/text_file.h"
+
+namespace tabulon {
+
+inline constexpr std::string_view BANNER_TITLE{
+    "TABULON (Verdigrid) version 1.04"};
+inline constexpr std::string_view FINAL_LINE_TEXT{">>>>> Output File Name :"};
+
+struct Run {
+  RunState state;
+  CommandLine command;
+  TargetSearch search;
+  ProgramTable programs;
+  NameTable names;
+  std::array<char, SOURCE_LINE_LENGTH> source_record =
+      blank_field<SOURCE_LINE_LENGTH>();
+  std::array<char, XRF_RECORD_LENGTH> xrf_record =
+      blank_field<XRF_RECORD_LENGTH>();
+  TextFile source;
+  TextFile xrf;
+  SourceReader reader;
+};
+
+// Runs the tool with the console's arguments and returns the exit status:
+// 0 for a written XRF file or the usage text, 1 for a run stopped after an
+// error line. `run` must be freshly constructed.
+[[nodiscard]] int main_sequence(Console& console, Run& run);
+
+void show_banner(Console& console);
+
+// The per-file loop, then the ordering and the XRF file. May stop the run.
+void process_source_files(Console& console, Run& run);
+
+void show_output_file_name(Console& console, const RunState& state);
+
+}  // namespace tabulon

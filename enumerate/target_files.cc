@@ -1,0 +1,223 @@
+#include "enumerate/target_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace tabulon {
+namespace {
+
+constexpr bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// Length of the directory part: up to and including the last separator.
+std::size_t directory_length(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (is_separator(path[i - 1])) return i;
+  }
+  return 0;
+}
+
+constexpr char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One field (base or extension) by the DOS rules: "?" takes one character
+// or the end of the field, "*" takes the rest of the field and ends the
+// pattern field, and a pattern field without "*" needs the name's field to
+// end with it.
+bool matches_field(std::string_view pattern, std::string_view name) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char p = pattern[i];
+    if (p == '*') return true;
+    if (p == '?') continue;
+    if (i >= name.size() || fold(name[i]) != fold(p)) return false;
+  }
+  return name.size() <= pattern.size();
+}
+
+void split_at_last_dot(std::string_view text, std::string_view& base,
+                       std::string_view& extension) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = text;
+    extension = {};
+  } else {
+    base = text.substr(0, dot);
+    extension = text.substr(dot + 1);
+  }
+}
+
+// A name is delivered only if the fixed fields can hold it whole and no
+// space could cut it short on its way to the open.
+bool is_deliverable_name(const char* name) {
+  if (name[0] == '.') return false;  // hidden on this system
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    const unsigned char c = static_cast<unsigned char>(name[length]);
+    if (length == FOUND_NAME_LIMIT || c <= ' ' || c == 0x7F) return false;
+  }
+  return length > 0;
+}
+
+// The one search of the program, kept from call to call.
+struct SearchRecord {
+  DIR* directory = nullptr;
+  std::array<char, SEARCH_PATTERN_LENGTH> name_pattern{};  // NUL terminated
+};
+SearchRecord search_record;
+
+void end_search() {
+  if (search_record.directory != nullptr) ::closedir(search_record.directory);
+  search_record.directory = nullptr;
+}
+
+// Starts a search in the pattern's directory. False when the pattern has
+// no name part, a wildcard in its directory part, or a directory that
+// cannot be read.
+bool start_search(std::string_view pattern) {
+  end_search();
+  const std::size_t split = directory_length(pattern);
+  const std::string_view directory = pattern.substr(0, split);
+  const std::string_view name_part = pattern.substr(split);
+  if (name_part.empty() ||
+      directory.find_first_of("*?") != std::string_view::npos) {
+    return false;
+  }
+  std::array<char, SEARCH_PATTERN_LENGTH + 1> path{};
+  if (directory.empty()) {
+    path[0] = '.';
+  } else {
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+      path[i] = directory[i] == '\\' ? '/' : directory[i];
+    }
+  }
+  search_record.directory = ::opendir(path.data());
+  if (search_record.directory == nullptr) return false;
+  std::memcpy(search_record.name_pattern.data(), name_part.data(),
+              name_part.size());
+  search_record.name_pattern[name_part.size()] = '\0';
+  return true;
+}
+
+// The next qualifying entry of the open search, or nullptr.
+const char* continue_search() {
+  if (search_record.directory == nullptr) return nullptr;
+  const std::string_view pattern(search_record.name_pattern.data());
+  std::string_view pattern_base;
+  std::string_view pattern_extension;
+  split_at_last_dot(pattern, pattern_base, pattern_extension);
+  const int directory_descriptor = ::dirfd(search_record.directory);
+  while (const dirent* entry = ::readdir(search_record.directory)) {
+    if (!is_deliverable_name(entry->d_name)) continue;
+    std::string_view base;
+    std::string_view extension;
+    split_at_last_dot(entry->d_name, base, extension);
+    if (!matches_field(pattern_base, base) ||
+        !matches_field(pattern_extension, extension)) {
+      continue;
+    }
+    // Links are followed: what counts is the file that an open would read.
+    struct stat info {};
+    if (::fstatat(directory_descriptor, entry->d_name, &info, 0) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    return entry->d_name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool matches_wildcard(std::string_view pattern, std::string_view name) {
+  std::string_view pattern_base;
+  std::string_view pattern_extension;
+  std::string_view base;
+  std::string_view extension;
+  split_at_last_dot(pattern, pattern_base, pattern_extension);
+  split_at_last_dot(name, base, extension);
+  return matches_field(pattern_base, base) &&
+         matches_field(pattern_extension, extension);
+}
+
+extern "C" int c_GETFNAME(char* pattern, char* mode, char* name,
+                          char* status) {
+  const char* found = nullptr;
+  if (mode[0] == SEARCH_FIRST) {
+    const std::string_view text(
+        pattern, ::strnlen(pattern, SEARCH_PATTERN_LENGTH - 1));
+    if (start_search(text)) found = continue_search();
+    if (found == nullptr) {
+      end_search();
+      *status = SEARCH_NONE_AT_ALL;
+      return 0;
+    }
+  } else {
+    found = continue_search();
+    if (found == nullptr) {
+      *status = SEARCH_NO_MORE;
+      return 0;
+    }
+  }
+  const std::size_t length = std::strlen(found);  // at most FOUND_NAME_LIMIT
+  std::memcpy(name, found, length + 1);
+  *status = SEARCH_FOUND;
+  return 0;
+}
+
+void next_target_file(TargetSearch& search,
+                      std::span<const char> target_group, bool& more_files,
+                      Console& console) {
+  const std::span<const char> group = text_before_space(
+      target_group.first(std::min(target_group.size(), TARGET_GROUP_LENGTH)));
+  std::memcpy(search.search_pattern.data(), group.data(), group.size());
+  search.search_pattern[group.size()] = '\0';
+  search.search_mode[0] = search.searching ? SEARCH_NEXT : SEARCH_FIRST;
+  search.searching = true;
+
+  c_GETFNAME(search.search_pattern.data(), search.search_mode.data(),
+             search.search_result_name.data(), &search.search_status);
+
+  switch (search.search_status) {
+    case SEARCH_FOUND: {
+      const std::span<const char> result(search.search_result_name);
+      move_text(search.found_file_name,
+                result.first(length_before(result, std::string_view{"\0 ", 2})));
+      return;
+    }
+    case SEARCH_NO_MORE:
+      more_files = false;
+      return;
+    case SEARCH_NONE_AT_ALL:
+      show_line(console, NOT_FOUND_MESSAGE);
+      stop_run(console, 1);
+      return;
+    default:
+      show_line(console, SEARCH_ERROR_MESSAGE);
+      stop_run(console, 1);
+      return;
+  }
+}
+
+bool form_found_file_path(std::span<const char> target_group,
+                          std::span<const char> found_file_name,
+                          std::span<char> path) {
+  const std::span<const char> group = text_before_space(target_group);
+  const std::size_t directory =
+      directory_length(std::string_view(group.data(), group.size()));
+  const std::span<const char> name = text_before_space(found_file_name);
+  const bool needs_slash =
+      directory > 0 && group[directory - 1] != '/' && group[directory - 1] != '\\';
+  const std::size_t length = directory + (needs_slash ? 1 : 0) + name.size();
+  std::memset(path.data(), ' ', path.size());
+  if (length > path.size()) return false;
+  std::memcpy(path.data(), group.data(), directory);
+  if (needs_slash) path[directory] = '/';
+  std::memcpy(path.data() + directory + (needs_slash ? 1 : 0), name.data(),
+              name.size());
+  return true;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,173 @@
+#include "report/xrf_writer.h"
+
+#include <cstring>
+
+#include "textio/fixed_text.h"
+
+namespace tabulon {
+namespace {
+
+constexpr std::size_t COUNT_DIGITS = 3;
+constexpr std::size_t LINE_DIGITS = 5;
+constexpr std::uint32_t HIGHEST_DIGIT_COUNT = 9;
+
+// Appends text at `position`, cut at the record's end.
+void append(std::span<char> record, std::size_t& position,
+            std::span<const char> text) {
+  const std::size_t room = record.size() - position;
+  const std::size_t count = text.size() < room ? text.size() : room;
+  std::memcpy(record.data() + position, text.data(), count);
+  position += count;
+}
+
+void append_number(std::span<char> record, std::size_t& position,
+                   unsigned long value) {
+  std::array<char, COUNT_DIGITS> digits;
+  put_decimal(digits, value);
+  append(record, position, digits);
+}
+
+// The columns that a line has room for.
+std::size_t shown_columns(const NameTable& names) {
+  return names.column_count < MATRIX_COLUMN_LIMIT ? names.column_count
+                                                  : MATRIX_COLUMN_LIMIT;
+}
+
+bool has_entries(const ProgramEntry& program) {
+  return program.first_entry != 0 && program.last_entry >= program.first_entry;
+}
+
+void show_file_failure(Console& console, std::span<const char> name,
+                       std::string_view failure, FileStatus status) {
+  show_text(console, std::string_view{">>>>> Output File("});
+  show_text(console, text_before_space(name));
+  show_text(console, failure);
+  show_text(console, status.code);
+  show_line(console, std::string_view{")-"});
+}
+
+}  // namespace
+
+void build_summary_line(std::span<char> record, const XrfRequest& request,
+                        const ProgramTable& programs, const NameTable& names) {
+  std::memset(record.data(), ' ', record.size());
+  std::size_t position = 0;
+  append(record, position, text_before_space(request.output_file_name));
+  append(record, position, std::string_view{",20"});
+  append(record, position, request.date.first(DATE_LENGTH));
+  append(record, position, std::string_view{","});
+  append_number(record, position, programs.program_count);
+  append(record, position, std::string_view{","});
+  append_number(record, position, names.column_count);
+}
+
+void build_heading_line(std::span<char> record, const NameTable& names,
+                        Console& console) {
+  std::memset(record.data(), ' ', record.size());
+  // The first entry that carries each number, found in one pass over the
+  // table instead of one search per column.
+  std::array<std::uint16_t, NAME_TABLE_CAPACITY + 1> first_with{};
+  for (std::size_t i = NAME_TABLE_CAPACITY; i >= 1; --i) {
+    const std::uint32_t number = names.entries[i].order_number;
+    if (number >= 1 && number <= NAME_TABLE_CAPACITY) {
+      first_with[number] = static_cast<std::uint16_t>(i);
+    }
+  }
+  std::size_t position = 0;
+  for (std::size_t column = 1; column <= names.column_count; ++column) {
+    if (first_with[column] == 0) {
+      show_line(console, HEADING_ERROR_MESSAGE);
+      continue;
+    }
+    const NameEntry& entry = names.entries[first_with[column]];
+    append(record, position, std::string_view{","});
+    append(record, position, text_before_space(entry.name));
+  }
+}
+
+void build_matrix_row(std::span<char> record, const ProgramEntry& program,
+                      const NameTable& names) {
+  std::memset(record.data(), ' ', record.size());
+  const std::size_t columns = shown_columns(names);
+  for (std::size_t c = 0; c < columns; ++c) {
+    record[MATRIX_LABEL_WIDTH + MATRIX_CELL_WIDTH * c] = ',';
+  }
+  std::memcpy(record.data(), program.base_name.data(), MATRIX_LABEL_WIDTH);
+  if (!has_entries(program)) return;
+  for (std::size_t m = program.first_entry; m <= program.last_entry; ++m) {
+    const NameEntry& entry = names.entries[m];
+    if (entry.order_number < 1 || entry.order_number > columns) continue;
+    record[MATRIX_LABEL_WIDTH + MATRIX_CELL_WIDTH * (entry.order_number - 1) +
+           1] = entry.call_count <= HIGHEST_DIGIT_COUNT
+                    ? static_cast<char>('0' + entry.call_count)
+                    : '*';
+  }
+}
+
+void build_tag_jump_line(std::span<char> record, const ProgramEntry& program,
+                         const NameTable& names) {
+  std::memset(record.data(), ' ', record.size());
+  const std::size_t columns = shown_columns(names);
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::size_t start = TAG_JUMP_LABEL_WIDTH + TAG_JUMP_CELL_WIDTH * c;
+    if (start >= record.size()) break;
+    record[start] = ',';
+  }
+  std::memcpy(record.data(), program.file_name.data(), TAG_JUMP_LABEL_WIDTH);
+  if (!has_entries(program)) return;
+  for (std::size_t m = program.first_entry; m <= program.last_entry; ++m) {
+    const NameEntry& entry = names.entries[m];
+    if (entry.order_number < 1 || entry.order_number > columns) continue;
+    std::array<char, LINE_DIGITS> digits;
+    put_decimal(digits, entry.first_line);
+    std::size_t position = TAG_JUMP_LABEL_WIDTH +
+                           TAG_JUMP_CELL_WIDTH * (entry.order_number - 1) + 1;
+    if (position < record.size()) append(record, position, digits);
+  }
+}
+
+bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
+                    const ProgramTable& programs, const NameTable& names,
+                    Console& console) {
+  open_text_output(xrf);
+  if (xrf.status != STATUS_OK) {
+    show_file_failure(console, request.output_file_name, ") is not OPEN (",
+                      xrf.status);
+    return false;
+  }
+  const std::span<char> record = xrf.record;
+  FileStatus failure = STATUS_OK;
+  const auto write_line = [&] {
+    write_text_record(xrf);
+    if (xrf.status != STATUS_OK && failure == STATUS_OK) failure = xrf.status;
+    return failure == STATUS_OK;
+  };
+
+  build_summary_line(record, request, programs, names);
+  bool good = write_line();
+  if (good) {
+    build_heading_line(record, names, console);
+    good = write_line();
+  }
+  for (std::size_t i = 1; good && i <= programs.program_count; ++i) {
+    build_matrix_row(record, programs.entries[i], names);
+    good = write_line();
+  }
+  for (std::size_t i = 1;
+       good && request.tag_jump_requested && i <= programs.program_count;
+       ++i) {
+    build_tag_jump_line(record, programs.entries[i], names);
+    good = write_line();
+  }
+  close_text_file(xrf);
+  if (failure == STATUS_OK && xrf.status != STATUS_OK) failure = xrf.status;
+  if (failure == STATUS_OK) return true;
+
+  // A cut XRF file would look like a whole one to the editor that reads it.
+  (void)remove_text_file(xrf);
+  show_file_failure(console, request.output_file_name, ") is not WRITTEN (",
+                    failure);
+  return false;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,68 @@
+// report/xrf_writer.h: the XRF file.
+//
+// Writes the product of a run from the ordered tables: a summary line, a
+// heading line of the called names, one matrix row per program and, on
+// request, one TAG Jump line per program. Lines are assembled in the XRF
+// TextFile's 2300-character record and cut there; the text-file layer
+// drops trailing blanks and adds CR LF. Only reads the tables.
+//
+// A file that cannot be created, written or closed is reported on the
+// console and never left behind half written.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "tables/name_table.h"
+#include "textio/console.h"
+#include "textio/text_file.h"
+
+namespace tabulon {
+
+inline constexpr std::size_t MATRIX_COLUMN_LIMIT = 500;
+inline constexpr std::size_t MATRIX_LABEL_WIDTH = 8;
+inline constexpr std::size_t MATRIX_CELL_WIDTH = 2;
+inline constexpr std::size_t TAG_JUMP_LABEL_WIDTH = 15;
+inline constexpr std::size_t TAG_JUMP_CELL_WIDTH = 6;
+
+inline constexpr std::string_view HEADING_ERROR_MESSAGE{
+    "Internal Error Occure at Search"};
+
+// What the report is made of, besides the tables.
+struct XrfRequest {
+  std::span<const char> output_file_name;  // 32 characters, space padded
+  bool tag_jump_requested = false;
+  std::span<const char> date;  // YYMMDD, read when the file is written
+};
+
+// Creates (or empties) the XRF file bound to `xrf`, writes every line and
+// closes it. Returns true when the whole file was written and closed. When
+// the create fails, shows ">>>>> Output File(NAME) is not OPEN (ss)-";
+// when a write or the close fails, shows "... is not WRITTEN (ss)-" and
+// removes the partial file. Either way returns false.
+[[nodiscard]] bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
+                                  const ProgramTable& programs,
+                                  const NameTable& names, Console& console);
+
+// The line builders below fill `record` (XRF_RECORD_LENGTH characters)
+// with one line, blank padded; they write nothing to a file.
+
+// NAME,20YYMMDD,ppp,ccc: the counts' last three digits.
+void build_summary_line(std::span<char> record, const XrfRequest& request,
+                        const ProgramTable& programs, const NameTable& names);
+
+// A comma and the name of every column in order, cut at the record's end.
+void build_heading_line(std::span<char> record, const NameTable& names,
+                        Console& console);
+
+// Program `index`'s row: the 8-character base name, then ", " per column
+// with the call count (1 to 9, "*" from 10) in place of the blank.
+void build_matrix_row(std::span<char> record, const ProgramEntry& program,
+                      const NameTable& names);
+
+// Program `index`'s TAG Jump line: the 15-character file name, then
+// ",     " per column with the first call's line in place of the blanks.
+void build_tag_jump_line(std::span<char> record, const ProgramEntry& program,
+                         const NameTable& names);
+
+}  // namespace tabulon

@@ -1,0 +1,116 @@
+#include "scan/call_scanner.h"
+
+#include <cstring>
+
+namespace tabulon {
+namespace {
+
+constexpr std::size_t FIRST_WORD_INDEX = INDICATOR_COLUMN - 1;
+constexpr std::size_t WORD_END_INDEX = LAST_WORD_COLUMN;  // one past col 72
+
+constexpr bool ends_word(char c) { return c == ' ' || c == '.'; }
+
+// Passes the word that begins at `position` and the delimiter after it: at
+// a space all the spaces that follow, at a period the period alone. The
+// word's characters are [start, returned end).
+std::size_t pass_word(const char* line, std::size_t& position) {
+  std::size_t end = position;
+  while (end < WORD_END_INDEX && !ends_word(line[end])) ++end;
+  position = end;
+  if (position < WORD_END_INDEX) {
+    if (line[position] == ' ') {
+      while (position < WORD_END_INDEX && line[position] == ' ') ++position;
+    } else {
+      ++position;
+    }
+  }
+  return end;
+}
+
+void take_word(const char* line, std::size_t& position,
+               std::array<char, WORD_LENGTH>& word) {
+  const std::size_t start = position;
+  const std::size_t end = pass_word(line, position);
+  move_text(word, std::span<const char>(line + start, end - start));
+}
+
+// The keyword must be the whole word: the character after it ends a word
+// or lies past column 72.
+bool word_is(const char* line, std::size_t position, std::string_view keyword) {
+  const std::size_t end = position + keyword.size();
+  return end <= WORD_END_INDEX &&
+         std::memcmp(line + position, keyword.data(), keyword.size()) == 0 &&
+         (end == WORD_END_INDEX || ends_word(line[end]));
+}
+
+constexpr std::string_view CALL_KEYWORD{"CALL"};
+constexpr std::string_view PROCEDURE_KEYWORD{"PROCEDURE"};
+constexpr std::string_view DIVISION_KEYWORD{"DIVISION"};
+
+}  // namespace
+
+void split_line_words(std::span<const char> line, LineWords& words) {
+  const char* const text = line.data();
+  std::size_t position = FIRST_WORD_INDEX;
+  pass_word(text, position);  // the indicator word is dropped
+  take_word(text, position, words.word1);
+  take_word(text, position, words.word2);
+}
+
+void extract_call_operand(std::array<char, WORD_LENGTH>& word) {
+  if (word[0] != '\'' && word[0] != '"') return;
+  std::size_t end = 1;
+  while (end < WORD_LENGTH && word[end] != '\'' && word[end] != '"' &&
+         word[end] != ' ') {
+    ++end;
+  }
+  std::array<char, WORD_LENGTH> operand;
+  move_text(operand, std::span<const char>(word.data() + 1, end - 1));
+  word = operand;
+}
+
+void scan_source_file(SourceReader& reader, ProgramTable& programs,
+                      NameTable& names, Console& console) {
+  std::uint16_t call_statement_count = 0;
+  bool in_procedure_division = false;
+  reader.at_end = false;
+  reader.line_number = 0;
+  LineWords words;
+
+  for (;;) {
+    read_next_source_line(reader, console);
+    if (reader.at_end) {
+      if (call_statement_count > 0) close_program(programs, names);
+      return;
+    }
+    const char* const line = reader.source->record.data();
+    std::size_t position = FIRST_WORD_INDEX;
+    pass_word(line, position);  // the indicator word
+
+    // Only the first word decides whether the line matters, so it is
+    // compared in place before anything is copied.
+    if (word_is(line, position, PROCEDURE_KEYWORD)) {
+      std::size_t second = position;
+      pass_word(line, second);
+      if (word_is(line, second, DIVISION_KEYWORD)) {
+        in_procedure_division = true;
+      }
+      continue;
+    }
+    if (!in_procedure_division || !word_is(line, position, CALL_KEYWORD)) {
+      continue;
+    }
+    // Saturating: a count that wrapped to 0 would leave the range open.
+    if (call_statement_count < UINT16_MAX) ++call_statement_count;
+    pass_word(line, position);
+    take_word(line, position, words.word2);
+    extract_call_operand(words.word2);
+    if (record_call(programs, names, words.word2, reader.line_number,
+                    console) == CallOutcome::overflow) {
+      reader.at_end = true;
+      return;
+    }
+  }
+}
+
+}  // namespace tabulon

@@ -1,0 +1,72 @@
+#include "tables/name_table.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace tabulon {
+namespace {
+
+bool same_name(const std::array<char, CALLED_NAME_LENGTH>& name,
+               const char* key) {
+  return std::memcmp(name.data(), key, CALLED_NAME_LENGTH) == 0;
+}
+
+}  // namespace
+
+void reset_tables(ProgramTable& programs, NameTable& names) {
+  for (ProgramEntry& entry : programs.entries) entry = ProgramEntry{};
+  for (NameEntry& entry : names.entries) entry = NameEntry{};
+  programs.program_count = 0;
+  names.name_count = 0;
+  names.column_count = 0;
+}
+
+void add_program(ProgramTable& programs,
+                 std::span<const char> found_file_name) {
+  assert(programs.program_count < PROGRAM_TABLE_CAPACITY);
+  ProgramEntry& entry = programs.entries[++programs.program_count];
+  move_text(entry.base_name,
+            found_file_name.first(length_before(found_file_name, ". ")));
+  move_text(entry.file_name, found_file_name);
+  entry.first_entry = 0;
+  entry.last_entry = 0;
+}
+
+CallOutcome record_call(ProgramTable& programs, NameTable& names,
+                        std::span<const char> word, std::uint32_t line_number,
+                        Console& console) {
+  assert(word.size() >= CALLED_NAME_LENGTH);
+  // Only the first 8 characters are kept, so only they are compared: a
+  // long name's calls are counted together instead of one entry each.
+  const char* const key = word.data();
+  // A blank name is also the mark of a free entry; it is not recorded.
+  if (is_blank(word.first(CALLED_NAME_LENGTH))) return CallOutcome::blank;
+
+  ProgramEntry& program = programs.entries[programs.program_count];
+  if (program.first_entry != 0) {
+    for (std::size_t i = program.first_entry; i <= names.name_count; ++i) {
+      NameEntry& entry = names.entries[i];
+      if (same_name(entry.name, key)) {
+        if (entry.call_count < COUNTER_LIMIT) ++entry.call_count;
+        return CallOutcome::recorded;
+      }
+    }
+  }
+  if (names.name_count == NAME_TABLE_CAPACITY) {
+    show_line(console, TABLE_OVERFLOW_MESSAGE);
+    return CallOutcome::overflow;
+  }
+  NameEntry& entry = names.entries[++names.name_count];
+  std::memcpy(entry.name.data(), key, CALLED_NAME_LENGTH);
+  entry.first_line = line_number % LINE_NUMBER_MODULUS;
+  entry.call_count = 1;
+  entry.order_number = 0;
+  if (program.first_entry == 0) program.first_entry = names.name_count;
+  return CallOutcome::recorded;
+}
+
+void close_program(ProgramTable& programs, const NameTable& names) {
+  programs.entries[programs.program_count].last_entry = names.name_count;
+}
+
+}  // namespace tabulon

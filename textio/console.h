@@ -1,0 +1,65 @@
+// textio/console.h: the console and the rest of the process environment.
+//
+// Owns what the tool takes from its process apart from files: console
+// output, the command-line text, the date and the stop of the run. Every
+// message of the other components goes through show_line or show_text;
+// what a message says is the business of the component that shows it.
+//
+// A Console is a plain record so that tests can build their own: a sink
+// that collects the output, arguments of their choosing, a fixed date.
+// stop_run does not end the process: it records the exit status, and the
+// driver returns to main, which returns that status. Nothing here
+// allocates, buffers output or throws.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace tabulon {
+
+inline constexpr std::string_view LINE_END{"\r\n"};
+inline constexpr std::size_t COMMAND_LINE_LENGTH = 128;
+inline constexpr std::size_t DATE_LENGTH = 6;  // YYMMDD
+
+// Receives every byte shown, piece by piece, in call order.
+using ConsoleSink = void (*)(void* context, const char* bytes,
+                             std::size_t size);
+
+struct Console {
+  ConsoleSink sink = nullptr;  // nullptr: standard output
+  void* sink_context = nullptr;
+  // The program's arguments after its name (argv + 1, argc - 1).
+  const char* const* arguments = nullptr;
+  int argument_count = 0;
+  // Six digits YYMMDD that take_current_date delivers instead of the
+  // system date; nullptr takes the system date.
+  const char* fixed_date = nullptr;
+  bool stopped = false;
+  int exit_status = 0;
+};
+
+// Shows the text without its trailing spaces, then LINE_END. A text of
+// spaces only gives an empty line; an empty span shows nothing at all.
+void show_line(Console& console, std::span<const char> text);
+
+// Shows every character of the text, trailing spaces included, and no line
+// end. The piece reaches the sink (or the terminal) before this returns.
+void show_text(Console& console, std::span<const char> text);
+
+// Fills the field with spaces, then with the start of the command-line
+// text: the arguments joined by single spaces, with leading spaces removed,
+// cut to the field's width.
+void take_command_line(const Console& console, std::span<char> field);
+
+// Writes the current date as YYMMDD into the first DATE_LENGTH characters
+// of the field (which must be at least that wide); YY is the year modulo
+// 100.
+void take_current_date(const Console& console, std::span<char> field);
+
+// Ends the run: records the exit status (the return code if it lies in 0 to
+// 255, else 255) and marks the console stopped. The caller returns at once;
+// main returns console.exit_status. Later stops keep the first status.
+void stop_run(Console& console, int return_code);
+
+}  // namespace tabulon

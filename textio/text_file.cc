@@ -1,0 +1,419 @@
+#include "textio/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tabulon {
+namespace {
+
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char TAB = 0x09;
+constexpr unsigned char NUL = 0x00;
+constexpr unsigned char CTRL_Z = 0x1A;
+constexpr unsigned char FIRST_PLAIN_BYTE = 0x20;
+
+using PathBuffer = std::array<char, FILE_NAME_LIMIT + 1>;
+
+// The name is the field's text up to its first space or NUL. A longer name
+// than the buffer holds is refused rather than cut: a cut name can be the
+// name of some other file.
+[[nodiscard]] bool form_path(std::span<const char> field, PathBuffer& path) {
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != ' ' &&
+         field[length] != '\0') {
+    if (length == FILE_NAME_LIMIT) return false;
+    path[length] = field[length] == '\\' ? '/' : field[length];
+    ++length;
+  }
+  path[length] = '\0';
+  return length > 0;
+}
+
+FileStatus status_of_open_error(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return STATUS_NO_ACCESS;
+    case ENOENT:
+    case ENOTDIR:
+      return STATUS_NO_SUCH_DIRECTORY;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+      return STATUS_NOT_A_FILE;
+    case EMFILE:
+    case ENFILE:
+      return STATUS_TOO_MANY_FILES;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return STATUS_BAD_NAME;
+    case ENOSPC:
+    case EDQUOT:
+      return STATUS_DISK_FULL;
+    default:
+      return STATUS_SYSTEM_ERROR;
+  }
+}
+
+// ENOENT says only that some part of the path is missing; "35" is kept for
+// a missing file in a directory that exists.
+bool directory_of_exists(const PathBuffer& path) {
+  const char* slash = std::strrchr(path.data(), '/');
+  if (slash == nullptr) return true;  // the current directory
+  PathBuffer directory{};
+  const std::size_t length =
+      slash == path.data() ? 1 : static_cast<std::size_t>(slash - path.data());
+  std::memcpy(directory.data(), path.data(), length);
+  struct stat info {};
+  return ::stat(directory.data(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+[[nodiscard]] bool is_regular_file(int descriptor) {
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void leave_open(TextFile& file, int descriptor, OpenMode mode) {
+  file.descriptor = descriptor;
+  file.mode = mode;
+  file.position = 0;
+  file.filled = 0;
+  file.end_of_data = false;
+  file.status = STATUS_OK;
+}
+
+// Index of the first byte below 0x20 among the `limit` bytes at `bytes`, or
+// `limit` if there is none. Loads may run up to 15 bytes past `limit`; the
+// caller's array has room for them.
+std::size_t find_control_byte(const unsigned char* bytes, std::size_t limit) {
+#if defined(__SSE2__)
+  const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
+  for (std::size_t i = 0; i < limit; i += 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // min(x, 0x1F) == x exactly when x <= 0x1F, compared unsigned.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
+    if (mask != 0) {
+      const std::size_t found = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      return found < limit ? found : limit;
+    }
+  }
+  return limit;
+#else
+  std::size_t i = 0;
+  while (i < limit && bytes[i] >= FIRST_PLAIN_BYTE) ++i;
+  return i;
+#endif
+}
+
+enum class Refill { data, end, error };
+
+// Moves the undelivered bytes to the front of the byte buffer and reads
+// more after them.
+[[nodiscard]] Refill refill(TextFile& file) {
+  const std::size_t kept = file.filled - file.position;
+  if (kept > 0 && file.position > 0) {
+    std::memmove(file.bytes.data(), file.bytes.data() + file.position, kept);
+  }
+  file.position = 0;
+  file.filled = kept;
+  for (;;) {
+    const ssize_t got = ::read(file.descriptor, file.bytes.data() + kept,
+                               BYTE_BUFFER_SIZE - kept);
+    if (got > 0) {
+      file.filled = kept + static_cast<std::size_t>(got);
+      return Refill::data;
+    }
+    if (got == 0) return Refill::end;
+    if (errno != EINTR) return Refill::error;
+  }
+}
+
+// Makes at least `count` undelivered bytes available unless the file ends
+// first. Returns false only for a failed system read.
+[[nodiscard]] bool look_ahead(TextFile& file, std::size_t count) {
+  while (file.filled - file.position < count) {
+    const Refill outcome = refill(file);
+    if (outcome == Refill::error) return false;
+    if (outcome == Refill::end) return true;
+  }
+  return true;
+}
+
+// Writes the output bytes held so far. A failure drops them, so that later
+// records do not retry a write that the system refuses.
+void flush_output(TextFile& file) {
+  std::size_t done = 0;
+  while (done < file.filled) {
+    const ssize_t put = ::write(file.descriptor, file.bytes.data() + done,
+                                file.filled - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    file.status = (put < 0 && (errno == ENOSPC || errno == EDQUOT))
+                      ? STATUS_DISK_FULL
+                      : STATUS_WRITE_ERROR;
+    break;
+  }
+  file.filled = 0;
+}
+
+void put_output(TextFile& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    if (file.filled == BYTE_BUFFER_SIZE) flush_output(file);
+    const std::size_t room = BYTE_BUFFER_SIZE - file.filled;
+    const std::size_t step = size < room ? size : room;
+    std::memcpy(file.bytes.data() + file.filled, data, step);
+    file.filled += step;
+    data += step;
+    size -= step;
+  }
+}
+
+}  // namespace
+
+void bind_text_file(TextFile& file, std::span<const char> name_field,
+                    std::span<char> record) {
+  file.name_field = name_field;
+  file.record = record;
+  file.mode = OpenMode::closed;
+  file.descriptor = -1;
+}
+
+void open_text_input(TextFile& file) {
+  if (file.mode != OpenMode::closed) {
+    file.status = STATUS_ALREADY_OPEN;
+    return;
+  }
+  PathBuffer path;
+  if (!form_path(file.name_field, path)) {
+    file.status = STATUS_BAD_NAME;
+    return;
+  }
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
+  // nothing for the regular files that are read.
+  const int descriptor =
+      ::open(path.data(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    const int error = errno;
+    file.status = (error == ENOENT && directory_of_exists(path))
+                      ? STATUS_NO_SUCH_FILE
+                      : status_of_open_error(error);
+    return;
+  }
+  if (!is_regular_file(descriptor)) {
+    ::close(descriptor);
+    file.status = STATUS_NOT_A_FILE;
+    return;
+  }
+  leave_open(file, descriptor, OpenMode::input);
+}
+
+void open_text_output(TextFile& file) {
+  if (file.mode != OpenMode::closed) {
+    file.status = STATUS_ALREADY_OPEN;
+    return;
+  }
+  PathBuffer path;
+  if (!form_path(file.name_field, path)) {
+    file.status = STATUS_BAD_NAME;
+    return;
+  }
+  // Without O_TRUNC first: a FIFO or device of this name is refused before
+  // anything is emptied. O_NONBLOCK keeps a FIFO without a reader from
+  // blocking the open.
+  const int descriptor = ::open(
+      path.data(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+      0666);
+  if (descriptor < 0) {
+    file.status = status_of_open_error(errno);
+    return;
+  }
+  if (!is_regular_file(descriptor)) {
+    ::close(descriptor);
+    file.status = STATUS_NOT_A_FILE;
+    return;
+  }
+  if (::ftruncate(descriptor, 0) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    file.status = status_of_open_error(error);
+    return;
+  }
+  leave_open(file, descriptor, OpenMode::output);
+}
+
+void read_text_record(TextFile& file) {
+  if (file.mode != OpenMode::input) {
+    file.status = STATUS_NOT_INPUT;
+    return;
+  }
+  char* const record = file.record.data();
+  const std::size_t width = file.record.size();
+  std::size_t used = 0;
+  bool stored = false;  // a line of nothing but CRs is no line at end of data
+  bool complete = false;
+  bool failed = false;
+
+  while (!complete && !file.end_of_data) {
+    if (file.position == file.filled) {
+      const Refill outcome = refill(file);
+      if (outcome == Refill::error) {
+        failed = true;
+        break;
+      }
+      if (outcome == Refill::end) {
+        file.end_of_data = true;
+        break;
+      }
+    }
+    const unsigned char* next = file.bytes.data() + file.position;
+    const std::size_t available = file.filled - file.position;
+    const std::size_t room = width - used;
+    const std::size_t run =
+        find_control_byte(next, available < room ? available : room);
+    if (run > 0) {
+      std::memcpy(record + used, next, run);
+      used += run;
+      file.position += run;
+      stored = true;
+    }
+    if (used == width) {
+      // A line that exactly fills the record takes its line end with it.
+      if (!look_ahead(file, 2)) {
+        failed = true;
+        break;
+      }
+      const std::size_t ahead = file.filled - file.position;
+      const unsigned char* after = file.bytes.data() + file.position;
+      if (ahead >= 1 && after[0] == LF) {
+        file.position += 1;
+      } else if (ahead >= 2 && after[0] == CR && after[1] == LF) {
+        file.position += 2;
+      }
+      complete = true;
+      break;
+    }
+    if (run == available) continue;  // the byte buffer ran empty
+
+    const unsigned char byte = file.bytes[file.position];
+    switch (byte) {
+      case LF:
+        ++file.position;
+        complete = true;
+        break;
+      case CR:
+        ++file.position;
+        break;
+      case TAB: {
+        ++file.position;
+        std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+        if (stop > width) stop = width;
+        std::memset(record + used, ' ', stop - used);
+        used = stop;
+        stored = true;
+        // A TAB that fills the record ends it without looking further: the
+        // line end that follows makes a record of its own.
+        if (used == width) complete = true;
+        break;
+      }
+      case NUL:
+        if (!look_ahead(file, 2)) {
+          failed = true;
+          break;
+        }
+        if (file.filled - file.position < 2) {
+          // NUL as the file's last byte escapes nothing and is dropped.
+          file.position = file.filled;
+          file.end_of_data = true;
+          break;
+        }
+        record[used++] = static_cast<char>(file.bytes[file.position + 1]);
+        file.position += 2;
+        stored = true;
+        break;
+      case CTRL_Z:
+        file.end_of_data = true;  // not consumed: every later read meets it
+        break;
+      default:
+        record[used++] = static_cast<char>(byte);
+        ++file.position;
+        stored = true;
+        break;
+    }
+    if (failed) break;
+  }
+
+  if (failed) {
+    std::memset(record, ' ', width);
+    file.status = STATUS_READ_ERROR;
+    return;
+  }
+  std::memset(record + used, ' ', width - used);
+  file.status = (complete || stored) ? STATUS_OK : STATUS_END_OF_FILE;
+}
+
+void write_text_record(TextFile& file) {
+  if (file.mode != OpenMode::output) {
+    file.status = STATUS_NOT_OUTPUT;
+    return;
+  }
+  file.status = STATUS_OK;
+  const char* const record = file.record.data();
+  std::size_t length = file.record.size();
+  while (length > 0 && record[length - 1] == ' ') --length;
+
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(record[i]) >= FIRST_PLAIN_BYTE) continue;
+    // A control byte reads back as data only behind a NUL.
+    put_output(file, record + start, i - start);
+    const char escape = '\0';
+    put_output(file, &escape, 1);
+    start = i;
+  }
+  put_output(file, record + start, length - start);
+  put_output(file, "\r\n", 2);
+}
+
+void close_text_file(TextFile& file) {
+  if (file.mode == OpenMode::closed) {
+    file.status = STATUS_NOT_OPEN;
+    return;
+  }
+  file.status = STATUS_OK;
+  if (file.mode == OpenMode::output) flush_output(file);
+  if (::close(file.descriptor) != 0 && file.status == STATUS_OK &&
+      file.mode == OpenMode::output) {
+    file.status = STATUS_WRITE_ERROR;
+  }
+  file.descriptor = -1;
+  file.mode = OpenMode::closed;
+  file.position = 0;
+  file.filled = 0;
+  file.end_of_data = false;
+}
+
+bool remove_text_file(const TextFile& file) {
+  PathBuffer path;
+  if (file.mode != OpenMode::closed || !form_path(file.name_field, path)) {
+    return false;
+  }
+  return ::unlink(path.data()) == 0 || errno == ENOENT;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,119 @@
+// textio/text_file.h: line-sequential text files.
+//
+// A TextFile moves one line at a time between a file and a record buffer
+// that the caller owns. No operation returns a value. Each one leaves a
+// two-character status in `file.status`: "00" done, "10" no more lines,
+// "35" no such file (its directory exists), "41" already open, "42" not
+// open, "47"/"48" wrong mode, or "9" plus a printable letter when the
+// system refuses (see the STATUS_* constants below). No operation prints,
+// allocates or ends the run; the caller decides what a status means.
+//
+// Bytes move through a byte buffer inside the TextFile, so a line costs no
+// system call of its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tabulon {
+
+struct FileStatus {
+  std::array<char, 2> code{' ', ' '};
+  friend constexpr bool operator==(const FileStatus&,
+                                   const FileStatus&) = default;
+};
+
+inline constexpr FileStatus STATUS_OK{{'0', '0'}};
+inline constexpr FileStatus STATUS_END_OF_FILE{{'1', '0'}};
+inline constexpr FileStatus STATUS_NO_SUCH_FILE{{'3', '5'}};
+inline constexpr FileStatus STATUS_ALREADY_OPEN{{'4', '1'}};
+inline constexpr FileStatus STATUS_NOT_OPEN{{'4', '2'}};
+inline constexpr FileStatus STATUS_NOT_INPUT{{'4', '7'}};
+inline constexpr FileStatus STATUS_NOT_OUTPUT{{'4', '8'}};
+// "9" statuses: the second byte names the kind of failure.
+inline constexpr FileStatus STATUS_NO_ACCESS{{'9', 'A'}};
+inline constexpr FileStatus STATUS_NO_SUCH_DIRECTORY{{'9', 'D'}};
+inline constexpr FileStatus STATUS_NOT_A_FILE{{'9', 'F'}};
+inline constexpr FileStatus STATUS_TOO_MANY_FILES{{'9', 'M'}};
+inline constexpr FileStatus STATUS_BAD_NAME{{'9', 'N'}};
+inline constexpr FileStatus STATUS_READ_ERROR{{'9', 'R'}};
+inline constexpr FileStatus STATUS_DISK_FULL{{'9', 'S'}};
+inline constexpr FileStatus STATUS_WRITE_ERROR{{'9', 'W'}};
+inline constexpr FileStatus STATUS_SYSTEM_ERROR{{'9', 'X'}};
+
+constexpr bool is_end_of_file(FileStatus s) { return s.code[0] == '1'; }
+constexpr bool is_system_error(FileStatus s) { return s.code[0] == '9'; }
+
+inline constexpr std::size_t SOURCE_LINE_LENGTH = 80;
+inline constexpr std::size_t XRF_RECORD_LENGTH = 2300;
+inline constexpr std::size_t TAB_STOP_WIDTH = 8;
+// The longest name taken from a name field. It covers the widest field the
+// tool has (a directory of 50 characters, "/", a name of 31), so no name is
+// ever opened cut.
+inline constexpr std::size_t FILE_NAME_LIMIT = 96;
+inline constexpr std::size_t BYTE_BUFFER_SIZE = 64 * 1024;
+
+enum class OpenMode : std::uint8_t { closed, input, output };
+
+struct TextFile {
+  FileStatus status;
+  OpenMode mode = OpenMode::closed;
+  std::span<const char> name_field;
+  std::span<char> record;
+  int descriptor = -1;
+  bool end_of_data = false;
+  // Input: bytes[position, filled) are read but not yet delivered.
+  // Output: bytes[0, filled) are produced but not yet written.
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  // The reader looks at 16 bytes at a time; the tail keeps its last loads
+  // inside the array.
+  alignas(64) std::array<unsigned char, BYTE_BUFFER_SIZE + 16> bytes{};
+};
+
+// Binds `file` to a space-padded name field and a record buffer. Both must
+// outlive every later call on `file`. Nothing is opened yet.
+void bind_text_file(TextFile& file, std::span<const char> name_field,
+                    std::span<char> record);
+
+// Opens the file named by the name field for reading: the text up to its
+// first space or NUL, at most FILE_NAME_LIMIT characters, with "\" taken as
+// "/". A name longer than that leaves STATUS_BAD_NAME: it is never opened
+// cut. Only a regular file opens; anything else leaves STATUS_NOT_A_FILE,
+// and opening never waits (a FIFO is refused without blocking). On failure
+// the file stays closed.
+void open_text_input(TextFile& file);
+
+// Creates the named file, or empties it if it exists, and opens it for
+// writing; the name is formed as for open_text_input. Only a regular file
+// is written: a directory, FIFO or device of that name leaves a "9" status
+// and is not touched. On failure the file stays closed.
+void open_text_output(TextFile& file);
+
+// Fills the record with the next line, padded with spaces. LF ends a line;
+// CR is dropped wherever it stands; TAB becomes spaces up to the next
+// multiple of TAB_STOP_WIDTH; NUL makes the next byte plain data; Ctrl-Z
+// ends the data and stays unread; other control bytes are data. A line
+// longer than the record arrives as several records; one that exactly
+// fills it also takes the LF or CR LF that follows. At end of data the
+// status is "10", the record is all spaces, and every later read says "10"
+// again. A failed system read leaves STATUS_READ_ERROR and the record all
+// spaces.
+void read_text_record(TextFile& file);
+
+// Writes the record up to its last non-space byte, every byte below 0x20
+// preceded by NUL, then CR LF. A failed system write leaves a "9" status;
+// the bytes of that record and later ones may be lost.
+void write_text_record(TextFile& file);
+
+// Writes pending output, closes the file and leaves it closed, whatever the
+// outcome. A failure of the last write or of the close leaves a "9" status.
+void close_text_file(TextFile& file);
+
+// Removes the file named by the name field from its directory. The file
+// must be closed. Returns whether it is gone.
+[[nodiscard]] bool remove_text_file(const TextFile& file);
+
+}  // namespace tabulon
