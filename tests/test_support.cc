@@ -1,0 +1,251 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <ftw.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "scan/call_scanner.h"
+
+namespace tabulon::testing {
+
+ScratchDirectory::ScratchDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
+                        "/tabulon-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  path_ = buffer.data();
+  ::chmod(path_.c_str(), 0777);  // reachable by an unprivileged child
+}
+
+ScratchDirectory::~ScratchDirectory() { remove_tree(path_); }
+
+std::string ScratchDirectory::operator/(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.good()) {
+    ADD_FAILURE() << "cannot read " << path;
+    return "";
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void remove_tree(const std::string& path) {
+  if (path.empty()) return;
+  ::nftw(
+      path.c_str(),
+      [](const char* name, const struct stat*, int, FTW*) {
+        ::chmod(name, 0700);
+        return ::remove(name) == 0 ? 0 : 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string fixed_format_line(std::string_view text, char indicator,
+                              std::string_view sequence) {
+  std::string line(sequence.substr(0, 6));
+  line.resize(6, ' ');
+  line += indicator;
+  line += text;
+  return line;
+}
+
+std::string fixed_format_record(std::string_view text, char indicator) {
+  std::string line = fixed_format_line(text, indicator);
+  line.resize(SOURCE_LINE_LENGTH, ' ');
+  return line;
+}
+
+std::string called_name(std::string_view record) {
+  std::string line(record);
+  line.resize(SOURCE_LINE_LENGTH, ' ');
+  LineWords words;
+  split_line_words(line, words);
+  if (std::string_view(words.word1.data(), words.word1.size())
+          .substr(0, 5) != "CALL ") {
+    return "";
+  }
+  extract_call_operand(words.word2);
+  std::string name(words.word2.data(), words.word2.size());
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+std::string today_yymmdd() {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  std::string digits(DATE_LENGTH, '0');
+  put_decimal(std::span<char>(digits).subspan(0, 2),
+              static_cast<unsigned long>(local.tm_year % 100));
+  put_decimal(std::span<char>(digits).subspan(2, 2),
+              static_cast<unsigned long>(local.tm_mon + 1));
+  put_decimal(std::span<char>(digits).subspan(4, 2),
+              static_cast<unsigned long>(local.tm_mday));
+  return digits;
+}
+
+std::string with_date(std::string text, const std::string& date) {
+  for (std::size_t at = text.find("YYMMDD"); at != std::string::npos;
+       at = text.find("YYMMDD", at + date.size())) {
+    text.replace(at, 6, date);
+  }
+  return text;
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+ToolResult run_in_process(const std::vector<std::string>& arguments,
+                          const std::string& date) {
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) {
+    pointers.push_back(argument.c_str());
+  }
+  ToolResult result;
+  Console console;
+  console.sink = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(bytes, size);
+  };
+  console.sink_context = &result.console;
+  console.arguments = pointers.data();
+  console.argument_count = static_cast<int>(pointers.size());
+  console.fixed_date = date.empty() ? nullptr : date.c_str();
+  auto run = std::make_unique<Run>();
+  result.exit_status = main_sequence(console, *run);
+  return result;
+}
+
+ToolResult run_tool(const std::string& directory,
+                    const std::vector<std::string>& arguments,
+                    const ToolOptions& options) {
+  ToolResult result;
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  std::vector<std::string> argv_text{TABULON_BINARY};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argv_text) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+    if (options.file_size_limit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                   static_cast<rlim_t>(options.file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.group != static_cast<gid_t>(-1)) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0) {
+        ::_exit(121);
+      }
+    }
+    if (options.user != static_cast<uid_t>(-1) &&
+        ::setuid(options.user) != 0) {
+      ::_exit(122);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  if (child < 0) {
+    ::close(pipe_ends[0]);
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(options.timeout_seconds);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      result.timed_out = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    pollfd wait_for{pipe_ends[0], POLLIN, 0};
+    const int ready = ::poll(&wait_for, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.console.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status)
+                                         : 128 + WTERMSIG(status);
+  return result;
+}
+
+bool unprivileged_user(uid_t& user, gid_t& group) {
+  if (::geteuid() != 0) return false;
+  const passwd* entry = ::getpwnam("nobody");
+  if (entry == nullptr) return false;
+  user = entry->pw_uid;
+  group = entry->pw_gid;
+  return true;
+}
+
+std::string banner_text() {
+  std::string text;
+  Console console;
+  console.sink = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(bytes, size);
+  };
+  console.sink_context = &text;
+  show_banner(console);
+  return text;
+}
+
+}  // namespace tabulon::testing

@@ -1,0 +1,31 @@
+# Thin wrapper over CMake: `make run` shows the tool on the sample
+# programs, `make test` builds and runs every test.
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test sanitize clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The samples are copied so that the XRF file is written outside the
+# source tree.
+run: build
+	rm -rf $(BUILD)/sample && mkdir -p $(BUILD)/sample
+	cp examples/*.CBL $(BUILD)/sample/
+	cd $(BUILD)/sample && ../tabulon 'ORD*.CBL' /T
+	@echo
+	@cat $(BUILD)/sample/ORD.XRF
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize:
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTABULON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+clean:
+	rm -rf build build-*

@@ -1,0 +1,98 @@
+// tests/test_support.h: what the tests of every component share.
+//
+// Scratch directories, whole files as strings, fixed-format source lines,
+// the tool run in-process with a console that the test reads, and the real
+// binary run in a directory of the test's choosing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run_sequence.h"
+
+namespace tabulon::testing {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string operator/(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, std::string_view bytes);
+// The whole file; an empty optional-like flag is avoided: a missing file
+// fails the current test and gives "".
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+void remove_tree(const std::string& path);
+
+// One source line in fixed reference format: columns 1-6 from `sequence`
+// (blank by default), column 7 the indicator, the text from column 8.
+std::string fixed_format_line(std::string_view text, char indicator = ' ',
+                              std::string_view sequence = "");
+// The same, space padded to 80 characters, as the reader delivers it.
+std::string fixed_format_record(std::string_view text, char indicator = ' ');
+
+// The called name that the scanner takes from an 80-character record: word
+// 2 after its quotes are removed, without trailing spaces; "" when word 1
+// is not CALL.
+std::string called_name(std::string_view record);
+
+// Today's date as YYMMDD, as the tool forms it.
+std::string today_yymmdd();
+// `text` with every "YYMMDD" replaced by `date`.
+std::string with_date(std::string text, const std::string& date);
+
+// Joins lines with CR LF after each.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
+// The console and exit status of one run.
+struct ToolResult {
+  int exit_status = -1;
+  std::string console;
+  bool timed_out = false;
+};
+
+// Runs main_sequence in this process with the given arguments, the current
+// directory unchanged, and the date fixed when `date` is not empty.
+ToolResult run_in_process(const std::vector<std::string>& arguments,
+                          const std::string& date = "");
+
+struct ToolOptions {
+  // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; 0: none.
+  long file_size_limit = 0;
+  // Run as this user and group (for tests that need the checks of an
+  // unprivileged user); -1: unchanged.
+  uid_t user = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
+  // The child is killed after this many seconds.
+  int timeout_seconds = 60;
+};
+
+// Runs the built tabulon binary in `directory` with the arguments (passed
+// as they are: no shell, so wildcards reach the tool).
+ToolResult run_tool(const std::string& directory,
+                    const std::vector<std::string>& arguments,
+                    const ToolOptions& options = {});
+
+// An unprivileged user to run as ("nobody"), when this process is root and
+// such a user exists; false otherwise.
+bool unprivileged_user(uid_t& user, gid_t& group);
+
+// The banner lines the tool shows first, with CR LF.
+std::string banner_text();
+
+}  // namespace tabulon::testing
