@@ -1,16 +1,11 @@
 #include "driver/run_sequence.h"
 
-namespace {
-
-// Static storage: the tables and buffers are sized once, and pages of them
-// that a run never touches cost nothing.
-tabulon::Run run;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   tabulon::Console console;
   console.arguments = argv + 1;
   console.argument_count = argc - 1;
+  // On the stack rather than static: a constant-initialised Run would put
+  // its blank-filled tables into the binary's data segment.
+  tabulon::Run run;
   return tabulon::main_sequence(console, run);
 }

@@ -22,12 +22,40 @@ constexpr std::string_view NOT_OPEN_START{" >>> Terget File("};
 constexpr std::string_view NOT_OPEN_MIDDLE{") is not OPEN ("};
 constexpr std::string_view NOT_OPEN_END{")-"};
 
+// Joins the pieces of a console line into one field, so that the line
+// reaches the terminal in one write.
+template <std::size_t N>
+class ConsolePieces {
+ public:
+  ConsolePieces& operator<<(std::span<const char> piece) {
+    move_text(std::span<char>(text_).subspan(used_, piece.size()), piece);
+    used_ += piece.size();
+    return *this;
+  }
+  std::span<const char> text() const {
+    return std::span<const char>(text_).first(used_);
+  }
+
+ private:
+  std::array<char, N> text_;
+  std::size_t used_ = 0;
+};
+
 void show_not_open_line(Console& console, const RunState& state) {
-  show_text(console, NOT_OPEN_START);
-  show_text(console, state.source_file_name);
-  show_text(console, NOT_OPEN_MIDDLE);
-  show_text(console, state.last_file_status.code);
-  show_line(console, NOT_OPEN_END);
+  ConsolePieces<NOT_OPEN_START.size() + SOURCE_NAME_LENGTH +
+                NOT_OPEN_MIDDLE.size() + 2 + NOT_OPEN_END.size()>
+      line;
+  line << NOT_OPEN_START << state.source_file_name << NOT_OPEN_MIDDLE
+       << state.last_file_status.code << NOT_OPEN_END;
+  show_line(console, line.text());
+}
+
+void show_progress_start(Console& console, const RunState& state) {
+  ConsolePieces<PROGRESS_START.size() + SOURCE_NAME_LENGTH +
+                PROGRESS_RUNNING.size()>
+      piece;
+  piece << PROGRESS_START << state.source_file_name << PROGRESS_RUNNING;
+  show_text(console, piece.text());
 }
 
 void close_if_open(TextFile& file) {
@@ -66,9 +94,7 @@ void process_source_files(Console& console, Run& run) {
       show_not_open_line(console, state);
       continue;
     }
-    show_text(console, PROGRESS_START);
-    show_text(console, state.source_file_name);
-    show_text(console, PROGRESS_RUNNING);
+    show_progress_start(console, state);
     add_program(run.programs, run.search.found_file_name);
     scan_source_file(run.reader, run.programs, run.names, console);
     close_text_file(run.source);
@@ -88,8 +114,9 @@ void process_source_files(Console& console, Run& run) {
 }
 
 void show_output_file_name(Console& console, const RunState& state) {
-  show_text(console, FINAL_LINE_TEXT);
-  show_line(console, state.output_file_name);
+  ConsolePieces<FINAL_LINE_TEXT.size() + OUTPUT_NAME_LENGTH> line;
+  line << FINAL_LINE_TEXT << state.output_file_name;
+  show_line(console, line.text());
 }
 
 int main_sequence(Console& console, Run& run) {

@@ -44,8 +44,10 @@ void split_at_last_dot(std::string_view text, std::string_view& base,
     base = text;
     extension = {};
   } else {
-    base = text.substr(0, dot);
-    extension = text.substr(dot + 1);
+    // Built from pointers: substr checks its bounds with a throw, which
+    // would drag the C++ runtime into the binary for nothing.
+    base = std::string_view(text.data(), dot);
+    extension = std::string_view(text.data() + dot + 1, text.size() - dot - 1);
   }
 }
 
@@ -79,8 +81,9 @@ void end_search() {
 bool start_search(std::string_view pattern) {
   end_search();
   const std::size_t split = directory_length(pattern);
-  const std::string_view directory = pattern.substr(0, split);
-  const std::string_view name_part = pattern.substr(split);
+  const std::string_view directory(pattern.data(), split);
+  const std::string_view name_part(pattern.data() + split,
+                                   pattern.size() - split);
   if (name_part.empty() ||
       directory.find_first_of("*?") != std::string_view::npos) {
     return false;

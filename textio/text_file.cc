@@ -134,6 +134,7 @@ enum class Refill { data, end, error };
                                BYTE_BUFFER_SIZE - kept);
     if (got > 0) {
       file.filled = kept + static_cast<std::size_t>(got);
+      std::memset(file.bytes.data() + file.filled, 0, LOAD_OVERRUN);
       return Refill::data;
     }
     if (got == 0) return Refill::end;

@@ -54,6 +54,7 @@ inline constexpr std::size_t TAB_STOP_WIDTH = 8;
 // ever opened cut.
 inline constexpr std::size_t FILE_NAME_LIMIT = 96;
 inline constexpr std::size_t BYTE_BUFFER_SIZE = 64 * 1024;
+inline constexpr std::size_t LOAD_OVERRUN = 16;
 
 enum class OpenMode : std::uint8_t { closed, input, output };
 
@@ -68,9 +69,12 @@ struct TextFile {
   // Output: bytes[0, filled) are produced but not yet written.
   std::size_t position = 0;
   std::size_t filled = 0;
-  // The reader looks at 16 bytes at a time; the tail keeps its last loads
-  // inside the array.
-  alignas(64) std::array<unsigned char, BYTE_BUFFER_SIZE + 16> bytes{};
+  // The reader looks at 16 bytes at a time and may load up to 15 bytes past
+  // `filled`; the tail keeps those loads inside the array, and each refill
+  // sets the bytes after `filled` so that no load sees unset memory. Left
+  // unset at construction: a page that a small run never reaches costs it
+  // nothing.
+  alignas(64) std::array<unsigned char, BYTE_BUFFER_SIZE + LOAD_OVERRUN> bytes;
 };
 
 // Binds `file` to a space-padded name field and a record buffer. Both must
