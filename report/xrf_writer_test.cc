@@ -1,1 +1,434 @@
+#include "report/xrf_writer.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::crlf_lines;
+using testing::file_exists;
+using testing::read_file;
+using testing::ScratchDirectory;
+
+constexpr std::string_view DATE{"260112"};
+// The width of the run's output_file_name field.
+constexpr std::size_t OUTPUT_NAME_WIDTH = 32;
+
+template <std::size_t N>
+std::array<char, N> field(std::string_view text) {
+  std::array<char, N> result = blank_field<N>();
+  move_text(result, text);
+  return result;
+}
+
+// Hand-built tables as the ordering leaves them: programs sorted, every
+// entry numbered.
+struct Tables {
+  ProgramTable programs;
+  NameTable names;
+
+  void add_program(std::string_view file_name) {
+    ProgramEntry& program = programs.entries[++programs.program_count];
+    program.file_name = field<PROGRAM_FILE_NAME_LENGTH>(file_name);
+    program.base_name =
+        field<BASE_NAME_LENGTH>(file_name.substr(0, file_name.find('.')));
+  }
+  // An entry of the last program added; its range grows to take it.
+  void add_call(std::string_view name, std::uint32_t first_line,
+                std::uint32_t call_count, std::uint32_t order_number) {
+    const auto m = ++names.name_count;
+    NameEntry& entry = names.entries[m];
+    entry.name = field<CALLED_NAME_LENGTH>(name);
+    entry.first_line = first_line;
+    entry.call_count = call_count;
+    entry.order_number = order_number;
+    ProgramEntry& program = programs.entries[programs.program_count];
+    if (program.first_entry == 0) program.first_entry = m;
+    program.last_entry = m;
+    if (order_number > names.column_count) names.column_count = order_number;
+  }
+};
+
+// AAMAIN calls AASUB1 on lines 30 and 55 and AASUB2 on line 41; AASUB1
+// calls AASUB2 on line 12; AASUB2 calls nothing.
+std::unique_ptr<Tables> worked_example() {
+  auto tables = std::make_unique<Tables>();
+  tables->add_program("AAMAIN.CBL");
+  tables->add_call("AASUB1", 30, 2, 1);
+  tables->add_call("AASUB2", 41, 1, 2);
+  tables->add_program("AASUB1.CBL");
+  tables->add_call("AASUB2", 12, 1, 2);
+  tables->add_program("AASUB2.CBL");
+  return tables;
+}
+
+// `record` as the text-file layer writes it: trailing blanks dropped.
+std::string trimmed(std::span<const char> record) {
+  std::string text(record.data(), record.size());
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+struct ConsoleText {
+  std::string text;
+  Console console;
+  ConsoleText() {
+    console.sink = [](void* context, const char* bytes, std::size_t size) {
+      static_cast<std::string*>(context)->append(bytes, size);
+    };
+    console.sink_context = &text;
+  }
+};
+
+// The XRF file bound to a path in the scratch directory, with the output
+// file name that the lines show kept apart from it.
+struct XrfOutput {
+  std::array<char, FILE_NAME_LIMIT> path_field;
+  std::array<char, OUTPUT_NAME_WIDTH> shown_name;
+  std::array<char, XRF_RECORD_LENGTH> record = blank_field<XRF_RECORD_LENGTH>();
+  TextFile file;
+
+  XrfOutput(const std::string& path, std::string_view name)
+      : path_field(field<FILE_NAME_LIMIT>(path)),
+        shown_name(field<OUTPUT_NAME_WIDTH>(name)) {
+    bind_text_file(file, path_field, record);
+  }
+  XrfRequest request(bool tag_jump) const {
+    return XrfRequest{shown_name, tag_jump, DATE};
+  }
+};
+
+// Writes the tables to `xrf` and returns the file's bytes ("" when the
+// file is missing), with what the console showed in `shown`.
+struct Written {
+  bool good = false;
+  std::string bytes;
+  std::string shown;
+};
+
+Written write_tables(const Tables& tables, bool tag_jump,
+                     std::string_view name = "AA.XRF") {
+  ScratchDirectory scratch;
+  auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", name);
+  ConsoleText console;
+  Written written;
+  written.good = write_xrf_file(output->file, output->request(tag_jump),
+                                tables.programs, tables.names, console.console);
+  written.shown = console.text;
+  if (file_exists(scratch / "OUT.XRF")) {
+    written.bytes = read_file(scratch / "OUT.XRF");
+  }
+  return written;
+}
+
+TEST(WriteXrfFile, WorkedExampleWithoutTagJump) {
+  const Written written = write_tables(*worked_example(), false);
+  EXPECT_TRUE(written.good);
+  EXPECT_EQ("", written.shown);
+  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
+                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
+            written.bytes);
+}
+
+TEST(WriteXrfFile, WorkedExampleWithTagJump) {
+  const Written written = write_tables(*worked_example(), true);
+  EXPECT_TRUE(written.good);
+  EXPECT_EQ("", written.shown);
+  EXPECT_EQ(
+      crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+                  "AASUB1  , ,1", "AASUB2  , ,", "AAMAIN.CBL     ,00030,00041",
+                  "AASUB1.CBL     ,     ,00012", "AASUB2.CBL     ,     ,"}),
+      written.bytes);
+}
+
+TEST(WriteXrfFile, NoColumnsLeavesLabelsAlone) {
+  Tables tables;
+  tables.add_program("ONLY.CBL");
+  tables.add_program("OTHER.CBL");
+  const Written written = write_tables(tables, true);
+  EXPECT_TRUE(written.good);
+  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,002,000", "", "ONLY", "OTHER",
+                        "ONLY.CBL", "OTHER.CBL"}),
+            written.bytes);
+}
+
+TEST(WriteXrfFile, NoProgramsGivesSummaryAndEmptyHeading) {
+  const Written written = write_tables(Tables{}, true);
+  EXPECT_TRUE(written.good);
+  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,000,000", ""}), written.bytes);
+}
+
+TEST(WriteXrfFile, ThirtyTwoCharacterNameInFull) {
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01.XRF";
+  ASSERT_EQ(OUTPUT_NAME_WIDTH, name.size());
+  const Written written = write_tables(*worked_example(), false, name);
+  EXPECT_EQ(name + ",20260112,003,002\r\n",
+            written.bytes.substr(0, written.bytes.find('\n') + 1));
+}
+
+TEST(BuildMatrixRow, CountShowsDigitUpToNineThenAsterisk) {
+  struct Case {
+    std::uint32_t call_count;
+    std::string_view row;
+  };
+  const Case cases[] = {
+      {1, "MAIN    ,1"},  {2, "MAIN    ,2"},  {9, "MAIN    ,9"},
+      {10, "MAIN    ,*"}, {11, "MAIN    ,*"}, {COUNTER_LIMIT, "MAIN    ,*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call_count);
+    Tables tables;
+    tables.add_program("MAIN.CBL");
+    tables.add_call("SUB", 7, c.call_count, 1);
+    std::array<char, XRF_RECORD_LENGTH> record;
+    build_matrix_row(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.row, trimmed(record));
+  }
+}
+
+// A program whose scan ended in a table overflow has its first entry set
+// and its range never closed.
+TEST(BuildMatrixRow, OpenRangeGivesEmptyCells) {
+  Tables tables;
+  tables.add_program("FULL.CBL");
+  tables.add_call("SUBA", 5, 3, 1);
+  tables.programs.entries[1].last_entry = 0;
+  tables.add_program("NEXT.CBL");
+  tables.add_call("SUBB", 8, 1, 2);
+  std::array<char, XRF_RECORD_LENGTH> record;
+  build_matrix_row(record, tables.programs.entries[1], tables.names);
+  EXPECT_EQ("FULL    , ,", trimmed(record));
+  build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+  EXPECT_EQ("FULL.CBL       ,     ,", trimmed(record));
+}
+
+// A name longer than 8 characters takes one entry per CALL statement, all
+// with the same column: the later entry's mark and line win.
+TEST(BuildMatrixRow, LaterEntryOfSameColumnWins) {
+  Tables tables;
+  tables.add_program("MAIN.CBL");
+  tables.add_call("SUBPROGR", 10, 1, 1);
+  tables.add_call("SUBPROGR", 20, 1, 1);
+  std::array<char, XRF_RECORD_LENGTH> record;
+  build_matrix_row(record, tables.programs.entries[1], tables.names);
+  EXPECT_EQ("MAIN    ,1", trimmed(record));
+  build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+  EXPECT_EQ("MAIN.CBL       ,00020", trimmed(record));
+  build_heading_line(record, tables.names, *std::make_unique<Console>());
+  EXPECT_EQ(",SUBPROGR", trimmed(record));
+}
+
+TEST(BuildTagJumpLine, LineNumberHasFiveDigits) {
+  struct Case {
+    std::uint32_t first_line;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {0, "MAIN.CBL       ,00000"},
+      {1, "MAIN.CBL       ,00001"},
+      {99999, "MAIN.CBL       ,99999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    Tables tables;
+    tables.add_program("MAIN.CBL");
+    tables.add_call("SUB", c.first_line, 1, 1);
+    std::array<char, XRF_RECORD_LENGTH> record;
+    build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.line, trimmed(record));
+  }
+}
+
+// A file name of 15 characters fills the label; the cells follow at once.
+TEST(BuildTagJumpLine, LabelIsFifteenWide) {
+  Tables tables;
+  tables.add_program("LONGNAME.CBLXYZ");
+  tables.add_call("SUB", 3, 1, 1);
+  std::array<char, XRF_RECORD_LENGTH> record;
+  build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+  EXPECT_EQ("LONGNAME.CBLXYZ,00003", trimmed(record));
+}
+
+TEST(BuildHeadingLine, MissingNumberShowsInternalError) {
+  Tables tables;
+  tables.add_program("MAIN.CBL");
+  tables.add_call("SUBA", 1, 1, 1);
+  tables.add_call("SUBC", 2, 1, 3);
+  ConsoleText console;
+  std::array<char, XRF_RECORD_LENGTH> record;
+  build_heading_line(record, tables.names, console.console);
+  EXPECT_EQ(",SUBA,SUBC", trimmed(record));
+  EXPECT_EQ("Internal Error Occure at Search\r\n", console.text);
+}
+
+// Column c of a wide table: an 8-character name, called by the one program
+// (c % 12) + 1 times from line c.
+std::unique_ptr<Tables> wide_table(std::uint32_t columns) {
+  auto tables = std::make_unique<Tables>();
+  tables->add_program("WIDE.CBL");
+  for (std::uint32_t c = 1; c <= columns; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PGM%05u", c);
+    tables->add_call(name, c, c % 12 + 1, c);
+  }
+  return tables;
+}
+
+struct WideLines {
+  std::string heading;
+  std::string matrix;
+  std::string tag_jump;
+};
+
+// The wide table's lines, uncut, for the first `shown` columns.
+WideLines expected_wide_lines(std::uint32_t columns, std::uint32_t shown) {
+  WideLines lines{"", "WIDE    ", "WIDE.CBL       "};
+  for (std::uint32_t c = 1; c <= columns; ++c) {
+    char text[16];
+    std::snprintf(text, sizeof text, ",PGM%05u", c);
+    lines.heading += text;
+    if (c > shown) continue;
+    const std::uint32_t count = c % 12 + 1;
+    lines.matrix += ',';
+    lines.matrix += count <= 9 ? static_cast<char>('0' + count) : '*';
+    std::snprintf(text, sizeof text, ",%05u", c);
+    lines.tag_jump += text;
+  }
+  return lines;
+}
+
+TEST(WriteXrfFile, FourHundredColumnsCutHeadingAndTagJumpOnly) {
+  const Written written = write_tables(*wide_table(400), true);
+  EXPECT_TRUE(written.good);
+  const WideLines lines = expected_wide_lines(400, 400);
+  ASSERT_EQ(808u, lines.matrix.size());
+  EXPECT_EQ(
+      crlf_lines({"AA.XRF,20260112,001,400",
+                  lines.heading.substr(0, XRF_RECORD_LENGTH), lines.matrix,
+                  lines.tag_jump.substr(0, XRF_RECORD_LENGTH)}),
+      written.bytes);
+  // Column 381 keeps its comma and four digits.
+  EXPECT_EQ(",0038\r\n", written.bytes.substr(written.bytes.size() - 7));
+}
+
+// Past 500 columns a row has no room; the record must not be written past
+// its end, which the guard bytes after it show.
+TEST(BuildMatrixRow, MoreThanFiveHundredColumnsKeepsFirstFiveHundred) {
+  const auto tables = wide_table(1203);
+  const WideLines lines = expected_wide_lines(1203, 500);
+  constexpr std::size_t GUARD = 64;
+  std::vector<char> buffer(XRF_RECORD_LENGTH + GUARD, '#');
+  const std::span<char> record(buffer.data(), XRF_RECORD_LENGTH);
+  const ProgramEntry& program = tables->programs.entries[1];
+
+  build_matrix_row(record, program, tables->names);
+  EXPECT_EQ(lines.matrix, trimmed(record));
+  build_tag_jump_line(record, program, tables->names);
+  EXPECT_EQ(lines.tag_jump.substr(0, XRF_RECORD_LENGTH), trimmed(record));
+  build_heading_line(record, tables->names, *std::make_unique<Console>());
+  EXPECT_EQ(lines.heading.substr(0, XRF_RECORD_LENGTH), trimmed(record));
+  XrfOutput names_only("", "AA.XRF");
+  build_summary_line(record, names_only.request(false), tables->programs,
+                     tables->names);
+  EXPECT_EQ("AA.XRF,20260112,001,203", trimmed(record));
+  EXPECT_EQ(std::string(GUARD, '#'),
+            std::string(buffer.begin() + XRF_RECORD_LENGTH, buffer.end()));
+}
+
+TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
+  ScratchDirectory scratch;
+  testing::write_file(scratch / "OUT.XRF", std::string(5000, 'x') + "\r\n");
+  auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", "AA.XRF");
+  ConsoleText console;
+  const auto tables = worked_example();
+  ASSERT_TRUE(write_xrf_file(output->file, output->request(false),
+                             tables->programs, tables->names, console.console));
+  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
+                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
+            read_file(scratch / "OUT.XRF"));
+}
+
+TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "DIR.XRF").c_str(), 0755));
+  struct Case {
+    std::string path;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {scratch / "MISSING/AA.XRF",
+       ">>>>> Output File(AA.XRF) is not OPEN (9D)-\r\n"},
+      {scratch / "DIR.XRF", ">>>>> Output File(AA.XRF) is not OPEN (9F)-\r\n"},
+  };
+  const auto tables = worked_example();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto output = std::make_unique<XrfOutput>(c.path, "AA.XRF");
+    ConsoleText console;
+    EXPECT_FALSE(write_xrf_file(output->file, output->request(true),
+                                tables->programs, tables->names,
+                                console.console));
+    EXPECT_EQ(c.shown, console.text);
+    EXPECT_EQ(OpenMode::closed, output->file.mode);
+  }
+  EXPECT_FALSE(file_exists(scratch / "MISSING"));
+  struct stat info {};
+  ASSERT_EQ(0, ::stat((scratch / "DIR.XRF").c_str(), &info));
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+// The write runs in a child whose files may not grow past a few bytes and
+// which ignores SIGXFSZ, so that the write fails instead of killing it.
+TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
+  ScratchDirectory scratch;
+  const std::string path = scratch / "OUT.XRF";
+  const auto tables = wide_table(400);
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto output = std::make_unique<XrfOutput>(path, "AA.XRF");
+    ConsoleText console;
+    const bool good =
+        write_xrf_file(output->file, output->request(true), tables->programs,
+                       tables->names, console.console);
+    const ssize_t put =
+        ::write(pipe_ends[1], console.text.data(), console.text.size());
+    ::_exit(put == static_cast<ssize_t>(console.text.size()) && !good ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string shown;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "write_xrf_file reported success, or the child died";
+  EXPECT_EQ(">>>>> Output File(AA.XRF) is not WRITTEN (9W)-\r\n", shown);
+  EXPECT_FALSE(file_exists(path));
+}
+
+}  // namespace
+}  // namespace tabulon
