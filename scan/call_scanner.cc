@@ -38,9 +38,11 @@ void take_word(const char* line, std::size_t& position,
 // or lies past column 72.
 bool word_is(const char* line, std::size_t position, std::string_view keyword) {
   const std::size_t end = position + keyword.size();
-  return end <= WORD_END_INDEX &&
-         std::memcmp(line + position, keyword.data(), keyword.size()) == 0 &&
-         (end == WORD_END_INDEX || ends_word(line[end]));
+  if (end > WORD_END_INDEX) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (line[position + i] != keyword[i]) return false;
+  }
+  return end == WORD_END_INDEX || ends_word(line[end]);
 }
 
 constexpr std::string_view CALL_KEYWORD{"CALL"};

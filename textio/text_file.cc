@@ -118,6 +118,87 @@ std::size_t find_control_byte(const unsigned char* bytes, std::size_t limit) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The bytes of a plain line, with its line end, lie within this many bytes
+// of its start: 80 characters, then CR LF.
+constexpr std::size_t PLAIN_LINE_WINDOW = 96;
+constexpr std::size_t PLAIN_RECORD_WIDTH = SOURCE_LINE_LENGTH;
+
+// Bit i is set when bytes[i] is below 0x20.
+inline unsigned control_mask(const unsigned char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
+}
+
+// Most source lines hold no control byte before their line end. Such a
+// line is delivered straight from the byte buffer, without a branch per
+// byte: the record's 80 characters are the line's bytes up to the first
+// control byte, then spaces. Returns false, having changed nothing, for
+// any line that needs the general rules (TAB, NUL, a lone CR, Ctrl-Z,
+// other control bytes), or when the buffer holds fewer bytes than a whole
+// line may need; the general reader then takes it.
+bool read_plain_record(TextFile& file) {
+  if (file.record.size() != PLAIN_RECORD_WIDTH ||
+      file.filled - file.position < PLAIN_LINE_WINDOW) {
+    return false;
+  }
+  const unsigned char* const line = file.bytes.data() + file.position;
+  const std::uint64_t low =
+      static_cast<std::uint64_t>(control_mask(line)) |
+      static_cast<std::uint64_t>(control_mask(line + 16)) << 16 |
+      static_cast<std::uint64_t>(control_mask(line + 32)) << 32 |
+      static_cast<std::uint64_t>(control_mask(line + 48)) << 48;
+  const std::uint32_t high =
+      control_mask(line + 64) | control_mask(line + 80) << 16;
+  const std::size_t first_control =
+      low != 0    ? static_cast<std::size_t>(__builtin_ctzll(low))
+      : high != 0 ? 64 + static_cast<std::size_t>(__builtin_ctz(high))
+                  : PLAIN_LINE_WINDOW;
+
+  std::size_t length = first_control;
+  std::size_t consumed;
+  if (first_control >= PLAIN_RECORD_WIDTH) {
+    // The record is full; a line end right after it belongs to it.
+    length = PLAIN_RECORD_WIDTH;
+    consumed = PLAIN_RECORD_WIDTH;
+    if (line[consumed] == LF) {
+      consumed += 1;
+    } else if (line[consumed] == CR && line[consumed + 1] == LF) {
+      consumed += 2;
+    }
+  } else if (line[first_control] == LF) {
+    consumed = first_control + 1;
+  } else if (line[first_control] == CR && line[first_control + 1] == LF) {
+    consumed = first_control + 2;
+  } else {
+    return false;
+  }
+
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(length));
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const __m128i step = _mm_set1_epi8(16);
+  __m128i index =
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offset));
+    const __m128i keep = _mm_cmplt_epi8(index, limit);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(file.record.data() + offset),
+        _mm_or_si128(_mm_and_si128(keep, chunk),
+                     _mm_andnot_si128(keep, spaces)));
+    index = _mm_add_epi8(index, step);
+  }
+  file.position += consumed;
+  file.status = STATUS_OK;
+  return true;
+}
+#else
+bool read_plain_record(TextFile&) { return false; }
+#endif
+
 enum class Refill { data, end, error };
 
 // Moves the undelivered bytes to the front of the byte buffer and reads
@@ -263,6 +344,7 @@ void read_text_record(TextFile& file) {
     file.status = STATUS_NOT_INPUT;
     return;
   }
+  if (!file.end_of_data && read_plain_record(file)) return;
   char* const record = file.record.data();
   const std::size_t width = file.record.size();
   std::size_t used = 0;
