@@ -85,7 +85,10 @@ CallOutcome record_call(ProgramTable& programs, NameTable& names,
 }
 
 void close_program(ProgramTable& programs, const NameTable& names) {
-  programs.entries[programs.program_count].last_entry = names.name_count;
+  ProgramEntry& program = programs.entries[programs.program_count];
+  // A file whose CALL statements all named blanks made no entry; its range
+  // stays 0 to 0 instead of ending at another program's last entry.
+  if (program.first_entry != 0) program.last_entry = names.name_count;
 }
 
 }  // namespace tabulon

@@ -97,7 +97,8 @@ void add_program(ProgramTable& programs, std::span<const char> found_file_name);
                                       std::uint32_t line_number,
                                       Console& console);
 
-// Closes the current program's range at the last entry made so far.
+// Closes the current program's range at the last entry made so far. A
+// program that has no entry keeps its empty range (last_entry 0).
 void close_program(ProgramTable& programs, const NameTable& names);
 
 }  // namespace tabulon
