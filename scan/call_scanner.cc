@@ -1,5 +1,6 @@
 #include "scan/call_scanner.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tabulon {
@@ -10,6 +11,33 @@ constexpr std::size_t WORD_END_INDEX = LAST_WORD_COLUMN;  // one past col 72
 
 constexpr bool ends_word(char c) { return c == ' ' || c == '.'; }
 
+constexpr std::string_view CALL_KEYWORD{"CALL"};
+constexpr std::string_view PROCEDURE_KEYWORD{"PROCEDURE"};
+constexpr std::string_view DIVISION_KEYWORD{"DIVISION"};
+
+// The first position from `position` on that is not a space, or
+// WORD_END_INDEX. Eight columns at a time: a line's code usually starts
+// several blanks after its indicator. The 8-byte loads stay inside the
+// 80-character record, since they start before column 72.
+std::size_t skip_spaces(const char* line, std::size_t position) {
+  if constexpr (std::endian::native != std::endian::little) {
+    while (position < WORD_END_INDEX && line[position] == ' ') ++position;
+    return position;
+  }
+  constexpr std::uint64_t SPACES = 0x2020202020202020ull;
+  while (position < WORD_END_INDEX) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, line + position, sizeof bytes);
+    const std::uint64_t differ = bytes ^ SPACES;
+    if (differ != 0) {
+      position += static_cast<std::size_t>(__builtin_ctzll(differ)) / 8;
+      break;
+    }
+    position += sizeof bytes;
+  }
+  return position < WORD_END_INDEX ? position : WORD_END_INDEX;
+}
+
 // Passes the word that begins at `position` and the delimiter after it: at
 // a space all the spaces that follow, at a period the period alone. The
 // word's characters are [start, returned end).
@@ -19,7 +47,7 @@ std::size_t pass_word(const char* line, std::size_t& position) {
   position = end;
   if (position < WORD_END_INDEX) {
     if (line[position] == ' ') {
-      while (position < WORD_END_INDEX && line[position] == ' ') ++position;
+      position = skip_spaces(line, position);
     } else {
       ++position;
     }
@@ -44,10 +72,6 @@ bool word_is(const char* line, std::size_t position, std::string_view keyword) {
   }
   return end == WORD_END_INDEX || ends_word(line[end]);
 }
-
-constexpr std::string_view CALL_KEYWORD{"CALL"};
-constexpr std::string_view PROCEDURE_KEYWORD{"PROCEDURE"};
-constexpr std::string_view DIVISION_KEYWORD{"DIVISION"};
 
 }  // namespace
 
@@ -90,7 +114,14 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
     pass_word(line, position);  // the indicator word
 
     // Only the first word decides whether the line matters, so it is
-    // compared in place before anything is copied.
+    // compared in place before anything is copied, and its first letter
+    // settles most lines. (Column 73, where a word can no longer begin,
+    // is still inside the record.)
+    const char first_letter = line[position];
+    if (first_letter != CALL_KEYWORD[0] &&
+        first_letter != PROCEDURE_KEYWORD[0]) {
+      continue;
+    }
     if (word_is(line, position, PROCEDURE_KEYWORD)) {
       std::size_t second = position;
       pass_word(line, second);

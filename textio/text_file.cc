@@ -124,12 +124,49 @@ std::size_t find_control_byte(const unsigned char* bytes, std::size_t limit) {
 constexpr std::size_t PLAIN_LINE_WINDOW = 96;
 constexpr std::size_t PLAIN_RECORD_WIDTH = SOURCE_LINE_LENGTH;
 
+// 80 bytes of all ones, then 80 of zeros: from KEEP_MASKS + 80 - n, the
+// first n bytes are ones.
+constexpr std::array<unsigned char, 2 * PLAIN_RECORD_WIDTH> KEEP_MASKS = [] {
+  std::array<unsigned char, 2 * PLAIN_RECORD_WIDTH> masks{};
+  for (std::size_t i = 0; i < PLAIN_RECORD_WIDTH; ++i) masks[i] = 0xFF;
+  return masks;
+}();
+
 // Bit i is set when bytes[i] is below 0x20.
-inline unsigned control_mask(const unsigned char* bytes) {
+inline std::uint64_t control_mask(const unsigned char* bytes) {
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
-  return static_cast<unsigned>(_mm_movemask_epi8(
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
+}
+
+// Marks the control bytes of the whole buffer once per refill, so that a
+// line's end is found with a shift and a bit scan instead of by looking at
+// its bytes again.
+void map_control_bytes(TextFile& file) {
+  const std::size_t words = (file.filled + 63) / 64;
+  const unsigned char* block = file.bytes.data();
+  for (std::size_t w = 0; w < words; ++w, block += 64) {
+    file.control_map[w] = control_mask(block) | control_mask(block + 16) << 16 |
+                          control_mask(block + 32) << 32 |
+                          control_mask(block + 48) << 48;
+  }
+  for (std::size_t w = words; w < words + 3; ++w) file.control_map[w] = ~0ull;
+}
+
+// Distance from `position` to the next control byte; exact where the result
+// lies before `filled`, some larger value otherwise.
+std::size_t next_control_byte(const TextFile& file, std::size_t position) {
+  const std::size_t word = position / 64;
+  const std::size_t bit = position % 64;
+  const std::uint64_t first = file.control_map[word] >> bit;
+  if (first != 0) return static_cast<std::size_t>(__builtin_ctzll(first));
+  const std::uint64_t second = file.control_map[word + 1];
+  if (second != 0) {
+    return 64 - bit + static_cast<std::size_t>(__builtin_ctzll(second));
+  }
+  return 128 - bit +
+         static_cast<std::size_t>(__builtin_ctzll(file.control_map[word + 2]));
 }
 
 // Most source lines hold no control byte before their line end. Such a
@@ -139,23 +176,13 @@ inline unsigned control_mask(const unsigned char* bytes) {
 // any line that needs the general rules (TAB, NUL, a lone CR, Ctrl-Z,
 // other control bytes), or when the buffer holds fewer bytes than a whole
 // line may need; the general reader then takes it.
-bool read_plain_record(TextFile& file) {
+inline bool read_plain_record(TextFile& file) {
   if (file.record.size() != PLAIN_RECORD_WIDTH ||
       file.filled - file.position < PLAIN_LINE_WINDOW) {
     return false;
   }
   const unsigned char* const line = file.bytes.data() + file.position;
-  const std::uint64_t low =
-      static_cast<std::uint64_t>(control_mask(line)) |
-      static_cast<std::uint64_t>(control_mask(line + 16)) << 16 |
-      static_cast<std::uint64_t>(control_mask(line + 32)) << 32 |
-      static_cast<std::uint64_t>(control_mask(line + 48)) << 48;
-  const std::uint32_t high =
-      control_mask(line + 64) | control_mask(line + 80) << 16;
-  const std::size_t first_control =
-      low != 0    ? static_cast<std::size_t>(__builtin_ctzll(low))
-      : high != 0 ? 64 + static_cast<std::size_t>(__builtin_ctz(high))
-                  : PLAIN_LINE_WINDOW;
+  const std::size_t first_control = next_control_byte(file, file.position);
 
   std::size_t length = first_control;
   std::size_t consumed;
@@ -176,28 +203,41 @@ bool read_plain_record(TextFile& file) {
     return false;
   }
 
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(length));
+  // Record byte i is the line's byte where keep[i] is all ones, a space
+  // elsewhere: ((byte ^ ' ') & keep) ^ ' '.
+  const unsigned char* const keep = KEEP_MASKS.data() + PLAIN_RECORD_WIDTH - length;
   const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i step = _mm_set1_epi8(16);
-  __m128i index =
-      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  char* const record = file.record.data();
   for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
     const __m128i chunk =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offset));
-    const __m128i keep = _mm_cmplt_epi8(index, limit);
+    const __m128i mask =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + offset));
     _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(file.record.data() + offset),
-        _mm_or_si128(_mm_and_si128(keep, chunk),
-                     _mm_andnot_si128(keep, spaces)));
-    index = _mm_add_epi8(index, step);
+        reinterpret_cast<__m128i*>(record + offset),
+        _mm_xor_si128(_mm_and_si128(_mm_xor_si128(chunk, spaces), mask),
+                      spaces));
   }
   file.position += consumed;
   file.status = STATUS_OK;
   return true;
 }
 #else
+void map_control_bytes(TextFile&) {}
 bool read_plain_record(TextFile&) { return false; }
 #endif
+
+// Inline rather than memset: the counts are small and a call costs more
+// than the stores.
+inline void fill_spaces(char* target, std::size_t count) {
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  for (; count >= 16; count -= 16, target += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), spaces);
+  }
+#endif
+  for (; count > 0; --count) *target++ = ' ';
+}
 
 enum class Refill { data, end, error };
 
@@ -210,17 +250,24 @@ enum class Refill { data, end, error };
   }
   file.position = 0;
   file.filled = kept;
+  Refill outcome = Refill::error;
   for (;;) {
     const ssize_t got = ::read(file.descriptor, file.bytes.data() + kept,
                                BYTE_BUFFER_SIZE - kept);
     if (got > 0) {
       file.filled = kept + static_cast<std::size_t>(got);
-      std::memset(file.bytes.data() + file.filled, 0, LOAD_OVERRUN);
-      return Refill::data;
+      outcome = Refill::data;
+      break;
     }
-    if (got == 0) return Refill::end;
-    if (errno != EINTR) return Refill::error;
+    if (got == 0) {
+      outcome = Refill::end;
+      break;
+    }
+    if (errno != EINTR) break;
   }
+  std::memset(file.bytes.data() + file.filled, 0, LOAD_OVERRUN);
+  map_control_bytes(file);
+  return outcome;
 }
 
 // Makes at least `count` undelivered bytes available unless the file ends
@@ -339,12 +386,11 @@ void open_text_output(TextFile& file) {
   leave_open(file, descriptor, OpenMode::output);
 }
 
-void read_text_record(TextFile& file) {
-  if (file.mode != OpenMode::input) {
-    file.status = STATUS_NOT_INPUT;
-    return;
-  }
-  if (!file.end_of_data && read_plain_record(file)) return;
+namespace {
+
+// The reader for every line that read_plain_record leaves: all the rules,
+// a byte at a time where a rule applies and a block copy between them.
+[[gnu::noinline]] void read_general_record(TextFile& file) {
   char* const record = file.record.data();
   const std::size_t width = file.record.size();
   std::size_t used = 0;
@@ -406,7 +452,7 @@ void read_text_record(TextFile& file) {
         ++file.position;
         std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
         if (stop > width) stop = width;
-        std::memset(record + used, ' ', stop - used);
+        fill_spaces(record + used, stop - used);
         used = stop;
         stored = true;
         // A TAB that fills the record ends it without looking further: the
@@ -442,12 +488,23 @@ void read_text_record(TextFile& file) {
   }
 
   if (failed) {
-    std::memset(record, ' ', width);
+    fill_spaces(record, width);
     file.status = STATUS_READ_ERROR;
     return;
   }
-  std::memset(record + used, ' ', width - used);
+  fill_spaces(record + used, width - used);
   file.status = (complete || stored) ? STATUS_OK : STATUS_END_OF_FILE;
+}
+
+}  // namespace
+
+void read_text_record(TextFile& file) {
+  if (file.mode != OpenMode::input) {
+    file.status = STATUS_NOT_INPUT;
+    return;
+  }
+  if (!file.end_of_data && read_plain_record(file)) return;
+  read_general_record(file);
 }
 
 void write_text_record(TextFile& file) {
