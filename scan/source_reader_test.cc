@@ -69,7 +69,7 @@ class SourceFile {
 };
 
 struct Delivered {
-  std::uint32_t line_number;
+  std::uint32_t line_number = 0;
   std::string record;  // padded to 80 by the test before comparing
   bool operator==(const Delivered&) const = default;
 };
@@ -89,7 +89,9 @@ std::vector<Delivered> read_all(SourceFile& source) {
   for (int calls = 0; calls < READ_LIMIT; ++calls) {
     read_next_source_line(source.reader, source.console);
     if (source.reader.at_end) return lines;
-    lines.push_back({source.reader.line_number, source.record()});
+    lines.emplace_back();
+    lines.back().line_number = source.reader.line_number;
+    lines.back().record = source.record();
   }
   ADD_FAILURE() << "the reader never reported the end of the file";
   return lines;
