@@ -154,6 +154,8 @@ TEST(CallRecognition, LinesThatRecordNothing) {
       {"CALL 'SUBPGM1'.", 'D'},  // the indicator word swallows CALL
       // CALL in columns 69-72: its operand lies past column 72.
       {std::string(61, ' ') + "CALL 'SUBPGM1'.", ' '},
+      // CALL in columns 65-68, blanks to column 72, the operand from 73.
+      {std::string(57, ' ') + "CALL    'SUBPGM1'.", ' '},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.indicator) + c.text);
