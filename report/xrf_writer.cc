@@ -73,8 +73,10 @@ void build_heading_line(std::span<char> record, const NameTable& names,
       first_with[number] = static_cast<std::uint16_t>(i);
     }
   }
+  // No more names than a row has cells: past MATRIX_COLUMN_LIMIT a name
+  // would head a column that no row shows.
   std::size_t position = 0;
-  for (std::size_t column = 1; column <= names.column_count; ++column) {
+  for (std::size_t column = 1; column <= shown_columns(names); ++column) {
     if (first_with[column] == 0) {
       show_line(console, HEADING_ERROR_MESSAGE);
       continue;

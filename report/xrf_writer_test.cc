@@ -349,6 +349,23 @@ TEST(BuildMatrixRow, MoreThanFiveHundredColumnsKeepsFirstFiveHundred) {
             std::string(buffer.begin() + XRF_RECORD_LENGTH, buffer.end()));
 }
 
+// Short names leave room in the heading for more than 500 of them; it
+// still names only the columns that the rows show.
+TEST(BuildHeadingLine, NamesNoMoreColumnsThanRowsShow) {
+  auto tables = std::make_unique<Tables>();
+  tables->add_program("WIDE.CBL");
+  std::string expected;
+  for (std::uint32_t c = 1; c <= 600; ++c) {
+    const std::string name{static_cast<char>('A' + (c - 1) / 26),
+                           static_cast<char>('A' + (c - 1) % 26)};
+    tables->add_call(name, c, 1, c);
+    if (c <= MATRIX_COLUMN_LIMIT) expected += "," + name;
+  }
+  std::array<char, XRF_RECORD_LENGTH> record;
+  build_heading_line(record, tables->names, *std::make_unique<Console>());
+  EXPECT_EQ(expected, trimmed(record));
+}
+
 TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
   ScratchDirectory scratch;
   testing::write_file(scratch / "OUT.XRF", std::string(5000, 'x') + "\r\n");
