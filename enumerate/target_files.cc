@@ -52,13 +52,17 @@ void split_at_last_dot(std::string_view text, std::string_view& base,
 }
 
 // A name is delivered only if the fixed fields can hold it whole and no
-// space could cut it short on its way to the open.
+// space could cut it short on its way to the open. A "\" is a directory
+// separator to the text files, so a name holding one would open some
+// other file.
 bool is_deliverable_name(const char* name) {
   if (name[0] == '.') return false;  // hidden on this system
   std::size_t length = 0;
   for (; name[length] != '\0'; ++length) {
     const unsigned char c = static_cast<unsigned char>(name[length]);
-    if (length == FOUND_NAME_LIMIT || c <= ' ' || c == 0x7F) return false;
+    if (length == FOUND_NAME_LIMIT || c <= ' ' || c == 0x7F || c == '\\') {
+      return false;
+    }
   }
   return length > 0;
 }

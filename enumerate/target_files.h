@@ -9,8 +9,9 @@
 // Matching follows the DOS rules for 8.3 names, generalised to long names
 // and ASCII case-insensitive. Only regular files (links followed) whose
 // name does not begin with "." qualify, and only names that the tool's
-// fields hold whole: at most FOUND_NAME_LIMIT characters, no blank, no
-// control byte. Opening the files is the driver's.
+// fields hold whole and open as themselves: at most FOUND_NAME_LIMIT
+// characters, no blank, no control byte, no "\". Opening the files is the
+// driver's.
 #pragma once
 
 #include <array>

@@ -227,6 +227,10 @@ TEST_F(SearchTest, OnlyRegularFilesWithWholeNamesQualify) {
   make_file("TWO WORDS.CBL");
   make_file("TAB\tNAME.CBL");
   make_file("CR\rNAME.CBL");
+  // Opened as a path, a "\" would lead into a directory named "SUB".
+  make_directory("SUB");
+  make_file("SUB/NAME.CBL");
+  make_file("SUB\\NAME.CBL");
 
   EXPECT_EQ(
       (std::vector<std::string>{"LINK.CBL", longest + ".CBL", "REAL.CBL"}),
