@@ -34,7 +34,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 files=10
 size=20M
-rounds=11
+rounds=21
 start_runs=201
 seed=1
 keep=0
@@ -124,14 +124,14 @@ check_status() {  # name, "NS KIB STATUS", allowed statuses...
   fail "$name exited with status $status"
 }
 
-# The peak RSS of one run in KiB: GNU time when it is there and works, the
+# The peak RSS of a run in KiB: GNU time when it is there and works, the
 # getrusage figure of run_timed otherwise. Both include the resident size
 # of the launcher at the spawn; /bin/true shows that floor.
 gnu_time=0
 if [ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1; then
   gnu_time=1
 fi
-peak_rss() {  # output file, command...
+peak_rss_once() {  # output file, command...
   local out=$1
   shift
   if [ "$gnu_time" = 1 ]; then
@@ -143,6 +143,11 @@ peak_rss() {  # output file, command...
     result=${result% *}
     printf '%s\n' "${result#* }"
   fi
+}
+# The figure moves by a few pages from run to run: the median of five.
+peak_rss() {
+  local run
+  for run in 1 2 3 4 5; do peak_rss_once "$@"; done | median
 }
 
 # --- machine ---------------------------------------------------------------
@@ -198,7 +203,7 @@ say "CALL lines: $naive_calls by the first-word rule, $grep_calls by grep"
 [ "$grep_calls" -gt 0 ] || fail "grep found nothing"
 
 # --- peak RSS --------------------------------------------------------------
-say "=== peak RSS (KiB, $([ "$gnu_time" = 1 ] && echo GNU time || echo getrusage))"
+say "=== peak RSS (KiB, median of 5, $([ "$gnu_time" = 1 ] && echo GNU time || echo getrusage))"
 rss_true=$(peak_rss "$work/out.true" /bin/true)
 rss_big=$(peak_rss "$work/out.tabulon" "$tabulon" 'BENCH*.CBL')
 cd "$small"
