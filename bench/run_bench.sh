@@ -144,10 +144,11 @@ peak_rss_once() {  # output file, command...
     printf '%s\n' "${result#* }"
   fi
 }
-# The figure moves by a few pages from run to run: the median of five.
+# One figure moves by up to 200 KiB from run to run, even for /bin/true;
+# the median of eleven stays within about 80 KiB.
 peak_rss() {
   local run
-  for run in 1 2 3 4 5; do peak_rss_once "$@"; done | median
+  for ((run = 1; run <= 11; run++)); do peak_rss_once "$@"; done | median
 }
 
 # --- machine ---------------------------------------------------------------
@@ -203,7 +204,7 @@ say "CALL lines: $naive_calls by the first-word rule, $grep_calls by grep"
 [ "$grep_calls" -gt 0 ] || fail "grep found nothing"
 
 # --- peak RSS --------------------------------------------------------------
-say "=== peak RSS (KiB, median of 5, $([ "$gnu_time" = 1 ] && echo GNU time || echo getrusage))"
+say "=== peak RSS (KiB, median of 11, $([ "$gnu_time" = 1 ] && echo GNU time || echo getrusage))"
 rss_true=$(peak_rss "$work/out.true" /bin/true)
 rss_big=$(peak_rss "$work/out.tabulon" "$tabulon" 'BENCH*.CBL')
 cd "$small"
