@@ -154,8 +154,10 @@ void map_control_bytes(TextFile& file) {
   for (std::size_t w = words; w < words + 3; ++w) file.control_map[w] = ~0ull;
 }
 
-// Distance from `position` to the next control byte; exact where the result
-// lies before `filled`, some larger value otherwise.
+// Distance from `position` to the next control byte, looked for in the
+// map word of `position` and the two after it: exact where the byte lies
+// in those words and before `filled`, some larger value where it lies
+// after `filled`, and more than 128 where those words hold none.
 std::size_t next_control_byte(const TextFile& file, std::size_t position) {
   const std::size_t word = position / 64;
   const std::size_t bit = position % 64;
@@ -165,8 +167,10 @@ std::size_t next_control_byte(const TextFile& file, std::size_t position) {
   if (second != 0) {
     return 64 - bit + static_cast<std::size_t>(__builtin_ctzll(second));
   }
-  return 128 - bit +
-         static_cast<std::size_t>(__builtin_ctzll(file.control_map[word + 2]));
+  // A bit scan of zero is undefined.
+  const std::uint64_t third = file.control_map[word + 2];
+  if (third == 0) return 192 - bit;
+  return 128 - bit + static_cast<std::size_t>(__builtin_ctzll(third));
 }
 
 // Most source lines hold no control byte before their line end. Such a
