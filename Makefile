@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize clean
+.PHONY: all build run test sanitize bench clean
 
 all: build
 
@@ -26,6 +26,11 @@ test: build
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTABULON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+# Times the tool on a generated 200 MB corpus (its own Release tree,
+# build-bench); BENCH_FLAGS="--smoke" for a run of a few seconds.
+bench:
+	bash bench/run_bench.sh $(BENCH_FLAGS)
 
 clean:
 	rm -rf build build-*
