@@ -1,0 +1,191 @@
+// fuzz/fuzz_record_reader.cc: arbitrary bytes read as a line-sequential
+// text file.
+//
+// The bytes go into a file that open_text_input opens by name, and are
+// read to the end with read_text_record into an 80-character record. Each
+// record is compared with a plain byte-by-byte reading of the same bytes by
+// the line rules (LF, CR, TAB stops, NUL escape, Ctrl-Z, a full record
+// taking its line end), so that the fast paths of the reader are held to
+// the rules. Besides: every status is "00", "10" or "9" and a printable
+// byte, the record's neighbours are never written, the reads end, and
+// after "10" every further read says "10" again.
+//
+// An input whose first byte has its high bit set is a mode byte, not data:
+// the file then starts with a filler of plain lines, so that the rest of
+// the input straddles the end of the reader's first byte buffer.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "textio/text_file.h"
+
+namespace {
+
+using tabulon::FileStatus;
+using tabulon::SOURCE_LINE_LENGTH;
+
+constexpr std::size_t GUARD = 16;
+constexpr unsigned char GUARD_BYTE = 0xA5;
+
+[[noreturn]] void fail(const char* what, std::size_t record_number) {
+  std::fprintf(stderr, "record %zu:\n", record_number);
+  tabulon::fuzzing::fail("fuzz_record_reader", what);
+}
+
+// The line rules, one byte at a time, over the whole input in memory.
+struct ReferenceReader {
+  const unsigned char* bytes;
+  std::size_t size;
+  std::size_t position = 0;
+  bool end_of_data = false;
+
+  // Fills `record` and returns whether a record was delivered ("00").
+  bool read(char* record) {
+    std::memset(record, ' ', SOURCE_LINE_LENGTH);
+    std::size_t used = 0;
+    bool stored = false;
+    bool complete = false;
+    while (!complete && !end_of_data) {
+      if (position == size) {
+        end_of_data = true;
+        break;
+      }
+      const unsigned char byte = bytes[position];
+      if (byte == 0x0A) {
+        ++position;
+        complete = true;
+      } else if (byte == 0x0D) {
+        ++position;
+      } else if (byte == 0x09) {
+        ++position;
+        std::size_t stop =
+            (used / tabulon::TAB_STOP_WIDTH + 1) * tabulon::TAB_STOP_WIDTH;
+        if (stop > SOURCE_LINE_LENGTH) stop = SOURCE_LINE_LENGTH;
+        used = stop;  // the record is already spaces
+        stored = true;
+        if (used == SOURCE_LINE_LENGTH) complete = true;  // line end unread
+        continue;
+      } else if (byte == 0x00) {
+        if (position + 1 == size) {
+          // A NUL with nothing after it: the bytes before it, then the end.
+          position = size;
+          end_of_data = true;
+          break;
+        }
+        record[used++] = static_cast<char>(bytes[position + 1]);
+        position += 2;
+        stored = true;
+      } else if (byte == 0x1A) {
+        end_of_data = true;  // stays unread
+        break;
+      } else {
+        record[used++] = static_cast<char>(byte);
+        ++position;
+        stored = true;
+      }
+      if (!complete && used == SOURCE_LINE_LENGTH) {
+        if (position < size && bytes[position] == 0x0A) {
+          position += 1;
+        } else if (position + 1 < size && bytes[position] == 0x0D &&
+                   bytes[position + 1] == 0x0A) {
+          position += 2;
+        }
+        complete = true;
+      }
+    }
+    return complete || stored;
+  }
+};
+
+bool is_valid_status(FileStatus status) {
+  if (status == tabulon::STATUS_OK || status == tabulon::STATUS_END_OF_FILE) {
+    return true;
+  }
+  const unsigned char code = static_cast<unsigned char>(status.code[1]);
+  return status.code[0] == '9' && code > 0x20 && code < 0x7F;
+}
+
+// Plain lines of 1 to 79 characters with CR LF or LF, so that the reader's
+// fast path is taken up to the fuzzed bytes.
+std::string filler(std::size_t size) {
+  std::string text;
+  text.reserve(size);
+  std::size_t line = 0;
+  while (text.size() < size) {
+    const std::size_t length = 1 + (line * 37) % 79;
+    for (std::size_t i = 0; i < length && text.size() < size; ++i) {
+      text += static_cast<char>('A' + (line + i) % 26);
+    }
+    if (line % 2 == 0 && text.size() < size) text += '\r';
+    if (text.size() < size) text += '\n';
+    ++line;
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static tabulon::fuzzing::InputFile input;
+  std::string bytes;
+  if (size > 0 && (data[0] & 0x80) != 0) {
+    // Ends 64 bytes before the end of the first byte buffer, or up to 63
+    // bytes after it.
+    const std::size_t filler_size =
+        tabulon::BYTE_BUFFER_SIZE - 64 + (data[0] & 0x7F);
+    bytes = filler(filler_size);
+    bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  } else {
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+  }
+  input.put(bytes);
+
+  const std::array<char, 32> name_field = input.name_field<32>();
+
+  // The record with guard bytes on both sides.
+  std::array<unsigned char, GUARD + SOURCE_LINE_LENGTH + GUARD> area;
+  area.fill(GUARD_BYTE);
+  char* const record = reinterpret_cast<char*>(area.data() + GUARD);
+
+  static tabulon::TextFile file;  // its byte buffer is large
+  tabulon::bind_text_file(file, name_field,
+                          std::span<char>(record, SOURCE_LINE_LENGTH));
+  tabulon::open_text_input(file);
+  if (file.status != tabulon::STATUS_OK) fail("open failed", 0);
+
+  ReferenceReader reference{
+      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  std::array<char, SOURCE_LINE_LENGTH> expected;
+  // Every record but the last takes at least one byte of the file.
+  const std::size_t read_limit = bytes.size() + 2;
+  std::size_t reads = 0;
+  bool ended = false;
+  for (;;) {
+    if (++reads > read_limit + 1) fail("the reads do not end", reads);
+    tabulon::read_text_record(file);
+    if (!is_valid_status(file.status)) fail("status out of range", reads);
+    for (std::size_t i = 0; i < GUARD; ++i) {
+      if (area[i] != GUARD_BYTE ||
+          area[GUARD + SOURCE_LINE_LENGTH + i] != GUARD_BYTE) {
+        fail("a byte next to the record was written", reads);
+      }
+    }
+    const bool delivered = reference.read(expected.data());
+    if (ended && file.status != tabulon::STATUS_END_OF_FILE) {
+      fail("a read after \"10\" did not say \"10\"", reads);
+    }
+    if (delivered != (file.status == tabulon::STATUS_OK)) {
+      fail(delivered ? "a record was not delivered" : "an extra record", reads);
+    }
+    if (std::memcmp(expected.data(), record, SOURCE_LINE_LENGTH) != 0) {
+      fail("the record differs from the line rules", reads);
+    }
+    if (ended) break;
+    if (file.status == tabulon::STATUS_END_OF_FILE) ended = true;
+  }
+  tabulon::close_text_file(file);
+  return 0;
+}
