@@ -184,6 +184,21 @@ void check_line_cases(const std::vector<LineCase>& cases) {
     EXPECT_EQ(expected, read_bytes(c.bytes));
     EXPECT_EQ(expected, reference_records(c.bytes, SOURCE_LINE_LENGTH))
         << "the reference reader disagrees";
+    // The same lines after a first line and before more: a reader may
+    // take a line differently when the bytes of a whole record are already
+    // at hand.
+    if (c.bytes.empty() || c.bytes.back() != '\n' ||
+        c.bytes.find('\x1a') != std::string::npos) {
+      continue;
+    }
+    std::string bytes = "LEAD\r\n" + c.bytes;
+    std::vector<std::string> records = {padded("LEAD", SOURCE_LINE_LENGTH)};
+    records.insert(records.end(), expected.begin(), expected.end());
+    for (int n = 0; n < 4; ++n) {
+      bytes += A80 + "\r\n";
+      records.push_back(A80);
+    }
+    EXPECT_EQ(records, read_bytes(bytes)) << "amid other lines";
   }
 }
 
@@ -378,9 +393,10 @@ TEST(ReadTextRecord, LinesAcrossARefillOfTheByteBuffer) {
 }
 
 // Pseudo-random line text rich in the bytes that the rules treat apart,
-// with long runs that cross record widths and buffer refills.
+// with long runs that cross record widths and buffer refills. With
+// `only_tabs`, TAB is the one control byte apart from the line ends.
 std::string random_text(std::mt19937& random, std::size_t size,
-                        bool bare_ctrl_z) {
+                        bool bare_ctrl_z, bool only_tabs = false) {
   const std::string plain = "ABCXYZ019 -.'\"*\x7f\x80\xfe\xff";
   const char controls[] = {0x01, 0x08, 0x0b, 0x0c, 0x1b, 0x1f};
   std::string bytes;
@@ -388,7 +404,9 @@ std::string random_text(std::mt19937& random, std::size_t size,
     return static_cast<std::size_t>(random() % static_cast<unsigned>(n));
   };
   while (bytes.size() < size) {
-    switch (pick(16)) {
+    std::size_t kind = pick(16);
+    if (only_tabs && (kind == 3 || kind == 5 || kind == 6)) kind = 4;
+    switch (kind) {
       case 0:
       case 1:
         bytes += "\r\n";
@@ -438,6 +456,7 @@ TEST(ReadTextRecord, LargeFilesMatchTheReferenceReader) {
     std::size_t size;
     std::size_t width;
     bool bare_ctrl_z;
+    bool only_tabs = false;
   };
   const Case cases[] = {
       {1, 3 * BYTE_BUFFER_SIZE + 17, SOURCE_LINE_LENGTH, false},
@@ -446,12 +465,15 @@ TEST(ReadTextRecord, LargeFilesMatchTheReferenceReader) {
       {4, BYTE_BUFFER_SIZE - 1, SOURCE_LINE_LENGTH, false},
       {5, 3 * BYTE_BUFFER_SIZE, 13, false},
       {6, 2 * BYTE_BUFFER_SIZE, 13, true},
+      {7, 4 * BYTE_BUFFER_SIZE, SOURCE_LINE_LENGTH, false, true},
+      {8, 2 * BYTE_BUFFER_SIZE, 13, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "seed " << c.seed << ", width " << c.width);
     std::mt19937 random(c.seed);
-    const std::string bytes = random_text(random, c.size, c.bare_ctrl_z);
+    const std::string bytes =
+        random_text(random, c.size, c.bare_ctrl_z, c.only_tabs);
     const std::vector<std::string> expected = reference_records(bytes, c.width);
     const std::vector<std::string> records = read_bytes(bytes, c.width);
     ASSERT_EQ(expected.size(), records.size());
