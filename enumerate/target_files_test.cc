@@ -192,6 +192,12 @@ TEST_F(SearchTest, FirstRequestThatFindsNothingAnswersNine) {
   make_file("AA1.CBL");
   make_directory("sub");
   make_file("sub/AA1.CBL");
+  // Directories whose names hold the wildcards literally: the directory
+  // part is never matched, not even as plain text.
+  make_directory("s*");
+  make_file("s*/AA1.CBL");
+  make_directory("su?");
+  make_file("su?/AA1.CBL");
   const std::string patterns[] = {
       "ZZ*.CBL",        // nothing matches
       "AA1",            // no extension wanted
