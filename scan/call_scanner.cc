@@ -1,7 +1,10 @@
 #include "scan/call_scanner.h"
 
-#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabulon {
 namespace {
@@ -11,30 +14,34 @@ constexpr std::size_t WORD_END_INDEX = LAST_WORD_COLUMN;  // one past col 72
 
 constexpr bool ends_word(char c) { return c == ' ' || c == '.'; }
 
-constexpr std::string_view CALL_KEYWORD{"CALL"};
-constexpr std::string_view PROCEDURE_KEYWORD{"PROCEDURE"};
-constexpr std::string_view DIVISION_KEYWORD{"DIVISION"};
+constexpr char CALL_KEYWORD[] = "CALL";
+constexpr char PROCEDURE_KEYWORD[] = "PROCEDURE";
+constexpr char DIVISION_KEYWORD[] = "DIVISION";
 
 // The first position from `position` on that is not a space, or
-// WORD_END_INDEX. Eight columns at a time: a line's code usually starts
-// several blanks after its indicator. The 8-byte loads stay inside the
-// 80-character record, since they start before column 72.
+// WORD_END_INDEX. Sixteen columns at a time, and without a branch on where
+// in them the first non-space stands: a line's code starts after a number
+// of blanks that varies from line to line. The loads stay inside the
+// 80-character record.
 std::size_t skip_spaces(const char* line, std::size_t position) {
-  if constexpr (std::endian::native != std::endian::little) {
-    while (position < WORD_END_INDEX && line[position] == ' ') ++position;
-    return position;
+#if defined(__SSE2__)
+  constexpr std::size_t LOAD_WIDTH = 16;
+  const __m128i spaces = _mm_set1_epi8(' ');
+  while (position + LOAD_WIDTH <= SOURCE_LINE_LENGTH &&
+         position < WORD_END_INDEX) {
+    const __m128i columns =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + position));
+    const unsigned blanks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(columns, spaces)));
+    // Bit 16 stands for "no non-space among these sixteen".
+    const unsigned others = ~blanks & 0x1FFFFu;
+    const std::size_t skipped =
+        static_cast<std::size_t>(__builtin_ctz(others));
+    position += skipped;
+    if (skipped < LOAD_WIDTH) break;
   }
-  constexpr std::uint64_t SPACES = 0x2020202020202020ull;
-  while (position < WORD_END_INDEX) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, line + position, sizeof bytes);
-    const std::uint64_t differ = bytes ^ SPACES;
-    if (differ != 0) {
-      position += static_cast<std::size_t>(__builtin_ctzll(differ)) / 8;
-      break;
-    }
-    position += sizeof bytes;
-  }
+#endif
+  while (position < WORD_END_INDEX && line[position] == ' ') ++position;
   return position < WORD_END_INDEX ? position : WORD_END_INDEX;
 }
 
@@ -63,14 +70,16 @@ void take_word(const char* line, std::size_t& position,
 }
 
 // The keyword must be the whole word: the character after it ends a word
-// or lies past column 72.
-bool word_is(const char* line, std::size_t position, std::string_view keyword) {
-  const std::size_t end = position + keyword.size();
-  if (end > WORD_END_INDEX) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (line[position + i] != keyword[i]) return false;
-  }
-  return end == WORD_END_INDEX || ends_word(line[end]);
+// or lies past column 72. The keyword's length is a constant here, so the
+// compare is a load or two, not a call.
+template <std::size_t N>
+bool word_is(const char* line, std::size_t position,
+             const char (&keyword)[N]) {
+  constexpr std::size_t length = N - 1;
+  const std::size_t end = position + length;
+  return end <= WORD_END_INDEX &&
+         std::memcmp(line + position, keyword, length) == 0 &&
+         (end == WORD_END_INDEX || ends_word(line[end]));
 }
 
 }  // namespace
@@ -114,25 +123,18 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
     pass_word(line, position);  // the indicator word
 
     // Only the first word decides whether the line matters, so it is
-    // compared in place before anything is copied, and its first letter
-    // settles most lines. (Column 73, where a word can no longer begin,
-    // is still inside the record.)
-    const char first_letter = line[position];
-    if (first_letter != CALL_KEYWORD[0] &&
-        first_letter != PROCEDURE_KEYWORD[0]) {
-      continue;
-    }
-    if (word_is(line, position, PROCEDURE_KEYWORD)) {
-      std::size_t second = position;
-      pass_word(line, second);
-      if (word_is(line, second, DIVISION_KEYWORD)) {
-        in_procedure_division = true;
+    // compared in place before anything is copied. Before the header only
+    // the header can matter, and after it a second header changes nothing,
+    // so each line needs one keyword test.
+    if (!in_procedure_division) {
+      if (word_is(line, position, PROCEDURE_KEYWORD)) {
+        std::size_t second = position;
+        pass_word(line, second);
+        in_procedure_division = word_is(line, second, DIVISION_KEYWORD);
       }
       continue;
     }
-    if (!in_procedure_division || !word_is(line, position, CALL_KEYWORD)) {
-      continue;
-    }
+    if (!word_is(line, position, CALL_KEYWORD)) continue;
     // Saturating: a count that wrapped to 0 would leave the range open.
     if (call_statement_count < UINT16_MAX) ++call_statement_count;
     pass_word(line, position);

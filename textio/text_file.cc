@@ -154,32 +154,110 @@ void map_control_bytes(TextFile& file) {
   for (std::size_t w = words; w < words + 3; ++w) file.control_map[w] = ~0ull;
 }
 
-// Distance from `position` to the next control byte, looked for in the
-// map word of `position` and the two after it: exact where the byte lies
-// in those words and before `filled`, some larger value where it lies
-// after `filled`, and more than 128 where those words hold none.
+// Distance from `position` to the next control byte: exact where the byte
+// lies before `filled` and within 128 bytes, some larger value otherwise.
+// Most lines end within the 64 bytes from `position`, which one funnel
+// shift of two map words covers without a branch on where it lies.
 std::size_t next_control_byte(const TextFile& file, std::size_t position) {
   const std::size_t word = position / 64;
-  const std::size_t bit = position % 64;
-  const std::uint64_t first = file.control_map[word] >> bit;
-  if (first != 0) return static_cast<std::size_t>(__builtin_ctzll(first));
-  const std::uint64_t second = file.control_map[word + 1];
-  if (second != 0) {
-    return 64 - bit + static_cast<std::size_t>(__builtin_ctzll(second));
-  }
-  // A bit scan of zero is undefined.
-  const std::uint64_t third = file.control_map[word + 2];
-  if (third == 0) return 192 - bit;
-  return 128 - bit + static_cast<std::size_t>(__builtin_ctzll(third));
+  const unsigned bit = static_cast<unsigned>(position % 64);
+  const std::uint64_t low = file.control_map[word];
+  const std::uint64_t high = file.control_map[word + 1];
+  // (high << 1) << (63 - bit) is high << (64 - bit), defined for bit 0.
+  const std::uint64_t window = (low >> bit) | ((high << 1) << (63 - bit));
+  if (window != 0) return static_cast<std::size_t>(__builtin_ctzll(window));
+  // The top bit stands for "none in these 64 either" (127 then, which is
+  // past any line).
+  const std::uint64_t rest = file.control_map[word + 2];
+  const std::uint64_t further = (high >> bit) | ((rest << 1) << (63 - bit));
+  return 64 + static_cast<std::size_t>(
+                  __builtin_ctzll(further | 0x8000000000000000ull));
 }
 
-// Most source lines hold no control byte before their line end. Such a
-// line is delivered straight from the byte buffer, without a branch per
-// byte: the record's 80 characters are the line's bytes up to the first
-// control byte, then spaces. Returns false, having changed nothing, for
-// any line that needs the general rules (TAB, NUL, a lone CR, Ctrl-Z,
-// other control bytes), or when the buffer holds fewer bytes than a whole
-// line may need; the general reader then takes it.
+// Copies `length` bytes of `source` into the record and fills the rest of
+// its 80 characters with spaces: record byte i is ((byte ^ ' ') & keep[i])
+// ^ ' ', keep[i] all ones for i below `length`.
+inline void blend_into_record(char* record, const unsigned char* source,
+                              std::size_t length) {
+  const unsigned char* const keep =
+      KEEP_MASKS.data() + PLAIN_RECORD_WIDTH - length;
+  const __m128i spaces = _mm_set1_epi8(' ');
+  for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset));
+    const __m128i mask =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + offset));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(record + offset),
+        _mm_xor_si128(_mm_and_si128(_mm_xor_si128(chunk, spaces), mask),
+                      spaces));
+  }
+}
+
+// A line whose only control bytes before its line end are TABs: its runs
+// and tab fills are laid out in a staging area with whole 16-byte stores,
+// which may run past what they need since the area has room for it, and
+// the area is then blended into the record. The line lies within
+// PLAIN_LINE_WINDOW bytes, as every byte takes at least one column, and
+// its copies read at most a record's width past that, which the bytes set
+// after `filled` cover.
+// Returns false, having changed nothing, at any other control byte.
+// Copies start before the line's 80th byte and read a record's width.
+static_assert(2 * PLAIN_RECORD_WIDTH <= PLAIN_LINE_WINDOW + LOAD_OVERRUN);
+bool read_tabbed_record(TextFile& file, std::size_t first_control) {
+  // Each run is copied as a whole record's width, so that the copy has no
+  // branch on the run's length; the area has room for the last of them.
+  alignas(16) unsigned char stage[2 * PLAIN_RECORD_WIDTH];
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const unsigned char* const bytes = file.bytes.data();
+  std::size_t position = file.position;
+  std::size_t used = 0;
+  std::size_t next = first_control;  // from `position` to its control byte
+  for (;;) {
+    const std::size_t room = PLAIN_RECORD_WIDTH - used;
+    const std::size_t run = next < room ? next : room;
+    for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(stage + used + offset),
+          _mm_loadu_si128(
+              reinterpret_cast<const __m128i*>(bytes + position + offset)));
+    }
+    used += run;
+    position += run;
+    const unsigned char byte = bytes[position];
+    if (used == PLAIN_RECORD_WIDTH) {
+      // A line end right after a full record belongs to it.
+      if (byte == LF) {
+        position += 1;
+      } else if (byte == CR && bytes[position + 1] == LF) {
+        position += 2;
+      }
+      break;
+    }
+    if (byte == LF) {
+      position += 1;
+      break;
+    }
+    if (byte == CR && bytes[position + 1] == LF) {
+      position += 2;
+      break;
+    }
+    if (byte != TAB) return false;
+    std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+    if (stop > PLAIN_RECORD_WIDTH) stop = PLAIN_RECORD_WIDTH;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + used), spaces);
+    used = stop;
+    position += 1;
+    // A TAB that fills the record ends it without looking further.
+    if (used == PLAIN_RECORD_WIDTH) break;
+    next = next_control_byte(file, position);
+  }
+  blend_into_record(file.record.data(), stage, used);
+  file.position = position;
+  file.status = STATUS_OK;
+  return true;
+}
+
 inline bool read_plain_record(TextFile& file) {
   if (file.record.size() != PLAIN_RECORD_WIDTH ||
       file.filled - file.position < PLAIN_LINE_WINDOW) {
@@ -199,33 +277,21 @@ inline bool read_plain_record(TextFile& file) {
     } else if (line[consumed] == CR && line[consumed + 1] == LF) {
       consumed += 2;
     }
-  } else if (line[first_control] == LF) {
-    consumed = first_control + 1;
-  } else if (line[first_control] == CR && line[first_control + 1] == LF) {
-    consumed = first_control + 2;
   } else {
-    return false;
+    // LF, or CR LF: one test for both, since a file keeps to one of them.
+    const unsigned char end = line[first_control];
+    const bool crlf = (end == CR) & (line[first_control + 1] == LF);
+    if (end != LF && !crlf) {
+      return end == TAB && read_tabbed_record(file, first_control);
+    }
+    consumed = first_control + 1 + (crlf ? 1 : 0);
   }
-
-  // Record byte i is the line's byte where keep[i] is all ones, a space
-  // elsewhere: ((byte ^ ' ') & keep) ^ ' '.
-  const unsigned char* const keep = KEEP_MASKS.data() + PLAIN_RECORD_WIDTH - length;
-  const __m128i spaces = _mm_set1_epi8(' ');
-  char* const record = file.record.data();
-  for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
-    const __m128i chunk =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offset));
-    const __m128i mask =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + offset));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(record + offset),
-        _mm_xor_si128(_mm_and_si128(_mm_xor_si128(chunk, spaces), mask),
-                      spaces));
-  }
+  blend_into_record(file.record.data(), line, length);
   file.position += consumed;
   file.status = STATUS_OK;
   return true;
 }
+
 #else
 void map_control_bytes(TextFile&) {}
 bool read_plain_record(TextFile&) { return false; }
