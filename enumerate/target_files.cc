@@ -153,9 +153,12 @@ extern "C" int c_GETFNAME(char* pattern, char* mode, char* name,
                           char* status) {
   const char* found = nullptr;
   if (mode[0] == SEARCH_FIRST) {
-    const std::string_view text(
-        pattern, ::strnlen(pattern, SEARCH_PATTERN_LENGTH - 1));
-    if (start_search(text)) found = continue_search();
+    // A pattern longer than a group is refused rather than searched cut.
+    const std::size_t length = ::strnlen(pattern, SEARCH_PATTERN_LENGTH);
+    const std::string_view text(pattern, length);
+    if (length < SEARCH_PATTERN_LENGTH && start_search(text)) {
+      found = continue_search();
+    }
     if (found == nullptr) {
       end_search();
       *status = SEARCH_NONE_AT_ALL;

@@ -206,6 +206,13 @@ TEST_F(SearchTest, FirstRequestThatFindsNothingAnswersNine) {
       "s*/AA1.CBL",     // a wildcard in the directory part
       "su?/AA1.CBL",
       "sub/",  // no name part
+      // Longer than a group: cut to 50 it would be "./.../AA1.CBL*",
+      // which matches; whole, its name part is empty.
+      [] {
+        std::string dots;
+        for (int i = 0; i < 21; ++i) dots += "./";
+        return dots + "AA1.CBL*/";
+      }(),
   };
   for (const std::string& pattern : patterns) {
     SCOPED_TRACE(pattern);
