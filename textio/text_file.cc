@@ -79,9 +79,11 @@ bool directory_of_exists(const PathBuffer& path) {
   return ::stat(directory.data(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-[[nodiscard]] bool is_regular_file(int descriptor) {
+[[nodiscard]] bool is_regular_file(int descriptor, std::uint64_t& size) {
   struct stat info {};
-  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
 void leave_open(TextFile& file, int descriptor, OpenMode mode) {
@@ -90,6 +92,8 @@ void leave_open(TextFile& file, int descriptor, OpenMode mode) {
   file.position = 0;
   file.filled = 0;
   file.end_of_data = false;
+  file.bytes_read = 0;
+  file.at_file_end = false;
   file.status = STATUS_OK;
 }
 
@@ -309,6 +313,46 @@ inline void fill_spaces(char* target, std::size_t count) {
   for (; count > 0; --count) *target++ = ' ';
 }
 
+// The record's length without its trailing spaces, sixteen bytes at a
+// time: an XRF record is 2300 characters, most of them fill. Never reads
+// outside the record.
+std::size_t length_without_trailing_spaces(const char* text,
+                                           std::size_t length) {
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  while (length >= 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+    const unsigned others =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, spaces))) &
+        0xFFFFu;
+    if (others != 0) {
+      return length - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
+    }
+    length -= 16;
+  }
+#endif
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
+}
+
+// The first index in [from, to) whose byte is below 0x20, or `to`. Never
+// reads outside [from, to), unlike find_control_byte.
+std::size_t next_control_within(const char* text, std::size_t from,
+                                std::size_t to) {
+#if defined(__SSE2__)
+  for (; from + 16 <= to; from += 16) {
+    const unsigned mask = static_cast<unsigned>(
+        control_mask(reinterpret_cast<const unsigned char*>(text + from)));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (from < to && static_cast<unsigned char>(text[from]) >= FIRST_PLAIN_BYTE) {
+    ++from;
+  }
+  return from;
+}
+
 enum class Refill { data, end, error };
 
 // Moves the undelivered bytes to the front of the byte buffer and reads
@@ -322,10 +366,19 @@ enum class Refill { data, end, error };
   file.filled = kept;
   Refill outcome = Refill::error;
   for (;;) {
-    const ssize_t got = ::read(file.descriptor, file.bytes.data() + kept,
-                               BYTE_BUFFER_SIZE - kept);
+    if (file.at_file_end) {
+      outcome = Refill::end;
+      break;
+    }
+    const std::size_t wanted = BYTE_BUFFER_SIZE - kept;
+    const ssize_t got =
+        ::read(file.descriptor, file.bytes.data() + kept, wanted);
     if (got > 0) {
       file.filled = kept + static_cast<std::size_t>(got);
+      file.bytes_read += static_cast<std::uint64_t>(got);
+      file.at_file_end = static_cast<std::size_t>(got) < wanted &&
+                         file.opened_size > 0 &&
+                         file.bytes_read >= file.opened_size;
       outcome = Refill::data;
       break;
     }
@@ -372,9 +425,10 @@ void flush_output(TextFile& file) {
 }
 
 void put_output(TextFile& file, const char* data, std::size_t size) {
+  static_assert(OUTPUT_BATCH_SIZE <= BYTE_BUFFER_SIZE);
   while (size > 0) {
-    if (file.filled == BYTE_BUFFER_SIZE) flush_output(file);
-    const std::size_t room = BYTE_BUFFER_SIZE - file.filled;
+    if (file.filled >= OUTPUT_BATCH_SIZE) flush_output(file);
+    const std::size_t room = OUTPUT_BATCH_SIZE - file.filled;
     const std::size_t step = size < room ? size : room;
     std::memcpy(file.bytes.data() + file.filled, data, step);
     file.filled += step;
@@ -414,12 +468,14 @@ void open_text_input(TextFile& file) {
                       : status_of_open_error(error);
     return;
   }
-  if (!is_regular_file(descriptor)) {
+  std::uint64_t size = 0;
+  if (!is_regular_file(descriptor, size)) {
     ::close(descriptor);
     file.status = STATUS_NOT_A_FILE;
     return;
   }
   leave_open(file, descriptor, OpenMode::input);
+  file.opened_size = size;
 }
 
 void open_text_output(TextFile& file) {
@@ -442,7 +498,8 @@ void open_text_output(TextFile& file) {
     file.status = status_of_open_error(errno);
     return;
   }
-  if (!is_regular_file(descriptor)) {
+  std::uint64_t size = 0;
+  if (!is_regular_file(descriptor, size)) {
     ::close(descriptor);
     file.status = STATUS_NOT_A_FILE;
     return;
@@ -584,12 +641,11 @@ void write_text_record(TextFile& file) {
   }
   file.status = STATUS_OK;
   const char* const record = file.record.data();
-  std::size_t length = file.record.size();
-  while (length > 0 && record[length - 1] == ' ') --length;
+  const std::size_t length = length_without_trailing_spaces(record, file.record.size());
 
   std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(record[i]) >= FIRST_PLAIN_BYTE) continue;
+  for (std::size_t i = next_control_within(record, 0, length); i < length;
+       i = next_control_within(record, i + 1, length)) {
     // A control byte reads back as data only behind a NUL.
     put_output(file, record + start, i - start);
     const char escape = '\0';
@@ -616,6 +672,7 @@ void close_text_file(TextFile& file) {
   file.position = 0;
   file.filled = 0;
   file.end_of_data = false;
+  file.at_file_end = false;
 }
 
 bool remove_text_file(const TextFile& file) {

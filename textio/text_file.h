@@ -56,7 +56,13 @@ inline constexpr std::size_t TAB_STOP_WIDTH = 8;
 // tool has (a directory of 50 characters, "/", a name of 31), so no name is
 // ever opened cut.
 inline constexpr std::size_t FILE_NAME_LIMIT = 96;
-inline constexpr std::size_t BYTE_BUFFER_SIZE = 64 * 1024;
+// Reads take the byte buffer whole. 32 KiB reads as fast as larger
+// buffers, and the pages a big run touches beyond a small run's stay few,
+// so a run's memory does not grow with its input.
+inline constexpr std::size_t BYTE_BUFFER_SIZE = 32 * 1024;
+// Output is written once this much is held: an XRF file is small, and a
+// larger batch would only touch more pages.
+inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
 inline constexpr std::size_t LOAD_OVERRUN = 64;
 // One bit per byte of the byte buffer, and three words past its end.
 inline constexpr std::size_t CONTROL_MAP_WORDS = BYTE_BUFFER_SIZE / 64 + 3;
@@ -70,6 +76,14 @@ struct TextFile {
   std::span<char> record;
   int descriptor = -1;
   bool end_of_data = false;
+  // Input: the size the file had when it was opened, the bytes read since,
+  // and whether a read has reached that size with less than it asked for.
+  // Then the next refill needs no read of its own to learn of the end. A
+  // short read alone is no proof of the end: some file systems, and files
+  // that report no size, deliver less than asked in the middle.
+  std::uint64_t opened_size = 0;
+  std::uint64_t bytes_read = 0;
+  bool at_file_end = false;
   // Input: bytes[position, filled) are read but not yet delivered.
   // Output: bytes[0, filled) are produced but not yet written.
   std::size_t position = 0;

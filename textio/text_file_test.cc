@@ -1061,11 +1061,12 @@ TEST(WriteTextRecord, FailedWriteLeavesNineAndCloseReportsIt) {
       return 0;
     };
   };
-  // Fewer bytes than the byte buffer holds: only the close writes, and
-  // fails.
-  EXPECT_EQ(0, run_with_file_size_limit(4096, write_records(100, false)));
-  // More than the byte buffer holds: a write fails, and the bytes still
-  // pending at the close fail again.
+  // More bytes than the limit but fewer than one output batch: only the
+  // close writes, and fails.
+  static_assert(60 * 82 > 4096 && 60 * 82 < OUTPUT_BATCH_SIZE);
+  EXPECT_EQ(0, run_with_file_size_limit(4096, write_records(60, false)));
+  // Many batches: a write fails, and the bytes still pending at the close
+  // fail again.
   EXPECT_EQ(0, run_with_file_size_limit(4096, write_records(2000, true)));
 }
 
