@@ -125,7 +125,11 @@ const char* continue_search() {
         !matches_field(pattern_extension, extension)) {
       continue;
     }
+    if (entry->d_type == DT_REG) return entry->d_name;
     // Links are followed: what counts is the file that an open would read.
+    // Only a link, or an entry whose type the directory does not record,
+    // needs the stat; every other type is not a regular file.
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     struct stat info {};
     if (::fstatat(directory_descriptor, entry->d_name, &info, 0) != 0 ||
         !S_ISREG(info.st_mode)) {
