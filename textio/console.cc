@@ -33,6 +33,13 @@ void write_all(iovec* pieces, int piece_count) {
   }
 }
 
+void flush_pending(Console& console) {
+  if (console.pending_size == 0) return;
+  iovec pieces[1] = {{console.pending.data(), console.pending_size}};
+  write_all(pieces, 1);
+  console.pending_size = 0;
+}
+
 void emit(Console& console, std::span<const char> text, bool line_end) {
   if (console.sink != nullptr) {
     if (!text.empty()) {
@@ -43,10 +50,26 @@ void emit(Console& console, std::span<const char> text, bool line_end) {
     }
     return;
   }
-  iovec pieces[2] = {
+  const std::size_t size = text.size() + (line_end ? LINE_END.size() : 0);
+  if (console.pending_size + size <= console.pending.size()) {
+    std::memcpy(console.pending.data() + console.pending_size, text.data(),
+                text.size());
+    console.pending_size += text.size();
+    if (line_end) {
+      std::memcpy(console.pending.data() + console.pending_size,
+                  LINE_END.data(), LINE_END.size());
+      console.pending_size += LINE_END.size();
+    }
+    if (!line_end) flush_pending(console);
+    return;
+  }
+  // Too long to hold: what is held goes first, then the text itself.
+  iovec pieces[3] = {
+      {console.pending.data(), console.pending_size},
       {const_cast<char*>(text.data()), text.size()},
       {const_cast<char*>(LINE_END.data()), line_end ? LINE_END.size() : 0}};
-  write_all(pieces, 2);
+  write_all(pieces, 3);
+  console.pending_size = 0;
 }
 
 void put_two_digits(char* out, int value) {
@@ -96,6 +119,7 @@ void take_current_date(const Console& console, std::span<char> field) {
 }
 
 void stop_run(Console& console, int return_code) {
+  flush_pending(console);
   if (console.stopped) return;
   console.stopped = true;
   console.exit_status =

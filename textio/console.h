@@ -9,9 +9,17 @@
 // that collects the output, arguments of their choosing, a fixed date.
 // stop_run does not end the process: it records the exit status, and the
 // driver returns to main, which returns that status. Nothing here
-// allocates, buffers output or throws.
+// allocates or throws.
+//
+// On standard output, whole lines are held back until the next piece
+// without a line end, the stop, or a full buffer, so that a run's lines
+// cost a write each only where the user must see them at once: a piece
+// shown without a line end (the progress text of a file being read) is on
+// the terminal before show_text returns, with every line before it, and
+// nothing is held back across a stop. A sink gets every piece at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -21,6 +29,7 @@ namespace tabulon {
 inline constexpr std::string_view LINE_END{"\r\n"};
 inline constexpr std::size_t COMMAND_LINE_LENGTH = 128;
 inline constexpr std::size_t DATE_LENGTH = 6;  // YYMMDD
+inline constexpr std::size_t CONSOLE_BUFFER_SIZE = 4096;
 
 // Receives every byte shown, piece by piece, in call order.
 using ConsoleSink = void (*)(void* context, const char* bytes,
@@ -37,6 +46,9 @@ struct Console {
   const char* fixed_date = nullptr;
   bool stopped = false;
   int exit_status = 0;
+  // Standard output only: lines shown but not yet written.
+  std::array<char, CONSOLE_BUFFER_SIZE> pending{};
+  std::size_t pending_size = 0;
 };
 
 // Shows the text without its trailing spaces, then LINE_END. A text of
@@ -44,7 +56,8 @@ struct Console {
 void show_line(Console& console, std::span<const char> text);
 
 // Shows every character of the text, trailing spaces included, and no line
-// end. The piece reaches the sink (or the terminal) before this returns.
+// end. The piece, and every line before it, reaches the sink (or the
+// terminal) before this returns.
 void show_text(Console& console, std::span<const char> text);
 
 // Fills the field with spaces, then with the start of the command-line
@@ -57,9 +70,10 @@ void take_command_line(const Console& console, std::span<char> field);
 // 100.
 void take_current_date(const Console& console, std::span<char> field);
 
-// Ends the run: records the exit status (the return code if it lies in 0 to
-// 255, else 255) and marks the console stopped. The caller returns at once;
-// main returns console.exit_status. Later stops keep the first status.
+// Ends the run: writes every line held back, records the exit status (the
+// return code if it lies in 0 to 255, else 255) and marks the console
+// stopped. The caller returns at once; main returns console.exit_status.
+// Later stops keep the first status.
 void stop_run(Console& console, int return_code);
 
 }  // namespace tabulon

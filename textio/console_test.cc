@@ -116,13 +116,25 @@ TEST(ShowLine, WithoutSinkWritesToStandardOutput) {
   ::dup2(file, STDOUT_FILENO);
   Console console;
   show_text(console, text_of(">> A  "));
+  // A piece without a line end is on the terminal at once.
+  EXPECT_EQ(">> A  ", testing::read_file(path));
   show_line(console, text_of("B   "));
   show_line(console, text_of("    "));
   show_line(console, {});
+  show_text(console, text_of("C"));
+  // So are the lines before it.
+  EXPECT_EQ(">> A  B\r\n\r\nC", testing::read_file(path));
+  show_line(console, text_of("D"));
+  const std::string long_line(CONSOLE_BUFFER_SIZE + 10, 'L');
+  show_line(console, long_line);
+  show_line(console, text_of("E"));
+  // Nothing is held back across a stop.
+  stop_run(console, 0);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(file);
-  EXPECT_EQ(">> A  B\r\n\r\n", testing::read_file(path));
+  EXPECT_EQ(">> A  B\r\n\r\nCD\r\n" + long_line + "\r\nE\r\n",
+            testing::read_file(path));
 }
 
 std::string command_line_of(const std::vector<const char*>& arguments,
