@@ -19,30 +19,13 @@ using testing::banner_text;
 using testing::crlf_lines;
 using testing::file_exists;
 using testing::fixed_format_line;
+using testing::InDirectory;
 using testing::run_in_process;
 using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::write_file;
 
 constexpr const char* DATE = "260314";
-
-// The run takes the current directory of the test process; this one is
-// the scratch directory for as long as the object lives.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) {
-    char* here = ::getcwd(nullptr, 0);
-    previous_ = here != nullptr ? here : "";
-    std::free(here);
-    EXPECT_EQ(0, ::chdir(path.c_str()));
-  }
-  ~InDirectory() { EXPECT_EQ(0, ::chdir(previous_.c_str())); }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::string previous_;
-};
 
 std::set<std::string> entries(const ScratchDirectory& directory) {
   std::set<std::string> names;

@@ -16,26 +16,9 @@
 namespace tabulon {
 namespace {
 
+using testing::InDirectory;
 using testing::ScratchDirectory;
 using testing::write_file;
-
-// The search reads the current directory when the group has no directory
-// part; each test that searches runs inside its own scratch directory.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) {
-    char* here = ::getcwd(nullptr, 0);
-    previous_ = here != nullptr ? here : "";
-    std::free(here);
-    EXPECT_EQ(0, ::chdir(path.c_str()));
-  }
-  ~InDirectory() { EXPECT_EQ(0, ::chdir(previous_.c_str())); }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::string previous_;
-};
 
 class SearchTest : public ::testing::Test {
  protected:

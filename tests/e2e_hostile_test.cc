@@ -78,13 +78,7 @@ std::string call_line(std::string_view name) {
 std::vector<std::string> search_order(const std::string& directory,
                                       std::string_view pattern) {
   std::vector<std::string> names;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) {
-    ADD_FAILURE() << "cannot list " << directory;
-    return names;
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : testing::directory_entries(directory)) {
     struct stat info {};
     if (name[0] == '.' || !matches_wildcard(pattern, name) ||
         ::stat((directory + "/" + name).c_str(), &info) != 0 ||
@@ -93,19 +87,11 @@ std::vector<std::string> search_order(const std::string& directory,
     }
     names.push_back(name);
   }
-  ::closedir(listing);
   return names;
 }
 
-std::vector<std::string> directory_entries(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
+std::vector<std::string> sorted_entries(const std::string& directory) {
+  std::vector<std::string> names = testing::directory_entries(directory);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -426,7 +412,7 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
       continue;
     }
     c.make(scratch);
-    const std::vector<std::string> before = directory_entries(scratch.path());
+    const std::vector<std::string> before = sorted_entries(scratch.path());
     const ToolResult result = run_tool(scratch.path(), c.arguments, options);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(c.exit_status, result.exit_status);
@@ -440,7 +426,7 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
       if (!c.xrf_path.empty()) {
         EXPECT_FALSE(file_exists(scratch / c.xrf_path));
       }
-      EXPECT_EQ(before, directory_entries(scratch.path()))
+      EXPECT_EQ(before, sorted_entries(scratch.path()))
           << "a file was created or removed";
     }
   }

@@ -49,27 +49,10 @@ std::string final_line(const std::string& output_name) {
   return ">>>>> Output File Name :" + output_name + "\r\n";
 }
 
-// The entries of a directory in the order readdir yields them, which is
-// the order the search delivers them in.
-std::vector<std::string> directory_order(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) {
-    ADD_FAILURE() << "cannot list " << path;
-    return names;
-  }
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(directory);
-  return names;
-}
-
 // The entries of the directory in readdir order that `keep` accepts.
 template <typename Keep>
 std::vector<std::string> directory_order(const std::string& path, Keep keep) {
-  std::vector<std::string> names = directory_order(path);
+  std::vector<std::string> names = testing::directory_entries(path);
   names.erase(std::remove_if(names.begin(), names.end(),
                              [&](const std::string& n) { return !keep(n); }),
               names.end());
@@ -286,7 +269,7 @@ TEST(SearchRun, EveryFileFailingStillWritesTheXrfFile) {
     ASSERT_EQ(0, ::chmod((scratch / name).c_str(), 0));
   }
   std::string expected = banner_text();
-  for (const std::string& name : directory_order(scratch.path())) {
+  for (const std::string& name : testing::directory_entries(scratch.path())) {
     expected += not_open_line(name, STATUS_NO_ACCESS);
   }
   expected += final_line("P.XRF");
@@ -354,7 +337,7 @@ TEST(SearchRun, GroupWithoutFilesStopsWithTirgetMessage) {
     write_file(scratch / "src/AAONE.CBL", source_calling({"SUB1"}));
     make_directory(scratch / "s*");
     write_file(scratch / "s*/AAONE.CBL", source_calling({"SUB1"}));
-    const std::vector<std::string> before = directory_order(scratch.path());
+    const std::vector<std::string> before = testing::directory_entries(scratch.path());
 
     ToolOptions options;
     options.timeout_seconds = 20;
@@ -363,12 +346,12 @@ TEST(SearchRun, GroupWithoutFilesStopsWithTirgetMessage) {
     EXPECT_EQ(1, result.exit_status);
     EXPECT_EQ(banner_text() + ">>>>> Tirget File not Found\r\n",
               result.console);
-    const std::vector<std::string> after = directory_order(scratch.path());
+    const std::vector<std::string> after = testing::directory_entries(scratch.path());
     EXPECT_EQ(std::set<std::string>(before.begin(), before.end()),
               std::set<std::string>(after.begin(), after.end()))
         << "no XRF file is written";
-    EXPECT_EQ(1u, directory_order(scratch / "src").size());
-    EXPECT_EQ(1u, directory_order(scratch / "s*").size());
+    EXPECT_EQ(1u, testing::directory_entries(scratch / "src").size());
+    EXPECT_EQ(1u, testing::directory_entries(scratch / "s*").size());
   }
 }
 

@@ -59,20 +59,6 @@ const Scenario SCENARIOS[] = {
      "a refused write is reported as success or leaves a cut XRF file"},
 };
 
-std::vector<std::string> directory_entries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) {
-    ADD_FAILURE() << "cannot list " << path;
-    return names;
-  }
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(directory);
-  return names;
-}
 
 bool is_directory(const std::string& path) {
   struct stat info {};
@@ -82,7 +68,7 @@ bool is_directory(const std::string& path) {
 // Copies the scenario's tree without its args and expected files, readable
 // by anyone so that an unprivileged run sees it.
 void copy_tree(const std::string& from, const std::string& to) {
-  for (const std::string& name : directory_entries(from)) {
+  for (const std::string& name : testing::directory_entries(from)) {
     if (name == "args" || name.rfind("expected.", 0) == 0) continue;
     if (is_directory(from + "/" + name)) {
       ASSERT_EQ(0, ::mkdir((to + "/" + name).c_str(), 0755));

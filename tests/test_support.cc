@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <ftw.h>
@@ -42,6 +43,30 @@ ScratchDirectory::~ScratchDirectory() { remove_tree(path_); }
 
 std::string ScratchDirectory::operator/(std::string_view name) const {
   return path_ + "/" + std::string(name);
+}
+
+InDirectory::InDirectory(const std::string& path) {
+  char* here = ::getcwd(nullptr, 0);
+  previous_ = here != nullptr ? here : "";
+  std::free(here);
+  EXPECT_EQ(0, ::chdir(path.c_str())) << path;
+}
+
+InDirectory::~InDirectory() { EXPECT_EQ(0, ::chdir(previous_.c_str())); }
+
+std::vector<std::string> directory_entries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) {
+    ADD_FAILURE() << "cannot list " << path;
+    return names;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(directory);
+  return names;
 }
 
 void write_file(const std::string& path, std::string_view bytes) {

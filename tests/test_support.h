@@ -32,6 +32,22 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Makes `path` the current directory for as long as the object lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The names in a directory, without "." and "..", in the order readdir
+// yields them (the order the tool's search sees them in).
+std::vector<std::string> directory_entries(const std::string& path);
+
 void write_file(const std::string& path, std::string_view bytes);
 // The whole file; an empty optional-like flag is avoided: a missing file
 // fails the current test and gives "".
