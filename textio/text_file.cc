@@ -447,16 +447,36 @@ void bind_text_file(TextFile& file, std::span<const char> name_field,
   file.descriptor = -1;
 }
 
-void open_text_input(TextFile& file) {
+namespace {
+
+// What both opens check first: the file is closed, and its name field
+// holds a whole name. Leaves the status when either fails.
+[[nodiscard]] bool prepare_open(TextFile& file, PathBuffer& path) {
   if (file.mode != OpenMode::closed) {
     file.status = STATUS_ALREADY_OPEN;
-    return;
+    return false;
   }
-  PathBuffer path;
   if (!form_path(file.name_field, path)) {
     file.status = STATUS_BAD_NAME;
-    return;
+    return false;
   }
+  return true;
+}
+
+// Keeps the descriptor only for a regular file; closes it otherwise.
+[[nodiscard]] bool keep_regular_file(TextFile& file, int descriptor,
+                                     std::uint64_t& size) {
+  if (is_regular_file(descriptor, size)) return true;
+  ::close(descriptor);
+  file.status = STATUS_NOT_A_FILE;
+  return false;
+}
+
+}  // namespace
+
+void open_text_input(TextFile& file) {
+  PathBuffer path;
+  if (!prepare_open(file, path)) return;
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
   // nothing for the regular files that are read.
   const int descriptor =
@@ -469,25 +489,14 @@ void open_text_input(TextFile& file) {
     return;
   }
   std::uint64_t size = 0;
-  if (!is_regular_file(descriptor, size)) {
-    ::close(descriptor);
-    file.status = STATUS_NOT_A_FILE;
-    return;
-  }
+  if (!keep_regular_file(file, descriptor, size)) return;
   leave_open(file, descriptor, OpenMode::input);
   file.opened_size = size;
 }
 
 void open_text_output(TextFile& file) {
-  if (file.mode != OpenMode::closed) {
-    file.status = STATUS_ALREADY_OPEN;
-    return;
-  }
   PathBuffer path;
-  if (!form_path(file.name_field, path)) {
-    file.status = STATUS_BAD_NAME;
-    return;
-  }
+  if (!prepare_open(file, path)) return;
   // Without O_TRUNC first: a FIFO or device of this name is refused before
   // anything is emptied. O_NONBLOCK keeps a FIFO without a reader from
   // blocking the open.
@@ -499,11 +508,7 @@ void open_text_output(TextFile& file) {
     return;
   }
   std::uint64_t size = 0;
-  if (!is_regular_file(descriptor, size)) {
-    ::close(descriptor);
-    file.status = STATUS_NOT_A_FILE;
-    return;
-  }
+  if (!keep_regular_file(file, descriptor, size)) return;
   if (::ftruncate(descriptor, 0) != 0) {
     const int error = errno;
     ::close(descriptor);
