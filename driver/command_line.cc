@@ -23,7 +23,9 @@ bool word_is(const CommandWord& word, std::string_view text) {
          is_blank(std::span<const char>(word).subspan(text.size()));
 }
 
-constexpr bool is_separator(char c) { return c == ':' || c == '\\' || c == '/'; }
+constexpr bool is_separator(char c) {
+  return c == ':' || c == '\\' || c == '/';
+}
 
 }  // namespace
 
@@ -69,15 +71,15 @@ void split_target_group(const Console& console, CommandLine& command) {
     move_text(command.output_base_name, date);
   } else {
     const std::span<const char> name(command.group_name_part);
-    move_text(command.output_base_name,
-              name.first(length_before(name, ".* ")));
+    move_text(command.output_base_name, name.first(length_before(name, ".* ")));
   }
 }
 
 bool derive_output_file_name(const CommandLine& command, RunState& run) {
   const std::span<const char> directory =
       text_before_space(command.group_directory);
-  const std::span<const char> base = text_before_space(command.output_base_name);
+  const std::span<const char> base =
+      text_before_space(command.output_base_name);
   run.output_file_name = blank_field<OUTPUT_NAME_LENGTH>();
   if (directory.size() + base.size() + XRF_EXTENSION.size() >
       OUTPUT_NAME_LENGTH) {

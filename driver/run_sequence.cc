@@ -12,7 +12,8 @@ constexpr std::string_view BANNER_RIGHTS{
 // Lines 2 and 3 are fields of 79 characters; show_line drops their fill.
 constexpr std::string_view BANNER_CONTACTS[] = {
     "                              E-Mail    : tabulon@example.invalid",
-    "                              Home Page : https://tabulon.example.invalid/",
+    "                              Home Page : "
+    "https://tabulon.example.invalid/",
 };
 
 constexpr std::string_view PROGRESS_START{">> "};

@@ -9,7 +9,9 @@
 namespace tabulon {
 namespace {
 
-constexpr bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+constexpr bool is_separator(char c) {
+  return c == '/' || c == '\\' || c == ':';
+}
 
 // Length of the directory part: up to and including the last separator.
 std::size_t directory_length(std::string_view path) {
@@ -153,8 +155,7 @@ bool matches_wildcard(std::string_view pattern, std::string_view name) {
          matches_field(pattern_extension, extension);
 }
 
-extern "C" int c_GETFNAME(char* pattern, char* mode, char* name,
-                          char* status) {
+extern "C" int c_GETFNAME(char* pattern, char* mode, char* name, char* status) {
   const char* found = nullptr;
   if (mode[0] == SEARCH_FIRST) {
     // A pattern longer than a group is refused rather than searched cut.
@@ -181,9 +182,8 @@ extern "C" int c_GETFNAME(char* pattern, char* mode, char* name,
   return 0;
 }
 
-void next_target_file(TargetSearch& search,
-                      std::span<const char> target_group, bool& more_files,
-                      Console& console) {
+void next_target_file(TargetSearch& search, std::span<const char> target_group,
+                      bool& more_files, Console& console) {
   const std::span<const char> group = text_before_space(
       target_group.first(std::min(target_group.size(), TARGET_GROUP_LENGTH)));
   std::memcpy(search.search_pattern.data(), group.data(), group.size());
@@ -197,8 +197,9 @@ void next_target_file(TargetSearch& search,
   switch (search.search_status) {
     case SEARCH_FOUND: {
       const std::span<const char> result(search.search_result_name);
-      move_text(search.found_file_name,
-                result.first(length_before(result, std::string_view{"\0 ", 2})));
+      move_text(
+          search.found_file_name,
+          result.first(length_before(result, std::string_view{"\0 ", 2})));
       return;
     }
     case SEARCH_NO_MORE:
@@ -222,8 +223,8 @@ bool form_found_file_path(std::span<const char> target_group,
   const std::size_t directory =
       directory_length(std::string_view(group.data(), group.size()));
   const std::span<const char> name = text_before_space(found_file_name);
-  const bool needs_slash =
-      directory > 0 && group[directory - 1] != '/' && group[directory - 1] != '\\';
+  const bool needs_slash = directory > 0 && group[directory - 1] != '/' &&
+                           group[directory - 1] != '\\';
   const std::size_t length = directory + (needs_slash ? 1 : 0) + name.size();
   std::memset(path.data(), ' ', path.size());
   if (length > path.size()) return false;

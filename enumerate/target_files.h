@@ -58,9 +58,8 @@ struct TargetSearch {
 // more_files is clear; or the run is stopped with exit status 1 after
 // ">>>>> Tirget File not Found" (nothing matched at the first request) or
 // ">>>>> error at c_getfname".
-void next_target_file(TargetSearch& search,
-                      std::span<const char> target_group, bool& more_files,
-                      Console& console);
+void next_target_file(TargetSearch& search, std::span<const char> target_group,
+                      bool& more_files, Console& console);
 
 // The path that opens a found file: the group's directory part (up to its
 // last "/", "\" or ":"), a "/" unless that part ends in "/" or "\", and the
@@ -81,7 +80,6 @@ void next_target_file(TargetSearch& search,
 // found. status: receives one character, "0" found, "9" the first search
 // found nothing (or its directory does not exist), "1" no further file.
 // The return value carries no meaning.
-extern "C" int c_GETFNAME(char* pattern, char* mode, char* name,
-                          char* status);
+extern "C" int c_GETFNAME(char* pattern, char* mode, char* name, char* status);
 
 }  // namespace tabulon

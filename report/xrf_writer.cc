@@ -156,8 +156,7 @@ bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
     good = write_line();
   }
   for (std::size_t i = 1;
-       good && request.tag_jump_requested && i <= programs.program_count;
-       ++i) {
+       good && request.tag_jump_requested && i <= programs.program_count; ++i) {
     build_tag_jump_line(record, programs.entries[i], names);
     good = write_line();
   }

@@ -35,8 +35,7 @@ std::size_t skip_spaces(const char* line, std::size_t position) {
         _mm_movemask_epi8(_mm_cmpeq_epi8(columns, spaces)));
     // Bit 16 stands for "no non-space among these sixteen".
     const unsigned others = ~blanks & 0x1FFFFu;
-    const std::size_t skipped =
-        static_cast<std::size_t>(__builtin_ctz(others));
+    const std::size_t skipped = static_cast<std::size_t>(__builtin_ctz(others));
     position += skipped;
     if (skipped < LOAD_WIDTH) break;
   }
@@ -73,8 +72,7 @@ void take_word(const char* line, std::size_t& position,
 // or lies past column 72. The keyword's length is a constant here, so the
 // compare is a load or two, not a call.
 template <std::size_t N>
-bool word_is(const char* line, std::size_t position,
-             const char (&keyword)[N]) {
+bool word_is(const char* line, std::size_t position, const char (&keyword)[N]) {
   constexpr std::size_t length = N - 1;
   const std::size_t end = position + length;
   return end <= WORD_END_INDEX &&

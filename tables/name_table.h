@@ -34,7 +34,8 @@ inline constexpr std::string_view TABLE_OVERFLOW_MESSAGE{
     ">>>>> Internal Table Overflow"};
 
 struct ProgramEntry {
-  std::array<char, BASE_NAME_LENGTH> base_name = blank_field<BASE_NAME_LENGTH>();
+  std::array<char, BASE_NAME_LENGTH> base_name =
+      blank_field<BASE_NAME_LENGTH>();
   std::array<char, PROGRAM_FILE_NAME_LENGTH> file_name =
       blank_field<PROGRAM_FILE_NAME_LENGTH>();
   std::uint16_t first_entry = 0;  // 0 while the program has no entry
@@ -51,7 +52,7 @@ struct ProgramTable {
 struct NameEntry {
   std::array<char, CALLED_NAME_LENGTH> name =
       blank_field<CALLED_NAME_LENGTH>();  // all blanks: a free entry
-  std::uint32_t first_line = 0;  // 0 to 99999
+  std::uint32_t first_line = 0;           // 0 to 99999
   std::uint32_t call_count = 0;
   std::uint32_t order_number = 0;  // the matrix column, 0 until numbered
 };
@@ -62,7 +63,7 @@ inline constexpr std::size_t NAME_INDEX_SIZE = 8192;
 
 struct NameTable {
   std::array<NameEntry, NAME_TABLE_CAPACITY + 1> entries{};
-  std::uint16_t name_count = 0;  // entries 1 to name_count are in use
+  std::uint16_t name_count = 0;    // entries 1 to name_count are in use
   std::uint16_t column_count = 0;  // set by number_called_names
   // Entry numbers by hash of the name, for the current program only. A
   // slot whose entry lies before the current program's range is free, so

@@ -337,7 +337,8 @@ TEST(SearchRun, GroupWithoutFilesStopsWithTirgetMessage) {
     write_file(scratch / "src/AAONE.CBL", source_calling({"SUB1"}));
     make_directory(scratch / "s*");
     write_file(scratch / "s*/AAONE.CBL", source_calling({"SUB1"}));
-    const std::vector<std::string> before = testing::directory_entries(scratch.path());
+    const std::vector<std::string> before =
+        testing::directory_entries(scratch.path());
 
     ToolOptions options;
     options.timeout_seconds = 20;
@@ -346,7 +347,8 @@ TEST(SearchRun, GroupWithoutFilesStopsWithTirgetMessage) {
     EXPECT_EQ(1, result.exit_status);
     EXPECT_EQ(banner_text() + ">>>>> Tirget File not Found\r\n",
               result.console);
-    const std::vector<std::string> after = testing::directory_entries(scratch.path());
+    const std::vector<std::string> after =
+        testing::directory_entries(scratch.path());
     EXPECT_EQ(std::set<std::string>(before.begin(), before.end()),
               std::set<std::string>(after.begin(), after.end()))
         << "no XRF file is written";

@@ -59,7 +59,6 @@ const Scenario SCENARIOS[] = {
      "a refused write is reported as success or leaves a cut XRF file"},
 };
 
-
 bool is_directory(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -2,8 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <ftw.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,8 +20,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "scan/call_scanner.h"
 
@@ -122,8 +121,8 @@ std::string called_name(std::string_view record) {
   line.resize(SOURCE_LINE_LENGTH, ' ');
   LineWords words;
   split_line_words(line, words);
-  if (std::string_view(words.word1.data(), words.word1.size())
-          .substr(0, 5) != "CALL ") {
+  if (std::string_view(words.word1.data(), words.word1.size()).substr(0, 5) !=
+      "CALL ") {
     return "";
   }
   extract_call_operand(words.word2);
@@ -210,8 +209,7 @@ ToolResult run_tool(const std::string& directory,
         ::_exit(121);
       }
     }
-    if (options.user != static_cast<uid_t>(-1) &&
-        ::setuid(options.user) != 0) {
+    if (options.user != static_cast<uid_t>(-1) && ::setuid(options.user) != 0) {
       ::_exit(122);
     }
     ::execv(argv[0], argv.data());
@@ -248,8 +246,8 @@ ToolResult run_tool(const std::string& directory,
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                         : 128 + WTERMSIG(status);
+  result.exit_status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

@@ -110,7 +110,8 @@ std::size_t find_control_byte(const unsigned char* bytes, std::size_t limit) {
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
     if (mask != 0) {
-      const std::size_t found = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      const std::size_t found =
+          i + static_cast<std::size_t>(__builtin_ctz(mask));
       return found < limit ? found : limit;
     }
   }
@@ -138,7 +139,8 @@ constexpr std::array<unsigned char, 2 * PLAIN_RECORD_WIDTH> KEEP_MASKS = [] {
 
 // Bit i is set when bytes[i] is below 0x20.
 inline std::uint64_t control_mask(const unsigned char* bytes) {
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i chunk =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
   return static_cast<std::uint32_t>(_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
@@ -221,10 +223,9 @@ bool read_tabbed_record(TextFile& file, std::size_t first_control) {
     const std::size_t room = PLAIN_RECORD_WIDTH - used;
     const std::size_t run = next < room ? next : room;
     for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(stage + used + offset),
-          _mm_loadu_si128(
-              reinterpret_cast<const __m128i*>(bytes + position + offset)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + used + offset),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                           bytes + position + offset)));
     }
     used += run;
     position += run;
@@ -323,9 +324,9 @@ std::size_t length_without_trailing_spaces(const char* text,
   while (length >= 16) {
     const __m128i chunk =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
-    const unsigned others =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, spaces))) &
-        0xFFFFu;
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_cmpeq_epi8(chunk, spaces))) &
+                            0xFFFFu;
     if (others != 0) {
       return length - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
     }
@@ -347,7 +348,8 @@ std::size_t next_control_within(const char* text, std::size_t from,
     if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
-  while (from < to && static_cast<unsigned char>(text[from]) >= FIRST_PLAIN_BYTE) {
+  while (from < to &&
+         static_cast<unsigned char>(text[from]) >= FIRST_PLAIN_BYTE) {
     ++from;
   }
   return from;
@@ -409,8 +411,8 @@ enum class Refill { data, end, error };
 void flush_output(TextFile& file) {
   std::size_t done = 0;
   while (done < file.filled) {
-    const ssize_t put = ::write(file.descriptor, file.bytes.data() + done,
-                                file.filled - done);
+    const ssize_t put =
+        ::write(file.descriptor, file.bytes.data() + done, file.filled - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
       continue;
@@ -500,9 +502,9 @@ void open_text_output(TextFile& file) {
   // Without O_TRUNC first: a FIFO or device of this name is refused before
   // anything is emptied. O_NONBLOCK keeps a FIFO without a reader from
   // blocking the open.
-  const int descriptor = ::open(
-      path.data(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-      0666);
+  const int descriptor =
+      ::open(path.data(),
+             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) {
     file.status = status_of_open_error(errno);
     return;
@@ -646,7 +648,8 @@ void write_text_record(TextFile& file) {
   }
   file.status = STATUS_OK;
   const char* const record = file.record.data();
-  const std::size_t length = length_without_trailing_spaces(record, file.record.size());
+  const std::size_t length =
+      length_without_trailing_spaces(record, file.record.size());
 
   std::size_t start = 0;
   for (std::size_t i = next_control_within(record, 0, length); i < length;
