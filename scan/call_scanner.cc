@@ -61,11 +61,20 @@ std::size_t pass_word(const char* line, std::size_t& position) {
   return end;
 }
 
+// Copies `length` characters (at most WORD_LENGTH) into a blank word. The
+// fill has a constant width, which compiles to two stores instead of a
+// string instruction that costs more to start than the fill itself.
+void put_word(std::array<char, WORD_LENGTH>& word, const char* text,
+              std::size_t length) {
+  word.fill(' ');
+  std::memcpy(word.data(), text, length < WORD_LENGTH ? length : WORD_LENGTH);
+}
+
 void take_word(const char* line, std::size_t& position,
                std::array<char, WORD_LENGTH>& word) {
   const std::size_t start = position;
   const std::size_t end = pass_word(line, position);
-  move_text(word, std::span<const char>(line + start, end - start));
+  put_word(word, line + start, end - start);
 }
 
 // The keyword must be the whole word: the character after it ends a word
@@ -98,7 +107,7 @@ void extract_call_operand(std::array<char, WORD_LENGTH>& word) {
     ++end;
   }
   std::array<char, WORD_LENGTH> operand;
-  move_text(operand, std::span<const char>(word.data() + 1, end - 1));
+  put_word(operand, word.data() + 1, end - 1);
   word = operand;
 }
 
