@@ -222,6 +222,8 @@ bool read_tabbed_record(TextFile& file, std::size_t first_control) {
   for (;;) {
     const std::size_t room = PLAIN_RECORD_WIDTH - used;
     const std::size_t run = next < room ? next : room;
+    // Unrolled: five fixed copies predict better than a counted loop.
+#pragma GCC unroll 5
     for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + used + offset),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -239,12 +241,10 @@ bool read_tabbed_record(TextFile& file, std::size_t first_control) {
       }
       break;
     }
-    if (byte == LF) {
-      position += 1;
-      break;
-    }
-    if (byte == CR && bytes[position + 1] == LF) {
-      position += 2;
+    // As on the plain path: LF and CR LF in one test.
+    const bool crlf = (byte == CR) & (bytes[position + 1] == LF);
+    if (byte == LF || crlf) {
+      position += crlf ? 2 : 1;
       break;
     }
     if (byte != TAB) return false;
