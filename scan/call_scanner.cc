@@ -117,7 +117,8 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
   bool in_procedure_division = false;
   reader.at_end = false;
   reader.line_number = 0;
-  LineWords words;
+  // Word 2 of a CALL line: the only word the scan copies.
+  std::array<char, WORD_LENGTH> operand = blank_field<WORD_LENGTH>();
 
   for (;;) {
     read_next_source_line(reader, console);
@@ -145,10 +146,10 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
     // Saturating: a count that wrapped to 0 would leave the range open.
     if (call_statement_count < UINT16_MAX) ++call_statement_count;
     pass_word(line, position);
-    take_word(line, position, words.word2);
-    extract_call_operand(words.word2);
-    if (record_call(programs, names, words.word2, reader.line_number,
-                    console) == CallOutcome::overflow) {
+    take_word(line, position, operand);
+    extract_call_operand(operand);
+    if (record_call(programs, names, operand, reader.line_number, console) ==
+        CallOutcome::overflow) {
       reader.at_end = true;
       return;
     }
