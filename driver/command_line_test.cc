@@ -45,10 +45,7 @@ struct CommandRead {
     for (const std::string& argument : arguments) {
       pointers.push_back(argument.c_str());
     }
-    console.sink = [](void* context, const char* bytes, std::size_t size) {
-      static_cast<std::string*>(context)->append(bytes, size);
-    };
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
     console.arguments = pointers.data();
     console.argument_count = static_cast<int>(pointers.size());
     console.fixed_date = DATE;

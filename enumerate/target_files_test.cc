@@ -264,10 +264,7 @@ TEST_F(SearchTest, AbsoluteDirectoryPartIsSearched) {
 struct NextFixture {
   explicit NextFixture(std::string_view group) {
     move_text(target_group, group);
-    console.sink = [](void* context, const char* bytes, std::size_t size) {
-      static_cast<std::string*>(context)->append(bytes, size);
-    };
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
   }
   void next() { next_target_file(search, target_group, more_files, console); }
   std::string found() const {

@@ -86,12 +86,7 @@ std::string trimmed(std::span<const char> record) {
 struct ConsoleText {
   std::string text;
   Console console;
-  ConsoleText() {
-    console.sink = [](void* context, const char* bytes, std::size_t size) {
-      static_cast<std::string*>(context)->append(bytes, size);
-    };
-    console.sink_context = &text;
-  }
+  ConsoleText() { testing::show_into(console, text); }
 };
 
 // The XRF file bound to a path in the scratch directory, with the output

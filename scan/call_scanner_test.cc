@@ -23,10 +23,6 @@ using testing::write_file;
 
 const std::string HEADER = fixed_format_line("PROCEDURE DIVISION.");
 
-void collect(void* context, const char* bytes, std::size_t size) {
-  static_cast<std::string*>(context)->append(bytes, size);
-}
-
 struct Recorded {
   std::string name;  // without its trailing blanks
   std::uint32_t first_line;
@@ -52,8 +48,7 @@ class ScanRun {
     reset_tables(*programs, *names);
     bind_text_file(*file_, name_field_, record_);
     reader.source = file_.get();
-    console.sink = collect;
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
   }
 
   // Scans a file holding `bytes` as program `file_name`; returns its

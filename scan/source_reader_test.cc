@@ -27,10 +27,6 @@ using testing::write_file;
 // at_end fails the test instead of hanging it.
 constexpr int READ_LIMIT = 1000;
 
-void collect(void* context, const char* bytes, std::size_t size) {
-  static_cast<std::string*>(context)->append(bytes, size);
-}
-
 // One source file opened for input the way the driver opens it, with a
 // reader on it and a console whose output the test reads.
 class SourceFile {
@@ -43,8 +39,7 @@ class SourceFile {
     open_text_input(*file_);
     EXPECT_EQ(STATUS_OK, file_->status) << path;
     reader.source = file_.get();
-    console.sink = collect;
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
   }
   ~SourceFile() {
     if (file_->mode != OpenMode::closed) close_text_file(*file_);

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "enumerate/target_files.h"
+#include "tests/test_support.h"
 #include "textio/fixed_text.h"
 
 namespace tabulon {
 namespace {
-
-void collect(void* context, const char* bytes, std::size_t size) {
-  static_cast<std::string*>(context)->append(bytes, size);
-}
 
 std::string text_of(std::span<const char> field) {
   return std::string(field.data(), field.size());
@@ -44,8 +41,7 @@ class Tables {
  public:
   Tables() {
     reset_tables(*programs, *names);
-    console.sink = collect;
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
   }
 
   std::size_t add(std::string_view file_name) {

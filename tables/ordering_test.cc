@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
 #include "textio/fixed_text.h"
 
 namespace tabulon {
 namespace {
-
-void collect(void* context, const char* bytes, std::size_t size) {
-  static_cast<std::string*>(context)->append(bytes, size);
-}
 
 // Fills entries 1..n of a fresh name table with the names, as record_call
 // leaves them: numbers 0, counts 1.
@@ -70,8 +67,7 @@ TEST(NumberCalledNames, DenseRankInByteOrder) {
     table->column_count = 99;
     std::string shown;
     Console console;
-    console.sink = collect;
-    console.sink_context = &shown;
+    testing::show_into(console, shown);
     number_called_names(*table, console);
     EXPECT_EQ(c.numbers, numbers(*table));
     EXPECT_EQ(c.column_count, table->column_count);
@@ -96,8 +92,7 @@ TEST(NumberCalledNames, AFullTableOfDistinctNames) {
   auto table = names_table(names);
   Console console;
   std::string shown;
-  console.sink = collect;
-  console.sink_context = &shown;
+  testing::show_into(console, shown);
   number_called_names(*table, console);
   EXPECT_EQ(NAME_TABLE_CAPACITY, table->column_count);
   for (std::size_t i = 1; i <= NAME_TABLE_CAPACITY; ++i) {

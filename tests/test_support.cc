@@ -131,6 +131,13 @@ std::string called_name(std::string_view record) {
   return name;
 }
 
+void show_into(Console& console, std::string& text) {
+  console.sink = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(bytes, size);
+  };
+  console.sink_context = &text;
+}
+
 std::string today_yymmdd() {
   const time_t now = ::time(nullptr);
   tm local{};
@@ -167,10 +174,7 @@ ToolResult run_in_process(const std::vector<std::string>& arguments,
   }
   ToolResult result;
   Console console;
-  console.sink = [](void* context, const char* bytes, std::size_t size) {
-    static_cast<std::string*>(context)->append(bytes, size);
-  };
-  console.sink_context = &result.console;
+  show_into(console, result.console);
   console.arguments = pointers.data();
   console.argument_count = static_cast<int>(pointers.size());
   console.fixed_date = date.empty() ? nullptr : date.c_str();
@@ -263,10 +267,7 @@ bool unprivileged_user(uid_t& user, gid_t& group) {
 std::string banner_text() {
   std::string text;
   Console console;
-  console.sink = [](void* context, const char* bytes, std::size_t size) {
-    static_cast<std::string*>(context)->append(bytes, size);
-  };
-  console.sink_context = &text;
+  show_into(console, text);
   show_banner(console);
   return text;
 }

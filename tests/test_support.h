@@ -67,6 +67,9 @@ std::string fixed_format_record(std::string_view text, char indicator = ' ');
 // is not CALL.
 std::string called_name(std::string_view record);
 
+// Points the console's sink at `text`: everything shown is appended to it.
+void show_into(Console& console, std::string& text);
+
 // Today's date as YYMMDD, as the tool forms it.
 std::string today_yymmdd();
 // `text` with every "YYMMDD" replaced by `date`.
