@@ -1,0 +1,25 @@
+// callmodel/source_scan.h: one source file read into its FileResult.
+//
+// Reads the token stream of cobol/token_reader.h as COBOL statements:
+// program units (PROGRAM-ID, END PROGRAM, nesting, ENTRY), the DATA
+// DIVISION entries and MOVE statements that give a data name its possible
+// literal values, and the calls (CALL, EXEC CICS LINK and XCTL). Knows
+// nothing of other files of the tree. Safe to call from several threads
+// at once with one shared cache.
+#pragma once
+
+#include <string>
+
+#include "callmodel/file_result.h"
+#include "cobol/token_reader.h"
+
+namespace tabulon {
+
+// Reads `path` (opened as given, shown as `display_path`) with its
+// copybooks. Never fails as a call: a file that cannot be read comes back
+// with `read_failed` and a warning.
+FileResult scan_source_file(const std::string& path,
+                            const std::string& display_path,
+                            const ReadOptions& options, CopybookCache& cache);
+
+}  // namespace tabulon

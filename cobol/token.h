@@ -1,0 +1,56 @@
+// cobol/token.h: the unit of COBOL text that the call model reads.
+//
+// The reader (cobol/token_reader.h) turns a source file and the copybooks
+// it brings in into one stream of these tokens, with comments, sequence
+// areas, comment-entries, separators (blank, comma, semicolon) and COPY
+// statements already gone, and REPLACING already applied. Every token
+// knows where it stands: the file it was read from (the source or a
+// copybook), its line and byte column there, and the chain of COPY
+// statements that brought that file in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tabulon {
+
+enum class TokenKind : std::uint8_t {
+  // A COBOL word, a numeric literal, a PICTURE string or any other run of
+  // characters between separators. `text` is as written (case kept).
+  word,
+  // An alphanumeric literal in quotes or apostrophes. `text` is its value:
+  // the quotes gone, doubled quotes made single, continued pieces joined.
+  literal,
+  // A literal that can never name a program: X'..', Z'..', N'..', G'..',
+  // NX'..' and their kind. `text` is the value inside the quotes.
+  other_literal,
+  // A period that ends a sentence or an entry (one followed by a blank, a
+  // line end or the end of the text).
+  period,
+  open_parenthesis,
+  close_parenthesis,
+};
+
+// Where a token stands. `file` indexes the reader's file table (0 is the
+// source itself), `chain` its table of COPY chains (0: read from the
+// source directly, not through COPY).
+struct SourcePosition {
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;    // 1-based, as an editor counts lines
+  std::uint32_t column = 0;  // 1-based byte column in that physical line
+  std::uint32_t chain = 0;
+};
+
+// Longest text a token keeps. A longer word or literal keeps its first
+// TOKEN_TEXT_LIMIT bytes and sets `cut`, so a line of any length costs
+// bounded memory.
+inline constexpr std::size_t TOKEN_TEXT_LIMIT = 4096;
+
+struct Token {
+  TokenKind kind = TokenKind::word;
+  bool cut = false;
+  std::string text;
+  SourcePosition position;
+};
+
+}  // namespace tabulon
