@@ -1,34 +1,36 @@
 // bench/naive_reader.cc: the plain way to find CALL lines, as a baseline.
 //
-// What anyone would write first: read() 64 KiB at a time, build each
-// 80-column record byte by byte with the line-sequential rules (LF ends a
-// line, CR is dropped, TAB fills to the next multiple of 8, NUL makes the
-// next byte data, Ctrl-Z ends the data, a full record takes the LF or CR
-// LF that follows), skip comment lines and count the records whose first
-// word after the indicator is CALL. It prints that count per file, so the
-// work cannot be optimised away. No tables, no XRF file: the tool's
-// throughput is measured against this loop.
+// What anyone would write first: read the whole file, take its 80-column
+// records one by one with the reference reading of the line rules
+// (tests/reference_line_reader.h: a byte at a time), skip comment lines
+// and count the records whose first word after the indicator is CALL. It
+// prints that count per file, so the work cannot be optimised away. No
+// tables, no XRF file: the tool's throughput is measured against this
+// loop.
 //
 // Usage: naive_reader FILE...
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "tests/reference_line_reader.h"
 
 namespace {
 
 constexpr std::size_t RECORD_LENGTH = 80;
 constexpr std::size_t CHUNK_SIZE = 64 * 1024;
-constexpr std::size_t TAB_STOP = 8;
 constexpr std::size_t LAST_COLUMN = 72;
 
 bool ends_word(char c) { return c == ' ' || c == '.'; }
 
 // Column 7 starts the indicator word; the first word follows it.
-bool first_word_is_call(const char (&record)[RECORD_LENGTH]) {
+bool first_word_is_call(const std::array<char, RECORD_LENGTH>& record) {
   if (record[6] == '*') return false;
   std::size_t i = 6;
   while (i < LAST_COLUMN && !ends_word(record[i])) ++i;
@@ -37,7 +39,7 @@ bool first_word_is_call(const char (&record)[RECORD_LENGTH]) {
   } else if (i < LAST_COLUMN) {
     ++i;
   }
-  if (i + 4 > LAST_COLUMN || std::memcmp(record + i, "CALL", 4) != 0) {
+  if (i + 4 > LAST_COLUMN || std::memcmp(record.data() + i, "CALL", 4) != 0) {
     return false;
   }
   return i + 4 == LAST_COLUMN || ends_word(record[i + 4]);
@@ -48,98 +50,41 @@ struct Counts {
   unsigned long calls = 0;
 };
 
-// What the previous byte left to decide: a NUL escapes the next byte, and
-// a record that data filled takes an LF or CR LF that follows it.
-enum class Pending { none, escape, after_full, after_full_cr };
+// False when a read fails.
+bool read_whole_file(int descriptor, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  for (;;) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + CHUNK_SIZE);
+    const ssize_t got = read(descriptor, bytes.data() + held, CHUNK_SIZE);
+    if (got < 0) return false;
+    bytes.resize(held + static_cast<std::size_t>(got));
+    if (got == 0) return true;
+  }
+}
 
-// Counts the records and CALL lines of one file. The record is built in
-// place while the bytes of each chunk go by, so a line may span two
-// chunks. False when a read fails.
-bool count_file(int descriptor, Counts& counts) {
-  static unsigned char bytes[CHUNK_SIZE];
-  char record[RECORD_LENGTH];
-  std::size_t length = 0;
-  Pending pending = Pending::none;
-  auto complete = [&] {
-    std::memset(record + length, ' ', RECORD_LENGTH - length);
+void count_records(const std::vector<unsigned char>& bytes, Counts& counts) {
+  tabulon::testing::ReferenceLineReader reader{bytes};
+  std::array<char, RECORD_LENGTH> record;
+  while (tabulon::testing::read_reference_record(reader, record)) {
     ++counts.records;
     if (first_word_is_call(record)) ++counts.calls;
-    length = 0;
-  };
-  for (;;) {
-    const ssize_t got = read(descriptor, bytes, CHUNK_SIZE);
-    if (got < 0) return false;
-    if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      const unsigned char c = bytes[i];
-      switch (pending) {
-        case Pending::escape:
-          pending = Pending::none;
-          record[length++] = static_cast<char>(c);
-          if (length == RECORD_LENGTH) {
-            complete();
-            pending = Pending::after_full;
-          }
-          continue;
-        case Pending::after_full:
-          pending = Pending::none;
-          if (c == '\n') continue;
-          if (c == '\r') {
-            pending = Pending::after_full_cr;
-            continue;
-          }
-          break;
-        case Pending::after_full_cr:
-          pending = Pending::none;
-          if (c == '\n') continue;
-          break;
-        case Pending::none:
-          break;
-      }
-      if (c >= 0x20) {
-        record[length++] = static_cast<char>(c);
-        if (length == RECORD_LENGTH) {
-          complete();
-          pending = Pending::after_full;
-        }
-      } else if (c == '\n') {
-        complete();
-      } else if (c == '\r') {
-        // dropped wherever it stands
-      } else if (c == '\t') {
-        do {
-          record[length++] = ' ';
-        } while (length % TAB_STOP != 0 && length < RECORD_LENGTH);
-        // A TAB that fills the record ends it but takes no line end.
-        if (length == RECORD_LENGTH) complete();
-      } else if (c == 0) {
-        pending = Pending::escape;
-      } else if (c == 0x1A) {
-        if (length > 0) complete();
-        return true;  // the rest of the file is no data
-      } else {
-        record[length++] = static_cast<char>(c);
-        if (length == RECORD_LENGTH) {
-          complete();
-          pending = Pending::after_full;
-        }
-      }
-    }
   }
-  if (length > 0) complete();
-  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int status = 0;
+  std::vector<unsigned char> bytes;
   for (int i = 1; i < argc; ++i) {
     const int descriptor = open(argv[i], O_RDONLY);
     Counts counts;
-    if (descriptor < 0 || !count_file(descriptor, counts)) {
+    if (descriptor < 0 || !read_whole_file(descriptor, bytes)) {
       std::perror(argv[i]);
       status = 1;
+    } else {
+      count_records(bytes, counts);
     }
     if (descriptor >= 0) close(descriptor);
     std::printf("%s: %lu records, %lu CALL lines\n", argv[i], counts.records,

@@ -3,10 +3,9 @@
 //
 // The bytes go into a file that open_text_input opens by name, and are
 // read to the end with read_text_record into an 80-character record. Each
-// record is compared with a plain byte-by-byte reading of the same bytes by
-// the line rules (LF, CR, TAB stops, NUL escape, Ctrl-Z, a full record
-// taking its line end), so that the fast paths of the reader are held to
-// the rules. Besides: every status is "00", "10" or "9" and a printable
+// record is compared with the reference reading of the same bytes
+// (tests/reference_line_reader.h), which applies the line rules a byte at
+// a time. Besides: every status is "00", "10" or "9" and a printable
 // byte, the record's neighbours are never written, the reads end, and
 // after "10" every further read says "10" again.
 //
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/reference_line_reader.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -33,71 +33,6 @@ constexpr unsigned char GUARD_BYTE = 0xA5;
   std::fprintf(stderr, "record %zu:\n", record_number);
   tabulon::fuzzing::fail("fuzz_record_reader", what);
 }
-
-// The line rules, one byte at a time, over the whole input in memory.
-struct ReferenceReader {
-  const unsigned char* bytes;
-  std::size_t size;
-  std::size_t position = 0;
-  bool end_of_data = false;
-
-  // Fills `record` and returns whether a record was delivered ("00").
-  bool read(char* record) {
-    std::memset(record, ' ', SOURCE_LINE_LENGTH);
-    std::size_t used = 0;
-    bool stored = false;
-    bool complete = false;
-    while (!complete && !end_of_data) {
-      if (position == size) {
-        end_of_data = true;
-        break;
-      }
-      const unsigned char byte = bytes[position];
-      if (byte == 0x0A) {
-        ++position;
-        complete = true;
-      } else if (byte == 0x0D) {
-        ++position;
-      } else if (byte == 0x09) {
-        ++position;
-        std::size_t stop =
-            (used / tabulon::TAB_STOP_WIDTH + 1) * tabulon::TAB_STOP_WIDTH;
-        if (stop > SOURCE_LINE_LENGTH) stop = SOURCE_LINE_LENGTH;
-        used = stop;  // the record is already spaces
-        stored = true;
-        if (used == SOURCE_LINE_LENGTH) complete = true;  // line end unread
-        continue;
-      } else if (byte == 0x00) {
-        if (position + 1 == size) {
-          // A NUL with nothing after it: the bytes before it, then the end.
-          position = size;
-          end_of_data = true;
-          break;
-        }
-        record[used++] = static_cast<char>(bytes[position + 1]);
-        position += 2;
-        stored = true;
-      } else if (byte == 0x1A) {
-        end_of_data = true;  // stays unread
-        break;
-      } else {
-        record[used++] = static_cast<char>(byte);
-        ++position;
-        stored = true;
-      }
-      if (!complete && used == SOURCE_LINE_LENGTH) {
-        if (position < size && bytes[position] == 0x0A) {
-          position += 1;
-        } else if (position + 1 < size && bytes[position] == 0x0D &&
-                   bytes[position + 1] == 0x0A) {
-          position += 2;
-        }
-        complete = true;
-      }
-    }
-    return complete || stored;
-  }
-};
 
 bool is_valid_status(FileStatus status) {
   if (status == tabulon::STATUS_OK || status == tabulon::STATUS_END_OF_FILE) {
@@ -156,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   tabulon::open_text_input(file);
   if (file.status != tabulon::STATUS_OK) fail("open failed", 0);
 
-  ReferenceReader reference{
-      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  tabulon::testing::ReferenceLineReader reference{
+      std::span<const unsigned char>(
+          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())};
   std::array<char, SOURCE_LINE_LENGTH> expected;
   // Every record but the last takes at least one byte of the file.
   const std::size_t read_limit = bytes.size() + 2;
@@ -173,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         fail("a byte next to the record was written", reads);
       }
     }
-    const bool delivered = reference.read(expected.data());
+    const bool delivered =
+        tabulon::testing::read_reference_record(reference, expected);
     if (ended && file.status != tabulon::STATUS_END_OF_FILE) {
       fail("a read after \"10\" did not say \"10\"", reads);
     }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/reference_line_reader.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -26,6 +27,7 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 using testing::read_file;
+using testing::reference_records;
 using testing::ScratchDirectory;
 using testing::write_file;
 
@@ -71,60 +73,6 @@ class BoundFile {
   std::string record_;
   std::unique_ptr<TextFile> file_;
 };
-
-// The records that the line rules make of `bytes`, applied byte by byte in
-// the simplest way, for comparison with the reader. Ends before the read
-// that says "10".
-std::vector<std::string> reference_records(std::string_view bytes,
-                                           std::size_t width) {
-  constexpr char LF = 0x0A, CR = 0x0D, TAB = 0x09, NUL = 0x00, CTRL_Z = 0x1A;
-  std::vector<std::string> records;
-  std::size_t at = 0;
-  for (;;) {
-    std::string record;
-    bool stored = false;
-    bool complete = false;
-    while (!complete && at < bytes.size()) {
-      const char byte = bytes[at];
-      if (record.size() == width) {
-        if (byte == LF) {
-          at += 1;
-        } else if (byte == CR && at + 1 < bytes.size() && bytes[at + 1] == LF) {
-          at += 2;
-        }
-        complete = true;
-      } else if (byte == LF) {
-        ++at;
-        complete = true;
-      } else if (byte == CR) {
-        ++at;
-      } else if (byte == TAB) {
-        ++at;
-        do {
-          record += ' ';
-        } while (record.size() % TAB_STOP_WIDTH != 0 && record.size() < width);
-        stored = true;
-        complete = record.size() == width;
-      } else if (byte == NUL) {
-        if (at + 1 == bytes.size()) {
-          at = bytes.size();
-        } else {
-          record += bytes[at + 1];
-          at += 2;
-          stored = true;
-        }
-      } else if (byte == CTRL_Z) {
-        break;
-      } else {
-        record += byte;
-        ++at;
-        stored = true;
-      }
-    }
-    if (!complete && !stored) return records;
-    records.push_back(padded(record, width));
-  }
-}
 
 // Reads the whole file through read_text_record: every record with "00",
 // then checks that the end says "10" with a record of spaces, twice.
