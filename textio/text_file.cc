@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tabulon {
 namespace {
 
@@ -97,264 +93,6 @@ void leave_open(TextFile& file, int descriptor, OpenMode mode) {
   file.status = STATUS_OK;
 }
 
-// Index of the first byte below 0x20 among the `limit` bytes at `bytes`, or
-// `limit` if there is none. Loads may run up to 15 bytes past `limit`; the
-// caller's array has room for them.
-std::size_t find_control_byte(const unsigned char* bytes, std::size_t limit) {
-#if defined(__SSE2__)
-  const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
-  for (std::size_t i = 0; i < limit; i += 16) {
-    const __m128i chunk =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // min(x, 0x1F) == x exactly when x <= 0x1F, compared unsigned.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
-    if (mask != 0) {
-      const std::size_t found =
-          i + static_cast<std::size_t>(__builtin_ctz(mask));
-      return found < limit ? found : limit;
-    }
-  }
-  return limit;
-#else
-  std::size_t i = 0;
-  while (i < limit && bytes[i] >= FIRST_PLAIN_BYTE) ++i;
-  return i;
-#endif
-}
-
-#if defined(__SSE2__)
-// The bytes of a plain line, with its line end, lie within this many bytes
-// of its start: 80 characters, then CR LF.
-constexpr std::size_t PLAIN_LINE_WINDOW = 96;
-constexpr std::size_t PLAIN_RECORD_WIDTH = SOURCE_LINE_LENGTH;
-
-// 80 bytes of all ones, then 80 of zeros: from KEEP_MASKS + 80 - n, the
-// first n bytes are ones.
-constexpr std::array<unsigned char, 2 * PLAIN_RECORD_WIDTH> KEEP_MASKS = [] {
-  std::array<unsigned char, 2 * PLAIN_RECORD_WIDTH> masks{};
-  for (std::size_t i = 0; i < PLAIN_RECORD_WIDTH; ++i) masks[i] = 0xFF;
-  return masks;
-}();
-
-// Bit i is set when bytes[i] is below 0x20.
-inline std::uint64_t control_mask(const unsigned char* bytes) {
-  const __m128i chunk =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i highest_control = _mm_set1_epi8(FIRST_PLAIN_BYTE - 1);
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk)));
-}
-
-// Marks the control bytes of the whole buffer once per refill, so that a
-// line's end is found with a shift and a bit scan instead of by looking at
-// its bytes again.
-void map_control_bytes(TextFile& file) {
-  const std::size_t words = (file.filled + 63) / 64;
-  const unsigned char* block = file.bytes.data();
-  for (std::size_t w = 0; w < words; ++w, block += 64) {
-    file.control_map[w] = control_mask(block) | control_mask(block + 16) << 16 |
-                          control_mask(block + 32) << 32 |
-                          control_mask(block + 48) << 48;
-  }
-  for (std::size_t w = words; w < words + 3; ++w) file.control_map[w] = ~0ull;
-}
-
-// Distance from `position` to the next control byte: exact where the byte
-// lies before `filled` and within 128 bytes, some larger value otherwise.
-// Most lines end within the 64 bytes from `position`, which one funnel
-// shift of two map words covers without a branch on where it lies.
-std::size_t next_control_byte(const TextFile& file, std::size_t position) {
-  const std::size_t word = position / 64;
-  const unsigned bit = static_cast<unsigned>(position % 64);
-  const std::uint64_t low = file.control_map[word];
-  const std::uint64_t high = file.control_map[word + 1];
-  // (high << 1) << (63 - bit) is high << (64 - bit), defined for bit 0.
-  const std::uint64_t window = (low >> bit) | ((high << 1) << (63 - bit));
-  if (window != 0) return static_cast<std::size_t>(__builtin_ctzll(window));
-  // The top bit stands for "none in these 64 either" (127 then, which is
-  // past any line).
-  const std::uint64_t rest = file.control_map[word + 2];
-  const std::uint64_t further = (high >> bit) | ((rest << 1) << (63 - bit));
-  return 64 + static_cast<std::size_t>(
-                  __builtin_ctzll(further | 0x8000000000000000ull));
-}
-
-// Copies `length` bytes of `source` into the record and fills the rest of
-// its 80 characters with spaces: record byte i is ((byte ^ ' ') & keep[i])
-// ^ ' ', keep[i] all ones for i below `length`.
-inline void blend_into_record(char* record, const unsigned char* source,
-                              std::size_t length) {
-  const unsigned char* const keep =
-      KEEP_MASKS.data() + PLAIN_RECORD_WIDTH - length;
-  const __m128i spaces = _mm_set1_epi8(' ');
-  for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
-    const __m128i chunk =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset));
-    const __m128i mask =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + offset));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(record + offset),
-        _mm_xor_si128(_mm_and_si128(_mm_xor_si128(chunk, spaces), mask),
-                      spaces));
-  }
-}
-
-// A line whose only control bytes before its line end are TABs: its runs
-// and tab fills are laid out in a staging area with whole 16-byte stores,
-// which may run past what they need since the area has room for it, and
-// the area is then blended into the record. The line lies within
-// PLAIN_LINE_WINDOW bytes, as every byte takes at least one column, and
-// its copies read at most a record's width past that, which the bytes set
-// after `filled` cover.
-// Returns false, having changed nothing, at any other control byte.
-// Copies start before the line's 80th byte and read a record's width.
-static_assert(2 * PLAIN_RECORD_WIDTH <= PLAIN_LINE_WINDOW + LOAD_OVERRUN);
-bool read_tabbed_record(TextFile& file, std::size_t first_control) {
-  // Each run is copied as a whole record's width, so that the copy has no
-  // branch on the run's length; the area has room for the last of them.
-  alignas(16) unsigned char stage[2 * PLAIN_RECORD_WIDTH];
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const unsigned char* const bytes = file.bytes.data();
-  std::size_t position = file.position;
-  std::size_t used = 0;
-  std::size_t next = first_control;  // from `position` to its control byte
-  for (;;) {
-    const std::size_t room = PLAIN_RECORD_WIDTH - used;
-    const std::size_t run = next < room ? next : room;
-    // Unrolled: five fixed copies predict better than a counted loop.
-#pragma GCC unroll 5
-    for (std::size_t offset = 0; offset < PLAIN_RECORD_WIDTH; offset += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + used + offset),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                           bytes + position + offset)));
-    }
-    used += run;
-    position += run;
-    const unsigned char byte = bytes[position];
-    if (used == PLAIN_RECORD_WIDTH) {
-      // A line end right after a full record belongs to it.
-      if (byte == LF) {
-        position += 1;
-      } else if (byte == CR && bytes[position + 1] == LF) {
-        position += 2;
-      }
-      break;
-    }
-    // As on the plain path: LF and CR LF in one test.
-    const bool crlf = (byte == CR) & (bytes[position + 1] == LF);
-    if (byte == LF || crlf) {
-      position += crlf ? 2 : 1;
-      break;
-    }
-    if (byte != TAB) return false;
-    std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
-    if (stop > PLAIN_RECORD_WIDTH) stop = PLAIN_RECORD_WIDTH;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + used), spaces);
-    used = stop;
-    position += 1;
-    // A TAB that fills the record ends it without looking further.
-    if (used == PLAIN_RECORD_WIDTH) break;
-    next = next_control_byte(file, position);
-  }
-  blend_into_record(file.record.data(), stage, used);
-  file.position = position;
-  file.status = STATUS_OK;
-  return true;
-}
-
-inline bool read_plain_record(TextFile& file) {
-  if (file.record.size() != PLAIN_RECORD_WIDTH ||
-      file.filled - file.position < PLAIN_LINE_WINDOW) {
-    return false;
-  }
-  const unsigned char* const line = file.bytes.data() + file.position;
-  const std::size_t first_control = next_control_byte(file, file.position);
-
-  std::size_t length = first_control;
-  std::size_t consumed;
-  if (first_control >= PLAIN_RECORD_WIDTH) {
-    // The record is full; a line end right after it belongs to it.
-    length = PLAIN_RECORD_WIDTH;
-    consumed = PLAIN_RECORD_WIDTH;
-    if (line[consumed] == LF) {
-      consumed += 1;
-    } else if (line[consumed] == CR && line[consumed + 1] == LF) {
-      consumed += 2;
-    }
-  } else {
-    // LF, or CR LF: one test for both, since a file keeps to one of them.
-    const unsigned char end = line[first_control];
-    const bool crlf = (end == CR) & (line[first_control + 1] == LF);
-    if (end != LF && !crlf) {
-      return end == TAB && read_tabbed_record(file, first_control);
-    }
-    consumed = first_control + 1 + (crlf ? 1 : 0);
-  }
-  blend_into_record(file.record.data(), line, length);
-  file.position += consumed;
-  file.status = STATUS_OK;
-  return true;
-}
-
-#else
-void map_control_bytes(TextFile&) {}
-bool read_plain_record(TextFile&) { return false; }
-#endif
-
-// Inline rather than memset: the counts are small and a call costs more
-// than the stores.
-inline void fill_spaces(char* target, std::size_t count) {
-#if defined(__SSE2__)
-  const __m128i spaces = _mm_set1_epi8(' ');
-  for (; count >= 16; count -= 16, target += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), spaces);
-  }
-#endif
-  for (; count > 0; --count) *target++ = ' ';
-}
-
-// The record's length without its trailing spaces, sixteen bytes at a
-// time: an XRF record is 2300 characters, most of them fill. Never reads
-// outside the record.
-std::size_t length_without_trailing_spaces(const char* text,
-                                           std::size_t length) {
-#if defined(__SSE2__)
-  const __m128i spaces = _mm_set1_epi8(' ');
-  while (length >= 16) {
-    const __m128i chunk =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
-    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(
-                                _mm_cmpeq_epi8(chunk, spaces))) &
-                            0xFFFFu;
-    if (others != 0) {
-      return length - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
-    }
-    length -= 16;
-  }
-#endif
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return length;
-}
-
-// The first index in [from, to) whose byte is below 0x20, or `to`. Never
-// reads outside [from, to), unlike find_control_byte.
-std::size_t next_control_within(const char* text, std::size_t from,
-                                std::size_t to) {
-#if defined(__SSE2__)
-  for (; from + 16 <= to; from += 16) {
-    const unsigned mask = static_cast<unsigned>(
-        control_mask(reinterpret_cast<const unsigned char*>(text + from)));
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (from < to &&
-         static_cast<unsigned char>(text[from]) >= FIRST_PLAIN_BYTE) {
-    ++from;
-  }
-  return from;
-}
-
 enum class Refill { data, end, error };
 
 // Moves the undelivered bytes to the front of the byte buffer and reads
@@ -391,7 +129,6 @@ enum class Refill { data, end, error };
     if (errno != EINTR) break;
   }
   std::memset(file.bytes.data() + file.filled, 0, LOAD_OVERRUN);
-  map_control_bytes(file);
   return outcome;
 }
 
@@ -522,63 +259,52 @@ void open_text_output(TextFile& file) {
 
 namespace {
 
-// The reader for every line that read_plain_record leaves: all the rules,
-// a byte at a time where a rule applies and a block copy between them.
-[[gnu::noinline]] void read_general_record(TextFile& file) {
+enum class LineOutcome { delivered, none, failed };
+
+// Takes the next line into the record by all the line rules: a byte at a
+// time where a rule applies, one copy for each run of plain bytes between
+// them. `used` is how many characters were stored.
+LineOutcome take_line(TextFile& file, std::size_t& used) {
   char* const record = file.record.data();
   const std::size_t width = file.record.size();
-  std::size_t used = 0;
   bool stored = false;  // a line of nothing but CRs is no line at end of data
-  bool complete = false;
-  bool failed = false;
-
-  while (!complete && !file.end_of_data) {
-    if (file.position == file.filled) {
-      const Refill outcome = refill(file);
-      if (outcome == Refill::error) {
-        failed = true;
-        break;
-      }
-      if (outcome == Refill::end) {
-        file.end_of_data = true;
-        break;
-      }
+  while (!file.end_of_data) {
+    // Two bytes at hand where the file has them: the line end after a full
+    // record and the byte after a NUL are decided on the pair.
+    if (file.filled - file.position < 2 && !look_ahead(file, 2)) {
+      return LineOutcome::failed;
     }
-    const unsigned char* next = file.bytes.data() + file.position;
     const std::size_t available = file.filled - file.position;
-    const std::size_t room = width - used;
-    const std::size_t run =
-        find_control_byte(next, available < room ? available : room);
-    if (run > 0) {
+    if (available == 0) {
+      file.end_of_data = true;
+      break;
+    }
+    const unsigned char* const next = file.bytes.data() + file.position;
+    if (used == width) {
+      // A line that exactly fills the record takes its line end with it.
+      if (next[0] == LF) {
+        file.position += 1;
+      } else if (available >= 2 && next[0] == CR && next[1] == LF) {
+        file.position += 2;
+      }
+      return LineOutcome::delivered;
+    }
+    const unsigned char byte = next[0];
+    if (byte >= FIRST_PLAIN_BYTE) {
+      const std::size_t room = width - used;
+      const std::size_t limit = available < room ? available : room;
+      std::size_t run = 1;
+      while (run < limit && next[run] >= FIRST_PLAIN_BYTE) ++run;
       std::memcpy(record + used, next, run);
       used += run;
       file.position += run;
       stored = true;
+      continue;
     }
-    if (used == width) {
-      // A line that exactly fills the record takes its line end with it.
-      if (!look_ahead(file, 2)) {
-        failed = true;
-        break;
-      }
-      const std::size_t ahead = file.filled - file.position;
-      const unsigned char* after = file.bytes.data() + file.position;
-      if (ahead >= 1 && after[0] == LF) {
-        file.position += 1;
-      } else if (ahead >= 2 && after[0] == CR && after[1] == LF) {
-        file.position += 2;
-      }
-      complete = true;
-      break;
-    }
-    if (run == available) continue;  // the byte buffer ran empty
-
-    const unsigned char byte = file.bytes[file.position];
     switch (byte) {
       case LF:
         ++file.position;
-        complete = true;
-        break;
+        return LineOutcome::delivered;
       case CR:
         ++file.position;
         break;
@@ -586,26 +312,22 @@ namespace {
         ++file.position;
         std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
         if (stop > width) stop = width;
-        fill_spaces(record + used, stop - used);
+        std::memset(record + used, ' ', stop - used);
         used = stop;
-        stored = true;
         // A TAB that fills the record ends it without looking further: the
         // line end that follows makes a record of its own.
-        if (used == width) complete = true;
+        if (used == width) return LineOutcome::delivered;
+        stored = true;
         break;
       }
       case NUL:
-        if (!look_ahead(file, 2)) {
-          failed = true;
-          break;
-        }
-        if (file.filled - file.position < 2) {
+        if (available < 2) {
           // NUL as the file's last byte escapes nothing and is dropped.
           file.position = file.filled;
           file.end_of_data = true;
           break;
         }
-        record[used++] = static_cast<char>(file.bytes[file.position + 1]);
+        record[used++] = static_cast<char>(next[1]);
         file.position += 2;
         stored = true;
         break;
@@ -618,16 +340,18 @@ namespace {
         stored = true;
         break;
     }
-    if (failed) break;
   }
+  return stored ? LineOutcome::delivered : LineOutcome::none;
+}
 
-  if (failed) {
-    fill_spaces(record, width);
-    file.status = STATUS_READ_ERROR;
-    return;
+// The first index in [from, to) whose byte is below 0x20, or `to`.
+std::size_t next_control_within(const char* text, std::size_t from,
+                                std::size_t to) {
+  while (from < to &&
+         static_cast<unsigned char>(text[from]) >= FIRST_PLAIN_BYTE) {
+    ++from;
   }
-  fill_spaces(record + used, width - used);
-  file.status = (complete || stored) ? STATUS_OK : STATUS_END_OF_FILE;
+  return from;
 }
 
 }  // namespace
@@ -637,8 +361,13 @@ void read_text_record(TextFile& file) {
     file.status = STATUS_NOT_INPUT;
     return;
   }
-  if (!file.end_of_data && read_plain_record(file)) return;
-  read_general_record(file);
+  std::size_t used = 0;
+  const LineOutcome outcome = take_line(file, used);
+  if (outcome == LineOutcome::failed) used = 0;
+  std::memset(file.record.data() + used, ' ', file.record.size() - used);
+  file.status = outcome == LineOutcome::delivered ? STATUS_OK
+                : outcome == LineOutcome::none    ? STATUS_END_OF_FILE
+                                                  : STATUS_READ_ERROR;
 }
 
 void write_text_record(TextFile& file) {
@@ -648,8 +377,8 @@ void write_text_record(TextFile& file) {
   }
   file.status = STATUS_OK;
   const char* const record = file.record.data();
-  const std::size_t length =
-      length_without_trailing_spaces(record, file.record.size());
+  std::size_t length = file.record.size();
+  while (length > 0 && record[length - 1] == ' ') --length;
 
   std::size_t start = 0;
   for (std::size_t i = next_control_within(record, 0, length); i < length;

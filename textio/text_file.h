@@ -64,8 +64,6 @@ inline constexpr std::size_t BYTE_BUFFER_SIZE = 32 * 1024;
 // larger batch would only touch more pages.
 inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
 inline constexpr std::size_t LOAD_OVERRUN = 64;
-// One bit per byte of the byte buffer, and three words past its end.
-inline constexpr std::size_t CONTROL_MAP_WORDS = BYTE_BUFFER_SIZE / 64 + 3;
 
 enum class OpenMode : std::uint8_t { closed, input, output };
 
@@ -88,15 +86,10 @@ struct TextFile {
   // Output: bytes[0, filled) are produced but not yet written.
   std::size_t position = 0;
   std::size_t filled = 0;
-  // The reader loads whole 16- and 64-byte blocks and may read up to 63
-  // bytes past `filled`; the tail keeps those loads inside the array, and
-  // each refill sets the bytes after `filled` so that no load sees unset
-  // memory. Left unset at construction: a page that a small run never
-  // reaches costs it nothing.
+  // Each refill sets the LOAD_OVERRUN bytes after `filled`, so that block
+  // loads may run past it. Left unset at construction: a page that a small
+  // run never reaches costs it nothing.
   alignas(64) std::array<unsigned char, BYTE_BUFFER_SIZE + LOAD_OVERRUN> bytes;
-  // Input: bit i of word i / 64 is set when byte i is below 0x20, for the
-  // bytes before `filled`; the words after them are all ones.
-  std::array<std::uint64_t, CONTROL_MAP_WORDS> control_map;
 };
 
 // Binds `file` to a space-padded name field and a record buffer. Both must
