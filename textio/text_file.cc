@@ -10,12 +10,7 @@
 namespace tabulon {
 namespace {
 
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char TAB = 0x09;
-constexpr unsigned char NUL = 0x00;
-constexpr unsigned char CTRL_Z = 0x1A;
-constexpr unsigned char FIRST_PLAIN_BYTE = 0x20;
+using namespace text_bytes;
 
 using PathBuffer = std::array<char, FILE_NAME_LIMIT + 1>;
 
@@ -184,6 +179,7 @@ void bind_text_file(TextFile& file, std::span<const char> name_field,
   file.record = record;
   file.mode = OpenMode::closed;
   file.descriptor = -1;
+  file.plain_line_search = fastest_plain_line_search();
 }
 
 namespace {
@@ -368,6 +364,25 @@ void read_text_record(TextFile& file) {
   file.status = outcome == LineOutcome::delivered ? STATUS_OK
                 : outcome == LineOutcome::none    ? STATUS_END_OF_FILE
                                                   : STATUS_READ_ERROR;
+}
+
+std::size_t skip_plain_records(TextFile& file,
+                               std::span<const char, PLAIN_KEY_LENGTH> key) {
+  if (file.mode != OpenMode::input || file.end_of_data) return 0;
+  const std::size_t width = file.record.size();
+  std::size_t records = 0;
+  for (;;) {
+    const PlainLines plain = find_plain_lines(
+        file.plain_line_search, file.bytes.data() + file.position,
+        file.filled - file.position, key, width);
+    file.position += plain.byte_count;
+    records += plain.line_count;
+    // A plain line has at most `width` bytes before its LF, so with that
+    // many and one more at hand the search has decided on the next line;
+    // with fewer, the rest of it may lie in the file beyond the buffer.
+    if (file.filled - file.position > width) return records;
+    if (refill(file) != Refill::data) return records;
+  }
 }
 
 void write_text_record(TextFile& file) {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+#include "textio/plain_lines.h"
+
 namespace tabulon {
 
 struct FileStatus {
@@ -49,6 +51,17 @@ inline constexpr FileStatus STATUS_SYSTEM_ERROR{{'9', 'X'}};
 constexpr bool is_end_of_file(FileStatus s) { return s.code[0] == '1'; }
 constexpr bool is_system_error(FileStatus s) { return s.code[0] == '9'; }
 
+// The bytes that the line rules treat apart; the bytes below
+// FIRST_PLAIN_BYTE are the control bytes.
+namespace text_bytes {
+inline constexpr unsigned char LF = 0x0A;
+inline constexpr unsigned char CR = 0x0D;
+inline constexpr unsigned char TAB = 0x09;
+inline constexpr unsigned char NUL = 0x00;
+inline constexpr unsigned char CTRL_Z = 0x1A;
+inline constexpr unsigned char FIRST_PLAIN_BYTE = 0x20;
+}  // namespace text_bytes
+
 inline constexpr std::size_t SOURCE_LINE_LENGTH = 80;
 inline constexpr std::size_t XRF_RECORD_LENGTH = 2300;
 inline constexpr std::size_t TAB_STOP_WIDTH = 8;
@@ -63,7 +76,7 @@ inline constexpr std::size_t BYTE_BUFFER_SIZE = 32 * 1024;
 // Output is written once this much is held: an XRF file is small, and a
 // larger batch would only touch more pages.
 inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
-inline constexpr std::size_t LOAD_OVERRUN = 64;
+inline constexpr std::size_t LOAD_OVERRUN = PLAIN_LINES_OVERRUN;
 
 enum class OpenMode : std::uint8_t { closed, input, output };
 
@@ -86,14 +99,18 @@ struct TextFile {
   // Output: bytes[0, filled) are produced but not yet written.
   std::size_t position = 0;
   std::size_t filled = 0;
-  // Each refill sets the LOAD_OVERRUN bytes after `filled`, so that block
-  // loads may run past it. Left unset at construction: a page that a small
-  // run never reaches costs it nothing.
+  // Input: how skip_plain_records searches, the fastest one the processor
+  // runs unless a test chose another.
+  PlainLineSearch plain_line_search = PlainLineSearch::portable;
+  // Each refill sets the LOAD_OVERRUN bytes after `filled`, so that the
+  // block loads of the plain-line search may run past it. Left unset at
+  // construction: a page that a small run never reaches costs it nothing.
   alignas(64) std::array<unsigned char, BYTE_BUFFER_SIZE + LOAD_OVERRUN> bytes;
 };
 
 // Binds `file` to a space-padded name field and a record buffer. Both must
-// outlive every later call on `file`. Nothing is opened yet.
+// outlive every later call on `file`. Nothing is opened yet. Sets the
+// fastest plain-line search that the processor runs.
 void bind_text_file(TextFile& file, std::span<const char> name_field,
                     std::span<char> record);
 
@@ -121,6 +138,17 @@ void open_text_output(TextFile& file);
 // again. A failed system read leaves STATUS_READ_ERROR and the record all
 // spaces.
 void read_text_record(TextFile& file);
+
+// Moves past the lines ahead that are plain for `key` and the record's
+// width (textio/plain_lines.h): lines that each make one record, in which
+// no word can be the key. Returns how many records they make, which is
+// how many lines. Stops before the first line that is not plain, which
+// read_text_record then reads, and before a last line without LF. Changes
+// neither the record nor the status; a failed system read is left for the
+// next read_text_record to report. Does nothing unless the file is open
+// for input.
+[[nodiscard]] std::size_t skip_plain_records(
+    TextFile& file, std::span<const char, PLAIN_KEY_LENGTH> key);
 
 // Writes the record up to its last non-space byte, every byte below 0x20
 // preceded by NUL, then CR LF. A failed system write leaves a "9" status;
