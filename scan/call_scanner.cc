@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tabulon {
 namespace {
 
@@ -19,29 +15,10 @@ constexpr char PROCEDURE_KEYWORD[] = "PROCEDURE";
 constexpr char DIVISION_KEYWORD[] = "DIVISION";
 
 // The first position from `position` on that is not a space, or
-// WORD_END_INDEX. Sixteen columns at a time, and without a branch on where
-// in them the first non-space stands: a line's code starts after a number
-// of blanks that varies from line to line. The loads stay inside the
-// 80-character record.
+// WORD_END_INDEX.
 std::size_t skip_spaces(const char* line, std::size_t position) {
-#if defined(__SSE2__)
-  constexpr std::size_t LOAD_WIDTH = 16;
-  const __m128i spaces = _mm_set1_epi8(' ');
-  while (position + LOAD_WIDTH <= SOURCE_LINE_LENGTH &&
-         position < WORD_END_INDEX) {
-    const __m128i columns =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + position));
-    const unsigned blanks = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(columns, spaces)));
-    // Bit 16 stands for "no non-space among these sixteen".
-    const unsigned others = ~blanks & 0x1FFFFu;
-    const std::size_t skipped = static_cast<std::size_t>(__builtin_ctz(others));
-    position += skipped;
-    if (skipped < LOAD_WIDTH) break;
-  }
-#endif
   while (position < WORD_END_INDEX && line[position] == ' ') ++position;
-  return position < WORD_END_INDEX ? position : WORD_END_INDEX;
+  return position;
 }
 
 // Passes the word that begins at `position` and the delimiter after it: at
@@ -61,9 +38,7 @@ std::size_t pass_word(const char* line, std::size_t& position) {
   return end;
 }
 
-// Copies `length` characters (at most WORD_LENGTH) into a blank word. The
-// fill has a constant width, which compiles to two stores instead of a
-// string instruction that costs more to start than the fill itself.
+// Copies `length` characters (at most WORD_LENGTH) into a blank word.
 void put_word(std::array<char, WORD_LENGTH>& word, const char* text,
               std::size_t length) {
   word.fill(' ');
@@ -78,8 +53,7 @@ void take_word(const char* line, std::size_t& position,
 }
 
 // The keyword must be the whole word: the character after it ends a word
-// or lies past column 72. The keyword's length is a constant here, so the
-// compare is a load or two, not a call.
+// or lies past column 72.
 template <std::size_t N>
 bool word_is(const char* line, std::size_t position, const char (&keyword)[N]) {
   constexpr std::size_t length = N - 1;
@@ -87,6 +61,15 @@ bool word_is(const char* line, std::size_t position, const char (&keyword)[N]) {
   return end <= WORD_END_INDEX &&
          std::memcmp(line + position, keyword, length) == 0 &&
          (end == WORD_END_INDEX || ends_word(line[end]));
+}
+
+// The bytes that the plain-line skip looks for: a line without them
+// cannot have the keyword as its first word.
+template <std::size_t N>
+constexpr std::span<const char, PLAIN_KEY_LENGTH> skip_key(
+    const char (&keyword)[N]) {
+  static_assert(N - 1 >= PLAIN_KEY_LENGTH);
+  return std::span<const char, PLAIN_KEY_LENGTH>(keyword, PLAIN_KEY_LENGTH);
 }
 
 }  // namespace
@@ -121,6 +104,15 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
   std::array<char, WORD_LENGTH> operand = blank_field<WORD_LENGTH>();
 
   for (;;) {
+    // Before the header only the header can matter, and after it a second
+    // header changes nothing, so the lines in between that cannot begin
+    // with the one keyword that matters are passed over unread; they
+    // still count.
+    const std::size_t skipped = skip_plain_records(
+        *reader.source, in_procedure_division ? skip_key(CALL_KEYWORD)
+                                              : skip_key(PROCEDURE_KEYWORD));
+    reader.line_number = static_cast<std::uint32_t>(
+        (reader.line_number + skipped) & LINE_COUNTER_MASK);
     read_next_source_line(reader, console);
     if (reader.at_end) {
       if (call_statement_count > 0) close_program(programs, names);
@@ -131,9 +123,8 @@ void scan_source_file(SourceReader& reader, ProgramTable& programs,
     pass_word(line, position);  // the indicator word
 
     // Only the first word decides whether the line matters, so it is
-    // compared in place before anything is copied. Before the header only
-    // the header can matter, and after it a second header changes nothing,
-    // so each line needs one keyword test.
+    // compared in place before anything is copied, against the one keyword
+    // that can matter.
     if (!in_procedure_division) {
       if (word_is(line, position, PROCEDURE_KEYWORD)) {
         std::size_t second = position;

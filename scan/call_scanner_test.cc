@@ -283,6 +283,53 @@ TEST(CallRecognition, LineNumbersCountCommentsAndExtraRecords) {
       run.calls_of(program));
 }
 
+TEST(CallRecognition, LineNumbersHoldAcrossLinesPassedUnread) {
+  // Thousands of lines that the scan passes over without reading them,
+  // of every kind that the skip must count or leave to the reader: TABs,
+  // CR LF and LF, lines of 79 and 80 columns and longer ones, comments
+  // and lower-case calls that hold the key, a CALL before the header.
+  std::string bytes;
+  std::vector<Recorded> expected;
+  std::size_t line = 0;  // the line_number of the last record so far
+  const auto add = [&](const std::string& text, bool crlf = true) {
+    bytes += text + (crlf ? "\r\n" : "\n");
+    line += text.size() > 80 ? 2 : 1;
+  };
+  add(fixed_format_line("CALL 'EARLY'."));
+  for (int i = 0; i < 2000; ++i) add(fixed_format_line("MOVE A TO B."), i % 3);
+  add(HEADER);
+  for (int call = 0; call < 300; ++call) {
+    for (int i = 0; i < call % 37; ++i) {
+      switch ((call + i) % 6) {
+        case 0:
+          add("\tMOVE\tA TO B.");
+          break;
+        case 1:
+          add(std::string(79, 'X'), false);
+          break;
+        case 2:
+          add(std::string(80, 'Y'));
+          break;
+        case 3:
+          add(std::string(95, 'Z'));
+          break;
+        case 4:
+          add(fixed_format_line("CALL 'NOTE'.", '*'));
+          break;
+        default:
+          add(fixed_format_line("call 'lower'."));
+          break;
+      }
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "SUB%04d", call);
+    add(fixed_format_line(std::string("CALL '") + name + "'."), call % 2);
+    expected.push_back({name, static_cast<std::uint32_t>(line), 1});
+  }
+  ScanRun run;
+  EXPECT_EQ(expected, run.calls_of(run.scan("PGMA.CBL", bytes)));
+}
+
 TEST(CallRecognition, TwoProgramsInOneFileShareItsEntry) {
   ScanRun run;
   const std::size_t program = run.scan_lines({
