@@ -2,10 +2,12 @@
 // text file.
 //
 // The bytes go into a file that open_text_input opens by name, and are
-// read to the end with read_text_record into an 80-character record. Each
-// record is compared with the reference reading of the same bytes
+// read to the end with read_text_record into an 80-character record:
+// first alone, then with a skip of the plain lines before every read, for
+// each search of the skip that the processor runs. Each record is compared
+// with the reference reading of the same bytes
 // (tests/reference_line_reader.h), which applies the line rules a byte at
-// a time. Besides: every status is "00", "10" or "9" and a printable
+// a time, and no skipped record may hold the key. Besides: every status is "00", "10" or "9" and a printable
 // byte, the record's neighbours are never written, the reads end, and
 // after "10" every further read says "10" again.
 //
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "tests/reference_line_reader.h"
@@ -60,26 +63,23 @@ std::string filler(std::size_t size) {
   return text;
 }
 
-}  // namespace
+using Key = std::array<char, tabulon::PLAIN_KEY_LENGTH>;
+constexpr Key CALL_KEY{'C', 'A', 'L', 'L'};
+constexpr Key PROC_KEY{'P', 'R', 'O', 'C'};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
-  static tabulon::fuzzing::InputFile input;
-  std::string bytes;
-  if (size > 0 && (data[0] & 0x80) != 0) {
-    // Ends 64 bytes before the end of the first byte buffer, or up to 63
-    // bytes after it.
-    const std::size_t filler_size =
-        tabulon::BYTE_BUFFER_SIZE - 64 + (data[0] & 0x7F);
-    bytes = filler(filler_size);
-    bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-  } else {
-    bytes.assign(reinterpret_cast<const char*>(data), size);
-  }
-  input.put(bytes);
+bool holds_key(const std::array<char, SOURCE_LINE_LENGTH>& record,
+               const Key& key) {
+  return std::string_view(record.data(), record.size())
+             .find(std::string_view(key.data(), key.size())) !=
+         std::string_view::npos;
+}
 
-  const std::array<char, 32> name_field = input.name_field<32>();
-
+// Reads the file to its end and holds every record to the reference
+// reading. With a key, each read follows a skip of the plain lines, whose
+// records the reference reader takes in its place: none may hold the key.
+void read_through(const std::string& bytes,
+                  const std::array<char, 32>& name_field, const Key* key,
+                  tabulon::PlainLineSearch search) {
   // The record with guard bytes on both sides.
   std::array<unsigned char, GUARD + SOURCE_LINE_LENGTH + GUARD> area;
   area.fill(GUARD_BYTE);
@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static tabulon::TextFile file;  // its byte buffer is large
   tabulon::bind_text_file(file, name_field,
                           std::span<char>(record, SOURCE_LINE_LENGTH));
+  file.plain_line_search = search;
   tabulon::open_text_input(file);
   if (file.status != tabulon::STATUS_OK) fail("open failed", 0);
 
@@ -100,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t reads = 0;
   bool ended = false;
   for (;;) {
+    if (key != nullptr) {
+      std::size_t skipped = tabulon::skip_plain_records(
+          file, std::span<const char, tabulon::PLAIN_KEY_LENGTH>(*key));
+      for (; skipped > 0; --skipped) {
+        if (++reads > read_limit + 1) fail("the skips do not end", reads);
+        if (!tabulon::testing::read_reference_record(reference, expected)) {
+          fail("a skip passed more records than the file has", reads);
+        }
+        if (holds_key(expected, *key)) fail("a skip passed the key", reads);
+      }
+    }
     if (++reads > read_limit + 1) fail("the reads do not end", reads);
     tabulon::read_text_record(file);
     if (!is_valid_status(file.status)) fail("status out of range", reads);
@@ -124,5 +136,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (file.status == tabulon::STATUS_END_OF_FILE) ended = true;
   }
   tabulon::close_text_file(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static tabulon::fuzzing::InputFile input;
+  std::string bytes;
+  if (size > 0 && (data[0] & 0x80) != 0) {
+    // Ends 64 bytes before the end of the first byte buffer, or up to 63
+    // bytes after it.
+    const std::size_t filler_size =
+        tabulon::BYTE_BUFFER_SIZE - 64 + (data[0] & 0x7F);
+    bytes = filler(filler_size);
+    bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  } else {
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+  }
+  input.put(bytes);
+
+  const std::array<char, 32> name_field = input.name_field<32>();
+  // Once with every record read, then once for each search of the
+  // plain-line skip that the processor runs, with a skip before each
+  // read; the portable search also with the other key.
+  read_through(bytes, name_field, nullptr, tabulon::PlainLineSearch::portable);
+  for (const tabulon::PlainLineSearch search :
+       {tabulon::PlainLineSearch::portable, tabulon::PlainLineSearch::sse2,
+        tabulon::PlainLineSearch::avx2}) {
+    if (tabulon::can_run(search))
+      read_through(bytes, name_field, &CALL_KEY, search);
+  }
+  read_through(bytes, name_field, &PROC_KEY,
+               tabulon::PlainLineSearch::portable);
   return 0;
 }
