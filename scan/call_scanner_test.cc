@@ -46,25 +46,25 @@ class ScanRun {
  public:
   ScanRun() {
     reset_tables(*programs, *names);
-    bind_text_file(*file_, name_field_, record_);
-    reader.source = file_.get();
+    bind_text_file(*text_file, name_field, record_buffer);
+    reader.source = text_file.get();
     testing::show_into(console, shown);
   }
 
   // Scans a file holding `bytes` as program `file_name`; returns its
   // program number.
   std::size_t scan(std::string_view file_name, std::string_view bytes) {
-    const std::string path = directory_ / file_name;
+    const std::string path = directory / file_name;
     write_file(path, bytes);
-    move_text(name_field_, path);
-    open_text_input(*file_);
-    EXPECT_EQ(STATUS_OK, file_->status) << path;
+    move_text(name_field, path);
+    open_text_input(*text_file);
+    EXPECT_EQ(STATUS_OK, text_file->status) << path;
     std::array<char, FOUND_NAME_LENGTH> found =
         blank_field<FOUND_NAME_LENGTH>();
     move_text(found, file_name);
     add_program(*programs, found);
     scan_source_file(reader, *programs, *names, console);
-    close_text_file(*file_);
+    close_text_file(*text_file);
     return programs->program_count;
   }
 
@@ -91,12 +91,11 @@ class ScanRun {
   std::unique_ptr<NameTable> names = std::make_unique<NameTable>();
 
  private:
-  ScratchDirectory directory_;
-  std::array<char, FILE_NAME_LIMIT> name_field_ =
-      blank_field<FILE_NAME_LIMIT>();
-  std::array<char, SOURCE_LINE_LENGTH> record_ =
+  ScratchDirectory directory;
+  std::array<char, FILE_NAME_LIMIT> name_field = blank_field<FILE_NAME_LIMIT>();
+  std::array<char, SOURCE_LINE_LENGTH> record_buffer =
       blank_field<SOURCE_LINE_LENGTH>();
-  std::unique_ptr<TextFile> file_ = std::make_unique<TextFile>();
+  std::unique_ptr<TextFile> text_file = std::make_unique<TextFile>();
 };
 
 TEST(CallRecognition, RecordsTheOperandOfACallLine) {

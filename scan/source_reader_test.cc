@@ -32,22 +32,22 @@ constexpr int READ_LIMIT = 1000;
 class SourceFile {
  public:
   explicit SourceFile(std::string_view bytes) {
-    const std::string path = directory_ / "SOURCE.CBL";
+    const std::string path = directory / "SOURCE.CBL";
     write_file(path, bytes);
-    move_text(name_field_, path);
-    bind_text_file(*file_, name_field_, record_);
-    open_text_input(*file_);
-    EXPECT_EQ(STATUS_OK, file_->status) << path;
-    reader.source = file_.get();
+    move_text(name_field, path);
+    bind_text_file(*text_file, name_field, record_buffer);
+    open_text_input(*text_file);
+    EXPECT_EQ(STATUS_OK, text_file->status) << path;
+    reader.source = text_file.get();
     testing::show_into(console, shown);
   }
   ~SourceFile() {
-    if (file_->mode != OpenMode::closed) close_text_file(*file_);
+    if (text_file->mode != OpenMode::closed) close_text_file(*text_file);
   }
 
-  TextFile& file() { return *file_; }
+  TextFile& file() { return *text_file; }
   std::string record() const {
-    return std::string(record_.data(), record_.size());
+    return std::string(record_buffer.data(), record_buffer.size());
   }
 
   SourceReader reader;
@@ -55,12 +55,11 @@ class SourceFile {
   std::string shown;
 
  private:
-  ScratchDirectory directory_;
-  std::array<char, FILE_NAME_LIMIT> name_field_ =
-      blank_field<FILE_NAME_LIMIT>();
-  std::array<char, SOURCE_LINE_LENGTH> record_ =
+  ScratchDirectory directory;
+  std::array<char, FILE_NAME_LIMIT> name_field = blank_field<FILE_NAME_LIMIT>();
+  std::array<char, SOURCE_LINE_LENGTH> record_buffer =
       blank_field<SOURCE_LINE_LENGTH>();
-  std::unique_ptr<TextFile> file_ = std::make_unique<TextFile>();
+  std::unique_ptr<TextFile> text_file = std::make_unique<TextFile>();
 };
 
 struct Delivered {

@@ -49,29 +49,29 @@ class BoundFile {
   explicit BoundFile(std::string_view name,
                      std::size_t record_width = SOURCE_LINE_LENGTH,
                      std::size_t name_width = 0)
-      : name_(
+      : name_text(
             padded(name, name_width > name.size() ? name_width : name.size())),
-        record_(record_width, '#'),
-        file_(std::make_unique<TextFile>()) {
-    bind_text_file(*file_, name_, record_);
+        record_buffer(record_width, '#'),
+        text_file(std::make_unique<TextFile>()) {
+    bind_text_file(*text_file, name_text, record_buffer);
   }
   BoundFile(const BoundFile&) = delete;
   BoundFile& operator=(const BoundFile&) = delete;
 
-  TextFile& file() { return *file_; }
-  std::string status() const { return status_text(file_->status); }
-  OpenMode mode() const { return file_->mode; }
-  const std::string& record() const { return record_; }
+  TextFile& file() { return *text_file; }
+  std::string status() const { return status_text(text_file->status); }
+  OpenMode mode() const { return text_file->mode; }
+  const std::string& record() const { return record_buffer; }
   // Copies into the bound buffer, which must not move.
   void set_record(std::string_view text) {
-    const std::string record = padded(text, record_.size());
-    std::copy(record.begin(), record.end(), record_.begin());
+    const std::string record = padded(text, record_buffer.size());
+    std::copy(record.begin(), record.end(), record_buffer.begin());
   }
 
  private:
-  std::string name_;
-  std::string record_;
-  std::unique_ptr<TextFile> file_;
+  std::string name_text;
+  std::string record_buffer;
+  std::unique_ptr<TextFile> text_file;
 };
 
 // Reads the whole file through read_text_record: every record with "00",
