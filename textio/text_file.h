@@ -9,7 +9,9 @@
 // allocates or ends the run; the caller decides what a status means.
 //
 // Bytes move through a byte buffer inside the TextFile, so a line costs no
-// system call of its own.
+// system call of its own. A reader that needs only some of the lines can
+// pass over the others without their records being built
+// (skip_plain_records); read_text_record alone applies the line rules.
 #pragma once
 
 #include <array>
@@ -23,11 +25,8 @@ namespace tabulon {
 
 struct FileStatus {
   std::array<char, 2> code{' ', ' '};
-  // Spelled out: std::array's == is a call to memcmp, and a status is
-  // compared after every record read.
-  friend constexpr bool operator==(const FileStatus& a, const FileStatus& b) {
-    return a.code[0] == b.code[0] && a.code[1] == b.code[1];
-  }
+  friend constexpr bool operator==(const FileStatus&,
+                                   const FileStatus&) = default;
 };
 
 inline constexpr FileStatus STATUS_OK{{'0', '0'}};
