@@ -25,8 +25,11 @@ namespace tabulon {
 
 struct FileStatus {
   std::array<char, 2> code{' ', ' '};
-  friend constexpr bool operator==(const FileStatus&,
-                                   const FileStatus&) = default;
+  // Two characters, compared as two characters: a status is compared
+  // after every record read.
+  friend constexpr bool operator==(const FileStatus& a, const FileStatus& b) {
+    return a.code[0] == b.code[0] && a.code[1] == b.code[1];
+  }
 };
 
 inline constexpr FileStatus STATUS_OK{{'0', '0'}};
