@@ -71,10 +71,13 @@ inline constexpr std::size_t TAB_STOP_WIDTH = 8;
 // tool has (a directory of 50 characters, "/", a name of 31), so no name is
 // ever opened cut.
 inline constexpr std::size_t FILE_NAME_LIMIT = 96;
-// Reads take the byte buffer whole. 32 KiB reads as fast as larger
-// buffers, and the pages a big run touches beyond a small run's stay few,
-// so a run's memory does not grow with its input.
-inline constexpr std::size_t BYTE_BUFFER_SIZE = 32 * 1024;
+// Reads take the byte buffer whole. With the plain lines skipped, the
+// system calls and their copies are a good part of a big run: 128 KiB
+// makes a quarter of the calls of 32 KiB, and still fits the processor's
+// second-level cache, where the skip finds the bytes just read. A small
+// run touches only the buffer's first pages, so its memory stays as it
+// was.
+inline constexpr std::size_t BYTE_BUFFER_SIZE = 128 * 1024;
 // Output is written once this much is held: an XRF file is small, and a
 // larger batch would only touch more pages.
 inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
