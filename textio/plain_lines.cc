@@ -35,7 +35,7 @@ PlainLines find_portable(const unsigned char* bytes, std::size_t size, Key key,
       const unsigned char byte = bytes[at];
       if (byte == LF) break;
       if (byte == TAB) {
-        column = (column / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+        column = next_tab_stop(column);
       } else if (byte == CR) {
         if (at + 1 == size || bytes[at + 1] != LF) return found;
       } else if (byte < FIRST_PLAIN_BYTE) {
@@ -92,7 +92,7 @@ std::size_t columns_of(const unsigned char* line, std::size_t length) {
   std::size_t column = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (line[i] == TAB) {
-      column = (column / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+      column = next_tab_stop(column);
     } else if (line[i] != CR) {
       ++column;
     }

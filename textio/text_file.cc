@@ -306,7 +306,7 @@ LineOutcome take_line(TextFile& file, std::size_t& used) {
         break;
       case TAB: {
         ++file.position;
-        std::size_t stop = (used / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+        std::size_t stop = next_tab_stop(used);
         if (stop > width) stop = width;
         std::memset(record + used, ' ', stop - used);
         used = stop;

@@ -67,6 +67,12 @@ inline constexpr unsigned char FIRST_PLAIN_BYTE = 0x20;
 inline constexpr std::size_t SOURCE_LINE_LENGTH = 80;
 inline constexpr std::size_t XRF_RECORD_LENGTH = 2300;
 inline constexpr std::size_t TAB_STOP_WIDTH = 8;
+
+// The column that a TAB in `column` (counted from 0) fills up to: the next
+// multiple of TAB_STOP_WIDTH, at least one column on.
+constexpr std::size_t next_tab_stop(std::size_t column) {
+  return (column / TAB_STOP_WIDTH + 1) * TAB_STOP_WIDTH;
+}
 // The longest name taken from a name field. It covers the widest field the
 // tool has (a directory of 50 characters, "/", a name of 31), so no name is
 // ever opened cut.
