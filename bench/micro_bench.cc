@@ -6,12 +6,17 @@
 // scanner's and not the disk's. The directory is removed at exit.
 //
 //   ReadTextRecord     every record of a file through read_text_record
+//   SkipPlainRecords   every record through skip_plain_records and
+//                      read_text_record, as the scan reads after its
+//                      header, for each search of the skip
 //   ReadNextSourceLine the same through the source reader (comments
 //                      skipped, lines counted)
 //   SplitLineWords     the word split of records already in memory
 //   ScanSourceFile     a whole file: read, split, recognise, record
 //
-// The argument of each benchmark is 0 for an LF file, 1 for a CR LF file.
+// The first argument of each benchmark is 0 for an LF file, 1 for a CR LF
+// file; the second of SkipPlainRecords the search (0 portable, 1 SSE2,
+// 2 AVX2).
 // Bytes per second count the file's bytes; items are records.
 
 #include <benchmark/benchmark.h>
@@ -149,6 +154,34 @@ void ReadTextRecord(benchmark::State& state) {
   finish(state, corpus_file, records);
 }
 BENCHMARK(ReadTextRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void SkipPlainRecords(benchmark::State& state) {
+  const CorpusFile& corpus_file = corpus().file(state.range(0));
+  const auto search = static_cast<PlainLineSearch>(state.range(1));
+  if (!can_run(search)) {
+    state.SkipWithError("the processor lacks this search");
+    return;
+  }
+  Source source(corpus_file.path);
+  source.file.plain_line_search = search;
+  constexpr std::array<char, PLAIN_KEY_LENGTH> key{'C', 'A', 'L', 'L'};
+  std::size_t records = 0;
+  for (auto _ : state) {
+    source.open(state);
+    for (;;) {
+      records += skip_plain_records(source.file, key);
+      read_text_record(source.file);
+      if (source.file.status != STATUS_OK) break;
+      ++records;
+    }
+    benchmark::DoNotOptimize(source.record);
+    close_text_file(source.file);
+  }
+  finish(state, corpus_file, records);
+}
+BENCHMARK(SkipPlainRecords)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 void ReadNextSourceLine(benchmark::State& state) {
   const CorpusFile& corpus_file = corpus().file(state.range(0));
