@@ -7,6 +7,8 @@ namespace tabulon {
 namespace {
 
 static_assert(CALLED_NAME_LENGTH == sizeof(std::uint64_t));
+static_assert((NAME_INDEX_SIZE & (NAME_INDEX_SIZE - 1)) == 0);
+static_assert(NAME_INDEX_SIZE >= 2 * NAME_TABLE_CAPACITY);
 
 std::uint64_t name_bits(const char* name) {
   std::uint64_t bits;
@@ -14,11 +16,18 @@ std::uint64_t name_bits(const char* name) {
   return bits;
 }
 
+std::size_t home_slot(std::uint64_t bits) {
+  constexpr int INDEX_BITS = __builtin_ctzll(NAME_INDEX_SIZE);
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >>
+                                  (64 - INDEX_BITS));
+}
+
 }  // namespace
 
 void reset_tables(ProgramTable& programs, NameTable& names) {
   for (ProgramEntry& entry : programs.entries) entry = ProgramEntry{};
   for (NameEntry& entry : names.entries) entry = NameEntry{};
+  names.index.fill(0);
   programs.program_count = 0;
   names.name_count = 0;
   names.column_count = 0;
@@ -46,16 +55,19 @@ CallOutcome record_call(ProgramTable& programs, NameTable& names,
   if (is_blank(word.first(CALLED_NAME_LENGTH))) return CallOutcome::blank;
 
   ProgramEntry& program = programs.entries[programs.program_count];
-  // The program's names are entries first_entry to name_count: its range
-  // is the last one, still open while its file is scanned.
+  // The program's names are entries first_entry to name_count; the index
+  // finds one of them by its name, or the free slot where it belongs.
   const std::uint64_t bits = name_bits(key);
-  if (program.first_entry != 0) {
-    for (std::size_t i = program.first_entry; i <= names.name_count; ++i) {
-      NameEntry& entry = names.entries[i];
-      if (name_bits(entry.name.data()) == bits) {
-        if (entry.call_count < COUNTER_LIMIT) ++entry.call_count;
-        return CallOutcome::recorded;
-      }
+  const std::size_t range_start =
+      program.first_entry != 0 ? program.first_entry : names.name_count + 1;
+  std::size_t slot = home_slot(bits);
+  for (;; slot = (slot + 1) & (NAME_INDEX_SIZE - 1)) {
+    const std::size_t i = names.index[slot];
+    if (i < range_start || i > names.name_count) break;  // a free slot
+    NameEntry& entry = names.entries[i];
+    if (name_bits(entry.name.data()) == bits) {
+      if (entry.call_count < COUNTER_LIMIT) ++entry.call_count;
+      return CallOutcome::recorded;
     }
   }
   if (names.name_count == NAME_TABLE_CAPACITY) {
@@ -67,6 +79,7 @@ CallOutcome record_call(ProgramTable& programs, NameTable& names,
   entry.first_line = line_number % LINE_NUMBER_MODULUS;
   entry.call_count = 1;
   entry.order_number = 0;
+  names.index[slot] = names.name_count;
   if (program.first_entry == 0) program.first_entry = names.name_count;
   return CallOutcome::recorded;
 }

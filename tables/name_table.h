@@ -57,10 +57,18 @@ struct NameEntry {
   std::uint32_t order_number = 0;  // the matrix column, 0 until numbered
 };
 
+// Slots of the hash index over the current program's names: a power of
+// two, at least twice the table, so that probe runs stay short.
+inline constexpr std::size_t NAME_INDEX_SIZE = 8192;
+
 struct NameTable {
   std::array<NameEntry, NAME_TABLE_CAPACITY + 1> entries{};
   std::uint16_t name_count = 0;    // entries 1 to name_count are in use
   std::uint16_t column_count = 0;  // set by number_called_names
+  // Entry numbers by hash of the name, for the current program only. A
+  // slot whose entry lies before the current program's range is free, so
+  // a new program starts with an empty index without clearing it.
+  std::array<std::uint16_t, NAME_INDEX_SIZE> index{};
 };
 
 enum class CallOutcome : std::uint8_t {
