@@ -1,6 +1,7 @@
 #include "driver/run_sequence.h"
 
 int main(int argc, char** argv) {
+  tabulon::prepare_process();
   tabulon::Console console;
   console.arguments = argv + 1;
   console.argument_count = argc - 1;

@@ -403,8 +403,9 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-// The write runs in a child whose files may not grow past a few bytes and
-// which ignores SIGXFSZ, so that the write fails instead of killing it.
+// The write runs in a child whose files may not grow past a few bytes,
+// prepared as the tool prepares itself, so that the write fails instead of
+// killing it.
 TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
   ScratchDirectory scratch;
   const std::string path = scratch / "OUT.XRF";
@@ -415,7 +416,7 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipe_ends[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
+    prepare_process();
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto output = std::make_unique<XrfOutput>(path, "AA.XRF");

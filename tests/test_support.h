@@ -78,6 +78,20 @@ std::string with_date(std::string text, const std::string& date);
 // Joins lines with CR LF after each.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
+// `text` cut or padded with spaces to `width`.
+std::string padded(std::string_view text, std::size_t width);
+
+// The console lines of a run, as the tool shows them, without their line
+// end: a file read to its end, a file that did not open (`status` is its
+// two characters), the final line.
+std::string progress_line(std::string_view file);
+std::string not_open_line(std::string_view file, std::string_view status);
+std::string final_line(std::string_view output_name);
+
+// The XRF file's summary line for today: NAME,20YYMMDD,ppp,ccc.
+std::string summary_line(std::string_view output_name, int programs,
+                         int columns);
+
 // The console and exit status of one run.
 struct ToolResult {
   int exit_status = -1;
@@ -90,22 +104,39 @@ struct ToolResult {
 ToolResult run_in_process(const std::vector<std::string>& arguments,
                           const std::string& date = "");
 
+// Where the tool's standard output goes.
+enum class ToolOutput {
+  captured,     // a pipe that the test reads to the end
+  closed,       // descriptor 1 closed, as `>&-` leaves it
+  reader_gone,  // a pipe whose reading end is closed before the start
+};
+
 struct ToolOptions {
-  // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; 0: none.
+  // RLIMIT_FSIZE in bytes for the child, as `ulimit -f` sets it; 0: none.
   long file_size_limit = 0;
   // Run as this user and group (for tests that need the checks of an
   // unprivileged user); -1: unchanged.
   uid_t user = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
+  ToolOutput output = ToolOutput::captured;
   // The child is killed after this many seconds.
   int timeout_seconds = 60;
 };
 
 // Runs the built tabulon binary in `directory` with the arguments (passed
-// as they are: no shell, so wildcards reach the tool).
+// as they are: no shell, so wildcards reach the tool). The child starts as
+// a user's shell starts a command: every signal at its default disposition
+// and none blocked. exit_status is 128 plus the signal's number for a child
+// that a signal ended.
 ToolResult run_tool(const std::string& directory,
                     const std::vector<std::string>& arguments,
                     const ToolOptions& options = {});
+
+// Runs `script` with bash in `directory`, started as run_tool starts the
+// tool, with $TABULON naming the built binary. The console is bash's
+// output; the exit status is bash's.
+ToolResult run_shell(const std::string& directory, const std::string& script,
+                     int timeout_seconds = 60);
 
 // An unprivileged user to run as ("nobody"), when this process is root and
 // such a user exists; false otherwise.

@@ -76,4 +76,14 @@ void take_current_date(const Console& console, std::span<char> field);
 // Later stops keep the first status.
 void stop_run(Console& console, int return_code);
 
+// Readies the process for a run whose writes report their failures, and
+// is called once, by main, before anything is shown. SIGPIPE and SIGXFSZ
+// are ignored: a console whose reader has gone, or a file that would pass
+// the file-size limit, makes the write fail instead of ending the process
+// (the console drops such a write, a text file reports it in its status).
+// Each of descriptors 0, 1 and 2 that is closed is opened on /dev/null, so
+// that no file of the run takes its number and receives console output.
+// Changes nothing else; never fails in a way the run could see.
+void prepare_process();
+
 }  // namespace tabulon

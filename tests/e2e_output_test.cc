@@ -1,0 +1,135 @@
+// End-to-end runs of the built tabulon binary where its output meets the
+// process around it: a file-size limit set in a plain shell, a console
+// that is closed or whose reader has gone. The tool starts with every
+// signal at its default disposition, as a user's shell starts it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tabulon::testing {
+namespace {
+
+const std::string PROCEDURE_HEADER = fixed_format_line("PROCEDURE DIVISION.");
+
+std::string call_line(std::string_view name) {
+  return fixed_format_line("CALL '" + std::string(name) + "'.");
+}
+
+std::vector<std::string> sorted_entries(const std::string& directory) {
+  std::vector<std::string> names = directory_entries(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// W.CBL calls 400 names: with /T its XRF file is about 5.4 KB, more than
+// `ulimit -f 4` lets a file grow to.
+void write_wide_source(const ScratchDirectory& scratch) {
+  std::vector<std::string> lines{PROCEDURE_HEADER};
+  for (int c = 1; c <= 400; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "WIDE%04d", c);
+    lines.push_back(call_line(name));
+  }
+  write_file(scratch / "W.CBL", crlf_lines(lines));
+}
+
+// In a plain shell a file-size limit comes with SIGXFSZ at its default
+// action, which ends a process that writes past the limit. The tool sees
+// a failed write instead and says so, and nothing of the file stays: with
+// 4 KiB the file is refused once it is full, with 3000 bytes in the middle
+// of a write.
+TEST(OutputFault, FileSizeLimitFailsTheWrite) {
+  struct Case {
+    std::string_view what;
+    std::function<ToolResult(const ScratchDirectory&)> run;
+  };
+  const Case cases[] = {
+      {"ulimit -f 4 in a plain shell",
+       [](const ScratchDirectory& s) {
+         return run_shell(s.path(), "ulimit -f 4; exec \"$TABULON\" W.CBL /T",
+                          20);
+       }},
+      {"3000 bytes set for the tool alone",
+       [](const ScratchDirectory& s) {
+         ToolOptions options;
+         options.timeout_seconds = 20;
+         options.file_size_limit = 3000;
+         return run_tool(s.path(), {"W.CBL", "/T"}, options);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    ScratchDirectory scratch;
+    write_wide_source(scratch);
+    const ToolResult result = c.run(scratch);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(1, result.exit_status) << "153 is death by SIGXFSZ";
+    EXPECT_EQ(banner_text() +
+                  crlf_lines({progress_line("W.CBL"),
+                              ">>>>> Output File(W.XRF) is not WRITTEN (9W)-"}),
+              result.console);
+    EXPECT_EQ((std::vector<std::string>{"W.CBL"}),
+              sorted_entries(scratch.path()));
+  }
+}
+
+// A console that cannot take the run's lines costs the run nothing: the
+// XRF file is written whole and the exit status is the run's own.
+TEST(OutputFault, ConsoleClosedOrItsReaderGone) {
+  struct Case {
+    std::string_view what;
+    ToolOutput output;
+  };
+  const Case cases[] = {
+      {"standard output closed", ToolOutput::closed},
+      {"the reader gone before the start", ToolOutput::reader_gone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    ScratchDirectory scratch;
+    write_file(scratch / "AA.CBL",
+               crlf_lines({PROCEDURE_HEADER, call_line("SUB")}));
+    ToolOptions options;
+    options.output = c.output;
+    options.timeout_seconds = 20;
+    const ToolResult result = run_tool(scratch.path(), {"AA.CBL"}, options);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(0, result.exit_status) << "141 is death by SIGPIPE";
+    EXPECT_EQ(crlf_lines({summary_line("AA.XRF", 1, 1), ",SUB", "AA      ,1"}),
+              read_file(scratch / "AA.XRF"));
+  }
+}
+
+// The reader takes one line and goes; the run goes on without it. Ten
+// files give ten more lines after the banner, each written on its own.
+TEST(OutputFault, ConsoleReadByHeadOne) {
+  ScratchDirectory scratch;
+  for (int k = 0; k < 10; ++k) {
+    write_file(scratch / ("H" + std::to_string(k) + ".CBL"),
+               crlf_lines({PROCEDURE_HEADER, call_line("SUB")}));
+  }
+  const ToolResult result = run_shell(
+      scratch.path(),
+      "\"$TABULON\" 'H*.CBL' | head -1; exit \"${PIPESTATUS[0]}\"", 20);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(0, result.exit_status) << "141 is death by SIGPIPE";
+  EXPECT_EQ(banner_text().substr(0, banner_text().find('\n') + 1),
+            result.console);
+  std::vector<std::string> rows;
+  for (int k = 0; k < 10; ++k)
+    rows.push_back(padded("H" + std::to_string(k), 8) + ",1");
+  EXPECT_EQ(
+      crlf_lines({summary_line("H.XRF", 10, 1), ",SUB"}) + crlf_lines(rows),
+      read_file(scratch / "H.XRF"));
+}
+
+}  // namespace
+}  // namespace tabulon::testing
