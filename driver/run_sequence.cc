@@ -107,9 +107,10 @@ void process_source_files(Console& console, Run& run) {
   sort_programs(run.programs);
   std::array<char, DATE_LENGTH> date;
   take_current_date(console, date);
-  const XrfRequest request{state.output_file_name, state.tag_jump_requested,
-                           date};
-  if (!write_xrf_file(run.xrf, request, run.programs, run.names, console)) {
+  const XrfRequest request{state.output_file_name, state.output_file_name,
+                           state.tag_jump_requested, date};
+  if (!write_xrf_file(run.xrf, run.xrf_replacement, request, run.programs,
+                      run.names, console)) {
     stop_run(console, 1);
   }
 }
@@ -122,7 +123,7 @@ void show_output_file_name(Console& console, const RunState& state) {
 
 int main_sequence(Console& console, Run& run) {
   bind_text_file(run.source, run.state.source_file_path, run.source_record);
-  bind_text_file(run.xrf, run.state.output_file_name, run.xrf_record);
+  bind_text_file(run.xrf, run.xrf_replacement.temporary_name, run.xrf_record);
   run.reader.source = &run.source;
   show_banner(console);
   read_command_line(console, run.command, run.state);

@@ -16,6 +16,7 @@
 #include "scan/source_reader.h"
 #include "tables/name_table.h"
 #include "textio/console.h"
+#include "textio/file_replacement.h"
 #include "textio/text_file.h"
 
 namespace tabulon {
@@ -36,6 +37,7 @@ struct Run {
       blank_field<XRF_RECORD_LENGTH>();
   TextFile source;
   TextFile xrf;
+  FileReplacement xrf_replacement;
   SourceReader reader;
 };
 

@@ -128,10 +128,10 @@ void build_tag_jump_line(std::span<char> record, const ProgramEntry& program,
   }
 }
 
-bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
-                    const ProgramTable& programs, const NameTable& names,
-                    Console& console) {
-  open_text_output(xrf);
+bool write_xrf_file(TextFile& xrf, FileReplacement& replacement,
+                    const XrfRequest& request, const ProgramTable& programs,
+                    const NameTable& names, Console& console) {
+  open_replacing_output(replacement, xrf, request.xrf_path);
   if (xrf.status != STATUS_OK) {
     show_file_failure(console, request.output_file_name, ") is not OPEN (",
                       xrf.status);
@@ -160,12 +160,9 @@ bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
     build_tag_jump_line(record, programs.entries[i], names);
     good = write_line();
   }
-  close_text_file(xrf);
+  close_replacing_output(replacement, xrf, failure == STATUS_OK);
   if (failure == STATUS_OK && xrf.status != STATUS_OK) failure = xrf.status;
   if (failure == STATUS_OK) return true;
-
-  // A cut XRF file would look like a whole one to the editor that reads it.
-  (void)remove_text_file(xrf);
   show_file_failure(console, request.output_file_name, ") is not WRITTEN (",
                     failure);
   return false;

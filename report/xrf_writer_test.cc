@@ -96,6 +96,7 @@ struct XrfOutput {
   std::array<char, OUTPUT_NAME_WIDTH> shown_name;
   std::array<char, XRF_RECORD_LENGTH> record = blank_field<XRF_RECORD_LENGTH>();
   TextFile file;
+  FileReplacement replacement;
 
   XrfOutput(const std::string& path, std::string_view name)
       : path_field(field<FILE_NAME_LIMIT>(path)),
@@ -103,7 +104,12 @@ struct XrfOutput {
     bind_text_file(file, path_field, record);
   }
   XrfRequest request(bool tag_jump) const {
-    return XrfRequest{shown_name, tag_jump, DATE};
+    return XrfRequest{shown_name, path_field, tag_jump, DATE};
+  }
+  [[nodiscard]] bool write(const Tables& tables, bool tag_jump,
+                           Console& console) {
+    return write_xrf_file(file, replacement, request(tag_jump), tables.programs,
+                          tables.names, console);
   }
 };
 
@@ -121,8 +127,7 @@ Written write_tables(const Tables& tables, bool tag_jump,
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", name);
   ConsoleText console;
   Written written;
-  written.good = write_xrf_file(output->file, output->request(tag_jump),
-                                tables.programs, tables.names, console.console);
+  written.good = output->write(tables, tag_jump, console.console);
   written.shown = console.text;
   if (file_exists(scratch / "OUT.XRF")) {
     written.bytes = read_file(scratch / "OUT.XRF");
@@ -367,8 +372,7 @@ TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", "AA.XRF");
   ConsoleText console;
   const auto tables = worked_example();
-  ASSERT_TRUE(write_xrf_file(output->file, output->request(false),
-                             tables->programs, tables->names, console.console));
+  ASSERT_TRUE(output->write(*tables, false, console.console));
   EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
                         "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
             read_file(scratch / "OUT.XRF"));
@@ -391,9 +395,7 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
     SCOPED_TRACE(c.path);
     auto output = std::make_unique<XrfOutput>(c.path, "AA.XRF");
     ConsoleText console;
-    EXPECT_FALSE(write_xrf_file(output->file, output->request(true),
-                                tables->programs, tables->names,
-                                console.console));
+    EXPECT_FALSE(output->write(*tables, true, console.console));
     EXPECT_EQ(c.shown, console.text);
     EXPECT_EQ(OpenMode::closed, output->file.mode);
   }
@@ -421,9 +423,7 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto output = std::make_unique<XrfOutput>(path, "AA.XRF");
     ConsoleText console;
-    const bool good =
-        write_xrf_file(output->file, output->request(true), tables->programs,
-                       tables->names, console.console);
+    const bool good = output->write(*tables, true, console.console);
     const ssize_t put =
         ::write(pipe_ends[1], console.text.data(), console.text.size());
     ::_exit(put == static_cast<ssize_t>(console.text.size()) && !good ? 0 : 1);

@@ -123,6 +123,8 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
       std::string(TABULON_TESTDATA) + "/" + std::string(scenario.directory);
   ScratchDirectory scratch;
   copy_tree(source, scratch.path());
+  std::vector<std::string> before = directory_entries(scratch.path());
+  std::sort(before.begin(), before.end());
 
   ToolOptions options;
   options.file_size_limit = scenario.file_size_limit;
@@ -152,6 +154,11 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
     EXPECT_TRUE(is_directory(xrf)) << "the directory was replaced";
   } else {
     EXPECT_FALSE(file_exists(xrf)) << "an XRF file was left behind";
+  }
+  if (scenario.exit_status != 0) {
+    std::vector<std::string> after = directory_entries(scratch.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after) << "a failed run left a file behind";
   }
 }
 
