@@ -53,6 +53,18 @@ void split_at_last_dot(std::string_view text, std::string_view& base,
   }
 }
 
+// The extension of the tool's own output: a run that read the file an
+// earlier run wrote would take its lines for COBOL and, with ten other
+// files, leave a real program out.
+bool is_output_extension(std::string_view extension) {
+  constexpr std::string_view OUTPUT{"XRF"};
+  if (extension.size() != OUTPUT.size()) return false;
+  for (std::size_t i = 0; i < OUTPUT.size(); ++i) {
+    if (fold(extension[i]) != OUTPUT[i]) return false;
+  }
+  return true;
+}
+
 // A name is delivered only if the fixed fields can hold it whole and no
 // space could cut it short on its way to the open. A "\" is a directory
 // separator to the text files, so a name holding one would open some
@@ -123,7 +135,7 @@ const char* continue_search() {
     std::string_view base;
     std::string_view extension;
     split_at_last_dot(entry->d_name, base, extension);
-    if (!matches_field(pattern_base, base) ||
+    if (is_output_extension(extension) || !matches_field(pattern_base, base) ||
         !matches_field(pattern_extension, extension)) {
       continue;
     }

@@ -8,7 +8,8 @@
 //
 // Matching follows the DOS rules for 8.3 names, generalised to long names
 // and ASCII case-insensitive. Only regular files (links followed) whose
-// name does not begin with "." qualify, and only names that the tool's
+// name does not begin with "." qualify, never a file whose extension is
+// XRF in any case (the tool's own output), and only names that the tool's
 // fields hold whole and open as themselves: at most FOUND_NAME_LIMIT
 // characters, no blank, no control byte, no "\". Opening the files is the
 // driver's.

@@ -236,6 +236,20 @@ TEST_F(SearchTest, OnlyRegularFilesWithWholeNamesQualify) {
   EXPECT_TRUE(all_names(".HIDDEN.CBL").empty());
 }
 
+// The tool's own output is never a source: a name whose extension is XRF,
+// in any case, does not qualify, whatever the pattern.
+TEST_F(SearchTest, XrfFilesNeverQualify) {
+  for (const char* name : {"AA.CBL", "AA.XRF", "BB.xrf", "CC.XrF", "AA.XRF.CBL",
+                           "AAXRF", "AA.XRFX"}) {
+    make_file(name);
+  }
+  EXPECT_EQ(
+      (std::vector<std::string>{"AA.CBL", "AA.XRF.CBL", "AA.XRFX", "AAXRF"}),
+      sorted(all_names("*.*")));
+  EXPECT_TRUE(all_names("*.XRF").empty());
+  EXPECT_TRUE(all_names("AA.XRF").empty());
+}
+
 TEST_F(SearchTest, DirectoryPartIsSearchedAndNamesComeBare) {
   make_directory("src");
   make_file("src/AB.CBL");

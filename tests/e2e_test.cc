@@ -57,6 +57,8 @@ const Scenario SCENARIOS[] = {
      "a directory that refuses the XRF file is reported as success"},
     {"output_too_large", "AA.XRF", 1, false, 50,
      "a refused write is reported as success or leaves a cut XRF file"},
+    {"own_output_not_read", "AA.XRF", 0, false, 0,
+     "an XRF file that the group matches is read as a source"},
 };
 
 bool is_directory(const std::string& path) {
