@@ -22,6 +22,11 @@ constexpr std::string_view PROGRESS_DONE{" << complete."};
 constexpr std::string_view NOT_OPEN_START{" >>> Terget File("};
 constexpr std::string_view NOT_OPEN_MIDDLE{") is not OPEN ("};
 constexpr std::string_view NOT_OPEN_END{")-"};
+constexpr std::string_view OVER_LIMIT_TEXT{
+    ">>>>> Files over the limit of 10, not read :"};
+static_assert(SOURCE_FILE_LIMIT == 10, "the line above names the limit");
+constexpr std::size_t OVER_LIMIT_DIGITS = 3;
+constexpr std::size_t OVER_LIMIT_COUNT_LIMIT = 999;
 
 // Joins the pieces of a console line into one field, so that the line
 // reaches the terminal in one write.
@@ -57,6 +62,26 @@ void show_progress_start(Console& console, const RunState& state) {
       piece;
   piece << PROGRESS_START << state.source_file_name << PROGRESS_RUNNING;
   show_text(console, piece.text());
+}
+
+// After the tenth file: the files that the search would still yield are
+// counted, not opened, so that a user who asks who calls a program learns
+// that the answer leaves some out. The count stops at what three digits
+// show.
+void show_files_over_limit(Console& console, Run& run) {
+  std::size_t count = 0;
+  while (count < OVER_LIMIT_COUNT_LIMIT) {
+    next_target_file(run.search, run.command.target_group, run.state.more_files,
+                     console);
+    if (console.stopped || !run.state.more_files) break;
+    ++count;
+  }
+  if (count == 0) return;
+  std::array<char, OVER_LIMIT_DIGITS> digits;
+  put_decimal(digits, count);
+  ConsolePieces<OVER_LIMIT_TEXT.size() + OVER_LIMIT_DIGITS> line;
+  line << OVER_LIMIT_TEXT << digits;
+  show_line(console, line.text());
 }
 
 void close_if_open(TextFile& file) {
@@ -102,6 +127,8 @@ void process_source_files(Console& console, Run& run) {
     state.last_file_status = run.source.status;
     show_line(console, PROGRESS_DONE);
   }
+  if (state.more_files) show_files_over_limit(console, run);
+  if (console.stopped) return;
 
   number_called_names(run.names, console);
   sort_programs(run.programs);

@@ -158,6 +158,38 @@ TEST(MainSequence, GroupThatMatchesNothingStopsWithoutXrfFile) {
   EXPECT_EQ(std::set<std::string>{"B.CBL"}, entries(scratch));
 }
 
+// The files past the tenth are counted, never opened, up to what three
+// digits show; with exactly ten there is no such line.
+TEST(MainSequence, FilesOverTheLimitAreCountedAfterTheProgressLines) {
+  struct Case {
+    int files;
+    std::string line;  // "" when there is none
+  };
+  const Case cases[] = {
+      {10, ""},
+      {11, ">>>>> Files over the limit of 10, not read :001\r\n"},
+      {1009, ">>>>> Files over the limit of 10, not read :999\r\n"},
+      {1012, ">>>>> Files over the limit of 10, not read :999\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    ScratchDirectory scratch;
+    InDirectory here(scratch.path());
+    for (int i = 0; i < c.files; ++i) {
+      write_file(scratch / ("P" + std::to_string(i) + ".CBL"), small_source());
+    }
+    const ToolResult result = run_in_process({"P*.CBL"}, DATE);
+    EXPECT_EQ(0, result.exit_status);
+    const std::string tail = c.line + final_line("P.XRF");
+    ASSERT_GE(result.console.size(), tail.size());
+    EXPECT_EQ(tail, result.console.substr(result.console.size() - tail.size()));
+    const std::size_t progress_end = result.console.rfind("complete.\r\n");
+    ASSERT_NE(std::string::npos, progress_end);
+    EXPECT_EQ(result.console.size() - tail.size(),
+              progress_end + std::string("complete.\r\n").size());
+  }
+}
+
 // The group and the output name at their limits, on a directory that
 // holds the file that a cut name would find: a refused run reads and
 // writes nothing, an accepted one runs to its final line.

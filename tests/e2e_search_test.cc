@@ -182,9 +182,10 @@ TEST(SearchRun, TwelveFilesGiveTheFirstTenInDirectoryOrder) {
 
   const ToolResult result = run_tool(scratch.path(), {"P*.CBL"});
   EXPECT_EQ(0, result.exit_status);
-  EXPECT_EQ(
-      banner_text() + progress_lines(first_ten) + final_line("P.XRF") + "\r\n",
-      result.console);
+  EXPECT_EQ(banner_text() + progress_lines(first_ten) +
+                crlf_lines({">>>>> Files over the limit of 10, not read :002",
+                            final_line("P.XRF")}),
+            result.console);
   const XrfPrograms xrf = read_xrf_programs(scratch / "P.XRF");
   EXPECT_EQ(summary_line("P.XRF", 10, 10), xrf.summary);
   EXPECT_EQ(base_names(first_ten), xrf.row_labels);
@@ -223,7 +224,8 @@ TEST(SearchRun, UnopenableFileIsReportedAndTheLoopGoesOn) {
         processed.push_back(order[i]);
       }
     }
-    expected += final_line("P.XRF") + "\r\n";
+    expected += crlf_lines({">>>>> Files over the limit of 10, not read :001",
+                            final_line("P.XRF")});
 
     const ToolResult result = run_tool(scratch.path(), {"P*.CBL"}, options);
     ASSERT_FALSE(result.timed_out) << "the search restarts after a failure";

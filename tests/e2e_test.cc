@@ -30,6 +30,10 @@ struct Scenario {
   bool read_only = false;
   long file_size_limit = 0;  // RLIMIT_FSIZE for the tool; 0: none
   std::string_view fault;    // what goes wrong when the scenario fails
+  // When the group holds more files than a run reads, which of them are
+  // read depends on directory order: the file names of the progress lines
+  // are then compared as this text (expected.console spells it so).
+  std::string_view progress_name_mask = {};
 };
 
 // Names the scenario in a failure message instead of dumping its bytes.
@@ -59,6 +63,10 @@ const Scenario SCENARIOS[] = {
      "a refused write is reported as success or leaves a cut XRF file"},
     {"own_output_not_read", "AA.XRF", 0, false, 0,
      "an XRF file that the group matches is read as a source"},
+    {"files_over_the_limit", "SAME.XRF", 0, false, 0,
+     "the files past the tenth are not counted, or counted somewhere else "
+     "than right after the last progress line",
+     "SAME.C??"},
 };
 
 bool is_directory(const std::string& path) {
@@ -94,7 +102,8 @@ std::vector<std::string> split_words(const std::string& text) {
 // lines that begin with ">> " is sorted before the consoles are compared.
 // Every byte of every line, their number and their place between the
 // banner and the last line are still checked.
-std::string with_progress_sorted(const std::string& console) {
+std::string with_progress_sorted(const std::string& console,
+                                 std::string_view name_mask = {}) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < console.size();) {
     std::size_t end = console.find('\n', start);
@@ -105,6 +114,14 @@ std::string with_progress_sorted(const std::string& console) {
   const auto is_progress = [](const std::string& line) {
     return line.rfind(">> ", 0) == 0;
   };
+  if (!name_mask.empty()) {
+    for (std::string& line : lines) {
+      if (is_progress(line) && line.size() > 3 + SOURCE_NAME_LENGTH) {
+        line.replace(3, SOURCE_NAME_LENGTH,
+                     padded(name_mask, SOURCE_NAME_LENGTH));
+      }
+    }
+  }
   for (auto run = lines.begin(); run != lines.end();) {
     run = std::find_if(run, lines.end(), is_progress);
     const auto after = std::find_if_not(run, lines.end(), is_progress);
@@ -146,7 +163,7 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
   EXPECT_EQ(with_progress_sorted(
                 banner_text() +
                 with_date(read_file(source + "/expected.console"), date)),
-            with_progress_sorted(result.console));
+            with_progress_sorted(result.console, scenario.progress_name_mask));
   const std::string xrf =
       scratch / with_date(std::string(scenario.xrf_name), date);
   if (scenario.exit_status == 0) {
