@@ -263,6 +263,43 @@ TEST(BuildTagJumpLine, LabelIsFifteenWide) {
   EXPECT_EQ("LONGNAME.CBLXYZ,00003", trimmed(record));
 }
 
+// A name or label that holds a comma or a double quote is one quoted CSV
+// field, its inner quotes doubled and a label's padding inside the
+// quotes; the cells after it keep their columns.
+TEST(BuildLines, CommaOrQuoteMakesAQuotedField) {
+  struct Case {
+    std::string_view file_name;
+    std::string_view called;
+    std::string_view heading;
+    std::string_view row;
+    std::string_view tag_jump;
+  };
+  const Case cases[] = {
+      {"MAIN.CBL", "PLAIN", ",PLAIN", "MAIN    ,1", "MAIN.CBL       ,00007"},
+      {"MAIN.CBL", "A,B", ",\"A,B\"", "MAIN    ,1", "MAIN.CBL       ,00007"},
+      {"MAIN.CBL", "A\"B", ",\"A\"\"B\"", "MAIN    ,1",
+       "MAIN.CBL       ,00007"},
+      {"M,N.CBL", "SUB", ",SUB", "\"M,N     \",1", "\"M,N.CBL        \",00007"},
+      {"M\"N.CBL", "SUB", ",SUB", "\"M\"\"N     \",1",
+       "\"M\"\"N.CBL        \",00007"},
+      {"\"\"\"\".CBL", "SUB", ",SUB", "\"\"\"\"\"\"\"\"\"    \",1",
+       "\"\"\"\"\"\"\"\"\".CBL       \",00007"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.called));
+    Tables tables;
+    tables.add_program(c.file_name);
+    tables.add_call(c.called, 7, 1, 1);
+    std::array<char, XRF_RECORD_LENGTH> record;
+    build_heading_line(record, tables.names, *std::make_unique<Console>());
+    EXPECT_EQ(c.heading, trimmed(record));
+    build_matrix_row(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.row, trimmed(record));
+    build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.tag_jump, trimmed(record));
+  }
+}
+
 TEST(BuildHeadingLine, MissingNumberShowsInternalError) {
   Tables tables;
   tables.add_program("MAIN.CBL");

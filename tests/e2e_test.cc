@@ -63,6 +63,9 @@ const Scenario SCENARIOS[] = {
      "a refused write is reported as success or leaves a cut XRF file"},
     {"own_output_not_read", "AA.XRF", 0, false, 0,
      "an XRF file that the group matches is read as a source"},
+    {"quoted_names", "Q.XRF", 0, false, 0,
+     "a name or label with a comma or a double quote is written bare and "
+     "shifts the columns after it"},
     {"files_over_the_limit", "SAME.XRF", 0, false, 0,
      "the files past the tenth are not counted, or counted somewhere else "
      "than right after the last progress line",
