@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace tabulon {
@@ -90,6 +91,15 @@ bool derive_output_file_name(const CommandLine& command, RunState& run) {
   std::memcpy(out + directory.size(), base.data(), base.size());
   std::memcpy(out + directory.size() + base.size(), XRF_EXTENSION.data(),
               XRF_EXTENSION.size());
+  // The file itself goes where the search looks: into the group's
+  // directory, joined as a found file's path is.
+  const std::span<const char> own_name =
+      std::span<const char>(run.output_file_name)
+          .subspan(directory.size(), base.size() + XRF_EXTENSION.size());
+  const bool fits =
+      form_found_file_path(command.target_group, own_name, run.xrf_path);
+  assert(fits);  // a directory of at most 50, "/" and at most 32
+  (void)fits;
   return true;
 }
 

@@ -69,8 +69,10 @@ void show_usage(Console& console);
 // first ".", "*" or space.
 void split_target_group(const Console& console, CommandLine& command);
 
-// output_file_name := directory + base name + ".XRF". Returns false, and
-// leaves the name blank, when that is longer than OUTPUT_NAME_LENGTH.
+// output_file_name := directory + base name + ".XRF", and xrf_path := base
+// name + ".XRF" in the directory that the search reads (the directory
+// part, and a "/" unless it ends in "/" or "\"). Returns false, and leaves
+// the name blank, when it is longer than OUTPUT_NAME_LENGTH.
 [[nodiscard]] bool derive_output_file_name(const CommandLine& command,
                                            RunState& run);
 

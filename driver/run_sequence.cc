@@ -134,7 +134,7 @@ void process_source_files(Console& console, Run& run) {
   sort_programs(run.programs);
   std::array<char, DATE_LENGTH> date;
   take_current_date(console, date);
-  const XrfRequest request{state.output_file_name, state.output_file_name,
+  const XrfRequest request{state.output_file_name, state.xrf_path,
                            state.tag_jump_requested, date};
   if (!write_xrf_file(run.xrf, run.xrf_replacement, request, run.programs,
                       run.names, console)) {

@@ -27,6 +27,12 @@ struct RunState {
   // that the search read.
   std::array<char, FOUND_PATH_LENGTH> source_file_path =
       blank_field<FOUND_PATH_LENGTH>();
+  // The name the XRF file is written under: the output file name's own
+  // name in the directory that the search read. It differs from
+  // output_file_name, which the console and the summary line show, for a
+  // directory part that ends in ":".
+  std::array<char, FOUND_PATH_LENGTH> xrf_path =
+      blank_field<FOUND_PATH_LENGTH>();
   FileStatus last_file_status;
 };
 

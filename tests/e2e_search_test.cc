@@ -132,8 +132,9 @@ TEST(SearchRun, GroupInAnotherDirectoryOpensTheFilesThere) {
       {"src/AA*.CBL", "src", "src/AA.XRF", "src/AA.XRF"},
       {"src\\AA*.CBL", "src", "src\\AA.XRF", "src/AA.XRF"},
       {"./src/AA*.CBL", "src", "./src/AA.XRF", "src/AA.XRF"},
-      // A drive is a directory of that name on this system.
-      {"C:AA*.CBL", "C:", "C:AA.XRF", "C:AA.XRF"},
+      // A drive is a directory of that name on this system, and the XRF
+      // file goes into it.
+      {"C:AA*.CBL", "C:", "C:AA.XRF", "C:/AA.XRF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);

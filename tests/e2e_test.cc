@@ -66,6 +66,9 @@ const Scenario SCENARIOS[] = {
     {"quoted_names", "Q.XRF", 0, false, 0,
      "a name or label with a comma or a double quote is written bare and "
      "shifts the columns after it"},
+    {"drive_style_directory", "x:/AA.XRF", 0, false, 0,
+     "the XRF file of a group in the directory x: goes into the current "
+     "directory as x:AA.XRF instead of into x:"},
     {"files_over_the_limit", "SAME.XRF", 0, false, 0,
      "the files past the tenth are not counted, or counted somewhere else "
      "than right after the last progress line",
