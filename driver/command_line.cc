@@ -107,9 +107,16 @@ void read_command_line(Console& console, CommandLine& command, RunState& run) {
   take_command_line(console, command.text);
   split_command_words(command);
   const CommandWord& first = command.command_words[0];
-  if (is_blank(first) || word_is(first, "/?")) {
+  // "--help", "-h" and "--version" are what a user of this system tries
+  // first; as groups they would only be searched for as files.
+  if (is_blank(first) || word_is(first, "/?") || word_is(first, "--help") ||
+      word_is(first, "-h")) {
     show_usage(console);
     run.usage_shown = true;
+    return;
+  }
+  if (word_is(first, "--version")) {
+    run.version_shown = true;  // the banner says it
     return;
   }
   if (command.first_word_length > TARGET_GROUP_LENGTH) {

@@ -54,7 +54,9 @@ struct CommandLine {
 void split_command_words(CommandLine& command);
 
 // The whole step: takes the command line, then shows the usage text and
-// sets usage_shown ("/?" or no operand), or refuses a group longer than 50
+// sets usage_shown ("/?", "--help" or "-h" as the first word, or no
+// operand), or sets version_shown ("--version": the banner is all there
+// is to show), or refuses a group longer than 50
 // or an output name longer than 32 (its line shown, the run stopped with
 // status 1), or sets target_group, group_directory, group_name_part,
 // output_base_name, output_file_name and tag_jump_requested.

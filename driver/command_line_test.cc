@@ -215,7 +215,9 @@ TEST(ReadCommandLine, TagJumpOnlyForSlashTAsTheSecondWord) {
 
 TEST(ReadCommandLine, ShowsUsageForSlashQuestionMarkOrNoOperand) {
   const std::vector<std::string> cases[] = {
-      {}, {""}, {"   "}, {"/?"}, {"/?", "X"}, {"/?", "/T"}, {"   /?  "},
+      {},           {""},           {"   "},    {"/?"}, {"/?", "X"},
+      {"/?", "/T"}, {"   /?  "},    {"--help"}, {"-h"}, {"--help", "X"},
+      {"-h", "/T"}, {"  --help  "},
   };
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -229,6 +231,23 @@ TEST(ReadCommandLine, ShowsUsageForSlashQuestionMarkOrNoOperand) {
     // The lines themselves are checked byte for byte with the banner in
     // run_sequence_test.cc.
     EXPECT_EQ(7, std::count(read.shown.begin(), read.shown.end(), '\n'));
+  }
+}
+
+// "--version" asks for the banner alone; near misses of an option are
+// groups like any other word.
+TEST(ReadCommandLine, VersionShowsNothingMoreAndOtherWordsAreGroups) {
+  const CommandRead version({"--version", "/T"});
+  EXPECT_TRUE(version.run.version_shown);
+  EXPECT_FALSE(version.run.usage_shown);
+  EXPECT_EQ("", version.shown);
+  EXPECT_EQ(std::string(32, ' '), text_of(version.run.output_file_name));
+  for (const char* group : {"--helpx", "-hx", "--versions", "-H", "--HELP"}) {
+    SCOPED_TRACE(group);
+    const CommandRead read({group});
+    EXPECT_FALSE(read.run.usage_shown);
+    EXPECT_FALSE(read.run.version_shown);
+    EXPECT_EQ(padded(group, 50), text_of(read.command.target_group));
   }
 }
 

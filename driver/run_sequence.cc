@@ -154,7 +154,7 @@ int main_sequence(Console& console, Run& run) {
   run.reader.source = &run.source;
   show_banner(console);
   read_command_line(console, run.command, run.state);
-  if (!run.state.usage_shown && !console.stopped) {
+  if (!run.state.usage_shown && !run.state.version_shown && !console.stopped) {
     process_source_files(console, run);
     if (!console.stopped) show_output_file_name(console, run.state);
   }

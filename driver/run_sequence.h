@@ -42,8 +42,9 @@ struct Run {
 };
 
 // Runs the tool with the console's arguments and returns the exit status:
-// 0 for a written XRF file or the usage text, 1 for a run stopped after an
-// error line. `run` must be freshly constructed.
+// 0 for a written XRF file, the usage text or the banner alone
+// ("--version"), 1 for a run stopped after an error line. `run` must be freshly
+// constructed.
 [[nodiscard]] int main_sequence(Console& console, Run& run);
 
 void show_banner(Console& console);

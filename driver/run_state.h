@@ -16,6 +16,7 @@ inline constexpr std::size_t SOURCE_FILE_LIMIT = 10;
 
 struct RunState {
   bool usage_shown = false;
+  bool version_shown = false;  // "--version": nothing to do after the banner
   bool tag_jump_requested = false;
   bool more_files = true;
   std::array<char, OUTPUT_NAME_LENGTH> output_file_name =

@@ -23,7 +23,7 @@ namespace {
 
 struct Scenario {
   std::string_view directory;
-  std::string_view xrf_name;  // YYMMDD stands for the date
+  std::string_view xrf_name;  // YYMMDD stands for the date; "": none written
   int exit_status;
   // The XRF file's directory is made read-only, and the tool is run as an
   // unprivileged user when the test runs as root.
@@ -69,6 +69,12 @@ const Scenario SCENARIOS[] = {
     {"drive_style_directory", "x:/AA.XRF", 0, false, 0,
      "the XRF file of a group in the directory x: goes into the current "
      "directory as x:AA.XRF instead of into x:"},
+    {"help_option", "", 0, false, 0,
+     "--help is searched for as a file instead of showing the usage text"},
+    {"short_help_option", "", 0, false, 0,
+     "-h is searched for as a file instead of showing the usage text"},
+    {"version_option", "", 0, false, 0,
+     "--version is searched for as a file instead of showing the banner"},
     {"files_over_the_limit", "SAME.XRF", 0, false, 0,
      "the files past the tenth are not counted, or counted somewhere else "
      "than right after the last progress line",
@@ -172,7 +178,9 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
             with_progress_sorted(result.console, scenario.progress_name_mask));
   const std::string xrf =
       scratch / with_date(std::string(scenario.xrf_name), date);
-  if (scenario.exit_status == 0) {
+  if (scenario.xrf_name.empty()) {
+    // Checked below with the directory: nothing is written at all.
+  } else if (scenario.exit_status == 0) {
     EXPECT_EQ(with_date(read_file(source + "/expected.XRF"), date),
               read_file(xrf));
   } else if (is_directory(source + "/" + std::string(scenario.xrf_name))) {
@@ -180,10 +188,10 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
   } else {
     EXPECT_FALSE(file_exists(xrf)) << "an XRF file was left behind";
   }
-  if (scenario.exit_status != 0) {
+  if (scenario.exit_status != 0 || scenario.xrf_name.empty()) {
     std::vector<std::string> after = directory_entries(scratch.path());
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(before, after) << "a failed run left a file behind";
+    EXPECT_EQ(before, after) << "a run without an XRF file left a file";
   }
 }
 
