@@ -7,6 +7,7 @@
 namespace tabulon {
 namespace {
 
+constexpr std::string_view BANNER_GAP{"  "};
 constexpr std::string_view BANNER_RIGHTS{
     "(C) 2026 The TABULON developers. Free to use, copy and change."};
 // Lines 2 and 3 are fields of 79 characters; show_line drops their fill.
@@ -28,28 +29,9 @@ static_assert(SOURCE_FILE_LIMIT == 10, "the line above names the limit");
 constexpr std::size_t OVER_LIMIT_DIGITS = 3;
 constexpr std::size_t OVER_LIMIT_COUNT_LIMIT = 999;
 
-// Joins the pieces of a console line into one field, so that the line
-// reaches the terminal in one write.
-template <std::size_t N>
-class ConsolePieces {
- public:
-  ConsolePieces& operator<<(std::span<const char> piece) {
-    move_text(std::span<char>(text_).subspan(used_, piece.size()), piece);
-    used_ += piece.size();
-    return *this;
-  }
-  std::span<const char> text() const {
-    return std::span<const char>(text_).first(used_);
-  }
-
- private:
-  std::array<char, N> text_;
-  std::size_t used_ = 0;
-};
-
 void show_not_open_line(Console& console, const RunState& state) {
-  ConsolePieces<NOT_OPEN_START.size() + SOURCE_NAME_LENGTH +
-                NOT_OPEN_MIDDLE.size() + 2 + NOT_OPEN_END.size()>
+  ConsoleLine<NOT_OPEN_START.size() + SOURCE_NAME_LENGTH +
+              NOT_OPEN_MIDDLE.size() + 2 + NOT_OPEN_END.size()>
       line;
   line << NOT_OPEN_START << state.source_file_name << NOT_OPEN_MIDDLE
        << state.last_file_status.code << NOT_OPEN_END;
@@ -57,8 +39,8 @@ void show_not_open_line(Console& console, const RunState& state) {
 }
 
 void show_progress_start(Console& console, const RunState& state) {
-  ConsolePieces<PROGRESS_START.size() + SOURCE_NAME_LENGTH +
-                PROGRESS_RUNNING.size()>
+  ConsoleLine<PROGRESS_START.size() + SOURCE_NAME_LENGTH +
+              PROGRESS_RUNNING.size()>
       piece;
   piece << PROGRESS_START << state.source_file_name << PROGRESS_RUNNING;
   show_text(console, piece.text());
@@ -79,7 +61,7 @@ void show_files_over_limit(Console& console, Run& run) {
   if (count == 0) return;
   std::array<char, OVER_LIMIT_DIGITS> digits;
   put_decimal(digits, count);
-  ConsolePieces<OVER_LIMIT_TEXT.size() + OVER_LIMIT_DIGITS> line;
+  ConsoleLine<OVER_LIMIT_TEXT.size() + OVER_LIMIT_DIGITS> line;
   line << OVER_LIMIT_TEXT << digits;
   show_line(console, line.text());
 }
@@ -91,11 +73,10 @@ void close_if_open(TextFile& file) {
 }  // namespace
 
 void show_banner(Console& console) {
-  std::array<char, BANNER_TITLE.size() + 2 + BANNER_RIGHTS.size()> title;
-  move_text(title, BANNER_TITLE);
-  move_text(std::span<char>(title).subspan(BANNER_TITLE.size() + 2),
-            BANNER_RIGHTS);
-  show_line(console, title);
+  ConsoleLine<BANNER_TITLE.size() + BANNER_GAP.size() + BANNER_RIGHTS.size()>
+      title;
+  title << BANNER_TITLE << BANNER_GAP << BANNER_RIGHTS;
+  show_line(console, title.text());
   for (const std::string_view line : BANNER_CONTACTS) show_line(console, line);
 }
 
@@ -143,7 +124,7 @@ void process_source_files(Console& console, Run& run) {
 }
 
 void show_output_file_name(Console& console, const RunState& state) {
-  ConsolePieces<FINAL_LINE_TEXT.size() + OUTPUT_NAME_LENGTH> line;
+  ConsoleLine<FINAL_LINE_TEXT.size() + OUTPUT_NAME_LENGTH> line;
   line << FINAL_LINE_TEXT << state.output_file_name;
   show_line(console, line.text());
 }

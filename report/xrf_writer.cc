@@ -63,13 +63,22 @@ bool has_entries(const ProgramEntry& program) {
   return program.first_entry != 0 && program.last_entry >= program.first_entry;
 }
 
+constexpr std::string_view FILE_FAILURE_START{">>>>> Output File("};
+constexpr std::string_view NOT_OPEN_MIDDLE{") is not OPEN ("};
+constexpr std::string_view NOT_WRITTEN_MIDDLE{") is not WRITTEN ("};
+constexpr std::string_view FILE_FAILURE_END{")-"};
+static_assert(NOT_OPEN_MIDDLE.size() <= NOT_WRITTEN_MIDDLE.size());
+// The widest name that a line shows: the output file name's field.
+constexpr std::size_t SHOWN_NAME_LIMIT = 32;
+
 void show_file_failure(Console& console, std::span<const char> name,
-                       std::string_view failure, FileStatus status) {
-  show_text(console, std::string_view{">>>>> Output File("});
-  show_text(console, text_before_space(name));
-  show_text(console, failure);
-  show_text(console, status.code);
-  show_line(console, std::string_view{")-"});
+                       std::string_view middle, FileStatus status) {
+  ConsoleLine<FILE_FAILURE_START.size() + SHOWN_NAME_LIMIT +
+              NOT_WRITTEN_MIDDLE.size() + 2 + FILE_FAILURE_END.size()>
+      line;
+  line << FILE_FAILURE_START << text_before_space(name) << middle << status.code
+       << FILE_FAILURE_END;
+  show_line(console, line.text());
 }
 
 }  // namespace
@@ -163,7 +172,7 @@ bool write_xrf_file(TextFile& xrf, FileReplacement& replacement,
                     const NameTable& names, Console& console) {
   open_replacing_output(replacement, xrf, request.xrf_path);
   if (xrf.status != STATUS_OK) {
-    show_file_failure(console, request.output_file_name, ") is not OPEN (",
+    show_file_failure(console, request.output_file_name, NOT_OPEN_MIDDLE,
                       xrf.status);
     return false;
   }
@@ -193,7 +202,7 @@ bool write_xrf_file(TextFile& xrf, FileReplacement& replacement,
   close_replacing_output(replacement, xrf, failure == STATUS_OK);
   if (failure == STATUS_OK && xrf.status != STATUS_OK) failure = xrf.status;
   if (failure == STATUS_OK) return true;
-  show_file_failure(console, request.output_file_name, ") is not WRITTEN (",
+  show_file_failure(console, request.output_file_name, NOT_WRITTEN_MIDDLE,
                     failure);
   return false;
 }

@@ -20,9 +20,12 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string_view>
+
+#include "textio/fixed_text.h"
 
 namespace tabulon {
 
@@ -49,6 +52,30 @@ struct Console {
   // Standard output only: lines shown but not yet written.
   std::array<char, CONSOLE_BUFFER_SIZE> pending{};
   std::size_t pending_size = 0;
+};
+
+// One console line assembled from its pieces (texts and fields at their
+// full width), so that every message is built the same way and reaches
+// the terminal in one write: show it with show_line, or with show_text
+// when the line goes on. N is the widest that the pieces can add up to,
+// a sum of named widths; a piece past it is a programming mistake, cut
+// at N.
+template <std::size_t N>
+struct ConsoleLine {
+  std::array<char, N> characters;
+  std::size_t used = 0;
+
+  ConsoleLine& operator<<(std::span<const char> piece) {
+    assert(piece.size() <= N - used);
+    const std::size_t count = piece.size() < N - used ? piece.size() : N - used;
+    move_text(std::span<char>(characters).subspan(used, count),
+              piece.first(count));
+    used += count;
+    return *this;
+  }
+  std::span<const char> text() const {
+    return std::span<const char>(characters).first(used);
+  }
 };
 
 // Shows the text without its trailing spaces, then LINE_END. A text of

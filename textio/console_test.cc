@@ -98,6 +98,20 @@ TEST(ShowText, ThenShowLineGivesOneConsoleLine) {
             captured.shown());
 }
 
+// Fields keep their full width inside the line; only the end of the whole
+// line loses its trailing spaces, and the line is one piece.
+TEST(ConsoleLine, JoinsPiecesAtFullWidthIntoOneLine) {
+  CapturedConsole captured;
+  const std::array<char, 8> field{'A', 'B', ' ', ' ', ' ', ' ', ' ', ' '};
+  ConsoleLine<3 + 8 + 4 + 8> line;
+  line << text_of(">> ") << field << text_of("(ok)") << field;
+  EXPECT_EQ(3u + 8 + 4 + 8, line.text().size());
+  show_line(captured.console, line.text());
+  ASSERT_EQ(2u, captured.pieces.size());  // the line, then its line end
+  EXPECT_EQ(">> AB      (ok)AB", captured.pieces[0]);
+  EXPECT_EQ("\r\n", captured.pieces[1]);
+}
+
 TEST(ShowText, ReachesTheSinkBeforeReturning) {
   CapturedConsole captured;
   show_text(captured.console, text_of("ABC  "));
