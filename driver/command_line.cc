@@ -24,10 +24,6 @@ bool word_is(const CommandWord& word, std::string_view text) {
          is_blank(std::span<const char>(word).subspan(text.size()));
 }
 
-constexpr bool is_separator(char c) {
-  return c == ':' || c == '\\' || c == '/';
-}
-
 }  // namespace
 
 void show_usage(Console& console) {
@@ -54,13 +50,7 @@ void split_command_words(CommandLine& command) {
 
 void split_target_group(const Console& console, CommandLine& command) {
   const std::span<const char> group(command.target_group);
-  std::size_t separator = 0;  // position of the last separator, from 1
-  for (std::size_t i = group.size(); i > 0; --i) {
-    if (is_separator(group[i - 1])) {
-      separator = i;
-      break;
-    }
-  }
+  const std::size_t separator = group_directory_length(group);
   move_text(command.group_directory, group.first(separator));
   const std::span<const char> rest = group.subspan(separator);
   move_text(command.group_name_part,
@@ -97,7 +87,7 @@ bool derive_output_file_name(const CommandLine& command, RunState& run) {
       std::span<const char>(run.output_file_name)
           .subspan(directory.size(), base.size() + XRF_EXTENSION.size());
   const bool fits =
-      form_found_file_path(command.target_group, own_name, run.xrf_path);
+      form_found_file_path(command.group_directory, own_name, run.xrf_path);
   assert(fits);  // a directory of at most 50, "/" and at most 32
   (void)fits;
   return true;

@@ -1,5 +1,7 @@
 #include "driver/run_sequence.h"
 
+#include <cassert>
+
 #include "report/xrf_writer.h"
 #include "scan/call_scanner.h"
 #include "tables/ordering.h"
@@ -92,9 +94,11 @@ void process_source_files(Console& console, Run& run) {
     move_text(state.source_file_name, run.search.found_file_name);
     // The path always fits: the group is at most 50 characters and a found
     // name at most 31.
-    (void)form_found_file_path(run.command.target_group,
-                               run.search.found_file_name,
-                               state.source_file_path);
+    const bool fits = form_found_file_path(run.command.group_directory,
+                                           run.search.found_file_name,
+                                           state.source_file_path);
+    assert(fits);
+    (void)fits;
     open_text_input(run.source);
     state.last_file_status = run.source.status;
     if (run.source.status != STATUS_OK) {

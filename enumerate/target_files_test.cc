@@ -349,52 +349,70 @@ TEST_F(SearchTest, NextTargetFileStopsWhenTheGroupMatchesNothing) {
   }
 }
 
-TEST(FormFoundFilePath, JoinsDirectoryPartAndBareName) {
+TEST(GroupDirectoryLength, EndsAtTheLastSeparatorOfAnyKind) {
   struct Case {
     std::string_view group;
-    std::string_view found;
-    std::string_view path;
+    std::size_t length;
   };
   const Case cases[] = {
-      {"A*.CBL", "AB.CBL", "AB.CBL"},
-      {"dir/A*.CBL", "AB.CBL", "dir/AB.CBL"},
-      {"/A*.CBL", "AB.CBL", "/AB.CBL"},
-      {"a/b/A*.CBL", "AB.CBL", "a/b/AB.CBL"},
-      {"C:AA*", "AAMAIN", "C:/AAMAIN"},
-      // The text layer reads each "\" as "/".
-      {"C:\\SRC\\AA*", "AB.CBL", "C:\\SRC\\AB.CBL"},
-      {"SRC\\AA*", "AB.CBL", "SRC\\AB.CBL"},
+      {"A*.CBL", 0},        {"dir/A*.CBL", 4},    {"/A*.CBL", 1},
+      {"a/b/A*.CBL", 4},    {"C:AA*", 2},         {"C:\\SRC\\AA*", 7},
+      {"a\\b/c:AB.CBL", 6}, {"a:b/c\\AB.CBL", 6}, {"dir/", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);
     std::array<char, TARGET_GROUP_LENGTH> group;
     move_text(group, c.group);
+    EXPECT_EQ(c.length, group_directory_length(group));
+  }
+}
+
+TEST(FormFoundFilePath, JoinsDirectoryPartAndBareName) {
+  struct Case {
+    std::string_view directory;
+    std::string_view found;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"", "AB.CBL", "AB.CBL"},
+      {"dir/", "AB.CBL", "dir/AB.CBL"},
+      {"/", "AB.CBL", "/AB.CBL"},
+      {"a/b/", "AB.CBL", "a/b/AB.CBL"},
+      {"C:", "AAMAIN", "C:/AAMAIN"},
+      // The text layer reads each "\" as "/".
+      {"C:\\SRC\\", "AB.CBL", "C:\\SRC\\AB.CBL"},
+      {"SRC\\", "AB.CBL", "SRC\\AB.CBL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    std::array<char, TARGET_GROUP_LENGTH> directory;
+    move_text(directory, c.directory);
     std::array<char, FOUND_NAME_LENGTH> found;
     move_text(found, c.found);
     std::array<char, FOUND_PATH_LENGTH> path;
     path.fill('X');
-    EXPECT_TRUE(form_found_file_path(group, found, path));
+    EXPECT_TRUE(form_found_file_path(directory, found, path));
     EXPECT_EQ(padded(std::string(c.path), FOUND_PATH_LENGTH),
               std::string(path.data(), path.size()));
   }
 }
 
-TEST(FormFoundFilePath, LongestGroupAndNameFitThePathField) {
-  std::array<char, TARGET_GROUP_LENGTH> group;
-  const std::string directory(TARGET_GROUP_LENGTH - 2, 'd');
-  move_text(group, directory + "/*");
+TEST(FormFoundFilePath, LongestDirectoryAndNameFitThePathField) {
+  std::array<char, TARGET_GROUP_LENGTH> group_directory;
+  const std::string directory(TARGET_GROUP_LENGTH - 1, 'd');
+  move_text(group_directory, directory + "/");
   std::array<char, FOUND_NAME_LENGTH> found;
   const std::string name(FOUND_NAME_LIMIT, 'n');
   move_text(found, name);
   std::array<char, FOUND_PATH_LENGTH> path;
-  ASSERT_TRUE(form_found_file_path(group, found, path));
+  ASSERT_TRUE(form_found_file_path(group_directory, found, path));
   EXPECT_EQ(padded(directory + "/" + name, FOUND_PATH_LENGTH),
             std::string(path.data(), path.size()));
 
   // A field too small is left blank rather than holding a cut path.
   std::array<char, 10> small;
   small.fill('X');
-  EXPECT_FALSE(form_found_file_path(group, found, small));
+  EXPECT_FALSE(form_found_file_path(group_directory, found, small));
   EXPECT_EQ(std::string(small.size(), ' '),
             std::string(small.data(), small.size()));
 }
