@@ -12,17 +12,13 @@
 namespace tabulon {
 namespace {
 
+using testing::padded;
+
 constexpr const char* DATE = "260314";
 
 template <std::size_t N>
 std::string text_of(const std::array<char, N>& field) {
   return std::string(field.data(), N);
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string field(text);
-  field.resize(width, ' ');
-  return field;
 }
 
 CommandLine split(std::string_view text) {

@@ -17,6 +17,7 @@ namespace tabulon {
 namespace {
 
 using testing::InDirectory;
+using testing::padded;
 using testing::ScratchDirectory;
 using testing::write_file;
 
@@ -292,11 +293,6 @@ struct NextFixture {
   std::string shown;
   Console console;
 };
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 TEST_F(SearchTest, NextTargetFileDeliversPaddedNamesThenClearsMoreFiles) {
   // Names of different lengths: a shorter name after a longer one must

@@ -19,6 +19,7 @@
 namespace tabulon {
 namespace {
 
+using testing::CapturedConsole;
 using testing::crlf_lines;
 using testing::file_exists;
 using testing::read_file;
@@ -83,12 +84,6 @@ std::string trimmed(std::span<const char> record) {
   return text;
 }
 
-struct ConsoleText {
-  std::string text;
-  Console console;
-  ConsoleText() { testing::show_into(console, text); }
-};
-
 // The XRF file bound to a path in the scratch directory, with the output
 // file name that the lines show kept apart from it.
 struct XrfOutput {
@@ -125,10 +120,10 @@ Written write_tables(const Tables& tables, bool tag_jump,
                      std::string_view name = "AA.XRF") {
   ScratchDirectory scratch;
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", name);
-  ConsoleText console;
+  CapturedConsole console;
   Written written;
   written.good = output->write(tables, tag_jump, console.console);
-  written.shown = console.text;
+  written.shown = console.shown();
   if (file_exists(scratch / "OUT.XRF")) {
     written.bytes = read_file(scratch / "OUT.XRF");
   }
@@ -305,11 +300,11 @@ TEST(BuildHeadingLine, MissingNumberShowsInternalError) {
   tables.add_program("MAIN.CBL");
   tables.add_call("SUBA", 1, 1, 1);
   tables.add_call("SUBC", 2, 1, 3);
-  ConsoleText console;
+  CapturedConsole console;
   std::array<char, XRF_RECORD_LENGTH> record;
   build_heading_line(record, tables.names, console.console);
   EXPECT_EQ(",SUBA,SUBC", trimmed(record));
-  EXPECT_EQ("Internal Error Occure at Search\r\n", console.text);
+  EXPECT_EQ("Internal Error Occure at Search\r\n", console.shown());
 }
 
 // Column c of a wide table: an 8-character name, called by the one program
@@ -407,7 +402,7 @@ TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
   ScratchDirectory scratch;
   testing::write_file(scratch / "OUT.XRF", std::string(5000, 'x') + "\r\n");
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", "AA.XRF");
-  ConsoleText console;
+  CapturedConsole console;
   const auto tables = worked_example();
   ASSERT_TRUE(output->write(*tables, false, console.console));
   EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
@@ -431,9 +426,9 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto output = std::make_unique<XrfOutput>(c.path, "AA.XRF");
-    ConsoleText console;
+    CapturedConsole console;
     EXPECT_FALSE(output->write(*tables, true, console.console));
-    EXPECT_EQ(c.shown, console.text);
+    EXPECT_EQ(c.shown, console.shown());
     EXPECT_EQ(OpenMode::closed, output->file.mode);
   }
   EXPECT_FALSE(file_exists(scratch / "MISSING"));
@@ -459,11 +454,11 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto output = std::make_unique<XrfOutput>(path, "AA.XRF");
-    ConsoleText console;
+    CapturedConsole console;
     const bool good = output->write(*tables, true, console.console);
-    const ssize_t put =
-        ::write(pipe_ends[1], console.text.data(), console.text.size());
-    ::_exit(put == static_cast<ssize_t>(console.text.size()) && !good ? 0 : 1);
+    const std::string shown = console.shown();
+    const ssize_t put = ::write(pipe_ends[1], shown.data(), shown.size());
+    ::_exit(put == static_cast<ssize_t>(shown.size()) && !good ? 0 : 1);
   }
   ::close(pipe_ends[1]);
   std::string shown;

@@ -138,6 +138,19 @@ void show_into(Console& console, std::string& text) {
   console.sink_context = &text;
 }
 
+CapturedConsole::CapturedConsole() {
+  console.sink = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<CapturedConsole*>(context)->pieces.emplace_back(bytes, size);
+  };
+  console.sink_context = this;
+}
+
+std::string CapturedConsole::shown() const {
+  std::string all;
+  for (const std::string& piece : pieces) all += piece;
+  return all;
+}
+
 std::string today_yymmdd() {
   const time_t now = ::time(nullptr);
   tm local{};
@@ -356,11 +369,12 @@ bool unprivileged_user(uid_t& user, gid_t& group) {
 }
 
 std::string banner_text() {
-  std::string text;
-  Console console;
-  show_into(console, text);
-  show_banner(console);
-  return text;
+  const std::string contact_indent(30, ' ');
+  return crlf_lines(
+      {"TABULON (Verdigrid) version 1.04  (C) 2026 The TABULON "
+       "developers. Free to use, copy and change.",
+       contact_indent + "E-Mail    : tabulon@example.invalid",
+       contact_indent + "Home Page : https://tabulon.example.invalid/"});
 }
 
 }  // namespace tabulon::testing

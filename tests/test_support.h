@@ -70,6 +70,19 @@ std::string called_name(std::string_view record);
 // Points the console's sink at `text`: everything shown is appended to it.
 void show_into(Console& console, std::string& text);
 
+// A console whose output collects in `pieces`, one per sink call, so that
+// a test sees both the bytes and how they were split.
+struct CapturedConsole {
+  std::vector<std::string> pieces;
+  Console console;
+
+  CapturedConsole();
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+  // Every piece, in order.
+  std::string shown() const;
+};
+
 // Today's date as YYMMDD, as the tool forms it.
 std::string today_yymmdd();
 // `text` with every "YYMMDD" replaced by `date`.
@@ -142,7 +155,8 @@ ToolResult run_shell(const std::string& directory, const std::string& script,
 // such a user exists; false otherwise.
 bool unprivileged_user(uid_t& user, gid_t& group);
 
-// The banner lines the tool shows first, with CR LF.
+// The banner lines the tool shows first, with CR LF, written out here so
+// that a fault in show_banner cannot pass by building the expectation.
 std::string banner_text();
 
 }  // namespace tabulon::testing

@@ -17,25 +17,7 @@
 namespace tabulon {
 namespace {
 
-// A console whose output collects in `pieces`, one per sink call, so
-// that a test sees both the bytes and how they were split.
-struct CapturedConsole {
-  std::vector<std::string> pieces;
-  Console console;
-
-  CapturedConsole() {
-    console.sink = [](void* context, const char* bytes, std::size_t size) {
-      static_cast<CapturedConsole*>(context)->pieces.emplace_back(bytes, size);
-    };
-    console.sink_context = this;
-  }
-
-  std::string shown() const {
-    std::string all;
-    for (const std::string& piece : pieces) all += piece;
-    return all;
-  }
-};
+using testing::CapturedConsole;
 
 std::span<const char> text_of(std::string_view text) {
   return std::span<const char>(text.data(), text.size());
