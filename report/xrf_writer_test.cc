@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,9 +117,12 @@ struct Written {
   std::string shown;
 };
 
+// `existing`, when not empty, is the file that the name holds before.
 Written write_tables(const Tables& tables, bool tag_jump,
-                     std::string_view name = "AA.XRF") {
+                     std::string_view name = "AA.XRF",
+                     const std::string& existing = "") {
   ScratchDirectory scratch;
+  if (!existing.empty()) testing::write_file(scratch / "OUT.XRF", existing);
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", name);
   CapturedConsole console;
   Written written;
@@ -130,41 +134,60 @@ Written write_tables(const Tables& tables, bool tag_jump,
   return written;
 }
 
-TEST(WriteXrfFile, WorkedExampleWithoutTagJump) {
-  const Written written = write_tables(*worked_example(), false);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ("", written.shown);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
-                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
-            written.bytes);
+// Two programs without calls.
+std::unique_ptr<Tables> no_columns() {
+  auto tables = std::make_unique<Tables>();
+  tables->add_program("ONLY.CBL");
+  tables->add_program("OTHER.CBL");
+  return tables;
 }
 
-TEST(WriteXrfFile, WorkedExampleWithTagJump) {
-  const Written written = write_tables(*worked_example(), true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ("", written.shown);
-  EXPECT_EQ(
-      crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
-                  "AASUB1  , ,1", "AASUB2  , ,", "AAMAIN.CBL     ,00030,00041",
-                  "AASUB1.CBL     ,     ,00012", "AASUB2.CBL     ,     ,"}),
-      written.bytes);
-}
-
-TEST(WriteXrfFile, NoColumnsLeavesLabelsAlone) {
-  Tables tables;
-  tables.add_program("ONLY.CBL");
-  tables.add_program("OTHER.CBL");
-  const Written written = write_tables(tables, true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,002,000", "", "ONLY", "OTHER",
-                        "ONLY.CBL", "OTHER.CBL"}),
-            written.bytes);
-}
-
-TEST(WriteXrfFile, NoProgramsGivesSummaryAndEmptyHeading) {
-  const Written written = write_tables(Tables{}, true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,000,000", ""}), written.bytes);
+TEST(WriteXrfFile, WritesEveryLineOfTheTables) {
+  struct Case {
+    std::string_view what;
+    std::function<std::unique_ptr<Tables>()> tables;
+    bool tag_jump;
+    std::vector<std::string> lines;
+    std::string existing = "";  // the file under the name before
+  };
+  const Case cases[] = {
+      {"worked example",
+       worked_example,
+       false,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,"}},
+      {"worked example with TAG Jump lines",
+       worked_example,
+       true,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,", "AAMAIN.CBL     ,00030,00041",
+        "AASUB1.CBL     ,     ,00012", "AASUB2.CBL     ,     ,"}},
+      // No column: an empty heading, labels without their blank fill.
+      {"no columns",
+       no_columns,
+       true,
+       {"AA.XRF,20260112,002,000", "", "ONLY", "OTHER", "ONLY.CBL",
+        "OTHER.CBL"}},
+      {"no programs",
+       [] { return std::make_unique<Tables>(); },
+       true,
+       {"AA.XRF,20260112,000,000", ""}},
+      // Nothing of the older, longer file's tail stays.
+      {"over an existing file",
+       worked_example,
+       false,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,"},
+       std::string(5000, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    const Written written =
+        write_tables(*c.tables(), c.tag_jump, "AA.XRF", c.existing);
+    EXPECT_TRUE(written.good);
+    EXPECT_EQ("", written.shown);
+    EXPECT_EQ(crlf_lines(c.lines), written.bytes);
+  }
 }
 
 TEST(WriteXrfFile, ThirtyTwoCharacterNameInFull) {
@@ -227,35 +250,29 @@ TEST(BuildMatrixRow, LaterEntryOfSameColumnWins) {
   EXPECT_EQ(",SUBPROGR", trimmed(record));
 }
 
-TEST(BuildTagJumpLine, LineNumberHasFiveDigits) {
+// Five digits with leading zeros; a file name of 15 characters fills the
+// label and the cells follow at once.
+TEST(BuildTagJumpLine, LineNumberHasFiveDigitsAfterTheLabel) {
   struct Case {
+    std::string_view file_name;
     std::uint32_t first_line;
     std::string_view line;
   };
   const Case cases[] = {
-      {0, "MAIN.CBL       ,00000"},
-      {1, "MAIN.CBL       ,00001"},
-      {99999, "MAIN.CBL       ,99999"},
+      {"MAIN.CBL", 0, "MAIN.CBL       ,00000"},
+      {"MAIN.CBL", 1, "MAIN.CBL       ,00001"},
+      {"MAIN.CBL", 99999, "MAIN.CBL       ,99999"},
+      {"LONGNAME.CBLXYZ", 3, "LONGNAME.CBLXYZ,00003"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.first_line);
+    SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.first_line));
     Tables tables;
-    tables.add_program("MAIN.CBL");
+    tables.add_program(c.file_name);
     tables.add_call("SUB", c.first_line, 1, 1);
     std::array<char, XRF_RECORD_LENGTH> record;
     build_tag_jump_line(record, tables.programs.entries[1], tables.names);
     EXPECT_EQ(c.line, trimmed(record));
   }
-}
-
-// A file name of 15 characters fills the label; the cells follow at once.
-TEST(BuildTagJumpLine, LabelIsFifteenWide) {
-  Tables tables;
-  tables.add_program("LONGNAME.CBLXYZ");
-  tables.add_call("SUB", 3, 1, 1);
-  std::array<char, XRF_RECORD_LENGTH> record;
-  build_tag_jump_line(record, tables.programs.entries[1], tables.names);
-  EXPECT_EQ("LONGNAME.CBLXYZ,00003", trimmed(record));
 }
 
 // A name or label that holds a comma or a double quote is one quoted CSV
@@ -398,18 +415,6 @@ TEST(BuildHeadingLine, NamesNoMoreColumnsThanRowsShow) {
   EXPECT_EQ(expected, trimmed(record));
 }
 
-TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
-  ScratchDirectory scratch;
-  testing::write_file(scratch / "OUT.XRF", std::string(5000, 'x') + "\r\n");
-  auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", "AA.XRF");
-  CapturedConsole console;
-  const auto tables = worked_example();
-  ASSERT_TRUE(output->write(*tables, false, console.console));
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
-                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
-            read_file(scratch / "OUT.XRF"));
-}
-
 TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   ScratchDirectory scratch;
   ASSERT_EQ(0, ::mkdir((scratch / "DIR.XRF").c_str(), 0755));
@@ -437,12 +442,13 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-// The write runs in a child whose files may not grow past a few bytes,
+// The write runs in a child whose files may not grow past 100 bytes,
 // prepared as the tool prepares itself, so that the write fails instead of
 // killing it.
-TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
+TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndKeepsTheOldFile) {
   ScratchDirectory scratch;
   const std::string path = scratch / "OUT.XRF";
+  testing::write_file(path, "OLD\r\n");
   const auto tables = wide_table(400);
   int pipe_ends[2];
   ASSERT_EQ(0, ::pipe(pipe_ends));
@@ -472,7 +478,9 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "write_xrf_file reported success, or the child died";
   EXPECT_EQ(">>>>> Output File(AA.XRF) is not WRITTEN (9W)-\r\n", shown);
-  EXPECT_FALSE(file_exists(path));
+  EXPECT_EQ("OLD\r\n", read_file(path));
+  EXPECT_EQ(std::vector<std::string>{"OUT.XRF"},
+            testing::directory_entries(scratch.path()));
 }
 
 }  // namespace

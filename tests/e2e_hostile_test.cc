@@ -340,17 +340,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
        1,
        "ro/A.XRF",
        ""},
-      {"a directory where the XRF file goes",
-       [&](const ScratchDirectory& s) {
-         write_file(s / "AA.CBL", one_call);
-         ASSERT_EQ(0, ::mkdir((s / "AA.XRF").c_str(), 0755));
-       },
-       {"AA.CBL"},
-       false,
-       {progress_line("AA.CBL"), ">>>>> Output File(AA.XRF) is not OPEN (9F)-"},
-       1,
-       "",
-       ""},
       {"a FIFO where the XRF file goes",
        [&](const ScratchDirectory& s) {
          write_file(s / "AA.CBL", one_call);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,42 +42,21 @@ void write_wide_source(const ScratchDirectory& scratch) {
 
 // In a plain shell a file-size limit comes with SIGXFSZ at its default
 // action, which ends a process that writes past the limit. The tool sees
-// a failed write instead and says so, and nothing of the file stays: with
-// 4 KiB the file is refused once it is full, with 3000 bytes in the middle
-// of a write.
-TEST(OutputFault, FileSizeLimitFailsTheWrite) {
-  struct Case {
-    std::string_view what;
-    std::function<ToolResult(const ScratchDirectory&)> run;
-  };
-  const Case cases[] = {
-      {"ulimit -f 4 in a plain shell",
-       [](const ScratchDirectory& s) {
-         return run_shell(s.path(), "ulimit -f 4; exec \"$TABULON\" W.CBL /T",
-                          20);
-       }},
-      {"3000 bytes set for the tool alone",
-       [](const ScratchDirectory& s) {
-         ToolOptions options;
-         options.timeout_seconds = 20;
-         options.file_size_limit = 3000;
-         return run_tool(s.path(), {"W.CBL", "/T"}, options);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what));
-    ScratchDirectory scratch;
-    write_wide_source(scratch);
-    const ToolResult result = c.run(scratch);
-    ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(1, result.exit_status) << "153 is death by SIGXFSZ";
-    EXPECT_EQ(banner_text() +
-                  crlf_lines({progress_line("W.CBL"),
-                              ">>>>> Output File(W.XRF) is not WRITTEN (9W)-"}),
-              result.console);
-    EXPECT_EQ((std::vector<std::string>{"W.CBL"}),
-              sorted_entries(scratch.path()));
-  }
+// a failed write instead and says so, and nothing of the file stays. (The
+// scenario output_too_large sets a limit for the tool alone.)
+TEST(OutputFault, FileSizeLimitInAPlainShell) {
+  ScratchDirectory scratch;
+  write_wide_source(scratch);
+  const ToolResult result =
+      run_shell(scratch.path(), "ulimit -f 4; exec \"$TABULON\" W.CBL /T", 20);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(1, result.exit_status) << "153 is death by SIGXFSZ";
+  EXPECT_EQ(banner_text() +
+                crlf_lines({progress_line("W.CBL"),
+                            ">>>>> Output File(W.XRF) is not WRITTEN (9W)-"}),
+            result.console);
+  EXPECT_EQ((std::vector<std::string>{"W.CBL"}),
+            sorted_entries(scratch.path()));
 }
 
 // A console that cannot take the run's lines costs the run nothing: the
