@@ -24,30 +24,10 @@ bool word_is(const CommandWord& word, std::string_view text) {
          is_blank(std::span<const char>(word).subspan(text.size()));
 }
 
-}  // namespace
-
-void show_usage(Console& console) {
-  for (const std::string_view line : USAGE_LINES) show_line(console, line);
-}
-
-void split_command_words(CommandLine& command) {
-  const std::span<const char> text(command.text);
-  std::size_t position = 0;
-  for (std::size_t w = 0; w < COMMAND_WORD_LIMIT; ++w) {
-    const std::size_t start = position;
-    while (position < text.size() && text[position] != ' ') ++position;
-    move_text(command.command_words[w], text.subspan(start, position - start));
-    if (w == 0) command.first_word_length = position - start;
-    while (position < text.size() && text[position] == ' ') ++position;
-    if (position == text.size()) {
-      for (std::size_t rest = w + 1; rest < COMMAND_WORD_LIMIT; ++rest) {
-        command.command_words[rest] = blank_field<COMMAND_WORD_LENGTH>();
-      }
-      return;
-    }
-  }
-}
-
+// Splits target_group into group_directory (up to its last ":", "\" or
+// "/") and group_name_part, and forms output_base_name: the date YYMMDD
+// for a name part that begins with "*", else the name part before its
+// first ".", "*" or space.
 void split_target_group(const Console& console, CommandLine& command) {
   const std::span<const char> group(command.target_group);
   const std::size_t separator = group_directory_length(group);
@@ -66,7 +46,12 @@ void split_target_group(const Console& console, CommandLine& command) {
   }
 }
 
-bool derive_output_file_name(const CommandLine& command, RunState& run) {
+// output_file_name := directory + base name + ".XRF", and xrf_path := base
+// name + ".XRF" in the directory that the search reads (the directory
+// part, and a "/" unless it ends in "/" or "\"). Returns false, and leaves
+// the name blank, when it is longer than OUTPUT_NAME_LENGTH.
+[[nodiscard]] bool derive_output_file_name(const CommandLine& command,
+                                           RunState& run) {
   const std::span<const char> directory =
       text_before_space(command.group_directory);
   const std::span<const char> base =
@@ -91,6 +76,30 @@ bool derive_output_file_name(const CommandLine& command, RunState& run) {
   assert(fits);  // a directory of at most 50, "/" and at most 32
   (void)fits;
   return true;
+}
+
+}  // namespace
+
+void show_usage(Console& console) {
+  for (const std::string_view line : USAGE_LINES) show_line(console, line);
+}
+
+void split_command_words(CommandLine& command) {
+  const std::span<const char> text(command.text);
+  std::size_t position = 0;
+  for (std::size_t w = 0; w < COMMAND_WORD_LIMIT; ++w) {
+    const std::size_t start = position;
+    while (position < text.size() && text[position] != ' ') ++position;
+    move_text(command.command_words[w], text.subspan(start, position - start));
+    if (w == 0) command.first_word_length = position - start;
+    while (position < text.size() && text[position] == ' ') ++position;
+    if (position == text.size()) {
+      for (std::size_t rest = w + 1; rest < COMMAND_WORD_LIMIT; ++rest) {
+        command.command_words[rest] = blank_field<COMMAND_WORD_LENGTH>();
+      }
+      return;
+    }
+  }
 }
 
 void read_command_line(Console& console, CommandLine& command, RunState& run) {

@@ -5,8 +5,6 @@ int main(int argc, char** argv) {
   tabulon::Console console;
   console.arguments = argv + 1;
   console.argument_count = argc - 1;
-  // On the stack rather than static: a constant-initialised Run would put
-  // its blank-filled tables into the binary's data segment.
   tabulon::Run run;
   return tabulon::main_sequence(console, run);
 }

@@ -72,16 +72,12 @@ void close_if_open(TextFile& file) {
   if (file.mode != OpenMode::closed) close_text_file(file);
 }
 
-}  // namespace
-
-void show_banner(Console& console) {
-  ConsoleLine<BANNER_TITLE.size() + BANNER_GAP.size() + BANNER_RIGHTS.size()>
-      title;
-  title << BANNER_TITLE << BANNER_GAP << BANNER_RIGHTS;
-  show_line(console, title.text());
-  for (const std::string_view line : BANNER_CONTACTS) show_line(console, line);
-}
-
+// The per-file loop, then the ordering and the XRF file. Each found file
+// is opened in the group's directory, read and closed before the next is
+// asked for; a file that does not open gets its not-OPEN line and takes
+// no place among the ten. Stops the run when the group matches nothing or
+// the XRF file cannot be written; otherwise leaves the final line to the
+// caller.
 void process_source_files(Console& console, Run& run) {
   RunState& state = run.state;
   reset_tables(run.programs, run.names);
@@ -127,10 +123,23 @@ void process_source_files(Console& console, Run& run) {
   }
 }
 
+// Shows ">>>>> Output File Name :" and the output file name as it was
+// formed, without its trailing spaces, with a line end: the last line of
+// a run that wrote its XRF file.
 void show_output_file_name(Console& console, const RunState& state) {
   ConsoleLine<FINAL_LINE_TEXT.size() + OUTPUT_NAME_LENGTH> line;
   line << FINAL_LINE_TEXT << state.output_file_name;
   show_line(console, line.text());
+}
+
+}  // namespace
+
+void show_banner(Console& console) {
+  ConsoleLine<BANNER_TITLE.size() + BANNER_GAP.size() + BANNER_RIGHTS.size()>
+      title;
+  title << BANNER_TITLE << BANNER_GAP << BANNER_RIGHTS;
+  show_line(console, title.text());
+  for (const std::string_view line : BANNER_CONTACTS) show_line(console, line);
 }
 
 int main_sequence(Console& console, Run& run) {

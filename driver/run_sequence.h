@@ -47,11 +47,10 @@ struct Run {
 // constructed.
 [[nodiscard]] int main_sequence(Console& console, Run& run);
 
+// Shows the three banner lines, each without its trailing spaces and
+// with a line end: "TABULON (Verdigrid) version 1.04", two spaces and the
+// notice of rights; then the two contact lines, each after 30 spaces.
+// Needs nothing of the run; never stops it.
 void show_banner(Console& console);
-
-// The per-file loop, then the ordering and the XRF file. May stop the run.
-void process_source_files(Console& console, Run& run);
-
-void show_output_file_name(Console& console, const RunState& state);
 
 }  // namespace tabulon

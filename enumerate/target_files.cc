@@ -38,8 +38,8 @@ void split_at_last_dot(std::string_view text, std::string_view& base,
     base = text;
     extension = {};
   } else {
-    // Built from pointers: substr checks its bounds with a throw, which
-    // would drag the C++ runtime into the binary for nothing.
+    // Built from pointers: substr checks its bounds with a throw, and the
+    // tool runs without exceptions.
     base = std::string_view(text.data(), dot);
     extension = std::string_view(text.data() + dot + 1, text.size() - dot - 1);
   }

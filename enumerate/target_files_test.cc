@@ -24,14 +24,14 @@ using testing::write_file;
 class SearchTest : public ::testing::Test {
  protected:
   void make_file(const std::string& name) {
-    write_file(scratch_ / name, "000100 IDENTIFICATION DIVISION.\r\n");
+    write_file(scratch / name, "000100 IDENTIFICATION DIVISION.\r\n");
   }
   void make_directory(const std::string& name) {
-    ASSERT_EQ(0, ::mkdir((scratch_ / name).c_str(), 0755)) << name;
+    ASSERT_EQ(0, ::mkdir((scratch / name).c_str(), 0755)) << name;
   }
 
-  ScratchDirectory scratch_;
-  InDirectory in_scratch_{scratch_.path()};
+  ScratchDirectory scratch;
+  InDirectory in_scratch{scratch.path()};
 };
 
 // One request through the fixed interface. The name field starts out
@@ -213,11 +213,11 @@ TEST_F(SearchTest, OnlyRegularFilesWithWholeNamesQualify) {
   make_file("REAL.CBL");
   make_directory("DIR.CBL");
   make_file(".HIDDEN.CBL");
-  ASSERT_EQ(0, ::mkfifo((scratch_ / "PIPE.CBL").c_str(), 0644));
-  ASSERT_EQ(0, ::symlink("MISSING.CBL", (scratch_ / "DANGLE.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("LOOP.CBL", (scratch_ / "LOOP.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("REAL.CBL", (scratch_ / "LINK.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("DIR.CBL", (scratch_ / "DIRLINK.CBL").c_str()));
+  ASSERT_EQ(0, ::mkfifo((scratch / "PIPE.CBL").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("MISSING.CBL", (scratch / "DANGLE.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOP.CBL", (scratch / "LOOP.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("REAL.CBL", (scratch / "LINK.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("DIR.CBL", (scratch / "DIRLINK.CBL").c_str()));
   const std::string longest(FOUND_NAME_LIMIT - 4, 'L');  // with ".CBL"
   make_file(longest + ".CBL");
   make_file(longest + "M.CBL");  // one too long for the name field
@@ -267,7 +267,7 @@ TEST_F(SearchTest, DirectoryPartIsSearchedAndNamesComeBare) {
 
 TEST_F(SearchTest, AbsoluteDirectoryPartIsSearched) {
   make_file("AB.CBL");
-  const std::string pattern = scratch_.path() + "/A?.CBL";
+  const std::string pattern = scratch.path() + "/A?.CBL";
   if (pattern.size() > TARGET_GROUP_LENGTH) {
     GTEST_SKIP() << "scratch path too long for a group: " << pattern;
   }

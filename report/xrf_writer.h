@@ -44,7 +44,7 @@ struct XrfRequest {
 
 // Writes every line through `xrf` (its record is the line buffer) into a
 // new file that replaces the one under request.xrf_path, by way of
-// `replacement`, which `xrf` is bound to until the next write. Returns
+// `replacement`, which `xrf` stays bound to afterwards. Returns
 // true when the whole file was written and took the name. When the new
 // file cannot be created (or the name holds something other than a
 // regular file), shows ">>>>> Output File(NAME) is not OPEN (ss)-"; when
@@ -57,23 +57,30 @@ struct XrfRequest {
                                   const NameTable& names, Console& console);
 
 // The line builders below fill `record` (XRF_RECORD_LENGTH characters)
-// with one line, blank padded; they write nothing to a file.
+// with one line, blank padded; they write nothing to a file. A name or
+// label that holds a comma or a double quote is written as a quoted CSV
+// field (inner quotes doubled, a label's padding inside the quotes), and
+// the cells after it follow the closing quote.
 
 // NAME,20YYMMDD,ppp,ccc: the counts' last three digits.
 void build_summary_line(std::span<char> record, const XrfRequest& request,
                         const ProgramTable& programs, const NameTable& names);
 
-// A comma and the name of every column in order, cut at the record's end.
+// A comma and the name of every column in order (at most
+// MATRIX_COLUMN_LIMIT), cut at the record's end. Shows
+// "Internal Error Occure at Search" for a column number that no entry
+// carries and leaves that column out.
 void build_heading_line(std::span<char> record, const NameTable& names,
                         Console& console);
 
-// Program `index`'s row: the 8-character base name, then ", " per column
-// with the call count (1 to 9, "*" from 10) in place of the blank.
+// The matrix row of `program`: its 8-character base name, then ", " per
+// column with the call count (1 to 9, "*" from 10) in place of the blank.
 void build_matrix_row(std::span<char> record, const ProgramEntry& program,
                       const NameTable& names);
 
-// Program `index`'s TAG Jump line: the 15-character file name, then
-// ",     " per column with the first call's line in place of the blanks.
+// The TAG Jump line of `program`: its 15-character file name, then
+// ",     " per column with the first call's line in place of the blanks,
+// cut at the record's end.
 void build_tag_jump_line(std::span<char> record, const ProgramEntry& program,
                          const NameTable& names);
 

@@ -34,24 +34,26 @@ ScratchDirectory::ScratchDirectory() {
   if (::mkdtemp(buffer.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
   }
-  path_ = buffer.data();
-  ::chmod(path_.c_str(), 0777);  // reachable by an unprivileged child
+  created_path = buffer.data();
+  ::chmod(created_path.c_str(), 0777);  // reachable by an unprivileged child
 }
 
-ScratchDirectory::~ScratchDirectory() { remove_tree(path_); }
+ScratchDirectory::~ScratchDirectory() { remove_tree(created_path); }
 
 std::string ScratchDirectory::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return created_path + "/" + std::string(name);
 }
 
 InDirectory::InDirectory(const std::string& path) {
   char* here = ::getcwd(nullptr, 0);
-  previous_ = here != nullptr ? here : "";
+  previous_directory = here != nullptr ? here : "";
   std::free(here);
   EXPECT_EQ(0, ::chdir(path.c_str())) << path;
 }
 
-InDirectory::~InDirectory() { EXPECT_EQ(0, ::chdir(previous_.c_str())); }
+InDirectory::~InDirectory() {
+  EXPECT_EQ(0, ::chdir(previous_directory.c_str()));
+}
 
 std::vector<std::string> directory_entries(const std::string& path) {
   std::vector<std::string> names;

@@ -24,12 +24,12 @@ class ScratchDirectory {
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return created_path; }
   // path() + "/" + name
   std::string operator/(std::string_view name) const;
 
  private:
-  std::string path_;
+  std::string created_path;
 };
 
 // Makes `path` the current directory for as long as the object lives.
@@ -41,7 +41,7 @@ class InDirectory {
   InDirectory& operator=(const InDirectory&) = delete;
 
  private:
-  std::string previous_;
+  std::string previous_directory;
 };
 
 // The names in a directory, without "." and "..", in the order readdir
