@@ -21,8 +21,8 @@
 namespace tabulon {
 
 struct FileReplacement {
-  int directory = -1;   // the file's directory, open
-  int descriptor = -1;  // the temporary file (or the device), open
+  int directory = -1;          // the file's directory, open
+  int descriptor = -1;         // the temporary file (or the device), open
   std::string temporary_name;  // in `directory`; "" when writing directly
   std::string final_name;      // in `directory`
   std::string path;            // as the user gave it, for messages
