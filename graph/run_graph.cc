@@ -1,28 +1,24 @@
 #include "graph/run_graph.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/source_scan.h"
 #include "cobol/token_reader.h"
 #include "graph/message_text.h"
 #include "graph/options.h"
 #include "graph/output_file.h"
 #include "graph/run_summary.h"
 #include "graph/scan_pool.h"
+#include "graph/source_list.h"
 #include "graph/tree_walk.h"
 #include "graphout/render.h"
 
@@ -35,13 +31,6 @@ using Clock = std::chrono::steady_clock;
 // quick run never flickers, and then changes at most this often.
 constexpr std::chrono::milliseconds PROGRESS_DELAY{500};
 constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
-
-// A source of the run, in the order of its display path.
-struct Source {
-  std::string path;     // to open
-  std::string display;  // in every output and message
-  bool named = false;   // a PATH operand
-};
 
 std::string program_line(std::string_view text) {
   std::string line(PROGRAM_NAME);
@@ -106,60 +95,6 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-// The walked sources under their display paths, sorted bytewise and each
-// once, however many PATHs reached it.
-std::vector<Source> sorted_sources(const std::vector<WalkedSource>& walked) {
-  std::vector<Source> sources;
-  sources.reserve(walked.size());
-  for (const WalkedSource& source : walked) {
-    sources.push_back(
-        Source{source.path, display_path(source.path), source.named});
-  }
-  std::sort(
-      sources.begin(), sources.end(),
-      [](const Source& a, const Source& b) { return a.display < b.display; });
-  std::vector<Source> unique;
-  unique.reserve(sources.size());
-  for (Source& source : sources) {
-    if (!unique.empty() && unique.back().display == source.display) {
-      unique.back().named = unique.back().named || source.named;
-    } else {
-      unique.push_back(std::move(source));
-    }
-  }
-  return unique;
-}
-
-// Scans one source. A path too long to open by name is opened through its
-// directory's descriptor: /proc/self/fd/N/NAME is short whatever N's path,
-// and the copybooks beside the source are found there as well.
-FileResult scan_one(const Source& source, const ReadOptions& options,
-                    CopybookCache& cache) {
-  if (source.path.size() < PATH_MAX) {
-    return scan_source_file(source.path, source.display, options, cache);
-  }
-  const int directory = open_directory_of(source.path);
-  if (directory < 0) {
-    return scan_source_file(source.path, source.display, options, cache);
-  }
-  const std::string short_path = "/proc/self/fd/" + std::to_string(directory) +
-                                 "/" +
-                                 source.path.substr(source.path.rfind('/') + 1);
-  FileResult result =
-      scan_source_file(short_path, source.display, options, cache);
-  ::close(directory);
-  return result;
-}
-
-// A source that a walk found and that is gone when it is read: the tree
-// changed under the run, and what the output says is still true of the
-// tree as it now stands. A PATH that the user named is never taken so.
-bool vanished(const Source& source) {
-  if (source.named) return false;
-  struct stat status;
-  return ::lstat(source.path.c_str(), &status) != 0 && errno == ENOENT;
-}
-
 void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   for (const std::string& directory : options.copy_directories) {
     struct stat status;
@@ -212,15 +147,11 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   }
   bool failed = walk.incomplete;
 
-  const std::vector<Source> sources = sorted_sources(walk.sources);
-  std::vector<FileResult> results(sources.size());
-  const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  const std::vector<RunSource> sources = sort_sources(walk.sources);
   ProgressLine progress(err, !options.quiet);
-  run_in_pool(
-      sources.size(), options.jobs == 0 ? default_job_count() : options.jobs,
-      [&](std::size_t index) {
-        results[index] = scan_one(sources[index], options.read, *cache);
-      },
+  std::vector<FileResult> results = scan_sources(
+      sources, options.read,
+      options.jobs == 0 ? default_job_count() : options.jobs,
       [&](std::size_t done, std::size_t count) { progress.show(done, count); });
   progress.erase();
 
@@ -230,7 +161,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     counts.lines += results[i].line_count;
     if (results[i].read_failed) {
       ++counts.files_not_read;
-      if (!vanished(sources[i])) failed = true;
+      if (read_failure_counts(sources[i])) failed = true;
     }
   }
   show_file_warnings(results, counts, err);
