@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tabulon {
@@ -205,7 +206,10 @@ struct Fact {
 
 struct NameFacts {
   std::vector<Fact> facts;  // in source order, no two alike
-  bool moved = false;       // the receiver of some MOVE
+  // The kind and upper-case text of each fact, so that a name moved to a
+  // thousand times costs one fact per distinct literal or sender.
+  std::unordered_set<std::string> seen;
+  bool moved = false;  // the receiver of some MOVE
 };
 
 struct PendingCall {
@@ -360,11 +364,11 @@ NameFacts& facts_of(State& s, std::string_view name) {
   return names.emplace(s.key, NameFacts{}).first->second;
 }
 
-void add_fact(NameFacts& facts, FactKind kind, std::string_view text,
+void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
               const SourcePosition& at) {
-  for (const Fact& fact : facts.facts) {
-    if (fact.kind == kind && same_name(fact.text, text)) return;
-  }
+  assign_upper(s.key, text);
+  s.key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
+  if (!facts.seen.insert(s.key).second) return;
   facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line});
 }
 
@@ -374,32 +378,37 @@ void add_receiver(State& s, std::string_view name) {
   if (s.sender == Sender::literal) {
     const std::string_view literal = without_trailing_blanks(s.held);
     if (!literal.empty())
-      add_fact(facts, FactKind::move_literal, literal, s.verb);
+      add_fact(s, facts, FactKind::move_literal, literal, s.verb);
   } else if (s.sender == Sender::name) {
-    add_fact(facts, FactKind::move_name, s.held, s.verb);
+    add_fact(s, facts, FactKind::move_name, s.held, s.verb);
   }
 }
 
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
   const std::string_view text = without_trailing_blanks(literal);
   if (!s.data_named || text.empty()) return;
-  add_fact(facts_of(s, s.held), FactKind::value, text, at);
+  add_fact(s, facts_of(s, s.held), FactKind::value, text, at);
 }
 
-void add_resolved(std::vector<Resolved>& found, std::string_view literal,
+struct Literals {
+  std::vector<Resolved> found;
+  std::unordered_set<std::string> seen;  // upper case
+};
+
+void add_resolved(Literals& literals, std::string_view literal,
                   std::string from) {
-  for (const Resolved& r : found) {
-    if (same_name(r.target, literal)) return;
-  }
-  found.push_back(Resolved{std::string(literal), std::move(from)});
+  std::string key;
+  assign_upper(key, literal);
+  if (!literals.seen.insert(std::move(key)).second) return;
+  literals.found.push_back(Resolved{std::string(literal), std::move(from)});
 }
 
 // Every literal the data name `key` can hold in the unit, in order.
 std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
                                   const std::string& key) {
-  std::vector<Resolved> found;
+  Literals found;
   const auto named = frame.names.find(key);
-  if (named == frame.names.end()) return found;
+  if (named == frame.names.end()) return {};
   std::string sender_key;
   for (const Fact& fact : named->second.facts) {
     if (fact.kind == FactKind::value) {
@@ -420,13 +429,20 @@ std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
       }
     }
   }
-  return found;
+  return std::move(found.found);
 }
 
 void resolve_calls(State& s, UnitFrame& frame) {
+  // Calls through one data name share its literals, worked out once.
+  std::unordered_map<std::string, std::vector<Resolved>> known;
   for (const PendingCall& pending : frame.pending) {
     CallRecord& record = s.result->calls[pending.call];
-    std::vector<Resolved> found = literals_of(s, frame, pending.key);
+    auto cached = known.find(pending.key);
+    if (cached == known.end()) {
+      cached =
+          known.emplace(pending.key, literals_of(s, frame, pending.key)).first;
+    }
+    std::vector<Resolved> found = cached->second;
     if (found.empty()) {
       if (record.kind == CallKind::dynamic) record.kind = CallKind::unresolved;
       record.target = record.data_name;
