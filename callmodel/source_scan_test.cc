@@ -97,6 +97,69 @@ TEST(SourceScan, ResolvesThroughCopybooksAndKeepsTheirPositions) {
   EXPECT_TRUE(result.calls[0].copy_chain.empty());
 }
 
+TEST(SourceScan, ReadsCicsAndNestedUnitsOfAFreeFormatSource) {
+  ScratchDirectory scratch;
+  InDirectory here(scratch.path());
+  write_file("MENU.cbl",
+             "      >>SOURCE FORMAT FREE\n"
+             "identification division.\n"
+             "program-id. menu.\n"
+             "data division.\n"
+             "working-storage section.\n"
+             "01 lit-orders pic x(8) value 'ORDERS'.\n"
+             "01 to-program pic x(8).\n"
+             "procedure division.\n"
+             "    move lit-orders to to-program\n"
+             "    exec cics xctl\n"
+             "         commarea(ws-comm)\n"
+             "         program(to-program)\n"
+             "    end-exec\n"
+             "    exec cics link program('AUDIT') end-exec.\n"
+             "    *> exec cics link program('NOT-ME') end-exec.\n"
+             "    goback.\n"
+             "identification division.\n"
+             "program-id. inner.\n"
+             "procedure division.\n"
+             "    call 'deep'.\n"
+             "end program inner.\n"
+             "end program menu.\n");
+  const FileResult result = scan("MENU.cbl");
+  EXPECT_EQ("menu@3; inner@18 in menu", programs_text(result));
+  EXPECT_EQ(
+      "menu>ORDERS xctl to-program<move lit-orders value MENU.cbl:6 @10:5; "
+      "menu>AUDIT link @14:5; inner>deep call @20:5",
+      calls_text(result));
+  EXPECT_EQ("", warnings_text(result));
+}
+
+TEST(SourceScan, KeepsReaderAndScannerWarningsInTheirOrder) {
+  ScratchDirectory scratch;
+  InDirectory here(scratch.path());
+  ASSERT_EQ(0, mkdir("copy", 0755));
+  write_file("copy/CENTRY.cpy", fixed_lines({
+                                    "PROCEDURE DIVISION USING A.",
+                                    "    CALL 'FROMCOPY'.",
+                                }));
+  write_file("HDR.cbl", fixed_lines({
+                            "IDENTIFICATION DIVISION.",
+                            "PROGRAM-ID. HDR.",
+                            "COPY CENTRY.",
+                            "    CALL 'AFTER'.",
+                            "    COPY NOPE.",
+                            "    EXEC CICS LINK PROGRAM('X')",
+                            "    .",
+                        }));
+  ReadOptions options;
+  options.copy_directories = {"copy"};
+  const FileResult result = scan("HDR.cbl", options);
+  EXPECT_EQ("HDR>FROMCOPY call @2:12; HDR>AFTER call @4:12; HDR>X link @6:12",
+            calls_text(result));
+  EXPECT_EQ(
+      "HDR.cbl:5: copybook NOPE not found; "
+      "HDR.cbl:6: EXEC block without END-EXEC",
+      warnings_text(result));
+}
+
 TEST(SourceScan, ReportsASourceThatCannotBeRead) {
   ScratchDirectory scratch;
   InDirectory here(scratch.path());
