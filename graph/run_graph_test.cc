@@ -128,6 +128,40 @@ TEST_F(RunGraph, SummaryUnlessQuiet) {
   EXPECT_EQ("", quiet.err);
 }
 
+TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/MAIN.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       DATA DIVISION.\n"
+             "       WORKING-STORAGE SECTION.\n"
+             "       01  WS-PGM PIC X(8) VALUE 'SUB'.\n"
+             "       01  WS-NONE PIC X(8).\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY NOBOOK.\n"
+             "           CALL 'SUB'.\n"
+             "           CALL WS-PGM.\n"
+             "           CALL WS-NONE.\n"
+             "           EXEC CICS LINK PROGRAM('SUB') END-EXEC.\n"
+             "           EXEC CICS XCTL PROGRAM('GONE') END-EXEC.\n"
+             "           CALL.\n");
+  write_file("src/SUB.cbl",
+             "       PROGRAM-ID. SUB.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY nobook.\n");  // the same name: shown once
+  const std::string expected =
+      "src/MAIN.cbl:7: copybook NOBOOK not found\n"
+      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 calls: 1 call, 1 "
+      "dynamic, 1 unresolved, 1 link, 1 xctl, 1 malformed\n"
+      "tabulon-graph: 1 target unknown, 1 missing program, 1 missing "
+      "copybook, 0 files not read, T s\n";
+  for (const char* filter :
+       {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
+    const GraphResult result = run({filter, "src"});
+    EXPECT_EQ(EXIT_DONE, result.status);
+    EXPECT_EQ(expected, without_time(result.err)) << filter;
+  }
+}
+
 TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
   ASSERT_EQ(0, ::mkdir("src", 0755));
   write_file("src/A.cbl", "");
