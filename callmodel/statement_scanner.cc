@@ -1013,8 +1013,22 @@ void scan_token(StatementScanner& scanner, const Token& token) {
 void finish_scan(StatementScanner& scanner) {
   State& s = *scanner.state;
   break_statement(s);
-  while (s.units.size() > 1) close_unit(s, false);
-  close_unit(s, false);
+  // Only the last unit of a file may end without END PROGRAM, and only
+  // when no unit stands inside it.
+  bool innermost = true;
+  while (s.units.size() > 1 || unit(s).named) {
+    const UnitFrame& frame = unit(s);
+    if (frame.named && (!innermost || !frame.children.empty())) {
+      const FilePlace& at = s.result->programs[frame.program].defined_at;
+      s.result->warnings.push_back(
+          Warning{at.file, at.line, "missing END PROGRAM " + frame.name, {}});
+    }
+    innermost = false;
+    const bool outermost = s.units.size() == 1;
+    close_unit(s, false);
+    if (outermost) break;
+  }
+  if (!unit(s).named) close_unit(s, false);
   if (s.expansions.empty()) return;
   std::sort(
       s.expansions.begin(), s.expansions.end(),

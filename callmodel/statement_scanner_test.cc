@@ -197,9 +197,11 @@ TEST(ProgramUnits, TellsNestedFromConsecutiveUnits) {
        "END PROGRAM C.\nEND PROGRAM B.\nEND PROGRAM A.",
        "A@1; B@2 in A; C@3 in B", "C>X call @4:1", ""},
       {"PROGRAM-ID. A.\nCALL 'X'.\nPROGRAM-ID. B.\nCALL 'Y'.", "A@1; B@3",
-       "A>X call @2:1; B>Y call @4:1", ""},
+       "A>X call @2:1; B>Y call @4:1", "T.cbl:1: missing END PROGRAM A"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nCALL 'Y'.\nEND PROGRAM B.", "A@1; B@2",
-       "B>Y call @3:1", ""},
+       "B>Y call @3:1", "T.cbl:1: missing END PROGRAM A"},
+      {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nPROGRAM-ID. C.", "A@1; B@2; C@3", "",
+       "T.cbl:2: missing END PROGRAM B; T.cbl:1: missing END PROGRAM A"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nCALL 'Y'.\nEND PROGRAM A.",
        "A@1; B@2 in A", "B>Y call @3:1", "T.cbl:4: missing END PROGRAM B"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nPROGRAM-ID. C.\nEND PROGRAM C.\n"

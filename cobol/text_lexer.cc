@@ -46,6 +46,9 @@ inline std::uint8_t byte_class(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
 inline bool is_blank(char c) { return byte_class(c) == BLANK; }
+// A period is a separator before these; `=` for pseudo-text that ends in
+// a period (==CALL 'X'.==).
+inline bool ends_period(char c) { return is_blank(c) || c == '='; }
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 inline char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -433,11 +436,12 @@ bool lex_word(Lexer& lexer, Token& token) {
     }
     const char c = *lexer.p;
     const std::uint8_t kind = byte_class(c);
+    if (kind == WORD) continue;  // the word goes on in the next piece
     if (kind == PERIOD || kind == STAR) {
       const SourcePosition at = position_at(lexer, lexer.p);
       ++lexer.p;
       const bool next = more(lexer);
-      if (kind == PERIOD && (!next || is_blank(*lexer.p))) {
+      if (kind == PERIOD && (!next || ends_period(*lexer.p))) {
         lexer.pending_period = true;
         lexer.period_position = at;
         break;
@@ -668,7 +672,7 @@ bool lex_token(Lexer& lexer, Token& token) {
         start_token(lexer, token, TokenKind::word, at);
         ++lexer.p;
         const bool next = more(lexer);
-        if (c == '.' && (!next || is_blank(*lexer.p))) {
+        if (c == '.' && (!next || ends_period(*lexer.p))) {
           return emit_period(lexer, token, token.position);
         }
         if (c == '*' && next && *lexer.p == '>') {

@@ -387,25 +387,36 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
   out += first ? "]\n}\n" : "\n  ]\n}\n";
 }
 
-// The --uncalled list in the CSV formats and quickfix.
+// The --uncalled list in the CSV formats (name order) and quickfix (file
+// and line order, as an editor's list of places is).
 void render_uncalled_list(const CallGraph& graph,
                           const std::vector<bool>& shown, bool quickfix,
                           std::string& out) {
-  if (!quickfix) out += "program,file,line\n";
+  std::vector<std::pair<const FilePlace*, const std::string*>> places;
   for (std::size_t i = 0; i < graph.programs.size(); ++i) {
     if (!shown[i]) continue;
-    const ProgramNode& node = graph.programs[i];
-    for (const FilePlace& at : node.definitions) {
-      if (quickfix) {
-        out += escape_text(at.file) + ':' + std::to_string(at.line) + ": " +
-               escape_text(node.name) + " (uncalled)\n";
-      } else {
-        append_csv(out, node.name);
-        out += ',';
-        append_csv(out, at.file);
-        out += ',' + std::to_string(at.line) + '\n';
-      }
+    for (const FilePlace& at : graph.programs[i].definitions) {
+      places.emplace_back(&at, &graph.programs[i].name);
     }
+  }
+  if (quickfix) {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) {
+                       return std::tie(a.first->file, a.first->line) <
+                              std::tie(b.first->file, b.first->line);
+                     });
+    for (const auto& [at, name] : places) {
+      out += escape_text(at->file) + ':' + std::to_string(at->line) + ": " +
+             escape_text(*name) + " (uncalled)\n";
+    }
+    return;
+  }
+  out += "program,file,line\n";
+  for (const auto& [at, name] : places) {
+    append_csv(out, *name);
+    out += ',';
+    append_csv(out, at->file);
+    out += ',' + std::to_string(at->line) + '\n';
   }
 }
 
