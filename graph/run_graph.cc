@@ -32,14 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds PROGRESS_DELAY{500};
 constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
 
-std::string program_line(std::string_view text) {
-  std::string line(PROGRAM_NAME);
-  line += ": ";
-  line += text;
-  line += '\n';
-  return line;
-}
-
 // What a failed write of the document to standard output shows, as GNU
 // tools word it.
 std::string write_error_line(int error) {
