@@ -113,7 +113,7 @@ bool written_through(const std::string& path) {
          !S_ISDIR(status.st_mode);
 }
 
-bool start_direct(FileReplacement& replacement, std::string& message) {
+bool start_direct(OutputReplacement& replacement, std::string& message) {
   replacement.descriptor = ::open(replacement.path.c_str(),
                                   O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (replacement.descriptor < 0) {
@@ -125,9 +125,9 @@ bool start_direct(FileReplacement& replacement, std::string& message) {
 
 }  // namespace
 
-bool start_replacement(FileReplacement& replacement, const std::string& path,
+bool start_replacement(OutputReplacement& replacement, const std::string& path,
                        std::string& message) {
-  replacement = FileReplacement{};
+  replacement = OutputReplacement{};
   replacement.path = path;
   struct stat status;
   const bool exists = ::lstat(path.c_str(), &status) == 0;
@@ -191,7 +191,7 @@ bool start_replacement(FileReplacement& replacement, const std::string& path,
   return true;
 }
 
-bool write_replacement(FileReplacement& replacement, std::string_view bytes,
+bool write_replacement(OutputReplacement& replacement, std::string_view bytes,
                        std::string& message) {
   while (!bytes.empty()) {
     const ssize_t written =
@@ -206,7 +206,7 @@ bool write_replacement(FileReplacement& replacement, std::string_view bytes,
   return true;
 }
 
-bool finish_replacement(FileReplacement& replacement, std::string& message) {
+bool finish_replacement(OutputReplacement& replacement, std::string& message) {
   if (replacement.descriptor < 0) return false;
   const int closed = ::close(replacement.descriptor);
   const int close_error = errno;
@@ -228,23 +228,23 @@ bool finish_replacement(FileReplacement& replacement, std::string& message) {
   }
   disarm_cleanup();
   ::close(replacement.directory);
-  replacement = FileReplacement{};
+  replacement = OutputReplacement{};
   return true;
 }
 
-void abandon_replacement(FileReplacement& replacement) {
+void abandon_replacement(OutputReplacement& replacement) {
   if (replacement.descriptor >= 0) ::close(replacement.descriptor);
   if (!replacement.temporary_name.empty()) {
     ::unlinkat(replacement.directory, replacement.temporary_name.c_str(), 0);
     disarm_cleanup();
   }
   if (replacement.directory >= 0) ::close(replacement.directory);
-  replacement = FileReplacement{};
+  replacement = OutputReplacement{};
 }
 
 bool replace_file(const std::string& path, std::string_view bytes,
                   std::string& message) {
-  FileReplacement replacement;
+  OutputReplacement replacement;
   if (!start_replacement(replacement, path, message)) return false;
   if (!write_replacement(replacement, bytes, message)) {
     abandon_replacement(replacement);

@@ -20,7 +20,7 @@
 
 namespace tabulon {
 
-struct FileReplacement {
+struct OutputReplacement {
   int directory = -1;          // the file's directory, open
   int descriptor = -1;         // the temporary file (or the device), open
   std::string temporary_name;  // in `directory`; "" when writing directly
@@ -33,13 +33,13 @@ struct FileReplacement {
 // it. False with `message` set ("cannot write 'FILE': reason", escaped,
 // no line end) when nothing could be opened; nothing is left behind.
 // Only one replacement may be under way at a time in a process.
-[[nodiscard]] bool start_replacement(FileReplacement& replacement,
+[[nodiscard]] bool start_replacement(OutputReplacement& replacement,
                                      const std::string& path,
                                      std::string& message);
 
 // Appends `bytes`. False with `message` set when a write fails; the
 // caller then abandons the replacement.
-[[nodiscard]] bool write_replacement(FileReplacement& replacement,
+[[nodiscard]] bool write_replacement(OutputReplacement& replacement,
                                      std::string_view bytes,
                                      std::string& message);
 
@@ -47,12 +47,12 @@ struct FileReplacement {
 // `message` set when the close or the rename fails, the temporary file
 // then removed. Either way the replacement is over and the handlers are
 // disarmed.
-[[nodiscard]] bool finish_replacement(FileReplacement& replacement,
+[[nodiscard]] bool finish_replacement(OutputReplacement& replacement,
                                       std::string& message);
 
 // Removes the temporary file, leaves the file as it was, and disarms the
 // handlers. Does nothing for a replacement that is over.
-void abandon_replacement(FileReplacement& replacement);
+void abandon_replacement(OutputReplacement& replacement);
 
 // start_replacement, write_replacement of all of `bytes` and
 // finish_replacement, abandoning on the first failure.

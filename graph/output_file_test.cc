@@ -177,7 +177,7 @@ TEST_F(OutputFile, SignalsRemoveTheTemporaryFile) {
     SCOPED_TRACE(signal_number);
     const int status = in_child([signal_number] {
       ::signal(signal_number, SIG_DFL);
-      FileReplacement replacement;
+      OutputReplacement replacement;
       std::string message;
       if (!start_replacement(replacement, "out.csv", message) ||
           !write_replacement(replacement, "half", message)) {
@@ -196,7 +196,7 @@ TEST_F(OutputFile, SignalsRemoveTheTemporaryFile) {
 TEST_F(OutputFile, IgnoredSignalStaysIgnored) {
   const int status = in_child([] {
     ::signal(SIGHUP, SIG_IGN);
-    FileReplacement replacement;
+    OutputReplacement replacement;
     std::string message;
     if (!start_replacement(replacement, "out.csv", message)) ::_exit(1);
     ::raise(SIGHUP);
