@@ -148,6 +148,8 @@ TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
   ASSERT_EQ(2u, during.size());
   EXPECT_EQ('.', during[0][0]) << during[0];
   EXPECT_EQ(0u, during[0].rfind(".OUT.XRF.", 0)) << during[0];
+  // Until the rename, the new contents are its owner's alone.
+  EXPECT_EQ(0600u, lstat_of(scratch / ("sub/" + during[0])).st_mode & 0777);
   close_replacing_output(replacing->replacement, replacing->file, false);
   EXPECT_EQ(OpenMode::closed, replacing->file.mode);
   EXPECT_EQ("OLD\r\n", read_file(scratch / "sub/OUT.XRF"));
