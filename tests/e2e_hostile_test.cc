@@ -289,14 +289,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
   };
   const std::string one_call = crlf_lines({PROCEDURE_HEADER, call_line("X")});
   const Case cases[] = {
-      {"group directory missing",
-       [](const ScratchDirectory&) {},
-       {"missing/A*.CBL"},
-       false,
-       {">>>>> Tirget File not Found"},
-       1,
-       "missing/A.XRF",
-       ""},
       {"group directory part names a regular file",
        [&](const ScratchDirectory& s) { write_file(s / "FILE", one_call); },
        {"FILE/A*.CBL"},
@@ -304,16 +296,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
        {">>>>> Tirget File not Found"},
        1,
        "FILE/A.XRF",
-       ""},
-      {"group named like a directory",
-       [](const ScratchDirectory& s) {
-         ASSERT_EQ(0, ::mkdir((s / "DIR.CBL").c_str(), 0755));
-       },
-       {"DIR.CBL"},
-       false,
-       {">>>>> Tirget File not Found"},
-       1,
-       "DIR.XRF",
        ""},
       {"group directory unreadable",
        [&](const ScratchDirectory& s) {

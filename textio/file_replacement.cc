@@ -174,6 +174,9 @@ std::uint64_t next_random(std::uint64_t& state) {
 // Creates the temporary file: the target's directory, ".", the target's
 // name, "." and six random letters or digits. O_EXCL makes the create fail
 // on any existing entry, a link included, so no other file is written.
+// While it is written, a file that replaces another is readable by its
+// owner alone: the target's bits, which may be narrower than the umask
+// gives, go on at the rename.
 [[nodiscard]] int create_temporary(FileReplacement& replacement,
                                    FileStatus& status) {
   constexpr std::string_view LETTERS{
@@ -210,7 +213,8 @@ std::uint64_t next_random(std::uint64_t& state) {
       random[i] = LETTERS[bits % LETTERS.size()];
     }
     const int descriptor =
-        ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+               replacement.keeps_target_permissions ? 0600 : 0666);
     if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
@@ -296,8 +300,11 @@ void close_replacing_output(FileReplacement& replacement, TextFile& file,
     const SignalsHeld held;
     renamed = std::rename(replacement.temporary_name.data(),
                           replacement.target_path.data()) == 0;
-    if (!renamed) file.status = status_of_error(errno);
-    temporary_pending = 0;
+    if (renamed) {
+      temporary_pending = 0;
+    } else {
+      file.status = status_of_error(errno);
+    }
   }
   end_replacement(replacement, !renamed);
 }

@@ -148,10 +148,29 @@ TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
   ASSERT_EQ(2u, during.size());
   EXPECT_EQ('.', during[0][0]) << during[0];
   EXPECT_EQ(0u, during[0].rfind(".OUT.XRF.", 0)) << during[0];
+  // Until the rename, the new contents are its owner's alone.
+  EXPECT_EQ(0600u, lstat_of(scratch / ("sub/" + during[0])).st_mode & 0777);
   close_replacing_output(replacing->replacement, replacing->file, false);
   EXPECT_EQ(OpenMode::closed, replacing->file.mode);
   EXPECT_EQ("OLD\r\n", read_file(scratch / "sub/OUT.XRF"));
   EXPECT_EQ(before, sorted_entries(scratch / "sub"));
+}
+
+// The rename is the last step that can fail: a directory put under the
+// name while the file was written stays, and the temporary file goes.
+TEST(ReplaceFile, FailedRenameLeavesTheNameAsItIs) {
+  ScratchDirectory scratch;
+  auto replacing = std::make_unique<Replacing>(scratch / "OUT.XRF");
+  replacing->open();
+  ASSERT_EQ(STATUS_OK, replacing->file.status);
+  replacing->write("NEW");
+  ASSERT_EQ(0, ::mkdir((scratch / "OUT.XRF").c_str(), 0755));
+  write_file(scratch / "OUT.XRF/KEEP", "KEEP\r\n");
+  close_replacing_output(replacing->replacement, replacing->file, true);
+  EXPECT_EQ(STATUS_NOT_A_FILE, replacing->file.status);
+  EXPECT_EQ(std::vector<std::string>{"OUT.XRF"},
+            sorted_entries(scratch.path()));
+  EXPECT_EQ("KEEP\r\n", read_file(scratch / "OUT.XRF/KEEP"));
 }
 
 TEST(ReplaceFile, RefusesANameThatHoldsNoRegularFile) {
