@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace tabulon {
@@ -23,8 +24,58 @@ bool word_is(const CommandWord& word, std::string_view text) {
          is_blank(std::span<const char>(word).subspan(text.size()));
 }
 
-constexpr bool is_separator(char c) {
-  return c == ':' || c == '\\' || c == '/';
+// Splits target_group into group_directory (up to its last ":", "\" or
+// "/") and group_name_part, and forms output_base_name: the date YYMMDD
+// for a name part that begins with "*", else the name part before its
+// first ".", "*" or space.
+void split_target_group(const Console& console, CommandLine& command) {
+  const std::span<const char> group(command.target_group);
+  const std::size_t separator = group_directory_length(group);
+  move_text(command.group_directory, group.first(separator));
+  const std::span<const char> rest = group.subspan(separator);
+  move_text(command.group_name_part,
+            separator == 0 ? rest : rest.first(length_before(rest, " ")));
+
+  if (command.group_name_part[0] == '*') {
+    std::array<char, DATE_LENGTH> date;
+    take_current_date(console, date);
+    move_text(command.output_base_name, date);
+  } else {
+    const std::span<const char> name(command.group_name_part);
+    move_text(command.output_base_name, name.first(length_before(name, ".* ")));
+  }
+}
+
+// output_file_name := directory + base name + ".XRF", and xrf_path := base
+// name + ".XRF" in the directory that the search reads (the directory
+// part, and a "/" unless it ends in "/" or "\"). Returns false, and leaves
+// the name blank, when it is longer than OUTPUT_NAME_LENGTH.
+[[nodiscard]] bool derive_output_file_name(const CommandLine& command,
+                                           RunState& run) {
+  const std::span<const char> directory =
+      text_before_space(command.group_directory);
+  const std::span<const char> base =
+      text_before_space(command.output_base_name);
+  run.output_file_name = blank_field<OUTPUT_NAME_LENGTH>();
+  if (directory.size() + base.size() + XRF_EXTENSION.size() >
+      OUTPUT_NAME_LENGTH) {
+    return false;
+  }
+  char* out = run.output_file_name.data();
+  std::memcpy(out, directory.data(), directory.size());
+  std::memcpy(out + directory.size(), base.data(), base.size());
+  std::memcpy(out + directory.size() + base.size(), XRF_EXTENSION.data(),
+              XRF_EXTENSION.size());
+  // The file itself goes where the search looks: into the group's
+  // directory, joined as a found file's path is.
+  const std::span<const char> own_name =
+      std::span<const char>(run.output_file_name)
+          .subspan(directory.size(), base.size() + XRF_EXTENSION.size());
+  const bool fits =
+      form_found_file_path(command.group_directory, own_name, run.xrf_path);
+  assert(fits);  // a directory of at most 50, "/" and at most 32
+  (void)fits;
+  return true;
 }
 
 }  // namespace
@@ -51,55 +102,20 @@ void split_command_words(CommandLine& command) {
   }
 }
 
-void split_target_group(const Console& console, CommandLine& command) {
-  const std::span<const char> group(command.target_group);
-  std::size_t separator = 0;  // position of the last separator, from 1
-  for (std::size_t i = group.size(); i > 0; --i) {
-    if (is_separator(group[i - 1])) {
-      separator = i;
-      break;
-    }
-  }
-  move_text(command.group_directory, group.first(separator));
-  const std::span<const char> rest = group.subspan(separator);
-  move_text(command.group_name_part,
-            separator == 0 ? rest : rest.first(length_before(rest, " ")));
-
-  if (command.group_name_part[0] == '*') {
-    std::array<char, DATE_LENGTH> date;
-    take_current_date(console, date);
-    move_text(command.output_base_name, date);
-  } else {
-    const std::span<const char> name(command.group_name_part);
-    move_text(command.output_base_name, name.first(length_before(name, ".* ")));
-  }
-}
-
-bool derive_output_file_name(const CommandLine& command, RunState& run) {
-  const std::span<const char> directory =
-      text_before_space(command.group_directory);
-  const std::span<const char> base =
-      text_before_space(command.output_base_name);
-  run.output_file_name = blank_field<OUTPUT_NAME_LENGTH>();
-  if (directory.size() + base.size() + XRF_EXTENSION.size() >
-      OUTPUT_NAME_LENGTH) {
-    return false;
-  }
-  char* out = run.output_file_name.data();
-  std::memcpy(out, directory.data(), directory.size());
-  std::memcpy(out + directory.size(), base.data(), base.size());
-  std::memcpy(out + directory.size() + base.size(), XRF_EXTENSION.data(),
-              XRF_EXTENSION.size());
-  return true;
-}
-
 void read_command_line(Console& console, CommandLine& command, RunState& run) {
   take_command_line(console, command.text);
   split_command_words(command);
   const CommandWord& first = command.command_words[0];
-  if (is_blank(first) || word_is(first, "/?")) {
+  // "--help", "-h" and "--version" are what a user of this system tries
+  // first; as groups they would only be searched for as files.
+  if (is_blank(first) || word_is(first, "/?") || word_is(first, "--help") ||
+      word_is(first, "-h")) {
     show_usage(console);
     run.usage_shown = true;
+    return;
+  }
+  if (word_is(first, "--version")) {
+    run.version_shown = true;  // the banner says it
     return;
   }
   if (command.first_word_length > TARGET_GROUP_LENGTH) {

@@ -53,25 +53,16 @@ struct CommandLine {
 // padded. An empty line gives one blank word. Sets first_word_length.
 void split_command_words(CommandLine& command);
 
-// The whole step: takes the command line, then shows the usage text and
-// sets usage_shown ("/?" or no operand), or refuses a group longer than 50
-// or an output name longer than 32 (its line shown, the run stopped with
-// status 1), or sets target_group, group_directory, group_name_part,
-// output_base_name, output_file_name and tag_jump_requested.
+// The whole step: takes the command line, then either shows the usage
+// text and sets usage_shown ("/?", "--help" or "-h" as the first word, or
+// no operand); or sets version_shown ("--version": the banner is all
+// there is to show); or refuses a group longer than 50 or an output name
+// longer than 32 (its line shown, the run stopped with status 1); or sets
+// target_group, group_directory, group_name_part, output_base_name,
+// output_file_name, xrf_path and tag_jump_requested.
 void read_command_line(Console& console, CommandLine& command, RunState& run);
 
 // Shows the seven lines of the usage text.
 void show_usage(Console& console);
-
-// Splits target_group into group_directory (up to its last ":", "\" or
-// "/") and group_name_part, and forms output_base_name: the date YYMMDD
-// for a name part that begins with "*", else the name part before its
-// first ".", "*" or space.
-void split_target_group(const Console& console, CommandLine& command);
-
-// output_file_name := directory + base name + ".XRF". Returns false, and
-// leaves the name blank, when that is longer than OUTPUT_NAME_LENGTH.
-[[nodiscard]] bool derive_output_file_name(const CommandLine& command,
-                                           RunState& run);
 
 }  // namespace tabulon

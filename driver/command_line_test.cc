@@ -12,17 +12,13 @@
 namespace tabulon {
 namespace {
 
+using testing::padded;
+
 constexpr const char* DATE = "260314";
 
 template <std::size_t N>
 std::string text_of(const std::array<char, N>& field) {
   return std::string(field.data(), N);
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string field(text);
-  field.resize(width, ' ');
-  return field;
 }
 
 CommandLine split(std::string_view text) {
@@ -104,40 +100,67 @@ TEST(ReadCommandLine, FormsTheOutputNameFromTheGroup) {
     std::string output_file_name;
     std::string group_directory;
     std::string group_name_part;
+    std::string xrf_path;  // where the file goes: the searched directory
   };
   const Case cases[] = {
-      {{"C:\\SRC\\AA*.*"}, "C:\\SRC\\AA.XRF", "C:\\SRC\\", "AA*.*"},
-      {{"C:\\SRC\\*.*"}, "C:\\SRC\\260314.XRF", "C:\\SRC\\", "*.*"},
-      {{"PROG1.CBL"}, "PROG1.XRF", "", "PROG1.CBL"},
-      {{"prog1.cbl"}, "prog1.XRF", "", "prog1.cbl"},
-      {{"C:AA*.*"}, "C:AA.XRF", "C:", "AA*.*"},
-      {{"C:*.*"}, "C:260314.XRF", "C:", "*.*"},
-      {{"*AB.CBL"}, "260314.XRF", "", "*AB.CBL"},
-      {{"*"}, "260314.XRF", "", "*"},
-      {{".CBL"}, ".XRF", "", ".CBL"},
-      {{"C:\\SRC\\"}, "C:\\SRC\\.XRF", "C:\\SRC\\", ""},
-      {{"AA?.CBL"}, "AA?.XRF", "", "AA?.CBL"},  // "?" stays in the name
-      {{"A*B.CBL"}, "A.XRF", "", "A*B.CBL"},
-      {{"AB.C*"}, "AB.XRF", "", "AB.C*"},
-      {{"/T"}, "/T.XRF", "/", "T"},  // the first word is always the group
-      {{"/?X"}, "/?X.XRF", "/", "?X"},
-      {{"/"}, "/.XRF", "/", ""},
-      {{"A*.CBL", "B*.CBL"}, "A.XRF", "", "A*.CBL"},
-      {{"AA*.CBL", "/?"}, "AA.XRF", "", "AA*.CBL"},
+      {{"C:\\SRC\\AA*.*"},
+       "C:\\SRC\\AA.XRF",
+       "C:\\SRC\\",
+       "AA*.*",
+       "C:\\SRC\\AA.XRF"},
+      {{"C:\\SRC\\*.*"},
+       "C:\\SRC\\260314.XRF",
+       "C:\\SRC\\",
+       "*.*",
+       "C:\\SRC\\260314.XRF"},
+      {{"PROG1.CBL"}, "PROG1.XRF", "", "PROG1.CBL", "PROG1.XRF"},
+      {{"prog1.cbl"}, "prog1.XRF", "", "prog1.cbl", "prog1.XRF"},
+      {{"C:AA*.*"}, "C:AA.XRF", "C:", "AA*.*", "C:/AA.XRF"},
+      {{"C:*.*"}, "C:260314.XRF", "C:", "*.*", "C:/260314.XRF"},
+      {{"*AB.CBL"}, "260314.XRF", "", "*AB.CBL", "260314.XRF"},
+      {{"*"}, "260314.XRF", "", "*", "260314.XRF"},
+      {{".CBL"}, ".XRF", "", ".CBL", ".XRF"},
+      {{"C:\\SRC\\"}, "C:\\SRC\\.XRF", "C:\\SRC\\", "", "C:\\SRC\\.XRF"},
+      {{"AA?.CBL"},
+       "AA?.XRF",
+       "",
+       "AA?.CBL",
+       "AA?.XRF"},  // "?" stays in the name
+      {{"A*B.CBL"}, "A.XRF", "", "A*B.CBL", "A.XRF"},
+      {{"AB.C*"}, "AB.XRF", "", "AB.C*", "AB.XRF"},
+      {{"/T"},
+       "/T.XRF",
+       "/",
+       "T",
+       "/T.XRF"},  // the first word is always the group
+      {{"/?X"}, "/?X.XRF", "/", "?X", "/?X.XRF"},
+      {{"/"}, "/.XRF", "/", "", "/.XRF"},
+      {{"A*.CBL", "B*.CBL"}, "A.XRF", "", "A*.CBL", "A.XRF"},
+      {{"AA*.CBL", "/?"}, "AA.XRF", "", "AA*.CBL", "AA.XRF"},
       // "/" separates like "\" and ":"; the last separator of any kind
       // ends the directory.
-      {{"src/AA*.CBL"}, "src/AA.XRF", "src/", "AA*.CBL"},
+      {{"src/AA*.CBL"}, "src/AA.XRF", "src/", "AA*.CBL", "src/AA.XRF"},
       {{"/home/u/cob/*.cbl"},
        "/home/u/cob/260314.XRF",
        "/home/u/cob/",
-       "*.cbl"},
-      {{"a\\b/c:AB.CBL"}, "a\\b/c:AB.XRF", "a\\b/c:", "AB.CBL"},
-      {{"a:b/c\\AB.CBL"}, "a:b/c\\AB.XRF", "a:b/c\\", "AB.CBL"},
+       "*.cbl",
+       "/home/u/cob/260314.XRF"},
+      {{"a\\b/c:AB.CBL"},
+       "a\\b/c:AB.XRF",
+       "a\\b/c:",
+       "AB.CBL",
+       "a\\b/c:/AB.XRF"},
+      {{"a:b/c\\AB.CBL"},
+       "a:b/c\\AB.XRF",
+       "a:b/c\\",
+       "AB.CBL",
+       "a:b/c\\AB.XRF"},
       // The name part keeps 32 characters; the base name stops earlier.
       {{"X/A." + std::string(45, '*')},
        "X/A.XRF",
        "X/",
-       "A." + std::string(30, '*')},
+       "A." + std::string(30, '*'),
+       "X/A.XRF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -152,6 +175,8 @@ TEST(ReadCommandLine, FormsTheOutputNameFromTheGroup) {
               text_of(read.command.group_directory));
     EXPECT_EQ(padded(c.group_name_part, 32),
               text_of(read.command.group_name_part));
+    EXPECT_EQ(padded(c.xrf_path, FOUND_PATH_LENGTH),
+              text_of(read.run.xrf_path));
   }
 }
 
@@ -186,7 +211,9 @@ TEST(ReadCommandLine, TagJumpOnlyForSlashTAsTheSecondWord) {
 
 TEST(ReadCommandLine, ShowsUsageForSlashQuestionMarkOrNoOperand) {
   const std::vector<std::string> cases[] = {
-      {}, {""}, {"   "}, {"/?"}, {"/?", "X"}, {"/?", "/T"}, {"   /?  "},
+      {},           {""},           {"   "},    {"/?"}, {"/?", "X"},
+      {"/?", "/T"}, {"   /?  "},    {"--help"}, {"-h"}, {"--help", "X"},
+      {"-h", "/T"}, {"  --help  "},
   };
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -200,6 +227,23 @@ TEST(ReadCommandLine, ShowsUsageForSlashQuestionMarkOrNoOperand) {
     // The lines themselves are checked byte for byte with the banner in
     // run_sequence_test.cc.
     EXPECT_EQ(7, std::count(read.shown.begin(), read.shown.end(), '\n'));
+  }
+}
+
+// "--version" asks for the banner alone; near misses of an option are
+// groups like any other word.
+TEST(ReadCommandLine, VersionShowsNothingMoreAndOtherWordsAreGroups) {
+  const CommandRead version({"--version", "/T"});
+  EXPECT_TRUE(version.run.version_shown);
+  EXPECT_FALSE(version.run.usage_shown);
+  EXPECT_EQ("", version.shown);
+  EXPECT_EQ(std::string(32, ' '), text_of(version.run.output_file_name));
+  for (const char* group : {"--helpx", "-hx", "--versions", "-H", "--HELP"}) {
+    SCOPED_TRACE(group);
+    const CommandRead read({group});
+    EXPECT_FALSE(read.run.usage_shown);
+    EXPECT_FALSE(read.run.version_shown);
+    EXPECT_EQ(padded(group, 50), text_of(read.command.target_group));
   }
 }
 

@@ -1,11 +1,10 @@
 #include "driver/run_sequence.h"
 
 int main(int argc, char** argv) {
+  tabulon::prepare_process();
   tabulon::Console console;
   console.arguments = argv + 1;
   console.argument_count = argc - 1;
-  // On the stack rather than static: a constant-initialised Run would put
-  // its blank-filled tables into the binary's data segment.
   tabulon::Run run;
   return tabulon::main_sequence(console, run);
 }

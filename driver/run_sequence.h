@@ -16,6 +16,7 @@
 #include "scan/source_reader.h"
 #include "tables/name_table.h"
 #include "textio/console.h"
+#include "textio/file_replacement.h"
 #include "textio/text_file.h"
 
 namespace tabulon {
@@ -36,19 +37,20 @@ struct Run {
       blank_field<XRF_RECORD_LENGTH>();
   TextFile source;
   TextFile xrf;
+  FileReplacement xrf_replacement;
   SourceReader reader;
 };
 
 // Runs the tool with the console's arguments and returns the exit status:
-// 0 for a written XRF file or the usage text, 1 for a run stopped after an
-// error line. `run` must be freshly constructed.
+// 0 for a written XRF file, the usage text or the banner alone
+// ("--version"), 1 for a run stopped after an error line. `run` must be freshly
+// constructed.
 [[nodiscard]] int main_sequence(Console& console, Run& run);
 
+// Shows the three banner lines, each without its trailing spaces and
+// with a line end: "TABULON (Verdigrid) version 1.04", two spaces and the
+// notice of rights; then the two contact lines, each after 30 spaces.
+// Needs nothing of the run; never stops it.
 void show_banner(Console& console);
-
-// The per-file loop, then the ordering and the XRF file. May stop the run.
-void process_source_files(Console& console, Run& run);
-
-void show_output_file_name(Console& console, const RunState& state);
 
 }  // namespace tabulon

@@ -18,8 +18,10 @@ namespace {
 using testing::banner_text;
 using testing::crlf_lines;
 using testing::file_exists;
+using testing::final_line;
 using testing::fixed_format_line;
 using testing::InDirectory;
+using testing::progress_line;
 using testing::run_in_process;
 using testing::ScratchDirectory;
 using testing::ToolResult;
@@ -58,16 +60,6 @@ std::string usage_text() {
   });
 }
 
-std::string progress_line(const std::string& name) {
-  std::string shown = name;
-  shown.resize(SOURCE_NAME_LENGTH, ' ');
-  return ">> " + shown + " is processing. << complete.\r\n";
-}
-
-std::string final_line(const std::string& output_file_name) {
-  return std::string(">>>>> Output File Name :") + output_file_name + "\r\n";
-}
-
 // The directory part of the groups that the runs below are given: the
 // scratch directory's path, or "./" where a long TMPDIR would leave no
 // room within the 32 characters of an output name. Each run takes place
@@ -78,7 +70,11 @@ std::string group_directory(const ScratchDirectory& scratch) {
 }
 
 TEST(ShowBanner, ThreeLinesTitleFirst) {
-  const std::string banner = banner_text();
+  std::string banner;
+  Console console;
+  testing::show_into(console, banner);
+  show_banner(console);
+  EXPECT_EQ(banner_text(), banner);
   const std::string title = std::string("TABULON (Verdigrid) version 1.04  ");
   ASSERT_EQ(title, banner.substr(0, title.size()));
   EXPECT_NE(' ', banner[title.size()]);  // exactly two spaces
@@ -138,8 +134,8 @@ TEST(MainSequence, FullRunEndsWithTheOutputFileName) {
     std::vector<std::string> arguments{directory + "A.CBL"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const ToolResult result = run_in_process(arguments, DATE);
-    EXPECT_EQ(banner_text() + progress_line("A.CBL") +
-                  final_line(directory + "A.XRF"),
+    EXPECT_EQ(banner_text() + crlf_lines({progress_line("A.CBL"),
+                                          final_line(directory + "A.XRF")}),
               result.console);
     EXPECT_EQ(0, result.exit_status);
     EXPECT_EQ((std::set<std::string>{"A.CBL", "A.XRF"}), entries(scratch));
@@ -156,6 +152,38 @@ TEST(MainSequence, GroupThatMatchesNothingStopsWithoutXrfFile) {
             result.console);
   EXPECT_EQ(1, result.exit_status);
   EXPECT_EQ(std::set<std::string>{"B.CBL"}, entries(scratch));
+}
+
+// The files past the tenth are counted, never opened, up to what three
+// digits show; with exactly ten there is no such line.
+TEST(MainSequence, FilesOverTheLimitAreCountedAfterTheProgressLines) {
+  struct Case {
+    int files;
+    std::string line;  // "" when there is none
+  };
+  const Case cases[] = {
+      {10, ""},
+      {11, ">>>>> Files over the limit of 10, not read :001\r\n"},
+      {1009, ">>>>> Files over the limit of 10, not read :999\r\n"},
+      {1012, ">>>>> Files over the limit of 10, not read :999\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    ScratchDirectory scratch;
+    InDirectory here(scratch.path());
+    for (int i = 0; i < c.files; ++i) {
+      write_file(scratch / ("P" + std::to_string(i) + ".CBL"), small_source());
+    }
+    const ToolResult result = run_in_process({"P*.CBL"}, DATE);
+    EXPECT_EQ(0, result.exit_status);
+    const std::string tail = c.line + crlf_lines({final_line("P.XRF")});
+    ASSERT_GE(result.console.size(), tail.size());
+    EXPECT_EQ(tail, result.console.substr(result.console.size() - tail.size()));
+    const std::size_t progress_end = result.console.rfind("complete.\r\n");
+    ASSERT_NE(std::string::npos, progress_end);
+    EXPECT_EQ(result.console.size() - tail.size(),
+              progress_end + std::string("complete.\r\n").size());
+  }
 }
 
 // The group and the output name at their limits, on a directory that
@@ -202,9 +230,10 @@ TEST(MainSequence, RefusesLongNamesBeforeTouchingAnyFile) {
       EXPECT_EQ(1, result.exit_status);
       EXPECT_EQ(before, entries(scratch));
     } else {
-      EXPECT_EQ(banner_text() + progress_line(c.source_name) +
-                    final_line(directory + c.output_name),
-                result.console);
+      EXPECT_EQ(
+          banner_text() + crlf_lines({progress_line(c.source_name),
+                                      final_line(directory + c.output_name)}),
+          result.console);
       EXPECT_EQ(0, result.exit_status);
       EXPECT_TRUE(file_exists(scratch / c.output_name));
     }

@@ -16,6 +16,7 @@ inline constexpr std::size_t SOURCE_FILE_LIMIT = 10;
 
 struct RunState {
   bool usage_shown = false;
+  bool version_shown = false;  // "--version": nothing to do after the banner
   bool tag_jump_requested = false;
   bool more_files = true;
   std::array<char, OUTPUT_NAME_LENGTH> output_file_name =
@@ -26,6 +27,12 @@ struct RunState {
   // The name the source file is opened by: the found file in the directory
   // that the search read.
   std::array<char, FOUND_PATH_LENGTH> source_file_path =
+      blank_field<FOUND_PATH_LENGTH>();
+  // The name the XRF file is written under: the output file name's own
+  // name in the directory that the search read. It differs from
+  // output_file_name, which the console and the summary line show, for a
+  // directory part that ends in ":".
+  std::array<char, FOUND_PATH_LENGTH> xrf_path =
       blank_field<FOUND_PATH_LENGTH>();
   FileStatus last_file_status;
 };

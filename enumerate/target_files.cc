@@ -13,14 +13,6 @@ constexpr bool is_separator(char c) {
   return c == '/' || c == '\\' || c == ':';
 }
 
-// Length of the directory part: up to and including the last separator.
-std::size_t directory_length(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (is_separator(path[i - 1])) return i;
-  }
-  return 0;
-}
-
 constexpr char fold(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -46,11 +38,23 @@ void split_at_last_dot(std::string_view text, std::string_view& base,
     base = text;
     extension = {};
   } else {
-    // Built from pointers: substr checks its bounds with a throw, which
-    // would drag the C++ runtime into the binary for nothing.
+    // Built from pointers: substr checks its bounds with a throw, and the
+    // tool runs without exceptions.
     base = std::string_view(text.data(), dot);
     extension = std::string_view(text.data() + dot + 1, text.size() - dot - 1);
   }
+}
+
+// The extension of the tool's own output: a run that read the file an
+// earlier run wrote would take its lines for COBOL and, with ten other
+// files, leave a real program out.
+bool is_output_extension(std::string_view extension) {
+  constexpr std::string_view OUTPUT{"XRF"};
+  if (extension.size() != OUTPUT.size()) return false;
+  for (std::size_t i = 0; i < OUTPUT.size(); ++i) {
+    if (fold(extension[i]) != OUTPUT[i]) return false;
+  }
+  return true;
 }
 
 // A name is delivered only if the fixed fields can hold it whole and no
@@ -86,7 +90,8 @@ void end_search() {
 // cannot be read.
 bool start_search(std::string_view pattern) {
   end_search();
-  const std::size_t split = directory_length(pattern);
+  const std::size_t split =
+      group_directory_length(std::span<const char>(pattern));
   const std::string_view directory(pattern.data(), split);
   const std::string_view name_part(pattern.data() + split,
                                    pattern.size() - split);
@@ -123,7 +128,7 @@ const char* continue_search() {
     std::string_view base;
     std::string_view extension;
     split_at_last_dot(entry->d_name, base, extension);
-    if (!matches_field(pattern_base, base) ||
+    if (is_output_extension(extension) || !matches_field(pattern_base, base) ||
         !matches_field(pattern_extension, extension)) {
       continue;
     }
@@ -216,22 +221,28 @@ void next_target_file(TargetSearch& search, std::span<const char> target_group,
   }
 }
 
-bool form_found_file_path(std::span<const char> target_group,
+std::size_t group_directory_length(std::span<const char> group) {
+  for (std::size_t i = group.size(); i > 0; --i) {
+    if (is_separator(group[i - 1])) return i;
+  }
+  return 0;
+}
+
+bool form_found_file_path(std::span<const char> group_directory,
                           std::span<const char> found_file_name,
                           std::span<char> path) {
-  const std::span<const char> group = text_before_space(target_group);
-  const std::size_t directory =
-      directory_length(std::string_view(group.data(), group.size()));
+  const std::span<const char> directory = text_before_space(group_directory);
   const std::span<const char> name = text_before_space(found_file_name);
-  const bool needs_slash = directory > 0 && group[directory - 1] != '/' &&
-                           group[directory - 1] != '\\';
-  const std::size_t length = directory + (needs_slash ? 1 : 0) + name.size();
+  const bool needs_slash =
+      !directory.empty() && directory.back() != '/' && directory.back() != '\\';
+  const std::size_t length =
+      directory.size() + (needs_slash ? 1 : 0) + name.size();
   std::memset(path.data(), ' ', path.size());
   if (length > path.size()) return false;
-  std::memcpy(path.data(), group.data(), directory);
-  if (needs_slash) path[directory] = '/';
-  std::memcpy(path.data() + directory + (needs_slash ? 1 : 0), name.data(),
-              name.size());
+  std::memcpy(path.data(), directory.data(), directory.size());
+  if (needs_slash) path[directory.size()] = '/';
+  std::memcpy(path.data() + directory.size() + (needs_slash ? 1 : 0),
+              name.data(), name.size());
   return true;
 }
 

@@ -8,7 +8,8 @@
 //
 // Matching follows the DOS rules for 8.3 names, generalised to long names
 // and ASCII case-insensitive. Only regular files (links followed) whose
-// name does not begin with "." qualify, and only names that the tool's
+// name does not begin with "." qualify, never a file whose extension is
+// XRF in any case (the tool's own output), and only names that the tool's
 // fields hold whole and open as themselves: at most FOUND_NAME_LIMIT
 // characters, no blank, no control byte, no "\". Opening the files is the
 // driver's.
@@ -61,11 +62,18 @@ struct TargetSearch {
 void next_target_file(TargetSearch& search, std::span<const char> target_group,
                       bool& more_files, Console& console);
 
-// The path that opens a found file: the group's directory part (up to its
-// last "/", "\" or ":"), a "/" unless that part ends in "/" or "\", and the
-// bare name, space padded to the path field's width. Returns false, and
-// leaves the field blank, when the field cannot hold it.
-[[nodiscard]] bool form_found_file_path(std::span<const char> target_group,
+// The length of a group's directory part: up to and including its last
+// "/", "\" or ":", 0 when it has none. The one rule for where a group's
+// directory ends: the search, the command line's split and the paths of
+// the files in that directory all take it from here.
+[[nodiscard]] std::size_t group_directory_length(std::span<const char> group);
+
+// The path of a file in the group's directory: `group_directory` (the
+// directory part, space padded, as the command line splits it off), a "/"
+// unless that part is empty or ends in "/" or "\", and the bare name (up
+// to its first space), space padded to the path field's width. Returns
+// false, and leaves the field blank, when the field cannot hold it.
+[[nodiscard]] bool form_found_file_path(std::span<const char> group_directory,
                                         std::span<const char> found_file_name,
                                         std::span<char> path);
 

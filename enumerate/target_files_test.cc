@@ -17,20 +17,21 @@ namespace tabulon {
 namespace {
 
 using testing::InDirectory;
+using testing::padded;
 using testing::ScratchDirectory;
 using testing::write_file;
 
 class SearchTest : public ::testing::Test {
  protected:
   void make_file(const std::string& name) {
-    write_file(scratch_ / name, "000100 IDENTIFICATION DIVISION.\r\n");
+    write_file(scratch / name, "000100 IDENTIFICATION DIVISION.\r\n");
   }
   void make_directory(const std::string& name) {
-    ASSERT_EQ(0, ::mkdir((scratch_ / name).c_str(), 0755)) << name;
+    ASSERT_EQ(0, ::mkdir((scratch / name).c_str(), 0755)) << name;
   }
 
-  ScratchDirectory scratch_;
-  InDirectory in_scratch_{scratch_.path()};
+  ScratchDirectory scratch;
+  InDirectory in_scratch{scratch.path()};
 };
 
 // One request through the fixed interface. The name field starts out
@@ -212,11 +213,11 @@ TEST_F(SearchTest, OnlyRegularFilesWithWholeNamesQualify) {
   make_file("REAL.CBL");
   make_directory("DIR.CBL");
   make_file(".HIDDEN.CBL");
-  ASSERT_EQ(0, ::mkfifo((scratch_ / "PIPE.CBL").c_str(), 0644));
-  ASSERT_EQ(0, ::symlink("MISSING.CBL", (scratch_ / "DANGLE.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("LOOP.CBL", (scratch_ / "LOOP.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("REAL.CBL", (scratch_ / "LINK.CBL").c_str()));
-  ASSERT_EQ(0, ::symlink("DIR.CBL", (scratch_ / "DIRLINK.CBL").c_str()));
+  ASSERT_EQ(0, ::mkfifo((scratch / "PIPE.CBL").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("MISSING.CBL", (scratch / "DANGLE.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOP.CBL", (scratch / "LOOP.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("REAL.CBL", (scratch / "LINK.CBL").c_str()));
+  ASSERT_EQ(0, ::symlink("DIR.CBL", (scratch / "DIRLINK.CBL").c_str()));
   const std::string longest(FOUND_NAME_LIMIT - 4, 'L');  // with ".CBL"
   make_file(longest + ".CBL");
   make_file(longest + "M.CBL");  // one too long for the name field
@@ -236,6 +237,20 @@ TEST_F(SearchTest, OnlyRegularFilesWithWholeNamesQualify) {
   EXPECT_TRUE(all_names(".HIDDEN.CBL").empty());
 }
 
+// The tool's own output is never a source: a name whose extension is XRF,
+// in any case, does not qualify, whatever the pattern.
+TEST_F(SearchTest, XrfFilesNeverQualify) {
+  for (const char* name : {"AA.CBL", "AA.XRF", "BB.xrf", "CC.XrF", "AA.XRF.CBL",
+                           "AAXRF", "AA.XRFX"}) {
+    make_file(name);
+  }
+  EXPECT_EQ(
+      (std::vector<std::string>{"AA.CBL", "AA.XRF.CBL", "AA.XRFX", "AAXRF"}),
+      sorted(all_names("*.*")));
+  EXPECT_TRUE(all_names("*.XRF").empty());
+  EXPECT_TRUE(all_names("AA.XRF").empty());
+}
+
 TEST_F(SearchTest, DirectoryPartIsSearchedAndNamesComeBare) {
   make_directory("src");
   make_file("src/AB.CBL");
@@ -252,7 +267,7 @@ TEST_F(SearchTest, DirectoryPartIsSearchedAndNamesComeBare) {
 
 TEST_F(SearchTest, AbsoluteDirectoryPartIsSearched) {
   make_file("AB.CBL");
-  const std::string pattern = scratch_.path() + "/A?.CBL";
+  const std::string pattern = scratch.path() + "/A?.CBL";
   if (pattern.size() > TARGET_GROUP_LENGTH) {
     GTEST_SKIP() << "scratch path too long for a group: " << pattern;
   }
@@ -278,11 +293,6 @@ struct NextFixture {
   std::string shown;
   Console console;
 };
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 TEST_F(SearchTest, NextTargetFileDeliversPaddedNamesThenClearsMoreFiles) {
   // Names of different lengths: a shorter name after a longer one must
@@ -335,52 +345,70 @@ TEST_F(SearchTest, NextTargetFileStopsWhenTheGroupMatchesNothing) {
   }
 }
 
-TEST(FormFoundFilePath, JoinsDirectoryPartAndBareName) {
+TEST(GroupDirectoryLength, EndsAtTheLastSeparatorOfAnyKind) {
   struct Case {
     std::string_view group;
-    std::string_view found;
-    std::string_view path;
+    std::size_t length;
   };
   const Case cases[] = {
-      {"A*.CBL", "AB.CBL", "AB.CBL"},
-      {"dir/A*.CBL", "AB.CBL", "dir/AB.CBL"},
-      {"/A*.CBL", "AB.CBL", "/AB.CBL"},
-      {"a/b/A*.CBL", "AB.CBL", "a/b/AB.CBL"},
-      {"C:AA*", "AAMAIN", "C:/AAMAIN"},
-      // The text layer reads each "\" as "/".
-      {"C:\\SRC\\AA*", "AB.CBL", "C:\\SRC\\AB.CBL"},
-      {"SRC\\AA*", "AB.CBL", "SRC\\AB.CBL"},
+      {"A*.CBL", 0},        {"dir/A*.CBL", 4},    {"/A*.CBL", 1},
+      {"a/b/A*.CBL", 4},    {"C:AA*", 2},         {"C:\\SRC\\AA*", 7},
+      {"a\\b/c:AB.CBL", 6}, {"a:b/c\\AB.CBL", 6}, {"dir/", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);
     std::array<char, TARGET_GROUP_LENGTH> group;
     move_text(group, c.group);
+    EXPECT_EQ(c.length, group_directory_length(group));
+  }
+}
+
+TEST(FormFoundFilePath, JoinsDirectoryPartAndBareName) {
+  struct Case {
+    std::string_view directory;
+    std::string_view found;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"", "AB.CBL", "AB.CBL"},
+      {"dir/", "AB.CBL", "dir/AB.CBL"},
+      {"/", "AB.CBL", "/AB.CBL"},
+      {"a/b/", "AB.CBL", "a/b/AB.CBL"},
+      {"C:", "AAMAIN", "C:/AAMAIN"},
+      // The text layer reads each "\" as "/".
+      {"C:\\SRC\\", "AB.CBL", "C:\\SRC\\AB.CBL"},
+      {"SRC\\", "AB.CBL", "SRC\\AB.CBL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    std::array<char, TARGET_GROUP_LENGTH> directory;
+    move_text(directory, c.directory);
     std::array<char, FOUND_NAME_LENGTH> found;
     move_text(found, c.found);
     std::array<char, FOUND_PATH_LENGTH> path;
     path.fill('X');
-    EXPECT_TRUE(form_found_file_path(group, found, path));
+    EXPECT_TRUE(form_found_file_path(directory, found, path));
     EXPECT_EQ(padded(std::string(c.path), FOUND_PATH_LENGTH),
               std::string(path.data(), path.size()));
   }
 }
 
-TEST(FormFoundFilePath, LongestGroupAndNameFitThePathField) {
-  std::array<char, TARGET_GROUP_LENGTH> group;
-  const std::string directory(TARGET_GROUP_LENGTH - 2, 'd');
-  move_text(group, directory + "/*");
+TEST(FormFoundFilePath, LongestDirectoryAndNameFitThePathField) {
+  std::array<char, TARGET_GROUP_LENGTH> group_directory;
+  const std::string directory(TARGET_GROUP_LENGTH - 1, 'd');
+  move_text(group_directory, directory + "/");
   std::array<char, FOUND_NAME_LENGTH> found;
   const std::string name(FOUND_NAME_LIMIT, 'n');
   move_text(found, name);
   std::array<char, FOUND_PATH_LENGTH> path;
-  ASSERT_TRUE(form_found_file_path(group, found, path));
+  ASSERT_TRUE(form_found_file_path(group_directory, found, path));
   EXPECT_EQ(padded(directory + "/" + name, FOUND_PATH_LENGTH),
             std::string(path.data(), path.size()));
 
   // A field too small is left blank rather than holding a cut path.
   std::array<char, 10> small;
   small.fill('X');
-  EXPECT_FALSE(form_found_file_path(group, found, small));
+  EXPECT_FALSE(form_found_file_path(group_directory, found, small));
   EXPECT_EQ(std::string(small.size(), ' '),
             std::string(small.data(), small.size()));
 }

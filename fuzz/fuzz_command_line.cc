@@ -5,7 +5,8 @@
 // at its spaces into several. Every field that the step fills is compared
 // with a plain reading of the rules: the text joined by single spaces
 // without its leading spaces and cut to 128; the three words; then either
-// the usage text (no operand or "/?"), or one of the two refusal lines and
+// the usage text (no operand, "/?", "--help" or "-h"), or nothing more
+// for "--version", or one of the two refusal lines and
 // exit status 1 (a group over 50 characters, an output name over 32), or
 // target_group equal to the first word, the output name formed from its
 // directory part and base name (the date for a name part starting with
@@ -115,7 +116,18 @@ void check(const std::vector<std::string>& arguments) {
 
   const std::string& first = words[0];
   const std::string untouched_output(OUTPUT_NAME_LENGTH, ' ');
-  if (first.empty() || first == "/?") {
+  if (first == "--version") {
+    if (!run->version_shown || run->usage_shown || console.stopped ||
+        !capture.text.empty()) {
+      fail("--version does more than end the run");
+    }
+    if (as_text(run->output_file_name) != untouched_output) {
+      fail("--version with an output name");
+    }
+    return;
+  }
+  if (run->version_shown) fail("version taken for another word");
+  if (first.empty() || first == "/?" || first == "--help" || first == "-h") {
     if (!run->usage_shown || console.stopped) fail("usage not shown");
     if (capture.text != usage_text()) fail("more than the usage text shown");
     if (as_text(run->output_file_name) != untouched_output) {

@@ -20,6 +20,32 @@ void append(std::span<char> record, std::size_t& position,
   position += count;
 }
 
+// Appends a field as CSV reads it: as it stands, or, when it holds a
+// comma or a double quote, in double quotes with each inner double quote
+// doubled, so that every later field still stands over its column.
+void append_field(std::span<char> record, std::size_t& position,
+                  std::span<const char> text) {
+  if (length_before(text, ",\"") == text.size()) {
+    append(record, position, text);
+    return;
+  }
+  const std::string_view quote{"\""};
+  append(record, position, quote);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') append(record, position, quote);
+    append(record, position, text.subspan(i, 1));
+  }
+  append(record, position, quote);
+}
+
+// Puts a row's label, padded to its width, at the start of the record and
+// returns where its first cell begins.
+std::size_t put_label(std::span<char> record, std::span<const char> label) {
+  std::size_t position = 0;
+  append_field(record, position, label);
+  return position;
+}
+
 void append_number(std::span<char> record, std::size_t& position,
                    unsigned long value) {
   std::array<char, COUNT_DIGITS> digits;
@@ -37,13 +63,22 @@ bool has_entries(const ProgramEntry& program) {
   return program.first_entry != 0 && program.last_entry >= program.first_entry;
 }
 
+constexpr std::string_view FILE_FAILURE_START{">>>>> Output File("};
+constexpr std::string_view NOT_OPEN_MIDDLE{") is not OPEN ("};
+constexpr std::string_view NOT_WRITTEN_MIDDLE{") is not WRITTEN ("};
+constexpr std::string_view FILE_FAILURE_END{")-"};
+static_assert(NOT_OPEN_MIDDLE.size() <= NOT_WRITTEN_MIDDLE.size());
+// The widest name that a line shows: the output file name's field.
+constexpr std::size_t SHOWN_NAME_LIMIT = 32;
+
 void show_file_failure(Console& console, std::span<const char> name,
-                       std::string_view failure, FileStatus status) {
-  show_text(console, std::string_view{">>>>> Output File("});
-  show_text(console, text_before_space(name));
-  show_text(console, failure);
-  show_text(console, status.code);
-  show_line(console, std::string_view{")-"});
+                       std::string_view middle, FileStatus status) {
+  ConsoleLine<FILE_FAILURE_START.size() + SHOWN_NAME_LIMIT +
+              NOT_WRITTEN_MIDDLE.size() + 2 + FILE_FAILURE_END.size()>
+      line;
+  line << FILE_FAILURE_START << text_before_space(name) << middle << status.code
+       << FILE_FAILURE_END;
+  show_line(console, line.text());
 }
 
 }  // namespace
@@ -83,57 +118,61 @@ void build_heading_line(std::span<char> record, const NameTable& names,
     }
     const NameEntry& entry = names.entries[first_with[column]];
     append(record, position, std::string_view{","});
-    append(record, position, text_before_space(entry.name));
+    append_field(record, position, text_before_space(entry.name));
   }
 }
 
 void build_matrix_row(std::span<char> record, const ProgramEntry& program,
                       const NameTable& names) {
   std::memset(record.data(), ' ', record.size());
+  const std::size_t first_cell = put_label(
+      record,
+      std::span<const char>(program.base_name).first(MATRIX_LABEL_WIDTH));
   const std::size_t columns = shown_columns(names);
   for (std::size_t c = 0; c < columns; ++c) {
-    record[MATRIX_LABEL_WIDTH + MATRIX_CELL_WIDTH * c] = ',';
+    record[first_cell + MATRIX_CELL_WIDTH * c] = ',';
   }
-  std::memcpy(record.data(), program.base_name.data(), MATRIX_LABEL_WIDTH);
   if (!has_entries(program)) return;
   for (std::size_t m = program.first_entry; m <= program.last_entry; ++m) {
     const NameEntry& entry = names.entries[m];
     if (entry.order_number < 1 || entry.order_number > columns) continue;
-    record[MATRIX_LABEL_WIDTH + MATRIX_CELL_WIDTH * (entry.order_number - 1) +
-           1] = entry.call_count <= HIGHEST_DIGIT_COUNT
-                    ? static_cast<char>('0' + entry.call_count)
-                    : '*';
+    record[first_cell + MATRIX_CELL_WIDTH * (entry.order_number - 1) + 1] =
+        entry.call_count <= HIGHEST_DIGIT_COUNT
+            ? static_cast<char>('0' + entry.call_count)
+            : '*';
   }
 }
 
 void build_tag_jump_line(std::span<char> record, const ProgramEntry& program,
                          const NameTable& names) {
   std::memset(record.data(), ' ', record.size());
+  const std::size_t first_cell = put_label(
+      record,
+      std::span<const char>(program.file_name).first(TAG_JUMP_LABEL_WIDTH));
   const std::size_t columns = shown_columns(names);
   for (std::size_t c = 0; c < columns; ++c) {
-    const std::size_t start = TAG_JUMP_LABEL_WIDTH + TAG_JUMP_CELL_WIDTH * c;
+    const std::size_t start = first_cell + TAG_JUMP_CELL_WIDTH * c;
     if (start >= record.size()) break;
     record[start] = ',';
   }
-  std::memcpy(record.data(), program.file_name.data(), TAG_JUMP_LABEL_WIDTH);
   if (!has_entries(program)) return;
   for (std::size_t m = program.first_entry; m <= program.last_entry; ++m) {
     const NameEntry& entry = names.entries[m];
     if (entry.order_number < 1 || entry.order_number > columns) continue;
     std::array<char, LINE_DIGITS> digits;
     put_decimal(digits, entry.first_line);
-    std::size_t position = TAG_JUMP_LABEL_WIDTH +
-                           TAG_JUMP_CELL_WIDTH * (entry.order_number - 1) + 1;
+    std::size_t position =
+        first_cell + TAG_JUMP_CELL_WIDTH * (entry.order_number - 1) + 1;
     if (position < record.size()) append(record, position, digits);
   }
 }
 
-bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
-                    const ProgramTable& programs, const NameTable& names,
-                    Console& console) {
-  open_text_output(xrf);
+bool write_xrf_file(TextFile& xrf, FileReplacement& replacement,
+                    const XrfRequest& request, const ProgramTable& programs,
+                    const NameTable& names, Console& console) {
+  open_replacing_output(replacement, xrf, request.xrf_path);
   if (xrf.status != STATUS_OK) {
-    show_file_failure(console, request.output_file_name, ") is not OPEN (",
+    show_file_failure(console, request.output_file_name, NOT_OPEN_MIDDLE,
                       xrf.status);
     return false;
   }
@@ -160,13 +199,10 @@ bool write_xrf_file(TextFile& xrf, const XrfRequest& request,
     build_tag_jump_line(record, programs.entries[i], names);
     good = write_line();
   }
-  close_text_file(xrf);
+  close_replacing_output(replacement, xrf, failure == STATUS_OK);
   if (failure == STATUS_OK && xrf.status != STATUS_OK) failure = xrf.status;
   if (failure == STATUS_OK) return true;
-
-  // A cut XRF file would look like a whole one to the editor that reads it.
-  (void)remove_text_file(xrf);
-  show_file_failure(console, request.output_file_name, ") is not WRITTEN (",
+  show_file_failure(console, request.output_file_name, NOT_WRITTEN_MIDDLE,
                     failure);
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 namespace tabulon {
 namespace {
 
+using testing::CapturedConsole;
 using testing::crlf_lines;
 using testing::file_exists;
 using testing::read_file;
@@ -83,12 +85,6 @@ std::string trimmed(std::span<const char> record) {
   return text;
 }
 
-struct ConsoleText {
-  std::string text;
-  Console console;
-  ConsoleText() { testing::show_into(console, text); }
-};
-
 // The XRF file bound to a path in the scratch directory, with the output
 // file name that the lines show kept apart from it.
 struct XrfOutput {
@@ -96,6 +92,7 @@ struct XrfOutput {
   std::array<char, OUTPUT_NAME_WIDTH> shown_name;
   std::array<char, XRF_RECORD_LENGTH> record = blank_field<XRF_RECORD_LENGTH>();
   TextFile file;
+  FileReplacement replacement;
 
   XrfOutput(const std::string& path, std::string_view name)
       : path_field(field<FILE_NAME_LIMIT>(path)),
@@ -103,7 +100,12 @@ struct XrfOutput {
     bind_text_file(file, path_field, record);
   }
   XrfRequest request(bool tag_jump) const {
-    return XrfRequest{shown_name, tag_jump, DATE};
+    return XrfRequest{shown_name, path_field, tag_jump, DATE};
+  }
+  [[nodiscard]] bool write(const Tables& tables, bool tag_jump,
+                           Console& console) {
+    return write_xrf_file(file, replacement, request(tag_jump), tables.programs,
+                          tables.names, console);
   }
 };
 
@@ -115,56 +117,77 @@ struct Written {
   std::string shown;
 };
 
+// `existing`, when not empty, is the file that the name holds before.
 Written write_tables(const Tables& tables, bool tag_jump,
-                     std::string_view name = "AA.XRF") {
+                     std::string_view name = "AA.XRF",
+                     const std::string& existing = "") {
   ScratchDirectory scratch;
+  if (!existing.empty()) testing::write_file(scratch / "OUT.XRF", existing);
   auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", name);
-  ConsoleText console;
+  CapturedConsole console;
   Written written;
-  written.good = write_xrf_file(output->file, output->request(tag_jump),
-                                tables.programs, tables.names, console.console);
-  written.shown = console.text;
+  written.good = output->write(tables, tag_jump, console.console);
+  written.shown = console.shown();
   if (file_exists(scratch / "OUT.XRF")) {
     written.bytes = read_file(scratch / "OUT.XRF");
   }
   return written;
 }
 
-TEST(WriteXrfFile, WorkedExampleWithoutTagJump) {
-  const Written written = write_tables(*worked_example(), false);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ("", written.shown);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
-                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
-            written.bytes);
+// Two programs without calls.
+std::unique_ptr<Tables> no_columns() {
+  auto tables = std::make_unique<Tables>();
+  tables->add_program("ONLY.CBL");
+  tables->add_program("OTHER.CBL");
+  return tables;
 }
 
-TEST(WriteXrfFile, WorkedExampleWithTagJump) {
-  const Written written = write_tables(*worked_example(), true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ("", written.shown);
-  EXPECT_EQ(
-      crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
-                  "AASUB1  , ,1", "AASUB2  , ,", "AAMAIN.CBL     ,00030,00041",
-                  "AASUB1.CBL     ,     ,00012", "AASUB2.CBL     ,     ,"}),
-      written.bytes);
-}
-
-TEST(WriteXrfFile, NoColumnsLeavesLabelsAlone) {
-  Tables tables;
-  tables.add_program("ONLY.CBL");
-  tables.add_program("OTHER.CBL");
-  const Written written = write_tables(tables, true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,002,000", "", "ONLY", "OTHER",
-                        "ONLY.CBL", "OTHER.CBL"}),
-            written.bytes);
-}
-
-TEST(WriteXrfFile, NoProgramsGivesSummaryAndEmptyHeading) {
-  const Written written = write_tables(Tables{}, true);
-  EXPECT_TRUE(written.good);
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,000,000", ""}), written.bytes);
+TEST(WriteXrfFile, WritesEveryLineOfTheTables) {
+  struct Case {
+    std::string_view what;
+    std::function<std::unique_ptr<Tables>()> tables;
+    bool tag_jump;
+    std::vector<std::string> lines;
+    std::string existing = "";  // the file under the name before
+  };
+  const Case cases[] = {
+      {"worked example",
+       worked_example,
+       false,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,"}},
+      {"worked example with TAG Jump lines",
+       worked_example,
+       true,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,", "AAMAIN.CBL     ,00030,00041",
+        "AASUB1.CBL     ,     ,00012", "AASUB2.CBL     ,     ,"}},
+      // No column: an empty heading, labels without their blank fill.
+      {"no columns",
+       no_columns,
+       true,
+       {"AA.XRF,20260112,002,000", "", "ONLY", "OTHER", "ONLY.CBL",
+        "OTHER.CBL"}},
+      {"no programs",
+       [] { return std::make_unique<Tables>(); },
+       true,
+       {"AA.XRF,20260112,000,000", ""}},
+      // Nothing of the older, longer file's tail stays.
+      {"over an existing file",
+       worked_example,
+       false,
+       {"AA.XRF,20260112,003,002", ",AASUB1,AASUB2", "AAMAIN  ,2,1",
+        "AASUB1  , ,1", "AASUB2  , ,"},
+       std::string(5000, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    const Written written =
+        write_tables(*c.tables(), c.tag_jump, "AA.XRF", c.existing);
+    EXPECT_TRUE(written.good);
+    EXPECT_EQ("", written.shown);
+    EXPECT_EQ(crlf_lines(c.lines), written.bytes);
+  }
 }
 
 TEST(WriteXrfFile, ThirtyTwoCharacterNameInFull) {
@@ -227,20 +250,24 @@ TEST(BuildMatrixRow, LaterEntryOfSameColumnWins) {
   EXPECT_EQ(",SUBPROGR", trimmed(record));
 }
 
-TEST(BuildTagJumpLine, LineNumberHasFiveDigits) {
+// Five digits with leading zeros; a file name of 15 characters fills the
+// label and the cells follow at once.
+TEST(BuildTagJumpLine, LineNumberHasFiveDigitsAfterTheLabel) {
   struct Case {
+    std::string_view file_name;
     std::uint32_t first_line;
     std::string_view line;
   };
   const Case cases[] = {
-      {0, "MAIN.CBL       ,00000"},
-      {1, "MAIN.CBL       ,00001"},
-      {99999, "MAIN.CBL       ,99999"},
+      {"MAIN.CBL", 0, "MAIN.CBL       ,00000"},
+      {"MAIN.CBL", 1, "MAIN.CBL       ,00001"},
+      {"MAIN.CBL", 99999, "MAIN.CBL       ,99999"},
+      {"LONGNAME.CBLXYZ", 3, "LONGNAME.CBLXYZ,00003"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.first_line);
+    SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.first_line));
     Tables tables;
-    tables.add_program("MAIN.CBL");
+    tables.add_program(c.file_name);
     tables.add_call("SUB", c.first_line, 1, 1);
     std::array<char, XRF_RECORD_LENGTH> record;
     build_tag_jump_line(record, tables.programs.entries[1], tables.names);
@@ -248,14 +275,41 @@ TEST(BuildTagJumpLine, LineNumberHasFiveDigits) {
   }
 }
 
-// A file name of 15 characters fills the label; the cells follow at once.
-TEST(BuildTagJumpLine, LabelIsFifteenWide) {
-  Tables tables;
-  tables.add_program("LONGNAME.CBLXYZ");
-  tables.add_call("SUB", 3, 1, 1);
-  std::array<char, XRF_RECORD_LENGTH> record;
-  build_tag_jump_line(record, tables.programs.entries[1], tables.names);
-  EXPECT_EQ("LONGNAME.CBLXYZ,00003", trimmed(record));
+// A name or label that holds a comma or a double quote is one quoted CSV
+// field, its inner quotes doubled and a label's padding inside the
+// quotes; the cells after it keep their columns.
+TEST(BuildLines, CommaOrQuoteMakesAQuotedField) {
+  struct Case {
+    std::string_view file_name;
+    std::string_view called;
+    std::string_view heading;
+    std::string_view row;
+    std::string_view tag_jump;
+  };
+  const Case cases[] = {
+      {"MAIN.CBL", "PLAIN", ",PLAIN", "MAIN    ,1", "MAIN.CBL       ,00007"},
+      {"MAIN.CBL", "A,B", ",\"A,B\"", "MAIN    ,1", "MAIN.CBL       ,00007"},
+      {"MAIN.CBL", "A\"B", ",\"A\"\"B\"", "MAIN    ,1",
+       "MAIN.CBL       ,00007"},
+      {"M,N.CBL", "SUB", ",SUB", "\"M,N     \",1", "\"M,N.CBL        \",00007"},
+      {"M\"N.CBL", "SUB", ",SUB", "\"M\"\"N     \",1",
+       "\"M\"\"N.CBL        \",00007"},
+      {"\"\"\"\".CBL", "SUB", ",SUB", "\"\"\"\"\"\"\"\"\"    \",1",
+       "\"\"\"\"\"\"\"\"\".CBL       \",00007"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.called));
+    Tables tables;
+    tables.add_program(c.file_name);
+    tables.add_call(c.called, 7, 1, 1);
+    std::array<char, XRF_RECORD_LENGTH> record;
+    build_heading_line(record, tables.names, *std::make_unique<Console>());
+    EXPECT_EQ(c.heading, trimmed(record));
+    build_matrix_row(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.row, trimmed(record));
+    build_tag_jump_line(record, tables.programs.entries[1], tables.names);
+    EXPECT_EQ(c.tag_jump, trimmed(record));
+  }
 }
 
 TEST(BuildHeadingLine, MissingNumberShowsInternalError) {
@@ -263,11 +317,11 @@ TEST(BuildHeadingLine, MissingNumberShowsInternalError) {
   tables.add_program("MAIN.CBL");
   tables.add_call("SUBA", 1, 1, 1);
   tables.add_call("SUBC", 2, 1, 3);
-  ConsoleText console;
+  CapturedConsole console;
   std::array<char, XRF_RECORD_LENGTH> record;
   build_heading_line(record, tables.names, console.console);
   EXPECT_EQ(",SUBA,SUBC", trimmed(record));
-  EXPECT_EQ("Internal Error Occure at Search\r\n", console.text);
+  EXPECT_EQ("Internal Error Occure at Search\r\n", console.shown());
 }
 
 // Column c of a wide table: an 8-character name, called by the one program
@@ -361,19 +415,6 @@ TEST(BuildHeadingLine, NamesNoMoreColumnsThanRowsShow) {
   EXPECT_EQ(expected, trimmed(record));
 }
 
-TEST(WriteXrfFile, ExistingFileIsEmptiedFirst) {
-  ScratchDirectory scratch;
-  testing::write_file(scratch / "OUT.XRF", std::string(5000, 'x') + "\r\n");
-  auto output = std::make_unique<XrfOutput>(scratch / "OUT.XRF", "AA.XRF");
-  ConsoleText console;
-  const auto tables = worked_example();
-  ASSERT_TRUE(write_xrf_file(output->file, output->request(false),
-                             tables->programs, tables->names, console.console));
-  EXPECT_EQ(crlf_lines({"AA.XRF,20260112,003,002", ",AASUB1,AASUB2",
-                        "AAMAIN  ,2,1", "AASUB1  , ,1", "AASUB2  , ,"}),
-            read_file(scratch / "OUT.XRF"));
-}
-
 TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   ScratchDirectory scratch;
   ASSERT_EQ(0, ::mkdir((scratch / "DIR.XRF").c_str(), 0755));
@@ -390,11 +431,9 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto output = std::make_unique<XrfOutput>(c.path, "AA.XRF");
-    ConsoleText console;
-    EXPECT_FALSE(write_xrf_file(output->file, output->request(true),
-                                tables->programs, tables->names,
-                                console.console));
-    EXPECT_EQ(c.shown, console.text);
+    CapturedConsole console;
+    EXPECT_FALSE(output->write(*tables, true, console.console));
+    EXPECT_EQ(c.shown, console.shown());
     EXPECT_EQ(OpenMode::closed, output->file.mode);
   }
   EXPECT_FALSE(file_exists(scratch / "MISSING"));
@@ -403,11 +442,13 @@ TEST(WriteXrfFile, CreateFailureShowsNotOpenLine) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-// The write runs in a child whose files may not grow past a few bytes and
-// which ignores SIGXFSZ, so that the write fails instead of killing it.
-TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
+// The write runs in a child whose files may not grow past 100 bytes,
+// prepared as the tool prepares itself, so that the write fails instead of
+// killing it.
+TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndKeepsTheOldFile) {
   ScratchDirectory scratch;
   const std::string path = scratch / "OUT.XRF";
+  testing::write_file(path, "OLD\r\n");
   const auto tables = wide_table(400);
   int pipe_ends[2];
   ASSERT_EQ(0, ::pipe(pipe_ends));
@@ -415,17 +456,15 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipe_ends[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
+    prepare_process();
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto output = std::make_unique<XrfOutput>(path, "AA.XRF");
-    ConsoleText console;
-    const bool good =
-        write_xrf_file(output->file, output->request(true), tables->programs,
-                       tables->names, console.console);
-    const ssize_t put =
-        ::write(pipe_ends[1], console.text.data(), console.text.size());
-    ::_exit(put == static_cast<ssize_t>(console.text.size()) && !good ? 0 : 1);
+    CapturedConsole console;
+    const bool good = output->write(*tables, true, console.console);
+    const std::string shown = console.shown();
+    const ssize_t put = ::write(pipe_ends[1], shown.data(), shown.size());
+    ::_exit(put == static_cast<ssize_t>(shown.size()) && !good ? 0 : 1);
   }
   ::close(pipe_ends[1]);
   std::string shown;
@@ -439,7 +478,9 @@ TEST(WriteXrfFile, WriteFailureShowsNotWrittenAndRemovesFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "write_xrf_file reported success, or the child died";
   EXPECT_EQ(">>>>> Output File(AA.XRF) is not WRITTEN (9W)-\r\n", shown);
-  EXPECT_FALSE(file_exists(path));
+  EXPECT_EQ("OLD\r\n", read_file(path));
+  EXPECT_EQ(std::vector<std::string>{"OUT.XRF"},
+            testing::directory_entries(scratch.path()));
 }
 
 }  // namespace

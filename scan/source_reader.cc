@@ -5,10 +5,12 @@
 namespace tabulon {
 namespace {
 
+constexpr std::string_view READ_ERROR_END{")-"};
+
 void show_read_error(Console& console, FileStatus status) {
-  show_text(console, READ_ERROR_MESSAGE);
-  show_text(console, status.code);
-  show_line(console, std::string_view{")-"});
+  ConsoleLine<READ_ERROR_MESSAGE.size() + 2 + READ_ERROR_END.size()> line;
+  line << READ_ERROR_MESSAGE << status.code << READ_ERROR_END;
+  show_line(console, line.text());
 }
 
 }  // namespace

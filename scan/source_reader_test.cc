@@ -72,9 +72,9 @@ std::ostream& operator<<(std::ostream& out, const Delivered& line) {
   return out << line.line_number << ":[" << line.record << "]";
 }
 
-std::string padded(std::string text) {
-  text.resize(SOURCE_LINE_LENGTH, ' ');
-  return text;
+// A record as the reader delivers it: the text padded to 80 columns.
+std::string record_of(std::string_view text) {
+  return testing::padded(text, SOURCE_LINE_LENGTH);
 }
 
 // Every line the reader delivers, from the first read to at_end.
@@ -118,45 +118,45 @@ TEST(ReadNextSourceLine, SkipsCommentsAndCountsEveryRecord) {
        crlf_lines({fixed_format_line(" SAMPLE COMMENT", '*'),
                    fixed_format_line("CALL 'X'", '*'),
                    fixed_format_line("KEPT")}),
-       {{3, padded(fixed_format_line("KEPT"))}},
+       {{3, record_of(fixed_format_line("KEPT"))}},
        4},
       {"asterisk in column 8",
        crlf_lines({fixed_format_line("* NOT A COMMENT")}),
-       {{1, padded(fixed_format_line("* NOT A COMMENT"))}},
+       {{1, record_of(fixed_format_line("* NOT A COMMENT"))}},
        2},
       {"other indicators",
        crlf_lines({fixed_format_line("PAGE", '/'),
                    fixed_format_line("DEBUG", 'D'),
                    fixed_format_line("CONT", '-')}),
-       {{1, padded(fixed_format_line("PAGE", '/'))},
-        {2, padded(fixed_format_line("DEBUG", 'D'))},
-        {3, padded(fixed_format_line("CONT", '-'))}},
+       {{1, record_of(fixed_format_line("PAGE", '/'))},
+        {2, record_of(fixed_format_line("DEBUG", 'D'))},
+        {3, record_of(fixed_format_line("CONT", '-'))}},
        4},
       {"short and empty lines",
        crlf_lines({"ABC", "", "      "}),
-       {{1, padded("ABC")}, {2, padded("")}, {3, padded("")}},
+       {{1, record_of("ABC")}, {2, record_of("")}, {3, record_of("")}},
        4},
       {"two comment lines first",
        crlf_lines({fixed_format_line("A", '*'), fixed_format_line("B", '*'),
                    fixed_format_line("FIRST"), fixed_format_line("C", '*'),
                    fixed_format_line("SECOND")}),
-       {{3, padded(fixed_format_line("FIRST"))},
-        {5, padded(fixed_format_line("SECOND"))}},
+       {{3, record_of(fixed_format_line("FIRST"))},
+        {5, record_of(fixed_format_line("SECOND"))}},
        6},
       {"file ends in a comment block without a line end",
        crlf_lines({fixed_format_line("ONLY")}) + fixed_format_line("LAST", '*'),
-       {{1, padded(fixed_format_line("ONLY"))}},
+       {{1, record_of(fixed_format_line("ONLY"))}},
        3},
       {"100 characters, the second record delivered",
        crlf_lines({hundred, fixed_format_line("NEXT")}),
        {{1, hundred.substr(0, 80)},
-        {2, padded(hundred.substr(80))},
-        {3, padded(fixed_format_line("NEXT"))}},
+        {2, record_of(hundred.substr(80))},
+        {3, record_of(fixed_format_line("NEXT"))}},
        4},
       {"100 characters, the second record a comment",
        crlf_lines({hundred_comment, fixed_format_line("NEXT")}),
        {{1, hundred_comment.substr(0, 80)},
-        {3, padded(fixed_format_line("NEXT"))}},
+        {3, record_of(fixed_format_line("NEXT"))}},
        4},
   };
   for (const Case& c : cases) {

@@ -139,6 +139,11 @@ TEST(SortPrograms, ExchangeSortMovesWholeEntries) {
         {"SUB-1", 4, 4},
         {"SUB1", 1, 1},
         {"sub", 2, 2}}},
+      // Only a strictly smaller name is swapped: with "<=" the two would
+      // change places, which the case above does not show.
+      {"two equal names",
+       {{"B", 1, 1}, {"B", 2, 2}},
+       {{"B", 1, 1}, {"B", 2, 2}}},
       {"already sorted",
        {{"A", 1, 1}, {"B", 2, 2}, {"C", 3, 3}},
        {{"A", 1, 1}, {"B", 2, 2}, {"C", 3, 3}}},

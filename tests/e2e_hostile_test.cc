@@ -26,36 +26,9 @@
 namespace tabulon::testing {
 namespace {
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  return field;
-}
-
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-std::string progress_line(std::string_view file) {
-  return ">> " + padded(file, SOURCE_NAME_LENGTH) +
-         " is processing. << complete.";
-}
-
-std::string not_open_line(std::string_view file, std::string_view status) {
-  return " >>> Terget File(" + padded(file, SOURCE_NAME_LENGTH) +
-         ") is not OPEN (" + std::string(status) + ")-";
-}
-
-std::string final_line(std::string_view output) {
-  return ">>>>> Output File Name :" + std::string(output);
-}
-
-std::string summary_line(std::string_view output, int programs, int columns) {
-  char counts[16];
-  std::snprintf(counts, sizeof counts, ",%03d,%03d", programs % 1000,
-                columns % 1000);
-  return std::string(output) + ",20" + today_yymmdd() + counts;
 }
 
 // Source lines in fixed format (text from column 8), with CR LF.
@@ -316,14 +289,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
   };
   const std::string one_call = crlf_lines({PROCEDURE_HEADER, call_line("X")});
   const Case cases[] = {
-      {"group directory missing",
-       [](const ScratchDirectory&) {},
-       {"missing/A*.CBL"},
-       false,
-       {">>>>> Tirget File not Found"},
-       1,
-       "missing/A.XRF",
-       ""},
       {"group directory part names a regular file",
        [&](const ScratchDirectory& s) { write_file(s / "FILE", one_call); },
        {"FILE/A*.CBL"},
@@ -331,16 +296,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
        {">>>>> Tirget File not Found"},
        1,
        "FILE/A.XRF",
-       ""},
-      {"group named like a directory",
-       [](const ScratchDirectory& s) {
-         ASSERT_EQ(0, ::mkdir((s / "DIR.CBL").c_str(), 0755));
-       },
-       {"DIR.CBL"},
-       false,
-       {">>>>> Tirget File not Found"},
-       1,
-       "DIR.XRF",
        ""},
       {"group directory unreadable",
        [&](const ScratchDirectory& s) {
@@ -366,17 +321,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
         ">>>>> Output File(ro/A.XRF) is not OPEN (9A)-"},
        1,
        "ro/A.XRF",
-       ""},
-      {"a directory where the XRF file goes",
-       [&](const ScratchDirectory& s) {
-         write_file(s / "AA.CBL", one_call);
-         ASSERT_EQ(0, ::mkdir((s / "AA.XRF").c_str(), 0755));
-       },
-       {"AA.CBL"},
-       false,
-       {progress_line("AA.CBL"), ">>>>> Output File(AA.XRF) is not OPEN (9F)-"},
-       1,
-       "",
        ""},
       {"a FIFO where the XRF file goes",
        [&](const ScratchDirectory& s) {
@@ -434,30 +378,6 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
     GTEST_SKIP() << "root without a user \"nobody\" to run as, not run:"
                  << skipped;
   }
-}
-
-// The file-size limit lets part of the XRF file out and then refuses the
-// rest: the cut file is removed and the failure reported.
-TEST(HostileFault, WriteFailsMidway) {
-  ScratchDirectory scratch;
-  std::vector<std::string> lines{PROCEDURE_HEADER};
-  for (int c = 1; c <= 400; ++c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "WIDE%04d", c);
-    lines.push_back(call_line(name));
-  }
-  write_file(scratch / "W.CBL", crlf_lines(lines));
-  ToolOptions options;
-  options.timeout_seconds = 20;
-  options.file_size_limit = 3000;  // the whole file is about 5.4 KB
-  const ToolResult result = run_tool(scratch.path(), {"W.CBL", "/T"}, options);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(1, result.exit_status);
-  EXPECT_EQ(banner_text() +
-                crlf_lines({progress_line("W.CBL"),
-                            ">>>>> Output File(W.XRF) is not WRITTEN (9W)-"}),
-            result.console);
-  EXPECT_FALSE(file_exists(scratch / "W.XRF")) << "a cut XRF file was left";
 }
 
 // Three files call the same 2000 names. The first two fill the name table

@@ -31,24 +31,6 @@ std::string source_calling(const std::vector<std::string>& called) {
   return crlf_lines(lines);
 }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string progress_line(const std::string& name) {
-  return ">> " + padded(name, 33) + " is processing." + " << complete.\r\n";
-}
-
-std::string not_open_line(const std::string& name, FileStatus status) {
-  return " >>> Terget File(" + padded(name, 33) + ") is not OPEN (" +
-         std::string(status.code.data(), status.code.size()) + ")-\r\n";
-}
-
-std::string final_line(const std::string& output_name) {
-  return ">>>>> Output File Name :" + output_name + "\r\n";
-}
-
 // The entries of the directory in readdir order that `keep` accepts.
 template <typename Keep>
 std::vector<std::string> directory_order(const std::string& path, Keep keep) {
@@ -100,12 +82,6 @@ XrfPrograms read_xrf_programs(const std::string& path) {
   return result;
 }
 
-std::string summary(const std::string& output_name, int programs, int columns) {
-  char counts[16];
-  std::snprintf(counts, sizeof counts, ",%03d,%03d", programs, columns);
-  return output_name + ",20" + today_yymmdd() + counts;
-}
-
 std::vector<std::string> base_names(std::vector<std::string> file_names) {
   for (std::string& name : file_names) {
     name = name.substr(0, std::min(name.find('.'), std::size_t{8}));
@@ -116,7 +92,7 @@ std::vector<std::string> base_names(std::vector<std::string> file_names) {
 
 std::string progress_lines(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += progress_line(name);
+  for (const std::string& name : names) text += progress_line(name) + "\r\n";
   return text;
 }
 
@@ -137,10 +113,11 @@ TEST(SearchRun, GroupInCurrentDirectory) {
 
   const ToolResult result = run_tool(scratch.path(), {"AA*.CBL"});
   EXPECT_EQ(0, result.exit_status);
-  EXPECT_EQ(banner_text() + progress_lines(order) + final_line("AA.XRF"),
-            result.console);
+  EXPECT_EQ(
+      banner_text() + progress_lines(order) + final_line("AA.XRF") + "\r\n",
+      result.console);
   const XrfPrograms xrf = read_xrf_programs(scratch / "AA.XRF");
-  EXPECT_EQ(summary("AA.XRF", 2, 2), xrf.summary);
+  EXPECT_EQ(summary_line("AA.XRF", 2, 2), xrf.summary);
   EXPECT_EQ((std::vector<std::string>{"AAONE", "AATWO"}), xrf.row_labels);
 }
 
@@ -155,8 +132,9 @@ TEST(SearchRun, GroupInAnotherDirectoryOpensTheFilesThere) {
       {"src/AA*.CBL", "src", "src/AA.XRF", "src/AA.XRF"},
       {"src\\AA*.CBL", "src", "src\\AA.XRF", "src/AA.XRF"},
       {"./src/AA*.CBL", "src", "./src/AA.XRF", "src/AA.XRF"},
-      // A drive is a directory of that name on this system.
-      {"C:AA*.CBL", "C:", "C:AA.XRF", "C:AA.XRF"},
+      // A drive is a directory of that name on this system, and the XRF
+      // file goes into it.
+      {"C:AA*.CBL", "C:", "C:AA.XRF", "C:/AA.XRF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);
@@ -171,11 +149,11 @@ TEST(SearchRun, GroupInAnotherDirectoryOpensTheFilesThere) {
 
     const ToolResult result = run_tool(scratch.path(), {c.group});
     EXPECT_EQ(0, result.exit_status);
-    EXPECT_EQ(
-        banner_text() + progress_line("AAONE.CBL") + final_line(c.output_name),
-        result.console);
+    EXPECT_EQ(banner_text() + progress_line("AAONE.CBL") + "\r\n" +
+                  final_line(c.output_name) + "\r\n",
+              result.console);
     const XrfPrograms xrf = read_xrf_programs(scratch / c.xrf_path);
-    EXPECT_EQ(summary(c.output_name, 1, 1), xrf.summary);
+    EXPECT_EQ(summary_line(c.output_name, 1, 1), xrf.summary);
     EXPECT_EQ(",RIGHT", xrf.heading);
     EXPECT_EQ((std::vector<std::string>{"AAONE"}), xrf.row_labels);
   }
@@ -205,10 +183,12 @@ TEST(SearchRun, TwelveFilesGiveTheFirstTenInDirectoryOrder) {
 
   const ToolResult result = run_tool(scratch.path(), {"P*.CBL"});
   EXPECT_EQ(0, result.exit_status);
-  EXPECT_EQ(banner_text() + progress_lines(first_ten) + final_line("P.XRF"),
+  EXPECT_EQ(banner_text() + progress_lines(first_ten) +
+                crlf_lines({">>>>> Files over the limit of 10, not read :002",
+                            final_line("P.XRF")}),
             result.console);
   const XrfPrograms xrf = read_xrf_programs(scratch / "P.XRF");
-  EXPECT_EQ(summary("P.XRF", 10, 10), xrf.summary);
+  EXPECT_EQ(summary_line("P.XRF", 10, 10), xrf.summary);
   EXPECT_EQ(base_names(first_ten), xrf.row_labels);
 }
 
@@ -239,20 +219,21 @@ TEST(SearchRun, UnopenableFileIsReportedAndTheLoopGoesOn) {
     std::vector<std::string> processed;
     for (std::size_t i = 0; i < 11; ++i) {
       if (i == failing) {
-        expected += not_open_line(order[i], STATUS_NO_ACCESS);
+        expected += crlf_lines({not_open_line(order[i], "9A")});
       } else {
-        expected += progress_line(order[i]);
+        expected += crlf_lines({progress_line(order[i])});
         processed.push_back(order[i]);
       }
     }
-    expected += final_line("P.XRF");
+    expected += crlf_lines({">>>>> Files over the limit of 10, not read :001",
+                            final_line("P.XRF")});
 
     const ToolResult result = run_tool(scratch.path(), {"P*.CBL"}, options);
     ASSERT_FALSE(result.timed_out) << "the search restarts after a failure";
     EXPECT_EQ(0, result.exit_status);
     EXPECT_EQ(expected, result.console);
     const XrfPrograms xrf = read_xrf_programs(scratch / "P.XRF");
-    EXPECT_EQ(summary("P.XRF", 10, 10), xrf.summary);
+    EXPECT_EQ(summary_line("P.XRF", 10, 10), xrf.summary);
     EXPECT_EQ(base_names(processed), xrf.row_labels);
   }
 }
@@ -270,16 +251,16 @@ TEST(SearchRun, EveryFileFailingStillWritesTheXrfFile) {
   }
   std::string expected = banner_text();
   for (const std::string& name : testing::directory_entries(scratch.path())) {
-    expected += not_open_line(name, STATUS_NO_ACCESS);
+    expected += crlf_lines({not_open_line(name, "9A")});
   }
-  expected += final_line("P.XRF");
+  expected += final_line("P.XRF") + "\r\n";
 
   const ToolResult result = run_tool(scratch.path(), {"P*.CBL"}, options);
   ASSERT_FALSE(result.timed_out) << "the search restarts after a failure";
   EXPECT_EQ(0, result.exit_status);
   EXPECT_EQ(expected, result.console);
   const XrfPrograms xrf = read_xrf_programs(scratch / "P.XRF");
-  EXPECT_EQ(summary("P.XRF", 0, 0), xrf.summary);
+  EXPECT_EQ(summary_line("P.XRF", 0, 0), xrf.summary);
   EXPECT_TRUE(xrf.row_labels.empty());
 }
 
@@ -309,10 +290,11 @@ TEST(SearchRun, OnlyRegularFilesWithWholeNamesAreDelivered) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(0, result.exit_status);
   const std::string output_name = today_yymmdd() + ".XRF";
-  EXPECT_EQ(banner_text() + progress_lines(order) + final_line(output_name),
-            result.console);
+  EXPECT_EQ(
+      banner_text() + progress_lines(order) + final_line(output_name) + "\r\n",
+      result.console);
   const XrfPrograms xrf = read_xrf_programs(scratch / output_name);
-  EXPECT_EQ(summary(output_name, 2, 1), xrf.summary);
+  EXPECT_EQ(summary_line(output_name, 2, 1), xrf.summary);
   EXPECT_EQ((std::vector<std::string>{"LLLLLLLL", "REAL"}), xrf.row_labels);
 }
 

@@ -23,13 +23,17 @@ namespace {
 
 struct Scenario {
   std::string_view directory;
-  std::string_view xrf_name;  // YYMMDD stands for the date
+  std::string_view xrf_name;  // YYMMDD stands for the date; "": none written
   int exit_status;
   // The XRF file's directory is made read-only, and the tool is run as an
   // unprivileged user when the test runs as root.
   bool read_only = false;
   long file_size_limit = 0;  // RLIMIT_FSIZE for the tool; 0: none
   std::string_view fault;    // what goes wrong when the scenario fails
+  // When the group holds more files than a run reads, which of them are
+  // read depends on directory order: the file names of the progress lines
+  // are then compared as this text (expected.console spells it so).
+  std::string_view progress_name_mask = {};
 };
 
 // Names the scenario in a failure message instead of dumping its bytes.
@@ -57,6 +61,24 @@ const Scenario SCENARIOS[] = {
      "a directory that refuses the XRF file is reported as success"},
     {"output_too_large", "AA.XRF", 1, false, 50,
      "a refused write is reported as success or leaves a cut XRF file"},
+    {"own_output_not_read", "AA.XRF", 0, false, 0,
+     "an XRF file that the group matches is read as a source"},
+    {"quoted_names", "Q.XRF", 0, false, 0,
+     "a name or label with a comma or a double quote is written bare and "
+     "shifts the columns after it"},
+    {"drive_style_directory", "x:/AA.XRF", 0, false, 0,
+     "the XRF file of a group in the directory x: goes into the current "
+     "directory as x:AA.XRF instead of into x:"},
+    {"help_option", "", 0, false, 0,
+     "--help is searched for as a file instead of showing the usage text"},
+    {"short_help_option", "", 0, false, 0,
+     "-h is searched for as a file instead of showing the usage text"},
+    {"version_option", "", 0, false, 0,
+     "--version is searched for as a file instead of showing the banner"},
+    {"files_over_the_limit", "SAME.XRF", 0, false, 0,
+     "the files past the tenth are not counted, or counted somewhere else "
+     "than right after the last progress line",
+     "SAME.C??"},
 };
 
 bool is_directory(const std::string& path) {
@@ -92,7 +114,8 @@ std::vector<std::string> split_words(const std::string& text) {
 // lines that begin with ">> " is sorted before the consoles are compared.
 // Every byte of every line, their number and their place between the
 // banner and the last line are still checked.
-std::string with_progress_sorted(const std::string& console) {
+std::string with_progress_sorted(const std::string& console,
+                                 std::string_view name_mask = {}) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < console.size();) {
     std::size_t end = console.find('\n', start);
@@ -103,6 +126,14 @@ std::string with_progress_sorted(const std::string& console) {
   const auto is_progress = [](const std::string& line) {
     return line.rfind(">> ", 0) == 0;
   };
+  if (!name_mask.empty()) {
+    for (std::string& line : lines) {
+      if (is_progress(line) && line.size() > 3 + SOURCE_NAME_LENGTH) {
+        line.replace(3, SOURCE_NAME_LENGTH,
+                     padded(name_mask, SOURCE_NAME_LENGTH));
+      }
+    }
+  }
   for (auto run = lines.begin(); run != lines.end();) {
     run = std::find_if(run, lines.end(), is_progress);
     const auto after = std::find_if_not(run, lines.end(), is_progress);
@@ -123,6 +154,8 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
       std::string(TABULON_TESTDATA) + "/" + std::string(scenario.directory);
   ScratchDirectory scratch;
   copy_tree(source, scratch.path());
+  std::vector<std::string> before = directory_entries(scratch.path());
+  std::sort(before.begin(), before.end());
 
   ToolOptions options;
   options.file_size_limit = scenario.file_size_limit;
@@ -142,16 +175,23 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
   EXPECT_EQ(with_progress_sorted(
                 banner_text() +
                 with_date(read_file(source + "/expected.console"), date)),
-            with_progress_sorted(result.console));
+            with_progress_sorted(result.console, scenario.progress_name_mask));
   const std::string xrf =
       scratch / with_date(std::string(scenario.xrf_name), date);
-  if (scenario.exit_status == 0) {
+  if (scenario.xrf_name.empty()) {
+    // Checked below with the directory: nothing is written at all.
+  } else if (scenario.exit_status == 0) {
     EXPECT_EQ(with_date(read_file(source + "/expected.XRF"), date),
               read_file(xrf));
   } else if (is_directory(source + "/" + std::string(scenario.xrf_name))) {
     EXPECT_TRUE(is_directory(xrf)) << "the directory was replaced";
   } else {
     EXPECT_FALSE(file_exists(xrf)) << "an XRF file was left behind";
+  }
+  if (scenario.exit_status != 0 || scenario.xrf_name.empty()) {
+    std::vector<std::string> after = directory_entries(scratch.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after) << "a run without an XRF file left a file";
   }
 }
 

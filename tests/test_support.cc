@@ -34,24 +34,26 @@ ScratchDirectory::ScratchDirectory() {
   if (::mkdtemp(buffer.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
   }
-  path_ = buffer.data();
-  ::chmod(path_.c_str(), 0777);  // reachable by an unprivileged child
+  created_path = buffer.data();
+  ::chmod(created_path.c_str(), 0777);  // reachable by an unprivileged child
 }
 
-ScratchDirectory::~ScratchDirectory() { remove_tree(path_); }
+ScratchDirectory::~ScratchDirectory() { remove_tree(created_path); }
 
 std::string ScratchDirectory::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return created_path + "/" + std::string(name);
 }
 
 InDirectory::InDirectory(const std::string& path) {
   char* here = ::getcwd(nullptr, 0);
-  previous_ = here != nullptr ? here : "";
+  previous_directory = here != nullptr ? here : "";
   std::free(here);
   EXPECT_EQ(0, ::chdir(path.c_str())) << path;
 }
 
-InDirectory::~InDirectory() { EXPECT_EQ(0, ::chdir(previous_.c_str())); }
+InDirectory::~InDirectory() {
+  EXPECT_EQ(0, ::chdir(previous_directory.c_str()));
+}
 
 std::vector<std::string> directory_entries(const std::string& path) {
   std::vector<std::string> names;
@@ -138,6 +140,19 @@ void show_into(Console& console, std::string& text) {
   console.sink_context = &text;
 }
 
+CapturedConsole::CapturedConsole() {
+  console.sink = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<CapturedConsole*>(context)->pieces.emplace_back(bytes, size);
+  };
+  console.sink_context = this;
+}
+
+std::string CapturedConsole::shown() const {
+  std::string all;
+  for (const std::string& piece : pieces) all += piece;
+  return all;
+}
+
 std::string today_yymmdd() {
   const time_t now = ::time(nullptr);
   tm local{};
@@ -166,6 +181,34 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+std::string progress_line(std::string_view file) {
+  return ">> " + padded(file, SOURCE_NAME_LENGTH) +
+         " is processing. << complete.";
+}
+
+std::string not_open_line(std::string_view file, std::string_view status) {
+  return " >>> Terget File(" + padded(file, SOURCE_NAME_LENGTH) +
+         ") is not OPEN (" + std::string(status) + ")-";
+}
+
+std::string final_line(std::string_view output_name) {
+  return ">>>>> Output File Name :" + std::string(output_name);
+}
+
+std::string summary_line(std::string_view output_name, int programs,
+                         int columns) {
+  char counts[16];
+  std::snprintf(counts, sizeof counts, ",%03d,%03d", programs % 1000,
+                columns % 1000);
+  return std::string(output_name) + ",20" + today_yymmdd() + counts;
+}
+
 ToolResult run_in_process(const std::vector<std::string>& arguments,
                           const std::string& date) {
   std::vector<const char*> pointers;
@@ -183,27 +226,60 @@ ToolResult run_in_process(const std::vector<std::string>& arguments,
   return result;
 }
 
-ToolResult run_tool(const std::string& directory,
-                    const std::vector<std::string>& arguments,
-                    const ToolOptions& options) {
+namespace {
+
+// What a child needs before exec to start as a shell starts a command.
+void reset_signals() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigemptyset(&default_action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::sigaction(signal_number, &default_action, nullptr);  // KILL, STOP fail
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Runs argv in `directory`, with the options' limits, user and output,
+// and collects what it writes to its standard output.
+ToolResult run_child(const std::string& directory,
+                     std::vector<std::string> argv_text,
+                     const ToolOptions& options,
+                     const std::vector<std::string>& environment = {}) {
   ToolResult result;
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return result;
   }
-  std::vector<std::string> argv_text{TABULON_BINARY};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  if (options.output == ToolOutput::reader_gone) {
+    ::close(pipe_ends[0]);
+    pipe_ends[0] = -1;
+  }
   std::vector<char*> argv;
   for (std::string& argument : argv_text) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment_text = environment;
+  std::vector<char*> envp;
+  for (std::string& variable : environment_text) {
+    envp.push_back(variable.data());
+  }
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    envp.push_back(*variable);
+  }
+  envp.push_back(nullptr);
 
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    reset_signals();
+    if (options.output == ToolOutput::closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(pipe_ends[1], STDOUT_FILENO);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(120);
     if (options.file_size_limit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                    static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -216,12 +292,12 @@ ToolResult run_tool(const std::string& directory,
     if (options.user != static_cast<uid_t>(-1) && ::setuid(options.user) != 0) {
       ::_exit(122);
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
   if (child < 0) {
-    ::close(pipe_ends[0]);
+    if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     return result;
   }
@@ -237,6 +313,18 @@ ToolResult run_tool(const std::string& directory,
       ::kill(child, SIGKILL);
       break;
     }
+    if (pipe_ends[0] < 0) {
+      // Nothing to read: poll the child until it ends.
+      int status = 0;
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child) {
+        result.exit_status =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+      }
+      ::usleep(2000);
+      continue;
+    }
     pollfd wait_for{pipe_ends[0], POLLIN, 0};
     const int ready = ::poll(&wait_for, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
@@ -246,13 +334,31 @@ ToolResult run_tool(const std::string& directory,
     if (got <= 0) break;
     result.console.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(pipe_ends[0]);
+  if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ToolResult run_tool(const std::string& directory,
+                    const std::vector<std::string>& arguments,
+                    const ToolOptions& options) {
+  std::vector<std::string> argv_text{TABULON_BINARY};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  return run_child(directory, argv_text, options);
+}
+
+ToolResult run_shell(const std::string& directory, const std::string& script,
+                     int timeout_seconds) {
+  ToolOptions options;
+  options.timeout_seconds = timeout_seconds;
+  return run_child(directory, {"/bin/bash", "-c", script}, options,
+                   {std::string("TABULON=") + TABULON_BINARY});
 }
 
 bool unprivileged_user(uid_t& user, gid_t& group) {
@@ -265,11 +371,12 @@ bool unprivileged_user(uid_t& user, gid_t& group) {
 }
 
 std::string banner_text() {
-  std::string text;
-  Console console;
-  show_into(console, text);
-  show_banner(console);
-  return text;
+  const std::string contact_indent(30, ' ');
+  return crlf_lines(
+      {"TABULON (Verdigrid) version 1.04  (C) 2026 The TABULON "
+       "developers. Free to use, copy and change.",
+       contact_indent + "E-Mail    : tabulon@example.invalid",
+       contact_indent + "Home Page : https://tabulon.example.invalid/"});
 }
 
 }  // namespace tabulon::testing

@@ -24,12 +24,12 @@ class ScratchDirectory {
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return created_path; }
   // path() + "/" + name
   std::string operator/(std::string_view name) const;
 
  private:
-  std::string path_;
+  std::string created_path;
 };
 
 // Makes `path` the current directory for as long as the object lives.
@@ -41,7 +41,7 @@ class InDirectory {
   InDirectory& operator=(const InDirectory&) = delete;
 
  private:
-  std::string previous_;
+  std::string previous_directory;
 };
 
 // The names in a directory, without "." and "..", in the order readdir
@@ -70,6 +70,19 @@ std::string called_name(std::string_view record);
 // Points the console's sink at `text`: everything shown is appended to it.
 void show_into(Console& console, std::string& text);
 
+// A console whose output collects in `pieces`, one per sink call, so that
+// a test sees both the bytes and how they were split.
+struct CapturedConsole {
+  std::vector<std::string> pieces;
+  Console console;
+
+  CapturedConsole();
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+  // Every piece, in order.
+  std::string shown() const;
+};
+
 // Today's date as YYMMDD, as the tool forms it.
 std::string today_yymmdd();
 // `text` with every "YYMMDD" replaced by `date`.
@@ -77,6 +90,20 @@ std::string with_date(std::string text, const std::string& date);
 
 // Joins lines with CR LF after each.
 std::string crlf_lines(const std::vector<std::string>& lines);
+
+// `text` cut or padded with spaces to `width`.
+std::string padded(std::string_view text, std::size_t width);
+
+// The console lines of a run, as the tool shows them, without their line
+// end: a file read to its end, a file that did not open (`status` is its
+// two characters), the final line.
+std::string progress_line(std::string_view file);
+std::string not_open_line(std::string_view file, std::string_view status);
+std::string final_line(std::string_view output_name);
+
+// The XRF file's summary line for today: NAME,20YYMMDD,ppp,ccc.
+std::string summary_line(std::string_view output_name, int programs,
+                         int columns);
 
 // The console and exit status of one run.
 struct ToolResult {
@@ -90,28 +117,46 @@ struct ToolResult {
 ToolResult run_in_process(const std::vector<std::string>& arguments,
                           const std::string& date = "");
 
+// Where the tool's standard output goes.
+enum class ToolOutput {
+  captured,     // a pipe that the test reads to the end
+  closed,       // descriptor 1 closed, as `>&-` leaves it
+  reader_gone,  // a pipe whose reading end is closed before the start
+};
+
 struct ToolOptions {
-  // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; 0: none.
+  // RLIMIT_FSIZE in bytes for the child, as `ulimit -f` sets it; 0: none.
   long file_size_limit = 0;
   // Run as this user and group (for tests that need the checks of an
   // unprivileged user); -1: unchanged.
   uid_t user = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
+  ToolOutput output = ToolOutput::captured;
   // The child is killed after this many seconds.
   int timeout_seconds = 60;
 };
 
 // Runs the built tabulon binary in `directory` with the arguments (passed
-// as they are: no shell, so wildcards reach the tool).
+// as they are: no shell, so wildcards reach the tool). The child starts as
+// a user's shell starts a command: every signal at its default disposition
+// and none blocked. exit_status is 128 plus the signal's number for a child
+// that a signal ended.
 ToolResult run_tool(const std::string& directory,
                     const std::vector<std::string>& arguments,
                     const ToolOptions& options = {});
+
+// Runs `script` with bash in `directory`, started as run_tool starts the
+// tool, with $TABULON naming the built binary. The console is bash's
+// output; the exit status is bash's.
+ToolResult run_shell(const std::string& directory, const std::string& script,
+                     int timeout_seconds = 60);
 
 // An unprivileged user to run as ("nobody"), when this process is root and
 // such a user exists; false otherwise.
 bool unprivileged_user(uid_t& user, gid_t& group);
 
-// The banner lines the tool shows first, with CR LF.
+// The banner lines the tool shows first, with CR LF, written out here so
+// that a fault in show_banner cannot pass by building the expectation.
 std::string banner_text();
 
 }  // namespace tabulon::testing

@@ -1,5 +1,7 @@
 #include "textio/console.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,6 +126,17 @@ void stop_run(Console& console, int return_code) {
   console.stopped = true;
   console.exit_status =
       (return_code >= 0 && return_code <= 255) ? return_code : 255;
+}
+
+void prepare_process() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open takes the lowest free number, which is this one.
+    const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened >= 0 && opened != descriptor) ::close(opened);
+  }
 }
 
 }  // namespace tabulon

@@ -20,9 +20,12 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string_view>
+
+#include "textio/fixed_text.h"
 
 namespace tabulon {
 
@@ -51,6 +54,30 @@ struct Console {
   std::size_t pending_size = 0;
 };
 
+// One console line assembled from its pieces (texts and fields at their
+// full width), so that every message is built the same way and reaches
+// the terminal in one write: show it with show_line, or with show_text
+// when the line goes on. N is the widest that the pieces can add up to,
+// a sum of named widths; a piece past it is a programming mistake, cut
+// at N.
+template <std::size_t N>
+struct ConsoleLine {
+  std::array<char, N> characters;
+  std::size_t used = 0;
+
+  ConsoleLine& operator<<(std::span<const char> piece) {
+    assert(piece.size() <= N - used);
+    const std::size_t count = piece.size() < N - used ? piece.size() : N - used;
+    move_text(std::span<char>(characters).subspan(used, count),
+              piece.first(count));
+    used += count;
+    return *this;
+  }
+  std::span<const char> text() const {
+    return std::span<const char>(characters).first(used);
+  }
+};
+
 // Shows the text without its trailing spaces, then LINE_END. A text of
 // spaces only gives an empty line; an empty span shows nothing at all.
 void show_line(Console& console, std::span<const char> text);
@@ -75,5 +102,15 @@ void take_current_date(const Console& console, std::span<char> field);
 // stopped. The caller returns at once; main returns console.exit_status.
 // Later stops keep the first status.
 void stop_run(Console& console, int return_code);
+
+// Readies the process for a run whose writes report their failures, and
+// is called once, by main, before anything is shown. SIGPIPE and SIGXFSZ
+// are ignored: a console whose reader has gone, or a file that would pass
+// the file-size limit, makes the write fail instead of ending the process
+// (the console drops such a write, a text file reports it in its status).
+// Each of descriptors 0, 1 and 2 that is closed is opened on /dev/null, so
+// that no file of the run takes its number and receives console output.
+// Changes nothing else; never fails in a way the run could see.
+void prepare_process();
 
 }  // namespace tabulon

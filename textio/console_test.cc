@@ -17,25 +17,7 @@
 namespace tabulon {
 namespace {
 
-// A console whose output collects in `pieces`, one per sink call, so
-// that a test sees both the bytes and how they were split.
-struct CapturedConsole {
-  std::vector<std::string> pieces;
-  Console console;
-
-  CapturedConsole() {
-    console.sink = [](void* context, const char* bytes, std::size_t size) {
-      static_cast<CapturedConsole*>(context)->pieces.emplace_back(bytes, size);
-    };
-    console.sink_context = this;
-  }
-
-  std::string shown() const {
-    std::string all;
-    for (const std::string& piece : pieces) all += piece;
-    return all;
-  }
-};
+using testing::CapturedConsole;
 
 std::span<const char> text_of(std::string_view text) {
   return std::span<const char>(text.data(), text.size());
@@ -96,6 +78,20 @@ TEST(ShowText, ThenShowLineGivesOneConsoleLine) {
   show_line(captured.console, text_of("NEXT   "));
   EXPECT_EQ(">> PROG1.CBL   is processing. << complete.\r\nNEXT\r\n",
             captured.shown());
+}
+
+// Fields keep their full width inside the line; only the end of the whole
+// line loses its trailing spaces, and the line is one piece.
+TEST(ConsoleLine, JoinsPiecesAtFullWidthIntoOneLine) {
+  CapturedConsole captured;
+  const std::array<char, 8> field{'A', 'B', ' ', ' ', ' ', ' ', ' ', ' '};
+  ConsoleLine<3 + 8 + 4 + 8> line;
+  line << text_of(">> ") << field << text_of("(ok)") << field;
+  EXPECT_EQ(3u + 8 + 4 + 8, line.text().size());
+  show_line(captured.console, line.text());
+  ASSERT_EQ(2u, captured.pieces.size());  // the line, then its line end
+  EXPECT_EQ(">> AB      (ok)AB", captured.pieces[0]);
+  EXPECT_EQ("\r\n", captured.pieces[1]);
 }
 
 TEST(ShowText, ReachesTheSinkBeforeReturning) {

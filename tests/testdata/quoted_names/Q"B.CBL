@@ -1,0 +1,4 @@
+       IDENTIFICATION DIVISION.
+       PROCEDURE DIVISION.
+           CALL 'X"Y'.
+           CALL 'PLAIN'.

@@ -1,0 +1,5 @@
+       IDENTIFICATION DIVISION.
+       PROCEDURE DIVISION.
+           CALL 'A,B'.
+           CALL WS-PGM, USING WK-AREA.
+           CALL 'PLAIN'.

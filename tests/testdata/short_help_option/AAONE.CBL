@@ -1,0 +1,5 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. AAONE.
+       PROCEDURE DIVISION.
+           CALL 'AATWO'.
+           STOP RUN.
