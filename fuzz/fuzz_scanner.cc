@@ -9,7 +9,8 @@
 // entry with a non-blank name that its program holds once, a call_count
 // of at least 1 and a first_line below 100000; every entry after
 // name_count free. The program's entries are also compared with a second
-// reading of the file through split_line_words and extract_call_operand.
+// reading of the file through split_line_words and extract_call_operand,
+// which reads every record where the scan skips the plain lines.
 // Then number_called_names must number the names densely 1 to
 // column_count in byte order, and sort_programs must order the programs.
 //

@@ -5,8 +5,11 @@
 // whose first word is CALL. Recognition is positional, line by line, and
 // byte-exact: words are taken from columns 7 to 72, the indicator word is
 // dropped, a space or a period ends a word, quotes mean nothing to the
-// split, keywords match in upper case only. The scanner shows nothing of
-// its own; the tables and the reader show their lines.
+// split, keywords match in upper case only. Lines that cannot begin with
+// the keyword that matters at that point (PROCEDURE before the header,
+// CALL after it) are passed over by the text layer without being read
+// into records, and still count in line_number. The scanner shows
+// nothing of its own; the tables and the reader show their lines.
 #pragma once
 
 #include <array>

@@ -4,8 +4,9 @@
 // A SourceReader reads the source file that the driver opened, through
 // its TextFile and 80-character record, and delivers the next line whose
 // indicator (column 7) is not "*". It counts every record it reads in
-// line_number, comment lines and the read that meets the end included. It
-// neither opens nor closes the file.
+// line_number, comment lines and the read that meets the end included;
+// the scanner adds the records it has the text layer skip. It neither
+// opens nor closes the file.
 #pragma once
 
 #include <cstdint>
