@@ -153,7 +153,13 @@ peak_rss() {
 
 # --- machine ---------------------------------------------------------------
 cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //' || true)
-say "=== machine: ${cpu:-unknown CPU}, $(nproc) CPUs, $(uname -sr)," \
+# Which search the plain-line skip takes on this processor.
+vector=portable
+if [ "$(uname -m)" = x86_64 ]; then
+  vector=SSE2
+  if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then vector=AVX2; fi
+fi
+say "=== machine: ${cpu:-unknown CPU} ($vector), $(nproc) CPUs, $(uname -sr)," \
   "load $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?')"
 
 # --- throughput ------------------------------------------------------------
