@@ -137,13 +137,16 @@ void finish(benchmark::State& state, const CorpusFile& file,
   state.SetItemsProcessed(static_cast<std::int64_t>(records));
 }
 
-void ReadTextRecord(benchmark::State& state) {
-  const CorpusFile& corpus_file = corpus().file(state.range(0));
-  Source source(corpus_file.path);
+// Every record of the file, each read after a skip of the plain lines
+// when `key` is given.
+void read_every_record(benchmark::State& state, const CorpusFile& corpus_file,
+                       Source& source,
+                       const std::array<char, PLAIN_KEY_LENGTH>* key) {
   std::size_t records = 0;
   for (auto _ : state) {
     source.open(state);
     for (;;) {
+      if (key != nullptr) records += skip_plain_records(source.file, *key);
       read_text_record(source.file);
       if (source.file.status != STATUS_OK) break;
       ++records;
@@ -152,6 +155,12 @@ void ReadTextRecord(benchmark::State& state) {
     close_text_file(source.file);
   }
   finish(state, corpus_file, records);
+}
+
+void ReadTextRecord(benchmark::State& state) {
+  const CorpusFile& corpus_file = corpus().file(state.range(0));
+  Source source(corpus_file.path);
+  read_every_record(state, corpus_file, source, nullptr);
 }
 BENCHMARK(ReadTextRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -165,19 +174,7 @@ void SkipPlainRecords(benchmark::State& state) {
   Source source(corpus_file.path);
   source.file.plain_line_search = search;
   constexpr std::array<char, PLAIN_KEY_LENGTH> key{'C', 'A', 'L', 'L'};
-  std::size_t records = 0;
-  for (auto _ : state) {
-    source.open(state);
-    for (;;) {
-      records += skip_plain_records(source.file, key);
-      read_text_record(source.file);
-      if (source.file.status != STATUS_OK) break;
-      ++records;
-    }
-    benchmark::DoNotOptimize(source.record);
-    close_text_file(source.file);
-  }
-  finish(state, corpus_file, records);
+  read_every_record(state, corpus_file, source, &key);
 }
 BENCHMARK(SkipPlainRecords)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
