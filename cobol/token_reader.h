@@ -38,7 +38,7 @@
 // - `*>` starts a comment that runs to the end of the line, anywhere
 //   outside a literal, in both formats.
 // - Separators: blank, tab, comma, semicolon, control characters; a
-//   period followed by a blank or the end of the line (a period token,
+//   period followed by a blank, `=` or the end of the line (a period token,
 //   elsewhere part of its word, as in 1.5); parentheses (tokens of their
 //   own); `==` (the pseudo-text delimiter, always a word of its own, so
 //   `=` never joins a word). A quote ends a word, except after X, Z, N,
