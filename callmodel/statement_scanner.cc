@@ -450,6 +450,7 @@ struct StatementScannerState {
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
   Keyword keyword = Keyword::none;
+  Keyword previous = Keyword::none;  // the keyword of the token before
   std::string key;  // a data name in upper case, for the tables
 
   // The statement being read.
@@ -814,7 +815,9 @@ void take_free(State& s, const Token& token) {
       start_statement(s, Step::move_sender, token);
       return;
     case Keyword::entry:
-      start_statement(s, Step::entry, token);
+      // `SET pointer TO ENTRY 'name'` names a program; it is no ENTRY
+      // statement of this unit.
+      if (s.previous != Keyword::to) start_statement(s, Step::entry, token);
       return;
     case Keyword::end:
       start_statement(s, Step::after_end, token);
@@ -1169,6 +1172,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
     }
   }
   s.entry_start = token.kind == TokenKind::period;
+  s.previous = s.keyword;
 }
 
 void finish_scan(StatementScanner& scanner) {

@@ -231,6 +231,8 @@ TEST(ProgramUnits, AddsEntryNamesToTheirUnit) {
        "A@1 entry A1; B@2 in A entry B1", "", ""},
       {"ENTRY 'E1'.", "T@1 entry E1", "", ""},
       {"PROGRAM-ID. A.\nENTRY WS-NAME.", "A@1", "", ""},
+      {"PROGRAM-ID. A.\nSET WS-PTR TO ENTRY 'OTHER'.\nCALL WS-PTR.", "A@1",
+       "A>WS-PTR unresolved WS-PTR<none @3:1", ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
 }
