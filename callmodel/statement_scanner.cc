@@ -12,10 +12,6 @@
 namespace tabulon {
 namespace {
 
-// The longest word the scanner compares against its keywords and verbs;
-// a longer word is none of them and is never copied.
-constexpr std::size_t KEYWORD_LIMIT = 16;
-
 enum class Keyword : std::uint8_t {
   none,
   all,
@@ -47,22 +43,8 @@ enum class Keyword : std::uint8_t {
   xctl,
 };
 
-struct UpperWord {
-  std::array<char, KEYWORD_LIMIT> text{};
-  std::size_t size = 0;
-  std::string_view view() const { return {text.data(), size}; }
-};
-
 char upper_char(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// False for a word too long to be a keyword; `out` is then empty.
-bool upper_word(std::string_view text, UpperWord& out) {
-  out.size = 0;
-  if (text.size() > KEYWORD_LIMIT) return false;
-  for (char c : text) out.text[out.size++] = upper_char(c);
-  return true;
 }
 
 // A word of up to 16 bytes as two integers, byte i at bits 8i, each
@@ -322,15 +304,6 @@ bool is_statement_word(std::string_view text) {
                             word_key(word_bits(text), text.size()));
 }
 
-// Call conventions that some compilers accept between CALL and its target.
-bool is_call_convention(std::string_view w) {
-  UpperWord upper;
-  if (!upper_word(w, upper)) return false;
-  const std::string_view u = upper.view();
-  return u == "STATIC" || u == "STDCALL" || u == "WINAPI" || u == "PASCAL" ||
-         u == "CDECL" || u == "FASTCALL";
-}
-
 std::string_view without_trailing_blanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -342,6 +315,13 @@ bool same_name(std::string_view a, std::string_view b) {
     if (upper_char(a[i]) != upper_char(b[i])) return false;
   }
   return true;
+}
+
+// Call conventions that some compilers accept between CALL and its target.
+bool is_call_convention(std::string_view w) {
+  return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
+         same_name(w, "WINAPI") || same_name(w, "PASCAL") ||
+         same_name(w, "CDECL") || same_name(w, "FASTCALL");
 }
 
 void assign_upper(std::string& out, std::string_view text) {
