@@ -534,7 +534,6 @@ bool read_more(LineInput& input) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0) input.error = errno;
     input.at_eof = true;
     return false;
