@@ -138,6 +138,14 @@ void append_blanks(Token& token, std::size_t count) {
 }
 
 inline SourcePosition position_at(const Lexer& lexer, const char* at) {
+  if (lexer.expanded_line) {
+    const auto column = static_cast<std::size_t>(at - lexer.expanded.data());
+    return {lexer.file, saturated(lexer.line_number),
+            lexer.expanded_bytes[column < FIXED_TEXT_END ? column
+                                                         : FIXED_TEXT_END - 1] +
+                1,
+            lexer.chain};
+  }
   return {lexer.file, saturated(lexer.line_number),
           saturated(lexer.piece_column +
                     static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
@@ -312,6 +320,26 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   return same_word(name_at(n, lexer.end), "DIVISION");
 }
 
+// A fixed-format line with tabs, read from its expansion.
+void expand_tabs(Lexer& lexer) {
+  const std::size_t size = static_cast<std::size_t>(lexer.end - lexer.p);
+  const std::size_t head = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
+  if (std::memchr(lexer.p, '\t', head) == nullptr) return;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < size && column < FIXED_TEXT_END; ++i) {
+    const char c = lexer.p[i];
+    do {
+      lexer.expanded[column] = c == '\t' ? ' ' : c;
+      lexer.expanded_bytes[column] = static_cast<std::uint32_t>(i);
+      ++column;
+    } while (c == '\t' && column % TAB_COLUMNS != 0 && column < FIXED_TEXT_END);
+  }
+  lexer.expanded_line = true;
+  lexer.piece_start = lexer.expanded.data();
+  lexer.p = lexer.expanded.data();
+  lexer.end = lexer.p + column;
+}
+
 // Takes the next physical line that holds text to read; false at the end
 // of the file.
 bool load_line(Lexer& lexer) {
@@ -324,6 +352,8 @@ bool load_line(Lexer& lexer) {
     ++lexer.line_number;
     lexer.piece_column = 0;
     take_piece(lexer, piece);
+    lexer.expanded_line = false;
+    if (lexer.format == SourceFormat::fixed) expand_tabs(lexer);
     const char* line_start = lexer.p;
     const LineKind kind = lexer.format == SourceFormat::fixed
                               ? classify_fixed_line(lexer, lexer.p, lexer.end)
@@ -534,7 +564,6 @@ bool read_more(LineInput& input) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0) input.error = errno;
     input.at_eof = true;
     return false;
@@ -606,7 +635,11 @@ SourceFormat detect_source_format(std::string_view block) {
     if (line.size() >= 2 && s[0] == '*' && s[1] == '>') {
       return SourceFormat::free;
     }
-    const std::size_t column = static_cast<std::size_t>(first - s);
+    std::size_t column = 0;  // tabs stop every TAB_COLUMNS columns
+    for (const char* q = s; q < first; ++q) {
+      column =
+          *q == '\t' ? (column / TAB_COLUMNS + 1) * TAB_COLUMNS : column + 1;
+    }
     if (column >= 6 || !is_name_char(*first)) continue;
     const std::string_view word = name_at(first, e);
     if (column + word.size() <= 6) continue;  // ends inside columns 1-6
