@@ -1140,19 +1140,24 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 
 void scan_token(StatementScanner& scanner, const Token& token) {
   State& s = *scanner.state;
-  s.keyword = Keyword::none;
-  if (token.kind == TokenKind::word) s.keyword = classify(token.text);
-  if (s.keyword == Keyword::program_id && s.step != Step::free) {
-    break_statement(s);
-  }
-  if (s.keyword == Keyword::program_id) {
+  const bool word = token.kind == TokenKind::word;
+  const Keyword keyword = word ? classify(token.text) : Keyword::none;
+  s.keyword = keyword;
+  // Most tokens stand between the statements the scanner reads and are
+  // no keyword: they cost only this test. A word after a period may be a
+  // level number. (The test reads `keyword`, not the field just written:
+  // a wider load of the fields around it would wait for that store.)
+  if (keyword == Keyword::none && s.step == Step::free &&
+      !(word && s.entry_start)) {
+  } else if (keyword == Keyword::program_id) {
+    if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
   } else {
     while (!take_in_step(s, token)) {
     }
   }
   s.entry_start = token.kind == TokenKind::period;
-  s.previous = s.keyword;
+  s.previous = keyword;
 }
 
 void finish_scan(StatementScanner& scanner) {
