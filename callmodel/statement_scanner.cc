@@ -390,7 +390,8 @@ struct UnitFrame {
   std::size_t program = 0;  // index in FileResult::programs once named
   std::string name;
   bool in_procedure = false;
-  std::vector<std::string> entry_names;
+  std::vector<std::string> entry_names;  // not yet in its ProgramUnit
+  std::unordered_set<std::string, NameHash, NameEqual> entry_seen;
   std::vector<std::size_t> calls;    // every call of the unit
   std::vector<std::size_t> pending;  // the calls through a data name
   // Units opened while this one was the innermost, and the nested units
@@ -447,7 +448,11 @@ struct StatementScannerState {
   const std::vector<std::vector<CopySite>>* chains = nullptr;
 
   std::vector<UnitFrame> units;  // the innermost last; never empty
-  std::string last_outer_name;   // the last outermost unit that ended
+  // The last outermost unit that ended, an index in FileResult::programs.
+  std::size_t last_outer = 0;
+  // The stack places of the named open units, by name, innermost last,
+  // so that END PROGRAM finds its unit however many are open.
+  NameMap<std::vector<std::size_t>> open_units;
   std::vector<Expansion> expansions;
 
   Step step = Step::free;
@@ -651,32 +656,34 @@ void close_unit(State& s, bool by_end_program) {
       s.result->programs.push_back(std::move(program));
     } else if (!frame.calls.empty() || !frame.entry_names.empty()) {
       // After the last END PROGRAM: the unit that ended there keeps them.
+      frame.program = s.last_outer;
+      frame.name = s.result->programs[frame.program].name;
+      frame.named = true;
       if (!frame.calls.empty()) {
         const CallRecord& first = s.result->calls[frame.calls.front()];
         s.result->warnings.push_back(
             Warning{first.at.file,
                     first.at.line,
-                    "call after END PROGRAM " + s.last_outer_name +
-                        " is counted as " + s.last_outer_name + "'s",
+                    "call after END PROGRAM " + frame.name + " is counted as " +
+                        frame.name + "'s",
                     {}});
       }
-      for (std::size_t i = s.result->programs.size(); i-- > 0;) {
-        if (s.result->programs[i].name == s.last_outer_name) {
-          frame.program = i;
-          break;
-        }
-      }
-      frame.name = s.last_outer_name;
-      frame.named = true;
     }
+  } else {
+    std::vector<std::size_t>& places = s.open_units[frame.name];
+    places.pop_back();
+    if (places.empty()) s.open_units.erase(frame.name);
   }
   if (frame.named) {
     ProgramUnit& program = s.result->programs[frame.program];
-    for (std::string& entry : frame.entry_names) {
-      const bool known = std::any_of(
-          program.entry_names.begin(), program.entry_names.end(),
-          [&](const std::string& e) { return same_name(e, entry); });
-      if (!known) program.entry_names.push_back(std::move(entry));
+    if (!frame.entry_names.empty()) {
+      std::unordered_set<std::string, NameHash, NameEqual> known(
+          program.entry_names.begin(), program.entry_names.end());
+      for (std::string& entry : frame.entry_names) {
+        if (known.insert(entry).second) {
+          program.entry_names.push_back(std::move(entry));
+        }
+      }
     }
     for (std::size_t call : frame.calls) {
       s.result->calls[call].caller = frame.name;
@@ -689,14 +696,17 @@ void close_unit(State& s, bool by_end_program) {
     }
   }
   std::vector<std::size_t> children = std::move(frame.children);
-  std::string name = std::move(frame.name);
   const bool named = frame.named;
+  const std::size_t program = frame.program;
   s.units.pop_back();
   if (s.units.empty()) {
-    if (named) s.last_outer_name = std::move(name);
+    if (named) s.last_outer = program;
     s.units.emplace_back();
   } else if (!by_end_program) {
+    // The shorter list goes into the longer one: a chain of units that
+    // one outer END PROGRAM ends passes its units down in linear time.
     std::vector<std::size_t>& outer = unit(s).children;
+    if (outer.size() < children.size()) outer.swap(children);
     outer.insert(outer.end(), children.begin(), children.end());
   }
 }
@@ -717,6 +727,15 @@ void open_unit(State& s, std::string_view name) {
   frame.program = index;
   frame.name = name;
   frame.in_procedure = false;
+  s.open_units[frame.name].push_back(s.units.size() - 1);
+}
+
+void add_entry(State& s, std::string_view literal) {
+  const std::string_view name = without_trailing_blanks(literal);
+  if (name.empty()) return;
+  UnitFrame& frame = unit(s);
+  if (frame.entry_seen.emplace(name).second)
+    frame.entry_names.emplace_back(name);
 }
 
 void end_program(State& s, std::string_view name) {
@@ -728,12 +747,8 @@ void end_program(State& s, std::string_view name) {
     return;
   }
   std::size_t match = s.units.size();
-  for (std::size_t i = s.units.size(); i-- > 0;) {
-    if (s.units[i].named && same_name(s.units[i].name, name)) {
-      match = i;
-      break;
-    }
-  }
+  const auto open = s.open_units.find(name);
+  if (open != s.open_units.end()) match = open->second.back();
   if (name.empty() || match == s.units.size()) {
     if (!name.empty()) {
       warn(s, s.verb,
@@ -906,8 +921,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::program_id_as:
       if (token.kind == TokenKind::literal) {
-        const std::string_view name = without_trailing_blanks(token.text);
-        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        add_entry(s, token.text);
         s.step = Step::program_id_tail;
         return true;
       }
@@ -926,8 +940,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::entry:
       if (token.kind == TokenKind::literal) {
-        const std::string_view name = without_trailing_blanks(token.text);
-        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        add_entry(s, token.text);
         s.step = Step::free;
         return true;
       }
