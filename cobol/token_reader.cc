@@ -321,6 +321,8 @@ bool is_partial_word_pattern(const Replacement& replacement) {
          only.text.front() == ':' && only.text.back() == ':';
 }
 
+const std::string INCOMPLETE_PAIR =
+    "REPLACING pair without BY or without its second operand";
 const std::string UNCLOSED_OPERAND =
     "REPLACING operand unterminated or longer than " +
     std::to_string(OPERAND_TOKEN_LIMIT) + " tokens";
@@ -342,14 +344,17 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
       warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
       return;
     }
-    if (!raw_token(level, token)) return;
-    if (!is_word(token, "BY") || !raw_token(level, token)) {
-      warn(reader, level.lexer.file, line, "REPLACING without BY");
-      level.lookahead.push_front(token);
+    if (!raw_token(level, token)) {
+      warn(reader, level.lexer.file, line, INCOMPLETE_PAIR);
       return;
     }
-    if (token.kind == TokenKind::period) {
-      warn(reader, level.lexer.file, line, "REPLACING without BY");
+    const bool by = is_word(token, "BY");
+    if (!by || !raw_token(level, token) || token.kind == TokenKind::period) {
+      warn(reader, level.lexer.file, line, INCOMPLETE_PAIR);
+      // The period still ends the COPY statement; anything else is text.
+      if (!by && token.kind != TokenKind::period) {
+        level.lookahead.push_front(token);
+      }
       return;
     }
     if (!read_operand(level, token, replacement.by, false)) {
