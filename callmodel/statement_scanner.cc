@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace tabulon {
 namespace {
-
-// The longest word the scanner compares against its keywords and verbs;
-// a longer word is none of them and is never copied.
-constexpr std::size_t KEYWORD_LIMIT = 16;
 
 enum class Keyword : std::uint8_t {
   none,
@@ -45,78 +43,208 @@ enum class Keyword : std::uint8_t {
   xctl,
 };
 
-struct UpperWord {
-  std::array<char, KEYWORD_LIMIT> text{};
-  std::size_t size = 0;
-  std::string_view view() const { return {text.data(), size}; }
-};
-
 char upper_char(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// False for a word too long to be a keyword; `out` is then empty.
-bool upper_word(std::string_view text, UpperWord& out) {
-  out.size = 0;
-  if (text.size() > KEYWORD_LIMIT) return false;
-  for (char c : text) out.text[out.size++] = upper_char(c);
-  return true;
+// A word of up to 16 bytes as two integers, byte i at bits 8i, each
+// byte OR-ed with 0x20. That lower-cases a letter and leaves '-' and the
+// digits as they are, so a word equals a keyword, in any case, exactly
+// when their bits are equal: a few integer compares, nothing copied.
+struct WordBits {
+  std::uint64_t low = 0;   // bytes 0-7
+  std::uint64_t high = 0;  // bytes 8-15
+};
+
+constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
+
+constexpr WordBits keyword_bits(std::string_view keyword) {
+  WordBits bits;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const std::uint64_t c = static_cast<unsigned char>(keyword[i]) | 0x20U;
+    if (i < 8) {
+      bits.low |= c << (8 * i);
+    } else {
+      bits.high |= c << (8 * (i - 8));
+    }
+  }
+  return bits;
+}
+
+constexpr std::uint64_t low_bits(std::string_view keyword) {
+  return keyword_bits(keyword).low;
+}
+constexpr std::uint64_t high_bits(std::string_view keyword) {
+  return keyword_bits(keyword).high;
+}
+
+template <typename Unsigned>
+std::uint64_t load(const char* text) {
+  Unsigned value;
+  std::memcpy(&value, text, sizeof value);
+  return value;
+}
+
+// `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
+// by whole, overlapping loads (the overlap holds the same bytes twice),
+// which cost no more than one load each and never read past the word.
+WordBits word_bits(std::string_view word) {
+  const char* text = word.data();
+  const std::size_t size = word.size();
+  WordBits bits;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      bits.low = load<std::uint64_t>(text);
+      if (size > 8) {
+        bits.high = load<std::uint64_t>(text + size - 8) >> (8 * (16 - size));
+      }
+    } else if (size >= 4) {
+      bits.low = load<std::uint32_t>(text) |
+                 load<std::uint32_t>(text + size - 4) << (8 * (size - 4));
+    } else {
+      bits.low = load<std::uint16_t>(text) |
+                 load<std::uint16_t>(text + size - 2) << (8 * (size - 2));
+    }
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t c = static_cast<unsigned char>(text[i]);
+      if (i < 8) {
+        bits.low |= c << (8 * i);
+      } else {
+        bits.high |= c << (8 * (i - 8));
+      }
+    }
+  }
+  bits.low |= size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
+  if (size > 8) bits.high |= LOWER_CASE_BITS >> (8 * (16 - size));
+  return bits;
 }
 
 Keyword classify(std::string_view w) {
+  if (w.size() < 2 || w.size() > 13) return Keyword::none;
+  const WordBits bits = word_bits(w);
   switch (w.size()) {
     case 2:
-      if (w == "TO") return Keyword::to;
-      if (w == "OF") return Keyword::of;
-      if (w == "IN") return Keyword::in;
-      if (w == "IS") return Keyword::is;
-      if (w == "AS") return Keyword::as;
+      switch (bits.low) {
+        case low_bits("TO"):
+          return Keyword::to;
+        case low_bits("OF"):
+          return Keyword::of;
+        case low_bits("IN"):
+          return Keyword::in;
+        case low_bits("IS"):
+          return Keyword::is;
+        case low_bits("AS"):
+          return Keyword::as;
+        default:
+          break;
+      }
       break;
     case 3:
-      if (w == "END") return Keyword::end;
-      if (w == "ARE") return Keyword::are;
-      if (w == "ALL") return Keyword::all;
-      if (w == "PIC") return Keyword::picture;
+      switch (bits.low) {
+        case low_bits("END"):
+          return Keyword::end;
+        case low_bits("ARE"):
+          return Keyword::are;
+        case low_bits("ALL"):
+          return Keyword::all;
+        case low_bits("PIC"):
+          return Keyword::picture;
+        default:
+          break;
+      }
       break;
     case 4:
-      if (w == "CALL") return Keyword::call;
-      if (w == "MOVE") return Keyword::move;
-      if (w == "EXEC") return Keyword::exec;
-      if (w == "CICS") return Keyword::cics;
-      if (w == "LINK") return Keyword::link;
-      if (w == "XCTL") return Keyword::xctl;
-      if (w == "DATA") return Keyword::data;
-      if (w == "CORR") return Keyword::corresponding;
+      switch (bits.low) {
+        case low_bits("CALL"):
+          return Keyword::call;
+        case low_bits("MOVE"):
+          return Keyword::move;
+        case low_bits("EXEC"):
+          return Keyword::exec;
+        case low_bits("CICS"):
+          return Keyword::cics;
+        case low_bits("LINK"):
+          return Keyword::link;
+        case low_bits("XCTL"):
+          return Keyword::xctl;
+        case low_bits("DATA"):
+          return Keyword::data;
+        case low_bits("CORR"):
+          return Keyword::corresponding;
+        default:
+          break;
+      }
       break;
     case 5:
-      if (w == "VALUE") return Keyword::value;
-      if (w == "ENTRY") return Keyword::entry;
+      switch (bits.low) {
+        case low_bits("VALUE"):
+          return Keyword::value;
+        case low_bits("ENTRY"):
+          return Keyword::entry;
+        default:
+          break;
+      }
       break;
     case 6:
-      if (w == "VALUES") return Keyword::value;
-      if (w == "FILLER") return Keyword::filler;
-      if (w == "COMMON") return Keyword::program_id_clause;
+      switch (bits.low) {
+        case low_bits("VALUES"):
+          return Keyword::value;
+        case low_bits("FILLER"):
+          return Keyword::filler;
+        case low_bits("COMMON"):
+          return Keyword::program_id_clause;
+        default:
+          break;
+      }
       break;
     case 7:
-      if (w == "PROGRAM") return Keyword::program;
-      if (w == "EXECUTE") return Keyword::exec;
-      if (w == "INITIAL") return Keyword::program_id_clause;
-      if (w == "PICTURE") return Keyword::picture;
+      switch (bits.low) {
+        case low_bits("PROGRAM"):
+          return Keyword::program;
+        case low_bits("EXECUTE"):
+          return Keyword::exec;
+        case low_bits("INITIAL"):
+          return Keyword::program_id_clause;
+        case low_bits("PICTURE"):
+          return Keyword::picture;
+        default:
+          break;
+      }
       break;
     case 8:
-      if (w == "END-EXEC") return Keyword::end_exec;
-      if (w == "DIVISION") return Keyword::division;
-      if (w == "FUNCTION") return Keyword::function;
+      switch (bits.low) {
+        case low_bits("END-EXEC"):
+          return Keyword::end_exec;
+        case low_bits("DIVISION"):
+          return Keyword::division;
+        case low_bits("FUNCTION"):
+          return Keyword::function;
+        default:
+          break;
+      }
       break;
     case 9:
-      if (w == "PROCEDURE") return Keyword::procedure;
-      if (w == "RECURSIVE") return Keyword::program_id_clause;
+      if (bits.low == low_bits("PROCEDURE") &&
+          bits.high == high_bits("PROCEDURE")) {
+        return Keyword::procedure;
+      }
+      if (bits.low == low_bits("RECURSIVE") &&
+          bits.high == high_bits("RECURSIVE")) {
+        return Keyword::program_id_clause;
+      }
       break;
     case 10:
-      if (w == "PROGRAM-ID") return Keyword::program_id;
+      if (bits.low == low_bits("PROGRAM-ID") &&
+          bits.high == high_bits("PROGRAM-ID")) {
+        return Keyword::program_id;
+      }
       break;
     case 13:
-      if (w == "CORRESPONDING") return Keyword::corresponding;
+      if (bits.low == low_bits("CORRESPONDING") &&
+          bits.high == high_bits("CORRESPONDING")) {
+        return Keyword::corresponding;
+      }
       break;
     default:
       break;
@@ -146,24 +274,34 @@ constexpr std::string_view STATEMENT_WORDS[] = {
     "THEN",       "TRANSFORM", "UNLOCK",   "UNSTRING", "USE",
     "USING",      "VALIDATE",  "WHEN",     "WRITE",    "XML",
 };
-static_assert(std::is_sorted(std::begin(STATEMENT_WORDS),
-                             std::end(STATEMENT_WORDS)));
 
-bool is_statement_word(std::string_view text, const UpperWord& upper) {
+// A word's bits with its length in the top byte, which no word of the
+// table (none is longer than 15 bytes) uses otherwise.
+using WordKey = std::pair<std::uint64_t, std::uint64_t>;
+
+constexpr WordKey word_key(WordBits bits, std::size_t size) {
+  return {bits.low, bits.high | std::uint64_t{size} << 56};
+}
+
+constexpr auto STATEMENT_KEYS = [] {
+  std::array<WordKey, std::size(STATEMENT_WORDS)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] =
+        word_key(keyword_bits(STATEMENT_WORDS[i]), STATEMENT_WORDS[i].size());
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}();
+
+bool is_statement_word(std::string_view text) {
   if (text.size() > 4 && upper_char(text[0]) == 'E' &&
       upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
       text[3] == '-') {
     return true;  // END-IF, END-CALL, END-PERFORM...
   }
-  return upper.size != 0 &&
-         std::binary_search(std::begin(STATEMENT_WORDS),
-                            std::end(STATEMENT_WORDS), upper.view());
-}
-
-// Call conventions that some compilers accept between CALL and its target.
-bool is_call_convention(std::string_view w) {
-  return w == "STATIC" || w == "STDCALL" || w == "WINAPI" || w == "PASCAL" ||
-         w == "CDECL" || w == "FASTCALL";
+  if (text.size() < 2 || text.size() > 15) return false;
+  return std::binary_search(STATEMENT_KEYS.begin(), STATEMENT_KEYS.end(),
+                            word_key(word_bits(text), text.size()));
 }
 
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -178,6 +316,37 @@ bool same_name(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// Call conventions that some compilers accept between CALL and its target.
+bool is_call_convention(std::string_view w) {
+  return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
+         same_name(w, "WINAPI") || same_name(w, "PASCAL") ||
+         same_name(w, "CDECL") || same_name(w, "FASTCALL");
+}
+
+// Data names as table keys, spelled as first written and matched in any
+// case, so that a lookup takes the token's text as it stands.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037U;  // FNV-1a
+    for (char c : name) {
+      hash =
+          (hash ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211U;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return same_name(a, b);
+  }
+};
+
+template <typename Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, NameEqual>;
 
 void assign_upper(std::string& out, std::string_view text) {
   out.resize(text.size());
@@ -204,17 +373,16 @@ struct Fact {
   std::uint32_t line = 0;
 };
 
+// A name's facts are looked through one by one while they are few;
+// beyond this many, a set of them keeps a name that a unit moves
+// thousands of distinct literals to from costing time quadratic in them.
+constexpr std::size_t FACTS_SEARCHED_IN_TURN = 8;
+
 struct NameFacts {
   std::vector<Fact> facts;  // in source order, no two alike
-  // The kind and upper-case text of each fact, so that a name moved to a
-  // thousand times costs one fact per distinct literal or sender.
+  // Once there are many facts: the kind and upper-case text of each.
   std::unordered_set<std::string> seen;
   bool moved = false;  // the receiver of some MOVE
-};
-
-struct PendingCall {
-  std::size_t call = 0;  // index in FileResult::calls
-  std::string key;       // the data name, upper case
 };
 
 struct UnitFrame {
@@ -222,14 +390,15 @@ struct UnitFrame {
   std::size_t program = 0;  // index in FileResult::programs once named
   std::string name;
   bool in_procedure = false;
-  std::vector<std::string> entry_names;
-  std::vector<std::size_t> calls;  // every call of the unit
-  std::vector<PendingCall> pending;
+  std::vector<std::string> entry_names;  // not yet in its ProgramUnit
+  std::unordered_set<std::string, NameHash, NameEqual> entry_seen;
+  std::vector<std::size_t> calls;    // every call of the unit
+  std::vector<std::size_t> pending;  // the calls through a data name
   // Units opened while this one was the innermost, and the nested units
   // of those that ended without END PROGRAM: nested in this one if its
   // END PROGRAM comes.
   std::vector<std::size_t> children;
-  std::unordered_map<std::string, NameFacts> names;  // keyed upper case
+  NameMap<NameFacts> names;
 };
 
 struct Resolved {
@@ -279,14 +448,18 @@ struct StatementScannerState {
   const std::vector<std::vector<CopySite>>* chains = nullptr;
 
   std::vector<UnitFrame> units;  // the innermost last; never empty
-  std::string last_outer_name;   // the last outermost unit that ended
+  // The last outermost unit that ended, an index in FileResult::programs.
+  std::size_t last_outer = 0;
+  // The stack places of the named open units, by name, innermost last,
+  // so that END PROGRAM finds its unit however many are open.
+  NameMap<std::vector<std::size_t>> open_units;
   std::vector<Expansion> expansions;
 
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
-  UpperWord upper;
   Keyword keyword = Keyword::none;
-  std::string key;  // a data name in upper case, for the tables
+  Keyword previous = Keyword::none;  // the keyword of the token before
+  std::string key;  // a fact's key in the set of a name's facts
 
   // The statement being read.
   SourcePosition verb;
@@ -343,12 +516,7 @@ void add_call(State& s, CallKind kind, std::string_view target,
   const std::size_t index = s.result->calls.size();
   s.result->calls.push_back(std::move(record));
   unit(s).calls.push_back(index);
-  if (!data_name.empty()) {
-    PendingCall pending;
-    pending.call = index;
-    assign_upper(pending.key, data_name);
-    unit(s).pending.push_back(std::move(pending));
-  }
+  if (!data_name.empty()) unit(s).pending.push_back(index);
 }
 
 void add_literal_call(State& s, CallKind kind, std::string_view literal) {
@@ -357,18 +525,33 @@ void add_literal_call(State& s, CallKind kind, std::string_view literal) {
 }
 
 NameFacts& facts_of(State& s, std::string_view name) {
-  assign_upper(s.key, name);
   auto& names = unit(s).names;
-  auto found = names.find(s.key);
+  auto found = names.find(name);
   if (found != names.end()) return found->second;
-  return names.emplace(s.key, NameFacts{}).first->second;
+  return names.emplace(std::string(name), NameFacts{}).first->second;
+}
+
+void fact_key(std::string& key, FactKind kind, std::string_view text) {
+  assign_upper(key, text);
+  key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
 }
 
 void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
               const SourcePosition& at) {
-  assign_upper(s.key, text);
-  s.key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
-  if (!facts.seen.insert(s.key).second) return;
+  if (facts.facts.size() < FACTS_SEARCHED_IN_TURN) {
+    for (const Fact& fact : facts.facts) {
+      if (fact.kind == kind && same_name(fact.text, text)) return;
+    }
+  } else {
+    if (facts.seen.empty()) {
+      for (const Fact& fact : facts.facts) {
+        fact_key(s.key, fact.kind, fact.text);
+        facts.seen.insert(s.key);
+      }
+    }
+    fact_key(s.key, kind, text);
+    if (!facts.seen.insert(s.key).second) return;
+  }
   facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line});
 }
 
@@ -405,11 +588,10 @@ void add_resolved(Literals& literals, std::string_view literal,
 
 // Every literal the data name `key` can hold in the unit, in order.
 std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
-                                  const std::string& key) {
+                                  std::string_view data_name) {
   Literals found;
-  const auto named = frame.names.find(key);
+  const auto named = frame.names.find(data_name);
   if (named == frame.names.end()) return {};
-  std::string sender_key;
   for (const Fact& fact : named->second.facts) {
     if (fact.kind == FactKind::value) {
       add_resolved(found, fact.text,
@@ -418,8 +600,7 @@ std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
       add_resolved(found, fact.text,
                    "move " + file_line(s, fact.file, fact.line));
     } else {
-      assign_upper(sender_key, fact.text);
-      const auto constant = frame.names.find(sender_key);
+      const auto constant = frame.names.find(std::string_view(fact.text));
       if (constant == frame.names.end() || constant->second.moved) continue;
       for (const Fact& value : constant->second.facts) {
         if (value.kind != FactKind::value) continue;
@@ -434,13 +615,15 @@ std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
 
 void resolve_calls(State& s, UnitFrame& frame) {
   // Calls through one data name share its literals, worked out once.
-  std::unordered_map<std::string, std::vector<Resolved>> known;
-  for (const PendingCall& pending : frame.pending) {
-    CallRecord& record = s.result->calls[pending.call];
-    auto cached = known.find(pending.key);
+  NameMap<std::vector<Resolved>> known;
+  for (std::size_t call : frame.pending) {
+    CallRecord& record = s.result->calls[call];
+    auto cached = known.find(std::string_view(record.data_name));
     if (cached == known.end()) {
-      cached =
-          known.emplace(pending.key, literals_of(s, frame, pending.key)).first;
+      cached = known
+                   .emplace(record.data_name,
+                            literals_of(s, frame, record.data_name))
+                   .first;
     }
     std::vector<Resolved> found = cached->second;
     if (found.empty()) {
@@ -453,7 +636,7 @@ void resolve_calls(State& s, UnitFrame& frame) {
     record.resolved_from = std::move(found.front().resolved_from);
     if (found.size() > 1) {
       found.erase(found.begin());
-      s.expansions.push_back(Expansion{pending.call, std::move(found)});
+      s.expansions.push_back(Expansion{call, std::move(found)});
     }
   }
 }
@@ -473,32 +656,34 @@ void close_unit(State& s, bool by_end_program) {
       s.result->programs.push_back(std::move(program));
     } else if (!frame.calls.empty() || !frame.entry_names.empty()) {
       // After the last END PROGRAM: the unit that ended there keeps them.
+      frame.program = s.last_outer;
+      frame.name = s.result->programs[frame.program].name;
+      frame.named = true;
       if (!frame.calls.empty()) {
         const CallRecord& first = s.result->calls[frame.calls.front()];
         s.result->warnings.push_back(
             Warning{first.at.file,
                     first.at.line,
-                    "call after END PROGRAM " + s.last_outer_name +
-                        " is counted as " + s.last_outer_name + "'s",
+                    "call after END PROGRAM " + frame.name + " is counted as " +
+                        frame.name + "'s",
                     {}});
       }
-      for (std::size_t i = s.result->programs.size(); i-- > 0;) {
-        if (s.result->programs[i].name == s.last_outer_name) {
-          frame.program = i;
-          break;
-        }
-      }
-      frame.name = s.last_outer_name;
-      frame.named = true;
     }
+  } else {
+    std::vector<std::size_t>& places = s.open_units[frame.name];
+    places.pop_back();
+    if (places.empty()) s.open_units.erase(frame.name);
   }
   if (frame.named) {
     ProgramUnit& program = s.result->programs[frame.program];
-    for (std::string& entry : frame.entry_names) {
-      const bool known = std::any_of(
-          program.entry_names.begin(), program.entry_names.end(),
-          [&](const std::string& e) { return same_name(e, entry); });
-      if (!known) program.entry_names.push_back(std::move(entry));
+    if (!frame.entry_names.empty()) {
+      std::unordered_set<std::string, NameHash, NameEqual> known(
+          program.entry_names.begin(), program.entry_names.end());
+      for (std::string& entry : frame.entry_names) {
+        if (known.insert(entry).second) {
+          program.entry_names.push_back(std::move(entry));
+        }
+      }
     }
     for (std::size_t call : frame.calls) {
       s.result->calls[call].caller = frame.name;
@@ -511,14 +696,17 @@ void close_unit(State& s, bool by_end_program) {
     }
   }
   std::vector<std::size_t> children = std::move(frame.children);
-  std::string name = std::move(frame.name);
   const bool named = frame.named;
+  const std::size_t program = frame.program;
   s.units.pop_back();
   if (s.units.empty()) {
-    if (named) s.last_outer_name = std::move(name);
+    if (named) s.last_outer = program;
     s.units.emplace_back();
   } else if (!by_end_program) {
+    // The shorter list goes into the longer one: a chain of units that
+    // one outer END PROGRAM ends passes its units down in linear time.
     std::vector<std::size_t>& outer = unit(s).children;
+    if (outer.size() < children.size()) outer.swap(children);
     outer.insert(outer.end(), children.begin(), children.end());
   }
 }
@@ -539,6 +727,15 @@ void open_unit(State& s, std::string_view name) {
   frame.program = index;
   frame.name = name;
   frame.in_procedure = false;
+  s.open_units[frame.name].push_back(s.units.size() - 1);
+}
+
+void add_entry(State& s, std::string_view literal) {
+  const std::string_view name = without_trailing_blanks(literal);
+  if (name.empty()) return;
+  UnitFrame& frame = unit(s);
+  if (frame.entry_seen.emplace(name).second)
+    frame.entry_names.emplace_back(name);
 }
 
 void end_program(State& s, std::string_view name) {
@@ -550,12 +747,8 @@ void end_program(State& s, std::string_view name) {
     return;
   }
   std::size_t match = s.units.size();
-  for (std::size_t i = s.units.size(); i-- > 0;) {
-    if (s.units[i].named && same_name(s.units[i].name, name)) {
-      match = i;
-      break;
-    }
-  }
+  const auto open = s.open_units.find(name);
+  if (open != s.open_units.end()) match = open->second.back();
   if (name.empty() || match == s.units.size()) {
     if (!name.empty()) {
       warn(s, s.verb,
@@ -627,6 +820,24 @@ void start_statement(State& s, Step step, const Token& token) {
 
 bool is_word(const Token& t) { return t.kind == TokenKind::word; }
 
+// The keywords that take_free acts on; no other token in Step::free
+// does anything unless it follows a period.
+bool opens_statement(Keyword k) {
+  switch (k) {
+    case Keyword::call:
+    case Keyword::exec:
+    case Keyword::move:
+    case Keyword::entry:
+    case Keyword::end:
+    case Keyword::data:
+    case Keyword::procedure:
+    case Keyword::program_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A token of no statement the scanner reads, or the first of one.
 void take_free(State& s, const Token& token) {
   if (token.kind != TokenKind::word) return;
@@ -650,7 +861,9 @@ void take_free(State& s, const Token& token) {
       start_statement(s, Step::move_sender, token);
       return;
     case Keyword::entry:
-      start_statement(s, Step::entry, token);
+      // `SET pointer TO ENTRY 'name'` names a program; it is no ENTRY
+      // statement of this unit.
+      if (s.previous != Keyword::to) start_statement(s, Step::entry, token);
       return;
     case Keyword::end:
       start_statement(s, Step::after_end, token);
@@ -726,8 +939,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::program_id_as:
       if (token.kind == TokenKind::literal) {
-        const std::string_view name = without_trailing_blanks(token.text);
-        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        add_entry(s, token.text);
         s.step = Step::program_id_tail;
         return true;
       }
@@ -746,8 +958,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::entry:
       if (token.kind == TokenKind::literal) {
-        const std::string_view name = without_trailing_blanks(token.text);
-        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        add_entry(s, token.text);
         s.step = Step::free;
         return true;
       }
@@ -765,8 +976,8 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return true;
       }
-      if (word && is_call_convention(s.upper.view())) return true;
-      if (!word || is_statement_word(token.text, s.upper)) {
+      if (word && is_call_convention(token.text)) return true;
+      if (!word || is_statement_word(token.text)) {
         add_call(s, CallKind::malformed, {}, {});
         s.step = Step::free;
         return false;
@@ -850,7 +1061,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::move_sender:
       if (token.kind == TokenKind::period ||
-          (word && is_statement_word(token.text, s.upper))) {
+          (word && is_statement_word(token.text))) {
         s.step = Step::free;
         return false;
       }
@@ -892,7 +1103,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (word && is_statement_word(token.text, s.upper)) {
+      if (word && is_statement_word(token.text)) {
         s.step = Step::free;
         return false;
       }
@@ -925,7 +1136,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (is_statement_word(token.text, s.upper)) {
+      if (is_statement_word(token.text)) {
         s.step = Step::free;
         return false;
       }
@@ -993,21 +1204,24 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 
 void scan_token(StatementScanner& scanner, const Token& token) {
   State& s = *scanner.state;
-  s.keyword = Keyword::none;
-  s.upper.size = 0;
-  if (token.kind == TokenKind::word && upper_word(token.text, s.upper)) {
-    s.keyword = classify(s.upper.view());
-  }
-  if (s.keyword == Keyword::program_id && s.step != Step::free) {
-    break_statement(s);
-  }
-  if (s.keyword == Keyword::program_id) {
+  const bool word = token.kind == TokenKind::word;
+  const Keyword keyword = word ? classify(token.text) : Keyword::none;
+  s.keyword = keyword;
+  // Most tokens stand between the statements the scanner reads and open
+  // none: they cost only this test. A word after a period may be a level
+  // number. (The test reads `keyword`, not the field just written: a
+  // wider load of the fields around it would wait for that store.)
+  if (!opens_statement(keyword) && s.step == Step::free &&
+      !(word && s.entry_start)) {
+  } else if (keyword == Keyword::program_id) {
+    if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
   } else {
     while (!take_in_step(s, token)) {
     }
   }
   s.entry_start = token.kind == TokenKind::period;
+  s.previous = keyword;
 }
 
 void finish_scan(StatementScanner& scanner) {

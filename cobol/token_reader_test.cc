@@ -47,6 +47,30 @@ TEST(FixedFormat, AreasAndIndicators) {
   }
 }
 
+TEST(FixedFormat, TabsStopEveryEightColumns) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+    std::string positions;  // byte columns
+  };
+  const Case cases[] = {
+      {"\tMOVE A.\n", "MOVE A .", "0:1:2 0:1:7 0:1:8"},
+      {"000100\tCALL X.\n", "CALL X .", "0:1:8 0:1:13 0:1:14"},
+      {"      *\tCALL X.\n", "", ""},
+      {"  " + std::string(9, '\t') + "CALL X.\n", "", ""},  // column 73
+      {"\t\t\t\t\t\t\t\tX\n", "X", "0:1:9"},                // column 65
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_all(read, scratch / "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    EXPECT_EQ(c.positions, read.positions);
+  }
+}
+
 TEST(FixedFormat, DebuggingLinesAreCodeWhenAsked) {
   ReadOptions options = with_format(SourceFormat::fixed);
   options.debug_lines = true;
@@ -266,6 +290,53 @@ TEST(Positions, LineAndByteColumnOfTheFirstByte) {
   EXPECT_EQ("0:1:8 0:1:13 0:2:15 0:2:16 0:4:10 0:4:14 0:4:15 0:4:16",
             read.positions);
   EXPECT_EQ(2u + 2u, read.reader.line_count);
+}
+
+}  // namespace
+}  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace testing;
+
+TEST(FixedFormat, LineLongerThanTheBufferKeepsOnlyItsText) {
+  // The rest of a fixed-format line is never read, however long it is.
+  const std::string line =
+      fixed("CALL 'A'" + std::string(200 * 1024, 'X') + "'", ' ');
+  EXPECT_EQ("CALL 'A' " + std::string(57, 'X') + " X . CALL 'B' .",
+            tokens_of(line + fixed("X.") + "\r\n" + fixed("CALL 'B'.\r"),
+                      with_format(SourceFormat::fixed)));
+}
+
+TEST(LineEnds, CrLfAndNoLineEndAtTheEnd) {
+  struct Case {
+    std::string text;
+    SourceFormat format;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"       CALL A.\r\n       CALL 'B\r\n      -    'C'.\r\n",
+       SourceFormat::fixed, "CALL A . CALL 'B" + std::string(58, ' ') + "C' ."},
+      {"CALL A.\r\nCALL B", SourceFormat::free, "CALL A . CALL B"},
+      {"CALL A.\r\r\nCALL B\r", SourceFormat::free, "CALL A . CALL B"},
+      {"", SourceFormat::free, ""},
+      {"\n\n\r\n", SourceFormat::fixed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(c.format)));
+  }
+}
+
+TEST(LineEnds, LineCountIsTheSourcesOwn) {
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy", fixed("A.") + fixed("B.") + fixed("C."));
+  write_file(scratch / "P.cbl", fixed("COPY C.") + "\n" + fixed("X."));
+  Read read;
+  read_all(read, scratch / "P.cbl");
+  EXPECT_EQ("A . B . C . X .", read.tokens);
+  EXPECT_EQ(3u, read.reader.line_count);
 }
 
 }  // namespace
