@@ -539,7 +539,9 @@ LineInput::~LineInput() {
 
 void bind_file_input(LineInput& input, int fd) {
   input.fd = fd;
-  input.storage = std::make_unique<char[]>(SOURCE_BUFFER_SIZE);
+  // Not value-initialised: only bytes that a read filled are ever looked
+  // at.
+  input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
   input.data = input.storage.get();
   input.begin = 0;
   input.end = 0;

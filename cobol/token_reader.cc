@@ -252,17 +252,14 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   }
   const auto [known, added] = state.file_numbers.emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
-  if (added) reader.files.push_back(display_path(path));
+  if (added) reader.files.push_back(text->display);
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
   auto level = std::make_unique<Level>();
   bind_memory_input(level->lexer.input, text->text);
   SourceFormat format = state.options.format;
-  if (format == SourceFormat::automatic) {
-    format = detect_source_format(
-        std::string_view(text->text).substr(0, SOURCE_BUFFER_SIZE));
-  }
+  if (format == SourceFormat::automatic) format = text->format;
   start_lexer(level->lexer, format, state.options.debug_lines, file, chain,
               reader.warnings, reader.files[file]);
   level->directory = directory_of(path);
