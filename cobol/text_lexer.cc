@@ -307,7 +307,7 @@ LineKind classify_free_line(Lexer& lexer, const char* e) {
 // A comment-entry goes on until a line that shows the next paragraph or
 // division: in fixed format any text in area A; in both formats a line
 // that starts with an IDENTIFICATION DIVISION paragraph name, PROGRAM-ID,
-// END (of END PROGRAM) or a division header.
+// END (of END PROGRAM), COPY, or a division or section header.
 bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   if (lexer.format == SourceFormat::fixed) {
     const char* area_a = line_start + 7;
@@ -321,11 +321,12 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   const std::string_view word = name_at(s, lexer.end);
   if (word.empty()) return false;
   if (is_comment_paragraph(word) || same_word(word, "PROGRAM-ID") ||
-      same_word(word, "END")) {
+      same_word(word, "END") || same_word(word, "COPY")) {
     return true;
   }
   const char* n = skip_spaces(s + word.size(), lexer.end);
-  return same_word(name_at(n, lexer.end), "DIVISION");
+  const std::string_view next = name_at(n, lexer.end);
+  return same_word(next, "DIVISION") || same_word(next, "SECTION");
 }
 
 // A fixed-format line with tabs, read from its expansion.
