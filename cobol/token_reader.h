@@ -59,7 +59,7 @@
 //   every following line until one that shows the next paragraph: in
 //   fixed format one with text in area A (columns 8-11); in both formats
 //   one that starts with one of those paragraph names, PROGRAM-ID, END,
-//   or a word followed by DIVISION.
+//   COPY, or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
@@ -149,7 +149,12 @@ struct CopybookCacheState;
 
 // The copybooks of a run, each read from disk once and shared, read-only,
 // by every thread. Safe to use from several threads at once. One cache
-// serves readers that share the same `copy_directories`.
+// serves readers that share the same `copy_directories` (searches are
+// remembered with them). A copybook of up to 1 MiB is also kept as the
+// tokens that the first reader's `format` and `debug_lines` give, which
+// later COPYs replay; a reader with other options lexes its text anew.
+// Display paths of copybooks are made when they are read, so the current
+// directory must not change during a run.
 class CopybookCache {
  public:
   CopybookCache();
@@ -175,27 +180,34 @@ struct TokenReader {
   // COPY chains, outermost COPY first; index 0 is the empty chain.
   std::vector<std::vector<CopySite>> chains;
   std::vector<Warning> warnings;
-  std::uint64_t line_count = 0;  // physical lines of the source itself
-  bool read_failed = false;      // the source could not be read to its end
-  bool binary = false;           // NUL bytes in its first block: not read
+  // Physical lines of the source itself, once next_token has said false.
+  std::uint64_t line_count = 0;
+  bool read_failed = false;  // the source could not be read to its end
+  bool binary = false;       // NUL bytes in its first block: not read
 
   std::unique_ptr<TokenReaderState> state;
 };
 
-// Opens `path` (the name to open) for reading; `display_path` is how
-// warnings and positions name it. False when it cannot be opened or is
-// binary, with `read_failed` or `binary` set and a warning added.
+// Opens `path` (the name to open) for reading, forgetting whatever
+// `reader` read before; `display_path` is how warnings and positions name
+// it. Only a regular file is read (never a FIFO or device, which could
+// block). False when it cannot be opened, is not a regular file or is
+// binary, with `read_failed` or `binary` set and a warning added; nothing
+// is read then. `cache` must outlive the reading; `options` is copied.
 [[nodiscard]] bool open_source(TokenReader& reader, const std::string& path,
                                const std::string& display_path,
                                const ReadOptions& options,
                                CopybookCache& cache);
 
-// The next token, with COPY expanded. False at the end of the source
-// (and from then on), or when a read fails (`read_failed` set).
+// The next token into `token`, whose string keeps its storage from call
+// to call (no allocation per token once it has grown), with COPY
+// expanded. False at the end of the source (and from then on), or when a
+// read fails (`read_failed` set, a warning added).
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);
 
 // `path` as the outputs show it: relative to the current directory when
-// it lies below it, without a leading "./"; otherwise as given.
+// it lies below it, without a leading "./"; otherwise as given. Asks the
+// system for the current directory only for an absolute path.
 std::string display_path(std::string_view path);
 
 }  // namespace tabulon
