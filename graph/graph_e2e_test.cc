@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -31,6 +31,7 @@ namespace {
 using testing::directory_entries;
 using testing::read_file;
 using testing::ScratchDirectory;
+using testing::without_time;
 using testing::write_file;
 
 enum class Stdout : std::uint8_t { pipe, closed, broken_pipe };
@@ -170,11 +171,6 @@ BinaryRun run_binary(const std::string& directory,
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-std::string without_time(const std::string& err) {
-  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
-                            "T s\n");
 }
 
 std::vector<std::string> sorted_entries(const std::string& directory) {
