@@ -437,3 +437,65 @@ TEST(DisplayPath, RelativeToTheCurrentDirectory) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace testing;
+
+TEST(BadInput, CopybooksThatMultiplyAreBounded) {
+  // Each level copies the next eight times: 8^9 expansions if unbounded.
+  ScratchDirectory scratch;
+  for (int level = 1; level <= 9; ++level) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+      text += fixed("COPY L" + std::to_string(level + 1) + ".");
+    }
+    write_file(scratch / ("L" + std::to_string(level) + ".cpy"), text);
+  }
+  write_file(scratch / "L10.cpy", fixed("X"));
+  write_file(scratch / "P.cbl", fixed("COPY L1.") + fixed("END."));
+  Read read;
+  read_in(read, scratch, "P.cbl");
+  ASSERT_EQ(1u, read.warnings.size());
+  const std::string message =
+      ": copybook L10 not read: the copybooks of this source pass 64 MiB";
+  EXPECT_EQ(0u, read.warnings[0].find("L9.cpy:"));
+  EXPECT_NE(std::string::npos, read.warnings[0].find(message));
+  EXPECT_EQ(" END .", read.tokens.substr(read.tokens.size() - 6));
+}
+
+TEST(BadInput, ReplacingOperandsAreBounded) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const std::string many = [] {
+    std::string words;
+    for (int i = 0; i < 1100; ++i) words += fixed("W");
+    return words;
+  }();
+  const Case cases[] = {
+      // The file ends inside the pseudo-text.
+      {fixed("COPY X REPLACING ==A") + fixed("B"), ""},
+      // Pseudo-text that never closes ends after 1000 tokens; the rest
+      // is read as text.
+      {fixed("COPY X REPLACING ==") + many, "X-TEXT"},
+      {fixed("COPY X REPLACING A BY B(") + many, "X-TEXT"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    write_file(scratch / "X.cpy", fixed("X-TEXT"));
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_in(read, scratch, "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens.substr(0, c.tokens.size()));
+    ASSERT_EQ(1u, read.warnings.size());
+    EXPECT_EQ(
+        "P.cbl:1: REPLACING operand unterminated or longer than 1000 tokens",
+        read.warnings[0]);
+  }
+}
+
+}  // namespace
+}  // namespace tabulon

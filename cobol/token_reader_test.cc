@@ -47,6 +47,30 @@ TEST(FixedFormat, AreasAndIndicators) {
   }
 }
 
+TEST(FixedFormat, TabsStopEveryEightColumns) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+    std::string positions;  // byte columns
+  };
+  const Case cases[] = {
+      {"\tMOVE A.\n", "MOVE A .", "0:1:2 0:1:7 0:1:8"},
+      {"000100\tCALL X.\n", "CALL X .", "0:1:8 0:1:13 0:1:14"},
+      {"      *\tCALL X.\n", "", ""},
+      {"  " + std::string(9, '\t') + "CALL X.\n", "", ""},  // column 73
+      {"\t\t\t\t\t\t\t\tX\n", "X", "0:1:9"},                // column 65
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_all(read, scratch / "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    EXPECT_EQ(c.positions, read.positions);
+  }
+}
+
 TEST(FixedFormat, DebuggingLinesAreCodeWhenAsked) {
   ReadOptions options = with_format(SourceFormat::fixed);
   options.debug_lines = true;

@@ -32,7 +32,8 @@
 //             callee). file, line and column are those of the verb (CALL
 //             or EXEC); copy_chain is the COPY statements that brought the
 //             line, outermost first, as FILE:LINE joined by ">", empty
-//             when the line stands in the source itself.
+//             when the line stands in the source itself (a path that holds
+//             ">" makes it ambiguous; json gives the chain as a list).
 //   edges     CSV, heading caller,callee,kind,count,first_file,first_line;
 //             one row per caller, callee and kind, sorted by them; first_
 //             is the first of its calls in the graph's order.
