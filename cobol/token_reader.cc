@@ -165,19 +165,21 @@ void skip_raw(Level& level, std::size_t count, Token& scratch) {
   }
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
-  if (a.kind == TokenKind::word) {
-    if (a.text.size() != b.text.size()) return false;
-    for (std::size_t i = 0; i < a.text.size(); ++i) {
-      char x = a.text[i];
-      char y = b.text[i];
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-      if (x != y) return false;
-    }
-    return true;
-  }
+  if (a.kind == TokenKind::word) return same_ignoring_case(a.text, b.text);
   return a.text == b.text;
 }
 
@@ -438,11 +440,8 @@ void limit_text(Token& token) {
 }
 
 bool starts_with_word(std::string_view text, std::string_view part) {
-  if (text.size() < part.size()) return false;
-  const Token a{
-      TokenKind::word, false, std::string(text.substr(0, part.size())), {}};
-  const Token b{TokenKind::word, false, std::string(part), {}};
-  return same_token(a, b);
+  return text.size() >= part.size() &&
+         same_ignoring_case(text.substr(0, part.size()), part);
 }
 
 // Replaces every `tag` in the word, ignoring case. True when one was.

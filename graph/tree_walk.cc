@@ -42,8 +42,9 @@ struct Frame {
 
 class Walk {
  public:
-  Walk(const std::vector<std::string>& extensions, WalkResult& result)
-      : extensions_(extensions), result_(result) {}
+  Walk(const std::vector<std::string>& extensions,
+       const std::function<void(std::size_t)>& progress, WalkResult& result)
+      : extensions_(extensions), progress_(progress), result_(result) {}
 
   // Walks the directory open on `descriptor` (which this takes over),
   // named `path`.
@@ -64,6 +65,7 @@ class Walk {
                   unsigned char type, Frame& frame);
 
   const std::vector<std::string>& extensions_;
+  const std::function<void(std::size_t)>& progress_;
   WalkResult& result_;
 };
 
@@ -145,6 +147,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   for (const Entry& entry : entries) {
     take_entry(descriptor, path, entry.name, entry.type, frame);
   }
+  if (progress_) progress_(result_.sources.size());
   return true;
 }
 
@@ -215,7 +218,8 @@ void Walk::walk_tree(int descriptor, std::string path) {
 }  // namespace
 
 WalkResult walk_paths(const std::vector<std::string>& paths,
-                      const std::vector<std::string>& extensions) {
+                      const std::vector<std::string>& extensions,
+                      const std::function<void(std::size_t)>& progress) {
   enum class Kind : std::uint8_t { file, directory, other };
   WalkResult result;
   std::vector<Kind> kinds;
@@ -231,7 +235,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     }
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk(extensions, result);
+  Walk walk(extensions, progress, result);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::file) {
       result.sources.push_back(WalkedSource{paths[i], true});

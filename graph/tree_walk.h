@@ -12,7 +12,9 @@
 // sources to others; prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,12 @@ struct WalkResult {
 // extension or a link that leads nowhere. An entry that is gone by the
 // time the walk opens it (ENOENT) gives a warning but leaves the result
 // complete: the tree as it now stands has no such entry.
-WalkResult walk_paths(const std::vector<std::string>& paths,
-                      const std::vector<std::string>& extensions);
+// `progress`, when given, hears the number of sources found so far after
+// each directory listed.
+WalkResult walk_paths(
+    const std::vector<std::string>& paths,
+    const std::vector<std::string>& extensions,
+    const std::function<void(std::size_t sources_found)>& progress = {});
 
 // The directory that holds `path`, opened one component at a time with
 // openat, for a path that is too long to open by name; -1 with errno set when
