@@ -465,6 +465,40 @@ TEST(BadInput, CopybooksThatMultiplyAreBounded) {
   EXPECT_EQ(" END .", read.tokens.substr(read.tokens.size() - 6));
 }
 
+TEST(BadInput, IncompleteReplacing) {
+  struct Case {
+    std::string replacing;
+    std::string tokens;
+    std::string warning;
+  };
+  const std::string pair =
+      "P.cbl:1: REPLACING pair without BY or without its second operand";
+  const Case cases[] = {
+      {"A C.", "A B . END .", pair},
+      {"A BY .", "A B . END .", pair},
+      {"==A== ==B==.", "A B . == B == . END .", pair},  // kept as text
+      {"==A== TO B.", "A B . TO B . END .", pair},
+      {"LEADING ==A B== BY ==C==.", "A B . END .",
+       "P.cbl:1: LEADING or TRAILING needs a single word to replace"},
+      // Without its period the COPY takes the next sentence for a pair.
+      {"A BY C", "C B .", pair},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacing);
+    ScratchDirectory scratch;
+    write_file(scratch / "X.cpy", fixed("A B."));
+    write_file(scratch / "P.cbl",
+               fixed("COPY X REPLACING " + c.replacing) + fixed("END."));
+    Read read;
+    read_in(read, scratch, "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    const std::vector<std::string> warnings =
+        c.warning.empty() ? std::vector<std::string>{}
+                          : std::vector<std::string>{c.warning};
+    EXPECT_EQ(warnings, read.warnings);
+  }
+}
+
 TEST(BadInput, ReplacingOperandsAreBounded) {
   struct Case {
     std::string text;

@@ -81,7 +81,27 @@
 //   start or end of words. A pseudo-text of one word between colons
 //   (==:TAG:==) is replaced inside every word that holds it (:TAG:-REC).
 //   A copybook's REPLACING applies to its own text, not to copybooks it
-//   copies in turn.
+//   copies in turn; words inside literals are never replaced.
+// - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
+//   REPLACING operand ends after 1000 tokens; one source expands at most
+//   64 MiB of copybook text, each expansion counting 4 KiB more.
+//
+// Warnings (FILE is the display path of the file named, LINE 0 when none):
+//   FILE: cannot open: REASON          FILE: not a regular file, not read
+//   FILE: cannot read: REASON          FILE: binary file, not read
+//   FILE:LINE: read error: REASON      FILE:LINE: unterminated literal
+//   FILE:LINE: copybook NAME not found           (missing_copybook NAME)
+//   FILE:LINE: copybook NAME cannot be read: REASON
+//   FILE:LINE: copybook NAME is a binary file, not read
+//   FILE:LINE: copybook NAME copies itself (a COPY cycle), not read
+//   FILE:LINE: copybook NAME nested more than 50 deep, not read
+//   FILE:LINE: copybook NAME not read: the copybooks of this source pass
+//              64 MiB                                (once per source)
+//   FILE:LINE: COPY without a copybook name
+//   FILE:LINE: REPLACING pair without BY or without its second operand
+//   FILE:LINE: REPLACING operand unterminated or longer than 1000 tokens
+//   FILE:LINE: LEADING or TRAILING needs a single word to replace
+// The FILE:LINE of a COPY warning is that of its COPY (or EXEC) word.
 #pragma once
 
 #include <cstdint>

@@ -75,10 +75,12 @@
 //     }
 //             "programs" holds the programs of the tree and the missing
 //             ones (no definitions, "missing": true) in name order, the
-//             same nodes as dot draws apart from unknown targets; "target"
-//             is the name as the statement writes it, "data_name" the
-//             identifier ("" for a literal), "resolved_from" and
-//             "copy_chain" as in calls.
+//             same nodes as dot draws apart from unknown targets;
+//             "called" is true when any call of the tree targets the
+//             program, its own recursive calls included. "target" is the
+//             name as the statement writes it, "data_name" the identifier
+//             ("" for a literal), "resolved_from" and "copy_chain" as in
+//             calls.
 //
 // With --uncalled the document lists the programs of the tree that no call
 // of another program reaches (a program called only by itself is listed),
