@@ -150,6 +150,28 @@ TEST_F(TreeWalk, NamedLinkToADirectoryIsFollowed) {
   EXPECT_EQ("Too many levels of symbolic links", loop.inaccessible[0].text);
 }
 
+TEST_F(TreeWalk, DirectoryThatVanishesAfterItsListingIsSkipped) {
+  make_directory("src");
+  make_directory("src/a");
+  make_directory("src/b");
+  write_file("src/a/A.cbl", "");
+  write_file("src/b/B.cbl", "");
+  bool removed = false;
+  // The first report comes after src is listed and before src/a and src/b
+  // are opened: the moment a tree changing under the run hits the walk.
+  const WalkResult result =
+      walk_paths({"src"}, DEFAULT_EXTENSIONS, [&](std::size_t) {
+        if (removed) return;
+        removed = true;
+        ::unlink("src/b/B.cbl");
+        ::rmdir("src/b");
+      });
+  EXPECT_EQ(std::vector<std::string>{"src/a/A.cbl"}, source_paths(result));
+  EXPECT_EQ(std::vector<std::string>{"src/b: no longer exists; skipped"},
+            warning_lines(result));
+  EXPECT_FALSE(result.incomplete);
+}
+
 TEST_F(TreeWalk, FifoSocketAndDeviceAreSkippedWithoutBlocking) {
   make_directory("src");
   ASSERT_EQ(0, ::mkfifo("src/PIPE.cbl", 0644));
