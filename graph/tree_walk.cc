@@ -38,7 +38,12 @@ struct Frame {
   std::size_t next = 0;
   std::size_t path_length = 0;  // of the directory's own path text
   FileIdentity identity;
+  int descriptor = -1;  // open while the walk may need it; -1 when closed
 };
+
+// How many directories of the current path, counted from the top, the
+// walk keeps open.
+constexpr std::size_t HELD_DIRECTORIES = 32;
 
 class Walk {
  public:
@@ -160,30 +165,44 @@ void Walk::walk_tree(int descriptor, std::string path) {
     return;
   }
   stack.back().identity = identity_of(status);
-  // Only the directory being listed is open: a parent is opened again
-  // through ".." when the walk comes back up, so that a tree thousands of
-  // levels deep needs no more descriptors than a flat one.
-  int current = descriptor;
+  stack.back().descriptor = descriptor;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.subdirectories.size()) {
+      const int finished = top.descriptor;
       stack.pop_back();
-      if (stack.empty()) break;
-      const int parent = ::openat(current, "..", DIRECTORY_FLAGS);
-      ::close(current);
-      current = parent;
-      path.resize(stack.back().path_length);
-      if (parent < 0 || ::fstat(parent, &status) != 0 ||
-          !(identity_of(status) == stack.back().identity)) {
-        warn(path, "directory moved while it was read; the rest skipped", true);
+      if (stack.empty()) {
+        ::close(finished);
         break;
       }
+      Frame& parent = stack.back();
+      path.resize(parent.path_length);
+      if (parent.descriptor < 0) {
+        parent.descriptor = ::openat(finished, "..", DIRECTORY_FLAGS);
+        if (parent.descriptor >= 0 &&
+            (::fstat(parent.descriptor, &status) != 0 ||
+             !(identity_of(status) == parent.identity))) {
+          ::close(parent.descriptor);
+          parent.descriptor = -1;
+        }
+        if (parent.descriptor < 0) {
+          // Moved away while the walk was below it: what is left of it
+          // and of the directories between it and the nearest one still
+          // open cannot be reached by descriptor any more.
+          warn(path,
+               "directory moved while it was read; the rest of it skipped",
+               true);
+          while (stack.back().descriptor < 0) stack.pop_back();
+          path.resize(stack.back().path_length);
+        }
+      }
+      ::close(finished);
       continue;
     }
     const std::string& name = top.subdirectories[top.next++];
     path.resize(top.path_length);
     append_name(path, name);
-    const int child = ::openat(current, name.c_str(), DIRECTORY_FLAGS);
+    const int child = ::openat(top.descriptor, name.c_str(), DIRECTORY_FLAGS);
     if (child < 0) {
       // ELOOP or ENOTDIR: it was replaced by a link or a file since it was
       // listed, and neither is walked.
@@ -195,24 +214,37 @@ void Walk::walk_tree(int descriptor, std::string path) {
       continue;
     }
     Frame frame;
-    bool loop = ::fstat(child, &status) != 0;
-    if (!loop) {
-      frame.identity = identity_of(status);
-      for (const Frame& above : stack)
-        loop = loop || above.identity == frame.identity;
-      if (loop)
-        warn(path, "directory holds itself (a file system loop); skipped",
-             false);
-    }
-    if (loop || !list_directory(child, path, frame)) {
+    frame.descriptor = child;
+    if (::fstat(child, &status) != 0) {
+      warn(path, reason("cannot open directory", errno), true);
       ::close(child);
       continue;
     }
-    ::close(current);
-    current = child;
+    frame.identity = identity_of(status);
+    bool loop = false;
+    for (const Frame& above : stack)
+      loop = loop || above.identity == frame.identity;
+    if (loop) {
+      warn(path, "directory holds itself (a file system loop); skipped", false);
+      ::close(child);
+      continue;
+    }
+    if (!list_directory(child, path, frame)) {
+      ::close(child);
+      continue;
+    }
+    // The directories nearest the top stay open, so that a directory
+    // moved elsewhere while the walk is below it costs nothing of the
+    // rest. Deeper ones are closed and opened again through ".." (checked
+    // to be the same directory) on the way back up, so that a tree
+    // thousands of levels deep needs no more descriptors than a shallow
+    // one.
+    if (stack.size() > HELD_DIRECTORIES) {
+      ::close(top.descriptor);
+      top.descriptor = -1;
+    }
     stack.push_back(std::move(frame));
   }
-  if (current >= 0) ::close(current);
 }
 
 }  // namespace
