@@ -3,8 +3,11 @@
 // Owns the walk of the PATH operands: which PATHs exist, which files are
 // sources, and every way a tree can be turned against a walk. A directory
 // is walked through descriptors (openat, fdopendir), never by full path,
-// so depth and path length cost no system call a PATH_MAX, and only a
-// couple of directories are open at any time however deep the tree is.
+// so depth and path length cost no system call a PATH_MAX, and at most 33
+// directories are open at any time however deep the tree is (the top of
+// the current path; a deeper parent is opened again through ".." and
+// checked to be the same directory). A directory moved away while the
+// walk is below it loses only its own remaining entries, with a warning.
 // Symbolic links to directories are never followed and a directory met
 // again below itself (a bind mount) is skipped, so the walk always ends.
 // Entries are visited in bytewise name order, so that warnings come in the
