@@ -82,37 +82,38 @@ void append_name(std::string& path, std::string_view name) {
 void Walk::take_entry(int descriptor, std::string& path,
                       const std::string& name, unsigned char type,
                       Frame& frame) {
-  if (type == DT_DIR) {
-    frame.subdirectories.push_back(name);
-    return;
-  }
   const bool source_name = has_source_extension(name, extensions_);
-  if (type != DT_UNKNOWN && type != DT_LNK && !source_name) return;
   const std::size_t length = path.size();
   append_name(path, name);
   struct stat status;
-  // A link is followed only to see where it leads: a link to a file is a
-  // source like the file; a link to a directory is not walked.
-  const int follow = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (type == DT_REG) {
-    result_.sources.push_back(WalkedSource{path, false});
-  } else if (type == DT_LNK && !source_name) {
-    // Neither a source nor a directory that the walk would enter.
-  } else if (::fstatat(descriptor, name.c_str(), &status, follow) != 0) {
-    if (source_name && errno == ENOENT && type != DT_LNK) {
+  if (type == DT_UNKNOWN) {
+    // Some file systems leave the type out of the listing.
+    if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+      type = IFTODT(status.st_mode);
+    } else if (errno == ENOENT && source_name) {
       warn(path, "no longer exists; skipped", false);
-    } else if (source_name) {
-      warn(path,
-           reason("symbolic link cannot be followed", errno) + "; skipped",
-           false);
+    } else if (errno != ENOENT) {
+      // A directory or a source may hide behind it.
+      warn(path, reason("cannot be looked at", errno) + "; skipped", true);
     }
-  } else if (S_ISDIR(status.st_mode)) {
-    if (type == DT_UNKNOWN) frame.subdirectories.push_back(name);
-  } else if (!source_name) {
-    // Not a source: nothing to say about it.
-  } else if (S_ISREG(status.st_mode)) {
+  }
+  if (type == DT_DIR) {
+    frame.subdirectories.push_back(name);
+  } else if (!source_name || type == DT_UNKNOWN) {
+    // Not a source, or gone before it could be looked at (said above).
+  } else if (type == DT_REG) {
     result_.sources.push_back(WalkedSource{path, false});
-  } else {
+  } else if (type != DT_LNK) {
+    warn(path, "not a regular file; skipped", false);
+  } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
+    warn(path, reason("symbolic link cannot be followed", errno) + "; skipped",
+         false);
+  } else if (S_ISREG(status.st_mode)) {
+    // A link to a file is a source like the file.
+    result_.sources.push_back(WalkedSource{path, false});
+  } else if (!S_ISDIR(status.st_mode)) {
+    // A link to a directory is never walked, and needs no warning.
     warn(path, "not a regular file; skipped", false);
   }
   path.resize(length);
