@@ -820,6 +820,24 @@ void start_statement(State& s, Step step, const Token& token) {
 
 bool is_word(const Token& t) { return t.kind == TokenKind::word; }
 
+// The keywords that take_free acts on; no other token in Step::free
+// does anything unless it follows a period.
+bool opens_statement(Keyword k) {
+  switch (k) {
+    case Keyword::call:
+    case Keyword::exec:
+    case Keyword::move:
+    case Keyword::entry:
+    case Keyword::end:
+    case Keyword::data:
+    case Keyword::procedure:
+    case Keyword::program_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A token of no statement the scanner reads, or the first of one.
 void take_free(State& s, const Token& token) {
   if (token.kind != TokenKind::word) return;
@@ -1189,11 +1207,11 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   const bool word = token.kind == TokenKind::word;
   const Keyword keyword = word ? classify(token.text) : Keyword::none;
   s.keyword = keyword;
-  // Most tokens stand between the statements the scanner reads and are
-  // no keyword: they cost only this test. A word after a period may be a
-  // level number. (The test reads `keyword`, not the field just written:
-  // a wider load of the fields around it would wait for that store.)
-  if (keyword == Keyword::none && s.step == Step::free &&
+  // Most tokens stand between the statements the scanner reads and open
+  // none: they cost only this test. A word after a period may be a level
+  // number. (The test reads `keyword`, not the field just written: a
+  // wider load of the fields around it would wait for that store.)
+  if (!opens_statement(keyword) && s.step == Step::free &&
       !(word && s.entry_start)) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);

@@ -250,6 +250,28 @@ TEST(CopyReplacing, Forms) {
   }
 }
 
+TEST(CopyReplacing, LookingPastTheEndOfACopybookFindsTheEndAgain) {
+  // The last line is a comment: looking for more tokens after it must
+  // not read it as code.
+  struct Case {
+    std::string copy;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"COPY X.", "EXEC END ."},
+      {"COPY X REPLACING ==EXEC SQL== BY ==Y==.", "EXEC END ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    ScratchDirectory scratch;
+    write_file(scratch / "X.cpy", fixed("EXEC") + fixed("CALL Y.", '*'));
+    write_file(scratch / "P.cbl", fixed(c.copy) + fixed("END."));
+    Read read;
+    read_in(read, scratch, "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+  }
+}
+
 TEST(CopyReplacing, AppliesToItsOwnCopybookAndSpansLines) {
   ScratchDirectory scratch;
   write_file(scratch / "X.cpy", fixed("A.") + fixed("COPY Y.") + fixed("A."));

@@ -353,6 +353,9 @@ void expand_tabs(Lexer& lexer) {
 bool load_line(Lexer& lexer) {
   LinePiece piece;
   for (;;) {
+    // A skipped line leaves nothing to read, also once the file ends, so
+    // that every later call finds the end again.
+    drop_rest_of_line(lexer);
     while (lexer.input.in_line) {  // the unread rest of the last line
       if (!next_line_piece(lexer.input, piece)) return false;
     }
