@@ -59,7 +59,7 @@
 //   every following line until one that shows the next paragraph: in
 //   fixed format one with text in area A (columns 8-11); in both formats
 //   one that starts with one of those paragraph names, PROGRAM-ID, END,
-//   or a word followed by DIVISION.
+//   COPY, or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
