@@ -1,0 +1,1279 @@
+#include "callmodel/statement_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace tabulon {
+namespace {
+
+enum class Keyword : std::uint8_t {
+  none,
+  all,
+  are,
+  as,
+  call,
+  cics,
+  corresponding,
+  data,
+  division,
+  end,
+  end_exec,
+  entry,
+  exec,
+  filler,
+  function,
+  in,
+  is,
+  link,
+  move,
+  of,
+  picture,
+  procedure,
+  program,
+  program_id,
+  program_id_clause,  // COMMON, INITIAL, RECURSIVE
+  to,
+  value,
+  xctl,
+};
+
+char upper_char(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A word of up to 16 bytes as two integers, byte i at bits 8i, each
+// byte OR-ed with 0x20. That lower-cases a letter and leaves '-' and the
+// digits as they are, so a word equals a keyword, in any case, exactly
+// when their bits are equal: a few integer compares, nothing copied.
+struct WordBits {
+  std::uint64_t low = 0;   // bytes 0-7
+  std::uint64_t high = 0;  // bytes 8-15
+};
+
+constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
+
+constexpr WordBits keyword_bits(std::string_view keyword) {
+  WordBits bits;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const std::uint64_t c = static_cast<unsigned char>(keyword[i]) | 0x20U;
+    if (i < 8) {
+      bits.low |= c << (8 * i);
+    } else {
+      bits.high |= c << (8 * (i - 8));
+    }
+  }
+  return bits;
+}
+
+constexpr std::uint64_t low_bits(std::string_view keyword) {
+  return keyword_bits(keyword).low;
+}
+constexpr std::uint64_t high_bits(std::string_view keyword) {
+  return keyword_bits(keyword).high;
+}
+
+template <typename Unsigned>
+std::uint64_t load(const char* text) {
+  Unsigned value;
+  std::memcpy(&value, text, sizeof value);
+  return value;
+}
+
+// `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
+// by whole, overlapping loads (the overlap holds the same bytes twice),
+// which cost no more than one load each and never read past the word.
+WordBits word_bits(std::string_view word) {
+  const char* text = word.data();
+  const std::size_t size = word.size();
+  WordBits bits;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      bits.low = load<std::uint64_t>(text);
+      if (size > 8) {
+        bits.high = load<std::uint64_t>(text + size - 8) >> (8 * (16 - size));
+      }
+    } else if (size >= 4) {
+      bits.low = load<std::uint32_t>(text) |
+                 load<std::uint32_t>(text + size - 4) << (8 * (size - 4));
+    } else {
+      bits.low = load<std::uint16_t>(text) |
+                 load<std::uint16_t>(text + size - 2) << (8 * (size - 2));
+    }
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t c = static_cast<unsigned char>(text[i]);
+      if (i < 8) {
+        bits.low |= c << (8 * i);
+      } else {
+        bits.high |= c << (8 * (i - 8));
+      }
+    }
+  }
+  bits.low |= size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
+  if (size > 8) bits.high |= LOWER_CASE_BITS >> (8 * (16 - size));
+  return bits;
+}
+
+Keyword classify(std::string_view w) {
+  if (w.size() < 2 || w.size() > 13) return Keyword::none;
+  const WordBits bits = word_bits(w);
+  switch (w.size()) {
+    case 2:
+      switch (bits.low) {
+        case low_bits("TO"):
+          return Keyword::to;
+        case low_bits("OF"):
+          return Keyword::of;
+        case low_bits("IN"):
+          return Keyword::in;
+        case low_bits("IS"):
+          return Keyword::is;
+        case low_bits("AS"):
+          return Keyword::as;
+        default:
+          break;
+      }
+      break;
+    case 3:
+      switch (bits.low) {
+        case low_bits("END"):
+          return Keyword::end;
+        case low_bits("ARE"):
+          return Keyword::are;
+        case low_bits("ALL"):
+          return Keyword::all;
+        case low_bits("PIC"):
+          return Keyword::picture;
+        default:
+          break;
+      }
+      break;
+    case 4:
+      switch (bits.low) {
+        case low_bits("CALL"):
+          return Keyword::call;
+        case low_bits("MOVE"):
+          return Keyword::move;
+        case low_bits("EXEC"):
+          return Keyword::exec;
+        case low_bits("CICS"):
+          return Keyword::cics;
+        case low_bits("LINK"):
+          return Keyword::link;
+        case low_bits("XCTL"):
+          return Keyword::xctl;
+        case low_bits("DATA"):
+          return Keyword::data;
+        case low_bits("CORR"):
+          return Keyword::corresponding;
+        default:
+          break;
+      }
+      break;
+    case 5:
+      switch (bits.low) {
+        case low_bits("VALUE"):
+          return Keyword::value;
+        case low_bits("ENTRY"):
+          return Keyword::entry;
+        default:
+          break;
+      }
+      break;
+    case 6:
+      switch (bits.low) {
+        case low_bits("VALUES"):
+          return Keyword::value;
+        case low_bits("FILLER"):
+          return Keyword::filler;
+        case low_bits("COMMON"):
+          return Keyword::program_id_clause;
+        default:
+          break;
+      }
+      break;
+    case 7:
+      switch (bits.low) {
+        case low_bits("PROGRAM"):
+          return Keyword::program;
+        case low_bits("EXECUTE"):
+          return Keyword::exec;
+        case low_bits("INITIAL"):
+          return Keyword::program_id_clause;
+        case low_bits("PICTURE"):
+          return Keyword::picture;
+        default:
+          break;
+      }
+      break;
+    case 8:
+      switch (bits.low) {
+        case low_bits("END-EXEC"):
+          return Keyword::end_exec;
+        case low_bits("DIVISION"):
+          return Keyword::division;
+        case low_bits("FUNCTION"):
+          return Keyword::function;
+        default:
+          break;
+      }
+      break;
+    case 9:
+      if (bits.low == low_bits("PROCEDURE") &&
+          bits.high == high_bits("PROCEDURE")) {
+        return Keyword::procedure;
+      }
+      if (bits.low == low_bits("RECURSIVE") &&
+          bits.high == high_bits("RECURSIVE")) {
+        return Keyword::program_id_clause;
+      }
+      break;
+    case 10:
+      if (bits.low == low_bits("PROGRAM-ID") &&
+          bits.high == high_bits("PROGRAM-ID")) {
+        return Keyword::program_id;
+      }
+      break;
+    case 13:
+      if (bits.low == low_bits("CORRESPONDING") &&
+          bits.high == high_bits("CORRESPONDING")) {
+        return Keyword::corresponding;
+      }
+      break;
+    default:
+      break;
+  }
+  return Keyword::none;
+}
+
+// Words that begin a statement or a phrase of one, and the phrases of
+// CALL itself: such a word ends the receivers of a MOVE and is never the
+// target of a CALL. Every word here is reserved, so no data name is one.
+constexpr std::string_view STATEMENT_WORDS[] = {
+    "ACCEPT",     "ADD",       "ALLOCATE", "ALSO",     "ALTER",
+    "AT",         "BY",        "CALL",     "CANCEL",   "CLOSE",
+    "COMMIT",     "COMPUTE",   "CONTINUE", "DATA",     "DELETE",
+    "DISABLE",    "DISPLAY",   "DIVIDE",   "DIVISION", "ELSE",
+    "ENABLE",     "END",       "ENTRY",    "EVALUATE", "EXCEPTION",
+    "EXEC",       "EXECUTE",   "EXHIBIT",  "EXIT",     "FREE",
+    "GENERATE",   "GIVING",    "GO",       "GOBACK",   "IF",
+    "INITIALIZE", "INITIATE",  "INSPECT",  "INVOKE",   "JSON",
+    "MERGE",      "MOVE",      "MULTIPLY", "NEXT",     "NOT",
+    "ON",         "OTHER",     "OVERFLOW", "PERFORM",  "PROCEDURE",
+    "PROGRAM-ID", "PURGE",     "RAISE",    "READ",     "READY",
+    "RECEIVE",    "RELEASE",   "RESET",    "RESUME",   "RETURN",
+    "RETURNING",  "REWRITE",   "ROLLBACK", "SEARCH",   "SECTION",
+    "SEND",       "SERVICE",   "SET",      "SORT",     "START",
+    "STOP",       "STRING",    "SUBTRACT", "SUPPRESS", "TERMINATE",
+    "THEN",       "TRANSFORM", "UNLOCK",   "UNSTRING", "USE",
+    "USING",      "VALIDATE",  "WHEN",     "WRITE",    "XML",
+};
+
+// A word's bits with its length in the top byte, which no word of the
+// table (none is longer than 15 bytes) uses otherwise.
+using WordKey = std::pair<std::uint64_t, std::uint64_t>;
+
+constexpr WordKey word_key(WordBits bits, std::size_t size) {
+  return {bits.low, bits.high | std::uint64_t{size} << 56};
+}
+
+constexpr auto STATEMENT_KEYS = [] {
+  std::array<WordKey, std::size(STATEMENT_WORDS)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] =
+        word_key(keyword_bits(STATEMENT_WORDS[i]), STATEMENT_WORDS[i].size());
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}();
+
+bool is_statement_word(std::string_view text) {
+  if (text.size() > 4 && upper_char(text[0]) == 'E' &&
+      upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
+      text[3] == '-') {
+    return true;  // END-IF, END-CALL, END-PERFORM...
+  }
+  if (text.size() < 2 || text.size() > 15) return false;
+  return std::binary_search(STATEMENT_KEYS.begin(), STATEMENT_KEYS.end(),
+                            word_key(word_bits(text), text.size()));
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
+
+// Call conventions that some compilers accept between CALL and its target.
+bool is_call_convention(std::string_view w) {
+  return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
+         same_name(w, "WINAPI") || same_name(w, "PASCAL") ||
+         same_name(w, "CDECL") || same_name(w, "FASTCALL");
+}
+
+// Data names as table keys, spelled as first written and matched in any
+// case, so that a lookup takes the token's text as it stands.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037U;  // FNV-1a
+    for (char c : name) {
+      hash =
+          (hash ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211U;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return same_name(a, b);
+  }
+};
+
+template <typename Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, NameEqual>;
+
+void assign_upper(std::string& out, std::string_view text) {
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = upper_char(text[i]);
+}
+
+bool is_level_number(std::string_view text) {
+  if (text.empty() || text.size() > 2) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// What a MOVE, VALUE clause or other statement tells about a data name.
+enum class FactKind : std::uint8_t { value, move_literal, move_name };
+
+struct Fact {
+  FactKind kind = FactKind::value;
+  // The literal, trailing blanks dropped; for move_name the sender as
+  // written.
+  std::string text;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+};
+
+// A name's facts are looked through one by one while they are few;
+// beyond this many, a set of them keeps a name that a unit moves
+// thousands of distinct literals to from costing time quadratic in them.
+constexpr std::size_t FACTS_SEARCHED_IN_TURN = 8;
+
+struct NameFacts {
+  std::vector<Fact> facts;  // in source order, no two alike
+  // Once there are many facts: the kind and upper-case text of each.
+  std::unordered_set<std::string> seen;
+  bool moved = false;  // the receiver of some MOVE
+};
+
+struct UnitFrame {
+  bool named = false;
+  std::size_t program = 0;  // index in FileResult::programs once named
+  std::string name;
+  bool in_procedure = false;
+  std::vector<std::string> entry_names;  // not yet in its ProgramUnit
+  std::unordered_set<std::string, NameHash, NameEqual> entry_seen;
+  std::vector<std::size_t> calls;    // every call of the unit
+  std::vector<std::size_t> pending;  // the calls through a data name
+  // Units opened while this one was the innermost, and the nested units
+  // of those that ended without END PROGRAM: nested in this one if its
+  // END PROGRAM comes.
+  std::vector<std::size_t> children;
+  NameMap<NameFacts> names;
+};
+
+struct Resolved {
+  std::string target;
+  std::string resolved_from;
+};
+
+struct Expansion {
+  std::size_t call = 0;
+  std::vector<Resolved> more;  // the literals after the first one
+};
+
+enum class Step : std::uint8_t {
+  free,              // between the statements the scanner reads
+  after_data,        // DATA: DIVISION?
+  after_procedure,   // PROCEDURE: DIVISION?
+  after_end,         // END: PROGRAM?
+  program_id,        // PROGRAM-ID: its name, after an optional period
+  program_id_tail,   // the name read: IS COMMON... AS literal, period
+  program_id_as,     // AS: the literal
+  end_program,       // END PROGRAM: its name
+  entry,             // ENTRY: the literal
+  call,              // CALL: call conventions, then the target
+  call_word,         // CALL word: a literal makes the word a convention
+  exec,              // EXEC: CICS?
+  exec_cics,         // EXEC CICS: the command
+  exec_program,      // EXEC CICS LINK or XCTL: options up to END-EXEC
+  exec_skip,         // any other EXEC block, up to END-EXEC
+  move_sender,       // MOVE: the sending item
+  move_sender_tail,  // up to TO
+  move_receivers,    // after TO
+  data_name,         // a level number: the data name
+  data_clauses,      // the entry's clauses up to its period
+  data_value,        // VALUE [IS]: the literal
+  data_skip,         // a 66 or 88 entry: up to its period
+};
+
+enum class Sender : std::uint8_t { literal, name, other };
+
+enum class ExecTarget : std::uint8_t { none, literal, name };
+
+}  // namespace
+
+struct StatementScannerState {
+  FileResult* result = nullptr;
+  const std::vector<std::string>* files = nullptr;
+  const std::vector<std::vector<CopySite>>* chains = nullptr;
+
+  std::vector<UnitFrame> units;  // the innermost last; never empty
+  // The last outermost unit that ended, an index in FileResult::programs.
+  std::size_t last_outer = 0;
+  // The stack places of the named open units, by name, innermost last,
+  // so that END PROGRAM finds its unit however many are open.
+  NameMap<std::vector<std::size_t>> open_units;
+  std::vector<Expansion> expansions;
+
+  Step step = Step::free;
+  bool entry_start = true;  // the token follows a period
+  Keyword keyword = Keyword::none;
+  Keyword previous = Keyword::none;  // the keyword of the token before
+  std::string key;  // a fact's key in the set of a name's facts
+
+  // The statement being read.
+  SourcePosition verb;
+  std::string held;  // a word or literal the statement keeps
+  bool period_seen = false;
+  int depth = 0;  // parentheses open
+  bool qualifier_next = false;
+  Sender sender = Sender::other;
+  CallKind exec_kind = CallKind::link;
+  ExecTarget exec_target = ExecTarget::none;
+  bool program_option = false;  // PROGRAM read, its parenthesis not yet
+  bool program_open = false;    // inside PROGRAM(, nothing read yet
+  bool data_named = false;
+};
+
+namespace {
+
+using State = StatementScannerState;
+
+const std::string& file_name(const State& s, std::uint32_t file) {
+  static const std::string unknown;
+  return file < s.files->size() ? (*s.files)[file] : unknown;
+}
+
+std::vector<FilePlace> copy_chain(const State& s, std::uint32_t chain) {
+  std::vector<FilePlace> places;
+  if (chain == 0 || chain >= s.chains->size()) return places;
+  for (const CopySite& site : (*s.chains)[chain]) {
+    places.push_back(FilePlace{file_name(s, site.file), site.line});
+  }
+  return places;
+}
+
+std::string file_line(const State& s, std::uint32_t file, std::uint32_t line) {
+  return file_name(s, file) + ":" + std::to_string(line);
+}
+
+void warn(State& s, const SourcePosition& at, std::string message) {
+  s.result->warnings.push_back(
+      Warning{file_name(s, at.file), at.line, std::move(message), {}});
+}
+
+UnitFrame& unit(State& s) { return s.units.back(); }
+
+void add_call(State& s, CallKind kind, std::string_view target,
+              std::string_view data_name) {
+  CallRecord record;
+  record.target = target;
+  record.kind = kind;
+  record.data_name = data_name;
+  record.at = FilePlace{file_name(s, s.verb.file), s.verb.line};
+  record.column = s.verb.column;
+  record.copy_chain = copy_chain(s, s.verb.chain);
+  const std::size_t index = s.result->calls.size();
+  s.result->calls.push_back(std::move(record));
+  unit(s).calls.push_back(index);
+  if (!data_name.empty()) unit(s).pending.push_back(index);
+}
+
+void add_literal_call(State& s, CallKind kind, std::string_view literal) {
+  const std::string_view target = without_trailing_blanks(literal);
+  add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
+}
+
+NameFacts& facts_of(State& s, std::string_view name) {
+  auto& names = unit(s).names;
+  auto found = names.find(name);
+  if (found != names.end()) return found->second;
+  return names.emplace(std::string(name), NameFacts{}).first->second;
+}
+
+void fact_key(std::string& key, FactKind kind, std::string_view text) {
+  assign_upper(key, text);
+  key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
+}
+
+void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
+              const SourcePosition& at) {
+  if (facts.facts.size() < FACTS_SEARCHED_IN_TURN) {
+    for (const Fact& fact : facts.facts) {
+      if (fact.kind == kind && same_name(fact.text, text)) return;
+    }
+  } else {
+    if (facts.seen.empty()) {
+      for (const Fact& fact : facts.facts) {
+        fact_key(s.key, fact.kind, fact.text);
+        facts.seen.insert(s.key);
+      }
+    }
+    fact_key(s.key, kind, text);
+    if (!facts.seen.insert(s.key).second) return;
+  }
+  facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line});
+}
+
+void add_receiver(State& s, std::string_view name) {
+  NameFacts& facts = facts_of(s, name);
+  facts.moved = true;
+  if (s.sender == Sender::literal) {
+    const std::string_view literal = without_trailing_blanks(s.held);
+    if (!literal.empty())
+      add_fact(s, facts, FactKind::move_literal, literal, s.verb);
+  } else if (s.sender == Sender::name) {
+    add_fact(s, facts, FactKind::move_name, s.held, s.verb);
+  }
+}
+
+void add_value(State& s, std::string_view literal, const SourcePosition& at) {
+  const std::string_view text = without_trailing_blanks(literal);
+  if (!s.data_named || text.empty()) return;
+  add_fact(s, facts_of(s, s.held), FactKind::value, text, at);
+}
+
+struct Literals {
+  std::vector<Resolved> found;
+  std::unordered_set<std::string> seen;  // upper case
+};
+
+void add_resolved(Literals& literals, std::string_view literal,
+                  std::string from) {
+  std::string key;
+  assign_upper(key, literal);
+  if (!literals.seen.insert(std::move(key)).second) return;
+  literals.found.push_back(Resolved{std::string(literal), std::move(from)});
+}
+
+// Every literal the data name `key` can hold in the unit, in order.
+std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
+                                  std::string_view data_name) {
+  Literals found;
+  const auto named = frame.names.find(data_name);
+  if (named == frame.names.end()) return {};
+  for (const Fact& fact : named->second.facts) {
+    if (fact.kind == FactKind::value) {
+      add_resolved(found, fact.text,
+                   "value " + file_line(s, fact.file, fact.line));
+    } else if (fact.kind == FactKind::move_literal) {
+      add_resolved(found, fact.text,
+                   "move " + file_line(s, fact.file, fact.line));
+    } else {
+      const auto constant = frame.names.find(std::string_view(fact.text));
+      if (constant == frame.names.end() || constant->second.moved) continue;
+      for (const Fact& value : constant->second.facts) {
+        if (value.kind != FactKind::value) continue;
+        add_resolved(found, value.text,
+                     "move " + fact.text + " value " +
+                         file_line(s, value.file, value.line));
+      }
+    }
+  }
+  return std::move(found.found);
+}
+
+void resolve_calls(State& s, UnitFrame& frame) {
+  // Calls through one data name share its literals, worked out once.
+  NameMap<std::vector<Resolved>> known;
+  for (std::size_t call : frame.pending) {
+    CallRecord& record = s.result->calls[call];
+    auto cached = known.find(std::string_view(record.data_name));
+    if (cached == known.end()) {
+      cached = known
+                   .emplace(record.data_name,
+                            literals_of(s, frame, record.data_name))
+                   .first;
+    }
+    std::vector<Resolved> found = cached->second;
+    if (found.empty()) {
+      if (record.kind == CallKind::dynamic) record.kind = CallKind::unresolved;
+      record.target = record.data_name;
+      record.resolved_from = "none";
+      continue;
+    }
+    record.target = std::move(found.front().target);
+    record.resolved_from = std::move(found.front().resolved_from);
+    if (found.size() > 1) {
+      found.erase(found.begin());
+      s.expansions.push_back(Expansion{call, std::move(found)});
+    }
+  }
+}
+
+// Ends the innermost unit. `by_end_program`: its own END PROGRAM ends it,
+// which makes the units opened inside it its nested units.
+void close_unit(State& s, bool by_end_program) {
+  UnitFrame& frame = unit(s);
+  if (!frame.named) {
+    if (s.result->programs.empty()) {
+      ProgramUnit program;
+      program.name = file_base_name(s.result->path);
+      program.defined_at = FilePlace{s.result->path, 1};
+      frame.name = program.name;
+      frame.program = s.result->programs.size();
+      frame.named = true;
+      s.result->programs.push_back(std::move(program));
+    } else if (!frame.calls.empty() || !frame.entry_names.empty()) {
+      // After the last END PROGRAM: the unit that ended there keeps them.
+      frame.program = s.last_outer;
+      frame.name = s.result->programs[frame.program].name;
+      frame.named = true;
+      if (!frame.calls.empty()) {
+        const CallRecord& first = s.result->calls[frame.calls.front()];
+        s.result->warnings.push_back(
+            Warning{first.at.file,
+                    first.at.line,
+                    "call after END PROGRAM " + frame.name + " is counted as " +
+                        frame.name + "'s",
+                    {}});
+      }
+    }
+  } else {
+    std::vector<std::size_t>& places = s.open_units[frame.name];
+    places.pop_back();
+    if (places.empty()) s.open_units.erase(frame.name);
+  }
+  if (frame.named) {
+    ProgramUnit& program = s.result->programs[frame.program];
+    if (!frame.entry_names.empty()) {
+      std::unordered_set<std::string, NameHash, NameEqual> known(
+          program.entry_names.begin(), program.entry_names.end());
+      for (std::string& entry : frame.entry_names) {
+        if (known.insert(entry).second) {
+          program.entry_names.push_back(std::move(entry));
+        }
+      }
+    }
+    for (std::size_t call : frame.calls) {
+      s.result->calls[call].caller = frame.name;
+    }
+    resolve_calls(s, frame);
+    if (by_end_program) {
+      for (std::size_t child : frame.children) {
+        s.result->programs[child].parent = frame.name;
+      }
+    }
+  }
+  std::vector<std::size_t> children = std::move(frame.children);
+  const bool named = frame.named;
+  const std::size_t program = frame.program;
+  s.units.pop_back();
+  if (s.units.empty()) {
+    if (named) s.last_outer = program;
+    s.units.emplace_back();
+  } else if (!by_end_program) {
+    // The shorter list goes into the longer one: a chain of units that
+    // one outer END PROGRAM ends passes its units down in linear time.
+    std::vector<std::size_t>& outer = unit(s).children;
+    if (outer.size() < children.size()) outer.swap(children);
+    outer.insert(outer.end(), children.begin(), children.end());
+  }
+}
+
+void open_unit(State& s, std::string_view name) {
+  ProgramUnit program;
+  program.name = name;
+  program.defined_at = FilePlace{file_name(s, s.verb.file), s.verb.line};
+  program.copy_chain = copy_chain(s, s.verb.chain);
+  const std::size_t index = s.result->programs.size();
+  s.result->programs.push_back(std::move(program));
+  if (unit(s).named) {
+    unit(s).children.push_back(index);
+    s.units.emplace_back();
+  }
+  UnitFrame& frame = unit(s);
+  frame.named = true;
+  frame.program = index;
+  frame.name = name;
+  frame.in_procedure = false;
+  s.open_units[frame.name].push_back(s.units.size() - 1);
+}
+
+void add_entry(State& s, std::string_view literal) {
+  const std::string_view name = without_trailing_blanks(literal);
+  if (name.empty()) return;
+  UnitFrame& frame = unit(s);
+  if (frame.entry_seen.emplace(name).second)
+    frame.entry_names.emplace_back(name);
+}
+
+void end_program(State& s, std::string_view name) {
+  if (!unit(s).named) {
+    warn(s, s.verb,
+         name.empty()
+             ? std::string("END PROGRAM without PROGRAM-ID")
+             : "END PROGRAM " + std::string(name) + " without PROGRAM-ID");
+    return;
+  }
+  std::size_t match = s.units.size();
+  const auto open = s.open_units.find(name);
+  if (open != s.open_units.end()) match = open->second.back();
+  if (name.empty() || match == s.units.size()) {
+    if (!name.empty()) {
+      warn(s, s.verb,
+           "END PROGRAM " + std::string(name) + " does not match PROGRAM-ID " +
+               unit(s).name);
+    }
+    close_unit(s, true);
+    return;
+  }
+  while (s.units.size() > match + 1) {
+    warn(s, s.verb, "missing END PROGRAM " + unit(s).name);
+    close_unit(s, false);
+  }
+  close_unit(s, true);
+}
+
+void warn_unterminated_exec(State& s) {
+  warn(s, s.verb, "EXEC block without END-EXEC");
+}
+
+void end_exec_program(State& s) {
+  if (s.exec_target == ExecTarget::literal) {
+    add_literal_call(s, s.exec_kind, s.held);
+  } else if (s.exec_target == ExecTarget::name) {
+    add_call(s, s.exec_kind, {}, s.held);
+  } else {
+    add_call(s, CallKind::malformed, {}, {});
+  }
+}
+
+// Ends the statement in progress where the text gives it no proper end:
+// at a period or a PROGRAM-ID, and at the end of the source.
+void break_statement(State& s) {
+  switch (s.step) {
+    case Step::call:
+      add_call(s, CallKind::malformed, {}, {});
+      break;
+    case Step::call_word:
+      add_call(s, CallKind::dynamic, {}, s.held);
+      break;
+    case Step::exec:
+    case Step::exec_cics:
+    case Step::exec_skip:
+      warn_unterminated_exec(s);
+      break;
+    case Step::exec_program:
+      warn_unterminated_exec(s);
+      end_exec_program(s);
+      break;
+    case Step::program_id:
+      warn(s, s.verb, "PROGRAM-ID without a name");
+      break;
+    case Step::end_program:
+      end_program(s, {});
+      break;
+    default:
+      break;
+  }
+  s.step = Step::free;
+}
+
+void start_statement(State& s, Step step, const Token& token) {
+  s.step = step;
+  s.verb = token.position;
+  s.depth = 0;
+  s.qualifier_next = false;
+  s.period_seen = false;
+}
+
+bool is_word(const Token& t) { return t.kind == TokenKind::word; }
+
+// The keywords that take_free acts on; no other token in Step::free
+// does anything unless it follows a period.
+bool opens_statement(Keyword k) {
+  switch (k) {
+    case Keyword::call:
+    case Keyword::exec:
+    case Keyword::move:
+    case Keyword::entry:
+    case Keyword::end:
+    case Keyword::data:
+    case Keyword::procedure:
+    case Keyword::program_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A token of no statement the scanner reads, or the first of one.
+void take_free(State& s, const Token& token) {
+  if (token.kind != TokenKind::word) return;
+  if (s.entry_start && !unit(s).in_procedure && is_level_number(token.text)) {
+    int level = 0;
+    for (char c : token.text) level = level * 10 + (c - '0');
+    const bool described =
+        (level >= 1 && level <= 49) || level == 77 || level == 78;
+    s.step = described ? Step::data_name : Step::data_skip;
+    s.data_named = false;
+    return;
+  }
+  switch (s.keyword) {
+    case Keyword::call:
+      start_statement(s, Step::call, token);
+      return;
+    case Keyword::exec:
+      start_statement(s, Step::exec, token);
+      return;
+    case Keyword::move:
+      start_statement(s, Step::move_sender, token);
+      return;
+    case Keyword::entry:
+      // `SET pointer TO ENTRY 'name'` names a program; it is no ENTRY
+      // statement of this unit.
+      if (s.previous != Keyword::to) start_statement(s, Step::entry, token);
+      return;
+    case Keyword::end:
+      start_statement(s, Step::after_end, token);
+      return;
+    case Keyword::data:
+      s.step = Step::after_data;
+      return;
+    case Keyword::procedure:
+      s.step = Step::after_procedure;
+      return;
+    default:
+      return;
+  }
+}
+
+// Handles the token in the current step. False: the step is over and the
+// token is to be read again from Step::free.
+bool take_in_step(State& s, const Token& token) {
+  const bool word = is_word(token);
+  const Keyword k = word ? s.keyword : Keyword::none;
+  switch (s.step) {
+    case Step::free:
+      take_free(s, token);
+      return true;
+
+    case Step::after_data:
+    case Step::after_procedure:
+      if (k == Keyword::division) {
+        unit(s).in_procedure = s.step == Step::after_procedure;
+        s.step = Step::free;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::after_end:
+      if (k == Keyword::program) {
+        s.step = Step::end_program;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::program_id:
+      if (token.kind == TokenKind::period && !s.period_seen) {
+        s.period_seen = true;
+        return true;
+      }
+      if (word || token.kind == TokenKind::literal) {
+        const std::string_view name = word
+                                          ? std::string_view(token.text)
+                                          : without_trailing_blanks(token.text);
+        if (!name.empty()) {
+          open_unit(s, name);
+          s.step = Step::program_id_tail;
+          return true;
+        }
+      }
+      break_statement(s);
+      return false;
+
+    case Step::program_id_tail:
+      if (k == Keyword::is || k == Keyword::program_id_clause ||
+          k == Keyword::program) {
+        return true;
+      }
+      if (k == Keyword::as) {
+        s.step = Step::program_id_as;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::program_id_as:
+      if (token.kind == TokenKind::literal) {
+        add_entry(s, token.text);
+        s.step = Step::program_id_tail;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::end_program:
+      if (word || token.kind == TokenKind::literal) {
+        end_program(s, word ? std::string_view(token.text)
+                            : without_trailing_blanks(token.text));
+        s.step = Step::free;
+        return true;
+      }
+      break_statement(s);
+      return false;
+
+    case Step::entry:
+      if (token.kind == TokenKind::literal) {
+        add_entry(s, token.text);
+        s.step = Step::free;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::call:
+      if (token.kind == TokenKind::literal) {
+        add_literal_call(s, CallKind::call, token.text);
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::other_literal) {
+        add_call(s, CallKind::malformed, {}, {});
+        s.step = Step::free;
+        return true;
+      }
+      if (word && is_call_convention(token.text)) return true;
+      if (!word || is_statement_word(token.text)) {
+        add_call(s, CallKind::malformed, {}, {});
+        s.step = Step::free;
+        return false;
+      }
+      s.held.assign(token.text);
+      s.step = Step::call_word;
+      return true;
+
+    case Step::call_word:
+      if (token.kind == TokenKind::literal) {
+        add_literal_call(s, CallKind::call, token.text);
+        s.step = Step::free;
+        return true;
+      }
+      add_call(s, CallKind::dynamic, {}, s.held);
+      s.step = Step::free;
+      return false;
+
+    case Step::exec:
+      if (k == Keyword::cics) {
+        s.step = Step::exec_cics;
+        return true;
+      }
+      s.step = Step::exec_skip;
+      return take_in_step(s, token);
+
+    case Step::exec_cics:
+      if (k == Keyword::link || k == Keyword::xctl) {
+        s.step = Step::exec_program;
+        s.exec_kind = k == Keyword::link ? CallKind::link : CallKind::xctl;
+        s.exec_target = ExecTarget::none;
+        s.program_option = false;
+        s.program_open = false;
+        return true;
+      }
+      s.step = Step::exec_skip;
+      return take_in_step(s, token);
+
+    case Step::exec_program:
+      if (k == Keyword::end_exec) {
+        end_exec_program(s);
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::period || k == Keyword::exec ||
+          k == Keyword::program_id) {
+        break_statement(s);
+        return false;
+      }
+      if (s.program_open) {
+        s.program_open = false;
+        if (token.kind == TokenKind::literal) {
+          s.exec_target = ExecTarget::literal;
+          s.held.assign(token.text);
+        } else if (word) {
+          s.exec_target = ExecTarget::name;
+          s.held.assign(token.text);
+        }
+      }
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        if (s.program_option && s.depth == 1) s.program_open = true;
+      } else if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+      }
+      s.program_option = s.depth == 0 && k == Keyword::program &&
+                         s.exec_target == ExecTarget::none;
+      return true;
+
+    case Step::exec_skip:
+      if (k == Keyword::end_exec) {
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::period || k == Keyword::exec ||
+          k == Keyword::program_id) {
+        break_statement(s);
+        return false;
+      }
+      return true;
+
+    case Step::move_sender:
+      if (token.kind == TokenKind::period ||
+          (word && is_statement_word(token.text))) {
+        s.step = Step::free;
+        return false;
+      }
+      s.step = Step::move_sender_tail;
+      s.sender = Sender::other;
+      if (token.kind == TokenKind::literal) {
+        s.sender = Sender::literal;
+        s.held.assign(token.text);
+      } else if (word && k != Keyword::corresponding &&
+                 k != Keyword::function && k != Keyword::all) {
+        s.sender = Sender::name;
+        s.held.assign(token.text);
+      }
+      return true;
+
+    case Step::move_sender_tail:
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+        return true;
+      }
+      if (s.depth > 0) return true;
+      if (s.qualifier_next) {
+        s.qualifier_next = false;
+        return true;
+      }
+      if (k == Keyword::to) {
+        s.step = Step::move_receivers;
+        return true;
+      }
+      if (k == Keyword::of || k == Keyword::in) {
+        s.qualifier_next = true;
+        return true;
+      }
+      if (word && is_statement_word(token.text)) {
+        s.step = Step::free;
+        return false;
+      }
+      s.sender = Sender::other;
+      return true;
+
+    case Step::move_receivers:
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      if (s.depth > 0) return true;
+      if (!word) {
+        s.step = Step::free;
+        return false;
+      }
+      if (s.qualifier_next) {
+        s.qualifier_next = false;
+        return true;
+      }
+      if (k == Keyword::of || k == Keyword::in) {
+        s.qualifier_next = true;
+        return true;
+      }
+      if (is_statement_word(token.text)) {
+        s.step = Step::free;
+        return false;
+      }
+      add_receiver(s, token.text);
+      return true;
+
+    case Step::data_name:
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      s.step = Step::data_clauses;
+      if (word && k != Keyword::filler && k != Keyword::value &&
+          k != Keyword::picture) {
+        s.held.assign(token.text);
+        s.data_named = true;
+        return true;
+      }
+      return take_in_step(s, token);
+
+    case Step::data_clauses:
+      if (token.kind == TokenKind::period || k == Keyword::procedure) {
+        s.step = Step::free;
+        return false;
+      }
+      if (k == Keyword::value) {
+        s.verb = token.position;
+        s.step = Step::data_value;
+      }
+      return true;
+
+    case Step::data_value:
+      if (k == Keyword::is || k == Keyword::are) return true;
+      s.step = Step::data_clauses;
+      if (token.kind != TokenKind::literal) return take_in_step(s, token);
+      add_value(s, token.text, s.verb);
+      return true;
+
+    case Step::data_skip:
+      if (token.kind == TokenKind::period || k == Keyword::procedure) {
+        s.step = Step::free;
+        return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+StatementScanner::StatementScanner()
+    : state(std::make_unique<StatementScannerState>()) {}
+StatementScanner::~StatementScanner() = default;
+
+void start_scan(StatementScanner& scanner, FileResult& result,
+                const std::vector<std::string>& files,
+                const std::vector<std::vector<CopySite>>& chains) {
+  State& s = *scanner.state;
+  s = State{};
+  s.result = &result;
+  s.files = &files;
+  s.chains = &chains;
+  s.units.emplace_back();
+}
+
+void scan_token(StatementScanner& scanner, const Token& token) {
+  State& s = *scanner.state;
+  const bool word = token.kind == TokenKind::word;
+  const Keyword keyword = word ? classify(token.text) : Keyword::none;
+  s.keyword = keyword;
+  // Most tokens stand between the statements the scanner reads and open
+  // none: they cost only this test. A word after a period may be a level
+  // number. (The test reads `keyword`, not the field just written: a
+  // wider load of the fields around it would wait for that store.)
+  if (!opens_statement(keyword) && s.step == Step::free &&
+      !(word && s.entry_start)) {
+  } else if (keyword == Keyword::program_id) {
+    if (s.step != Step::free) break_statement(s);
+    start_statement(s, Step::program_id, token);
+  } else {
+    while (!take_in_step(s, token)) {
+    }
+  }
+  s.entry_start = token.kind == TokenKind::period;
+  s.previous = keyword;
+}
+
+void finish_scan(StatementScanner& scanner) {
+  State& s = *scanner.state;
+  break_statement(s);
+  // Only the last unit of a file may end without END PROGRAM, and only
+  // when no unit stands inside it.
+  bool innermost = true;
+  while (s.units.size() > 1 || unit(s).named) {
+    const UnitFrame& frame = unit(s);
+    if (frame.named && (!innermost || !frame.children.empty())) {
+      const FilePlace& at = s.result->programs[frame.program].defined_at;
+      s.result->warnings.push_back(
+          Warning{at.file, at.line, "missing END PROGRAM " + frame.name, {}});
+    }
+    innermost = false;
+    const bool outermost = s.units.size() == 1;
+    close_unit(s, false);
+    if (outermost) break;
+  }
+  if (!unit(s).named) close_unit(s, false);
+  if (s.expansions.empty()) return;
+  std::sort(
+      s.expansions.begin(), s.expansions.end(),
+      [](const Expansion& a, const Expansion& b) { return a.call < b.call; });
+  std::vector<CallRecord> calls;
+  calls.reserve(s.result->calls.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < s.result->calls.size(); ++i) {
+    calls.push_back(std::move(s.result->calls[i]));
+    if (next == s.expansions.size() || s.expansions[next].call != i) continue;
+    for (Resolved& r : s.expansions[next].more) {
+      CallRecord copy = calls.back();
+      copy.target = std::move(r.target);
+      copy.resolved_from = std::move(r.resolved_from);
+      calls.push_back(std::move(copy));
+    }
+    ++next;
+  }
+  s.result->calls = std::move(calls);
+  s.expansions.clear();
+}
+
+std::string file_base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t period = name.find('.');
+  if (period != 0 && period != std::string_view::npos) {
+    name = name.substr(0, period);
+  }
+  return std::string(name);
+}
+
+}  // namespace tabulon

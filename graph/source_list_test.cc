@@ -1,0 +1,151 @@
+#include "graph/source_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/graph_test_support.h"
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::InDirectory;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+std::vector<std::string> displays(const std::vector<RunSource>& sources) {
+  std::vector<std::string> paths;
+  for (const RunSource& source : sources) paths.push_back(source.display);
+  return paths;
+}
+
+TEST(SortSources, BytewiseByDisplayPathEachOnce) {
+  const std::vector<WalkedSource> walked{
+      {"src/b.cbl", false},
+      {"src/a-c.cbl", false},
+      {"src/a/b.cbl", false},
+      {"src/B.cbl", false},
+      {"src/\xc3\xa9.cbl", false},
+      {"src/b.cbl", true},  // named as well as walked
+      {"src/a/b.cbl", false},
+  };
+  const std::vector<RunSource> sources = sort_sources(walked);
+  // '-' (0x2D) before '/' (0x2F); upper case before lower; a byte above
+  // 0x7F after every ASCII byte.
+  EXPECT_EQ((std::vector<std::string>{"src/B.cbl", "src/a-c.cbl", "src/a/b.cbl",
+                                      "src/b.cbl", "src/\xc3\xa9.cbl"}),
+            displays(sources));
+  EXPECT_TRUE(sources[3].named);
+  EXPECT_FALSE(sources[2].named);
+}
+
+class SourceList : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch;
+  InDirectory inside{scratch.path()};
+};
+
+TEST_F(SourceList, ResultsStandAtTheIndexOfTheirSource) {
+  std::vector<WalkedSource> walked;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "P" + std::to_string(i) + ".cbl";
+    write_file(name, "       PROGRAM-ID. P" + std::to_string(i) + ".\n");
+    walked.push_back(WalkedSource{name, false});
+  }
+  const std::vector<RunSource> sources = sort_sources(walked);
+  for (const unsigned jobs : {1u, 8u}) {
+    const std::vector<FileResult> results =
+        scan_sources(sources, ReadOptions{}, jobs, {});
+    ASSERT_EQ(sources.size(), results.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      EXPECT_EQ(sources[i].display, results[i].path) << i;
+    }
+  }
+}
+
+// A program whose one call comes from BOOK.cpy beside it.
+std::string program_copying_book(const std::string& name) {
+  return "       PROGRAM-ID. " + name +
+         ".\n"
+         "       PROCEDURE DIVISION.\n"
+         "           COPY BOOK.\n";
+}
+
+TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
+  struct Case {
+    std::string top;
+    std::string component;
+    std::size_t length;
+    std::string callee;
+  };
+  // Two trees deeper than PATH_MAX, each with its own BOOK.cpy: a
+  // copybook must come from its own source's directory, even when the
+  // two are read one after the other by one thread.
+  const Case cases[] = {
+      {"t4000", "d", 4000, "NEAR"},
+      {"t9000a", std::string(250, 'a'), 9000, "FIRST"},
+      {"t9000b", std::string(250, 'b'), 9000, "SECOND"},
+  };
+  std::vector<WalkedSource> walked;
+  for (const Case& c : cases) {
+    const std::string bottom = testing::make_deep_tree(
+        c.top, c.component, c.length,
+        {{"MAIN.cbl", program_copying_book("M" + c.callee)},
+         {"BOOK.cpy", "           CALL '" + c.callee + "'.\n"}});
+    walked.push_back(WalkedSource{bottom + "/MAIN.cbl", false});
+  }
+  const std::vector<RunSource> sources = sort_sources(walked);
+  const std::size_t open_before =
+      testing::directory_entries("/proc/self/fd").size();
+  const std::vector<FileResult> results =
+      scan_sources(sources, ReadOptions{}, 1, {});
+  // The deep directories are held only while the sources are read.
+  EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
+  ASSERT_EQ(3u, results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(cases[i].top);
+    const std::string directory =
+        sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
+    EXPECT_FALSE(results[i].read_failed);
+    EXPECT_TRUE(results[i].warnings.empty());
+    ASSERT_EQ(1u, results[i].calls.size());
+    const CallRecord& call = results[i].calls[0];
+    EXPECT_EQ(cases[i].callee, call.target);
+    EXPECT_EQ(directory + "BOOK.cpy", call.at.file);
+    ASSERT_EQ(1u, call.copy_chain.size());
+    EXPECT_EQ(sources[i].display, call.copy_chain[0].file);
+    ASSERT_EQ(1u, results[i].programs.size());
+    EXPECT_EQ(sources[i].display, results[i].programs[0].defined_at.file);
+  }
+  for (const Case& c : cases) testing::remove_deep_tree(c.top);
+}
+
+TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/GONE.cbl", "       PROGRAM-ID. GONE.\n");
+  write_file("src/KEPT.cbl", "       PROGRAM-ID. KEPT.\n");
+  const std::vector<RunSource> sources =
+      sort_sources(walk_paths({"src"}, {"cbl"}).sources);
+  ASSERT_EQ(2u, sources.size());
+  ASSERT_EQ(0, ::unlink("src/GONE.cbl"));  // between listing and opening
+  const std::vector<FileResult> results =
+      scan_sources(sources, ReadOptions{}, 1, {});
+  EXPECT_TRUE(results[0].read_failed);
+  EXPECT_FALSE(read_failure_counts(sources[0]));
+  EXPECT_FALSE(results[1].read_failed);
+
+  write_file("here.cbl", "");
+  EXPECT_TRUE(read_failure_counts(RunSource{"here.cbl", "here.cbl", false}));
+  EXPECT_FALSE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false}));
+  EXPECT_TRUE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", true}));
+  // Not gone, only unreachable: that still loses a source.
+  EXPECT_TRUE(read_failure_counts(
+      RunSource{"here.cbl/x.cbl", "here.cbl/x.cbl", false}));
+}
+
+}  // namespace
+}  // namespace tabulon
