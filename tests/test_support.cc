@@ -96,8 +96,11 @@ void remove_tree(const std::string& path) {
   if (path.empty()) return;
   ::nftw(
       path.c_str(),
-      [](const char* name, const struct stat*, int, FTW*) {
-        ::chmod(name, 0700);
+      [](const char* name, const struct stat*, int type, FTW*) {
+        // Only a directory needs its bits back for its entries to go; a
+        // chmod of anything else would follow a symbolic link out of the
+        // tree (a test's link to /dev/null would make it root's alone).
+        if (type == FTW_DP || type == FTW_DNR) ::chmod(name, 0700);
         return ::remove(name) == 0 ? 0 : 0;
       },
       16, FTW_DEPTH | FTW_PHYS);
