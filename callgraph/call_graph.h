@@ -1,16 +1,18 @@
 // callgraph/call_graph.h: the call graph of a whole tree.
 //
 // Joins the FileResults of a run into one graph: program names matched
-// case-insensitively (trailing blanks dropped) against every unit and
+// case-insensitively (ASCII; trailing blanks dropped) against every unit and
 // ENTRY name of the tree, each name shown as its unit spells it or else as
 // its first call spells it, a name defined in several places kept as one
 // node with all its definitions. Everything is sorted, so the graph does
-// not depend on the order in which files were read.
+// not depend on the order in which files were read. Leaves reading the
+// sources to callmodel/ and writing documents to graphout/; never prints.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "callmodel/file_result.h"
@@ -18,28 +20,60 @@
 namespace tabulon {
 
 struct ProgramNode {
-  std::string name;                     // display spelling
-  std::vector<FilePlace> definitions;   // empty: no program of the tree
-  bool called = false;                  // some call of the tree targets it
+  // Display spelling: as its first definition (in file and line order)
+  // spells it; for a node with no definition, as the first call that
+  // names it spells it (first in the order of CallGraph::calls).
+  std::string name;
+  std::vector<FilePlace> definitions;  // empty: no program of the tree
+  // The ENTRY names by which the program can be called besides its own,
+  // as the first ENTRY of each spells it, sorted. A call of one of them is
+  // a call of this node.
+  std::vector<std::string> entry_names;
+  // The node stands for a target that is not known, not for a program: the
+  // data name of unresolved calls (CALL identifier, LINK or XCTL through a
+  // data name that holds no literal), or "" for malformed calls. Such a
+  // node never has definitions and never joins a program of the same name.
+  bool unresolved = false;
+  bool called = false;  // some call of the tree targets it
+  // Some call from another node targets it; false for a program reached
+  // only by its own recursive calls, which --uncalled still lists.
+  bool called_by_other = false;
 };
 
 struct GraphCall {
   std::size_t caller = 0;  // index into CallGraph::programs
   // Index into CallGraph::programs; for unresolved and malformed calls the
   // index of a node named after the data name (or "" for malformed) that
-  // has no definition.
+  // has no definition and is marked `unresolved`.
   std::size_t callee = 0;
   CallRecord record;
 };
 
 struct CallGraph {
-  std::vector<ProgramNode> programs;  // sorted by name, case-insensitively
-  std::vector<GraphCall> calls;       // sorted by file, line, column, callee
-  // "program NAME defined more than once" and the like, sorted.
+  // Sorted by name, case-insensitively; a program node before an
+  // unresolved node of the same name.
+  std::vector<ProgramNode> programs;
+  // Sorted by file, line, column, callee, then kind, resolved_from, caller
+  // and copy chain, so that even the rows of one dynamic CALL have a fixed
+  // order.
+  std::vector<GraphCall> calls;
+  // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
+  // name, at its first definition, naming every definition), sorted by
+  // file and line. Names and paths in the message are raw bytes: whoever
+  // shows the warning escapes it.
   std::vector<Warning> warnings;
 };
 
-// Takes the results in any order.
+// The key under which names match: ASCII letters upper-cased, trailing
+// blanks dropped. Other bytes stay as they are.
+std::string program_key(std::string_view name);
+
+// True when the call's target is not known: kind unresolved or malformed,
+// or a LINK or XCTL through a data name that holds no literal.
+bool target_unknown(const CallRecord& call);
+
+// Takes the results in any order; keeps the calls and the units, drops
+// the rest (warnings, counts and flags stay the caller's to show).
 CallGraph build_call_graph(std::vector<FileResult> results);
 
 }  // namespace tabulon

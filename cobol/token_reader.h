@@ -50,9 +50,20 @@ struct CopySite {
   std::uint32_t line = 0;
 };
 
+struct CopybookCacheState;
+
 // The copybooks of a run, each read from disk once and shared, read-only,
-// by every thread. Safe to use from several threads at once.
-class CopybookCache;
+// by every thread. Safe to use from several threads at once. One cache
+// serves readers that share the same `copy_directories`.
+class CopybookCache {
+ public:
+  CopybookCache();
+  ~CopybookCache();
+  CopybookCache(const CopybookCache&) = delete;
+  CopybookCache& operator=(const CopybookCache&) = delete;
+
+  std::unique_ptr<CopybookCacheState> state;
+};
 std::unique_ptr<CopybookCache> make_copybook_cache();
 
 struct TokenReaderState;

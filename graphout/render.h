@@ -13,7 +13,12 @@
 namespace tabulon {
 
 enum class OutputFormat : std::uint8_t {
-  calls, edges, matrix, quickfix, dot, json,
+  calls,
+  edges,
+  matrix,
+  quickfix,
+  dot,
+  json,
 };
 
 struct OutputOptions {

@@ -1,0 +1,74 @@
+#include "graph/scan_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace tabulon {
+namespace {
+
+TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
+  struct Case {
+    std::size_t count;
+    unsigned jobs;
+  };
+  const Case cases[] = {{0, 1}, {0, 8},    {1, 8}, {7, 1},
+                        {7, 3}, {1000, 8}, {5, 64}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " jobs " << c.jobs);
+    std::vector<std::atomic<int>> runs(c.count);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::size_t last_done = 0;
+    bool done_only_grows = true;
+    run_in_pool(
+        c.count, c.jobs,
+        [&](std::size_t index) {
+          runs[index].fetch_add(1);
+          const std::lock_guard<std::mutex> lock(mutex);
+          threads.insert(std::this_thread::get_id());
+        },
+        [&](std::size_t done, std::size_t count) {
+          EXPECT_EQ(c.count, count);
+          done_only_grows = done_only_grows && done >= last_done;
+          last_done = done;
+        });
+    for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(1, runs[i].load()) << i;
+    EXPECT_EQ(c.count, last_done);
+    EXPECT_TRUE(done_only_grows);
+    EXPECT_LE(threads.size(), std::max<std::size_t>(1, c.jobs));
+    if (c.jobs == 1 && c.count > 0) {
+      EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads);
+    }
+  }
+}
+
+TEST(RunInPool, ProgressRunsOnTheCallingThreadWhileWorkGoesOn) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> release{false};
+  std::size_t calls_before_release = 0;
+  run_in_pool(
+      4, 4,
+      [&](std::size_t index) {
+        if (index == 0) {
+          while (!release.load()) std::this_thread::yield();
+        }
+      },
+      [&](std::size_t done, std::size_t count) {
+        EXPECT_EQ(caller, std::this_thread::get_id());
+        if (done < count) {
+          ++calls_before_release;
+          release.store(true);
+        }
+      });
+  EXPECT_GE(calls_before_release, 1u);
+}
+
+TEST(DefaultJobCount, AtLeastOne) { EXPECT_GE(default_job_count(), 1u); }
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,261 @@
+#include "graph/tree_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "graph/options.h"
+
+namespace tabulon {
+namespace {
+
+constexpr int DIRECTORY_FLAGS =
+    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+std::string reason(std::string_view what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// One directory on the way down: the subdirectories still to visit.
+struct Frame {
+  std::vector<std::string> subdirectories;  // sorted
+  std::size_t next = 0;
+  std::size_t path_length = 0;  // of the directory's own path text
+  FileIdentity identity;
+};
+
+class Walk {
+ public:
+  Walk(const std::vector<std::string>& extensions, WalkResult& result)
+      : extensions_(extensions), result_(result) {}
+
+  // Walks the directory open on `descriptor` (which this takes over),
+  // named `path`.
+  void walk_tree(int descriptor, std::string path);
+
+ private:
+  void warn(const std::string& path, std::string text, bool loses_sources) {
+    result_.warnings.push_back(WalkWarning{path, std::move(text)});
+    if (loses_sources) result_.incomplete = true;
+  }
+
+  // Reads the entries of the directory open on `descriptor` into `frame`
+  // and the result; false when it cannot be listed.
+  bool list_directory(int descriptor, std::string& path, Frame& frame);
+
+  // Looks at one entry of a directory; `type` is its d_type.
+  void take_entry(int descriptor, std::string& path, const std::string& name,
+                  unsigned char type, Frame& frame);
+
+  const std::vector<std::string>& extensions_;
+  WalkResult& result_;
+};
+
+void append_name(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+void Walk::take_entry(int descriptor, std::string& path,
+                      const std::string& name, unsigned char type,
+                      Frame& frame) {
+  if (type == DT_DIR) {
+    frame.subdirectories.push_back(name);
+    return;
+  }
+  const bool source_name = has_source_extension(name, extensions_);
+  if (type != DT_UNKNOWN && type != DT_LNK && !source_name) return;
+  const std::size_t length = path.size();
+  append_name(path, name);
+  struct stat status;
+  // A link is followed only to see where it leads: a link to a file is a
+  // source like the file; a link to a directory is not walked.
+  const int follow = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (type == DT_REG) {
+    result_.sources.push_back(WalkedSource{path, false});
+  } else if (type == DT_LNK && !source_name) {
+    // Neither a source nor a directory that the walk would enter.
+  } else if (::fstatat(descriptor, name.c_str(), &status, follow) != 0) {
+    if (source_name && errno == ENOENT && type != DT_LNK) {
+      warn(path, "no longer exists; skipped", false);
+    } else if (source_name) {
+      warn(path,
+           reason("symbolic link cannot be followed", errno) + "; skipped",
+           false);
+    }
+  } else if (S_ISDIR(status.st_mode)) {
+    if (type == DT_UNKNOWN) frame.subdirectories.push_back(name);
+  } else if (!source_name) {
+    // Not a source: nothing to say about it.
+  } else if (S_ISREG(status.st_mode)) {
+    result_.sources.push_back(WalkedSource{path, false});
+  } else {
+    warn(path, "not a regular file; skipped", false);
+  }
+  path.resize(length);
+}
+
+bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
+  // fdopendir takes over the descriptor it is given; the walk keeps its
+  // own to open the subdirectories from.
+  const int listing = ::dup(descriptor);
+  DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (directory == nullptr) {
+    const int error = errno;
+    if (listing >= 0) ::close(listing);
+    warn(path, reason("cannot read directory", error), true);
+    return false;
+  }
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.') continue;  // hidden, "." and ".."
+    entries.push_back(Entry{entry->d_name, entry->d_type});
+  }
+  const int error = errno;
+  ::closedir(directory);
+  if (error != 0) {
+    warn(path, reason("cannot read directory", error), true);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  frame.path_length = path.size();
+  for (const Entry& entry : entries) {
+    take_entry(descriptor, path, entry.name, entry.type, frame);
+  }
+  return true;
+}
+
+void Walk::walk_tree(int descriptor, std::string path) {
+  std::vector<Frame> stack(1);
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 ||
+      !list_directory(descriptor, path, stack.back())) {
+    ::close(descriptor);
+    return;
+  }
+  stack.back().identity = identity_of(status);
+  // Only the directory being listed is open: a parent is opened again
+  // through ".." when the walk comes back up, so that a tree thousands of
+  // levels deep needs no more descriptors than a flat one.
+  int current = descriptor;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.subdirectories.size()) {
+      stack.pop_back();
+      if (stack.empty()) break;
+      const int parent = ::openat(current, "..", DIRECTORY_FLAGS);
+      ::close(current);
+      current = parent;
+      path.resize(stack.back().path_length);
+      if (parent < 0 || ::fstat(parent, &status) != 0 ||
+          !(identity_of(status) == stack.back().identity)) {
+        warn(path, "directory moved while it was read; the rest skipped", true);
+        break;
+      }
+      continue;
+    }
+    const std::string& name = top.subdirectories[top.next++];
+    path.resize(top.path_length);
+    append_name(path, name);
+    const int child = ::openat(current, name.c_str(), DIRECTORY_FLAGS);
+    if (child < 0) {
+      // ELOOP or ENOTDIR: it was replaced by a link or a file since it was
+      // listed, and neither is walked.
+      if (errno == ENOENT) {
+        warn(path, "no longer exists; skipped", false);
+      } else if (errno != ELOOP && errno != ENOTDIR) {
+        warn(path, reason("cannot open directory", errno), true);
+      }
+      continue;
+    }
+    Frame frame;
+    bool loop = ::fstat(child, &status) != 0;
+    if (!loop) {
+      frame.identity = identity_of(status);
+      for (const Frame& above : stack)
+        loop = loop || above.identity == frame.identity;
+      if (loop)
+        warn(path, "directory holds itself (a file system loop); skipped",
+             false);
+    }
+    if (loop || !list_directory(child, path, frame)) {
+      ::close(child);
+      continue;
+    }
+    ::close(current);
+    current = child;
+    stack.push_back(std::move(frame));
+  }
+  if (current >= 0) ::close(current);
+}
+
+}  // namespace
+
+WalkResult walk_paths(const std::vector<std::string>& paths,
+                      const std::vector<std::string>& extensions) {
+  enum class Kind : std::uint8_t { file, directory, other };
+  WalkResult result;
+  std::vector<Kind> kinds;
+  for (const std::string& path : paths) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+      result.inaccessible.push_back(WalkWarning{path, std::strerror(errno)});
+      kinds.push_back(Kind::other);
+    } else {
+      kinds.push_back(S_ISREG(status.st_mode)   ? Kind::file
+                      : S_ISDIR(status.st_mode) ? Kind::directory
+                                                : Kind::other);
+    }
+  }
+  if (!result.inaccessible.empty()) return result;
+  Walk walk(extensions, result);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (kinds[i] == Kind::file) {
+      result.sources.push_back(WalkedSource{paths[i], true});
+    } else if (kinds[i] == Kind::other) {
+      // A FIFO named here would keep the reader waiting for a writer that
+      // may never come; a device could be endless.
+      result.warnings.push_back(
+          WalkWarning{paths[i], "not a regular file or directory; skipped"});
+      result.incomplete = true;
+    } else {
+      // The PATH may be a link to a directory: it was named, so it is
+      // followed (no O_NOFOLLOW here, unlike every directory below it).
+      const int descriptor =
+          ::open(paths[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (descriptor < 0) {
+        result.warnings.push_back(
+            WalkWarning{paths[i], reason("cannot open directory", errno)});
+        result.incomplete = true;
+        continue;
+      }
+      walk.walk_tree(descriptor, paths[i]);
+    }
+  }
+  return result;
+}
+
+}  // namespace tabulon

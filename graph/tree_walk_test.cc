@@ -1,0 +1,277 @@
+#include "graph/tree_walk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::InDirectory;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+const std::vector<std::string> DEFAULT_EXTENSIONS{"cbl", "cob", "cobol", "pco",
+                                                  "cbx"};
+
+std::vector<std::string> source_paths(const WalkResult& result) {
+  std::vector<std::string> paths;
+  for (const WalkedSource& source : result.sources)
+    paths.push_back(source.path);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::vector<std::string> warning_lines(const WalkResult& result) {
+  std::vector<std::string> lines;
+  for (const WalkWarning& warning : result.warnings) {
+    lines.push_back(warning.path + ": " + warning.text);
+  }
+  return lines;
+}
+
+void make_directory(const std::string& path) {
+  ASSERT_EQ(0, ::mkdir(path.c_str(), 0755))
+      << path << ": " << std::strerror(errno);
+}
+
+void make_link(const std::string& target, const std::string& path) {
+  ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str())) << path;
+}
+
+class TreeWalk : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch;
+  InDirectory inside{scratch.path()};
+};
+
+TEST_F(TreeWalk, TakesSourceExtensionsInAnyCaseAndSkipsHiddenEntries) {
+  make_directory("src");
+  make_directory("src/sub");
+  make_directory("src/.git");
+  for (const char* name :
+       {"src/A.cbl", "src/B.COB", "src/c.Cobol", "src/d.pco", "src/e.CBX",
+        "src/sub/F.cbl", "src/notes.txt", "src/G.cpy", "src/.hidden.cbl",
+        "src/.git/H.cbl", "src/cbl", "named.txt"}) {
+    write_file(name, "");
+  }
+  const WalkResult result =
+      walk_paths({"src", "named.txt"}, DEFAULT_EXTENSIONS);
+  EXPECT_TRUE(result.inaccessible.empty());
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_FALSE(result.incomplete);
+  EXPECT_EQ((std::vector<std::string>{"named.txt", "src/A.cbl", "src/B.COB",
+                                      "src/c.Cobol", "src/d.pco", "src/e.CBX",
+                                      "src/sub/F.cbl"}),
+            source_paths(result));
+  for (const WalkedSource& source : result.sources) {
+    EXPECT_EQ(source.path == "named.txt", source.named) << source.path;
+  }
+}
+
+TEST_F(TreeWalk, ExtensionListReplacesTheDefaults) {
+  make_directory("src");
+  write_file("src/A.cbl", "");
+  write_file("src/B.CPY", "");
+  EXPECT_EQ(std::vector<std::string>{"src/B.CPY"},
+            source_paths(walk_paths({"src"}, {"cpy"})));
+}
+
+TEST_F(TreeWalk, PathSpellingIsKeptAndJoinedWithOneSlash) {
+  make_directory("src");
+  write_file("src/A.cbl", "");
+  EXPECT_EQ(std::vector<std::string>{"src/A.cbl"},
+            source_paths(walk_paths({"src/"}, DEFAULT_EXTENSIONS)));
+  EXPECT_EQ(std::vector<std::string>{"./src/A.cbl"},
+            source_paths(walk_paths({"./src"}, DEFAULT_EXTENSIONS)));
+  EXPECT_EQ(std::vector<std::string>{"./src/A.cbl"},
+            source_paths(walk_paths({"."}, DEFAULT_EXTENSIONS)));
+}
+
+TEST_F(TreeWalk, InaccessiblePathsStopTheWalkAndAreAllNamed) {
+  make_directory("src");
+  write_file("src/A.cbl", "");
+  const WalkResult result =
+      walk_paths({"gone", "src", "src/A.cbl/x"}, DEFAULT_EXTENSIONS);
+  ASSERT_EQ(2u, result.inaccessible.size());
+  EXPECT_EQ("gone", result.inaccessible[0].path);
+  EXPECT_EQ("No such file or directory", result.inaccessible[0].text);
+  EXPECT_EQ("src/A.cbl/x", result.inaccessible[1].path);
+  EXPECT_EQ("Not a directory", result.inaccessible[1].text);
+  EXPECT_TRUE(result.sources.empty());
+}
+
+TEST_F(TreeWalk, LinksToDirectoriesAreNotFollowedSoLoopsEnd) {
+  make_directory("src");
+  make_directory("src/sub");
+  write_file("src/sub/A.cbl", "");
+  write_file("real.cbl", "");
+  make_link(".", "src/sub/self");  // a loop if it were followed
+  make_link("..", "src/sub/up");
+  make_link("../../real.cbl", "src/sub/LINKED.cbl");  // a link to a file
+  make_link("LOOP2.cbl", "src/LOOP1.cbl");            // a loop of file links
+  make_link("LOOP1.cbl", "src/LOOP2.cbl");
+  make_link("nowhere", "src/BROKEN.cbl");
+  make_link("nowhere", "src/broken.txt");  // no source name: not looked at
+  const WalkResult result = walk_paths({"src"}, DEFAULT_EXTENSIONS);
+  EXPECT_EQ((std::vector<std::string>{"src/sub/A.cbl", "src/sub/LINKED.cbl"}),
+            source_paths(result));
+  EXPECT_EQ((std::vector<std::string>{
+                "src/BROKEN.cbl: symbolic link cannot be followed: No such "
+                "file or directory; skipped",
+                "src/LOOP1.cbl: symbolic link cannot be followed: Too many "
+                "levels of symbolic links; skipped",
+                "src/LOOP2.cbl: symbolic link cannot be followed: Too many "
+                "levels of symbolic links; skipped"}),
+            warning_lines(result));
+  EXPECT_FALSE(result.incomplete);
+}
+
+TEST_F(TreeWalk, NamedLinkToADirectoryIsFollowed) {
+  make_directory("src");
+  write_file("src/A.cbl", "");
+  make_link("src", "alias");
+  EXPECT_EQ(std::vector<std::string>{"alias/A.cbl"},
+            source_paths(walk_paths({"alias"}, DEFAULT_EXTENSIONS)));
+  make_link("loop", "loop");
+  const WalkResult loop = walk_paths({"loop"}, DEFAULT_EXTENSIONS);
+  ASSERT_EQ(1u, loop.inaccessible.size());
+  EXPECT_EQ("Too many levels of symbolic links", loop.inaccessible[0].text);
+}
+
+TEST_F(TreeWalk, FifoSocketAndDeviceAreSkippedWithoutBlocking) {
+  make_directory("src");
+  ASSERT_EQ(0, ::mkfifo("src/PIPE.cbl", 0644));
+  ASSERT_EQ(0, ::mkfifo("src/pipe.txt", 0644));
+  make_link("/dev/null", "src/NULL.cbl");
+  const int socket_descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket_descriptor, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "src/SOCK.cbl");
+  ASSERT_EQ(
+      0, ::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address));
+  write_file("src/A.cbl", "");
+  const WalkResult result = walk_paths({"src"}, DEFAULT_EXTENSIONS);
+  ::close(socket_descriptor);
+  EXPECT_EQ(std::vector<std::string>{"src/A.cbl"}, source_paths(result));
+  EXPECT_EQ(
+      (std::vector<std::string>{"src/NULL.cbl: not a regular file; skipped",
+                                "src/PIPE.cbl: not a regular file; skipped",
+                                "src/SOCK.cbl: not a regular file; skipped"}),
+      warning_lines(result));
+  EXPECT_FALSE(result.incomplete);
+
+  // Named, it cannot be read as asked: the run loses a source.
+  const WalkResult named =
+      walk_paths({"src/PIPE.cbl", "src/A.cbl"}, DEFAULT_EXTENSIONS);
+  EXPECT_EQ(std::vector<std::string>{"src/A.cbl"}, source_paths(named));
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "src/PIPE.cbl: not a regular file or directory; skipped"},
+      warning_lines(named));
+  EXPECT_TRUE(named.incomplete);
+}
+
+TEST_F(TreeWalk, NamesWithAnyBytesArePassedAsTheyAre) {
+  make_directory("src");
+  const std::vector<std::string> names{"src/a b.cbl", "src/new\nline.cbl",
+                                       "src/latin\xe9\xff.cbl",
+                                       "src/tab\t.cbl"};
+  for (const std::string& name : names) write_file(name, "");
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, source_paths(walk_paths({"src"}, DEFAULT_EXTENSIONS)));
+}
+
+TEST_F(TreeWalk, HundredThousandFilesInOneDirectory) {
+  make_directory("big");
+  for (int i = 0; i < 100000; ++i) {
+    const std::string name =
+        "big/P" + std::to_string(i) + (i % 2 == 0 ? ".cbl" : ".txt");
+    const int descriptor =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0) << name;
+    ::close(descriptor);
+  }
+  const WalkResult result = walk_paths({"big"}, DEFAULT_EXTENSIONS);
+  EXPECT_EQ(50000u, result.sources.size());
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+// Builds a chain of directories named `component` below the current
+// directory by descriptors (mkdir by path would stop at PATH_MAX), with a
+// source at the bottom; returns the relative path of the source.
+std::string deep_tree(const std::string& component, std::size_t length) {
+  std::string path = component;
+  int descriptor = ::open(".", O_RDONLY | O_DIRECTORY);
+  while (path.size() + component.size() + 1 + 6 < length) {
+    EXPECT_EQ(0, ::mkdirat(descriptor, component.c_str(), 0755));
+    const int child =
+        ::openat(descriptor, component.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(descriptor);
+    descriptor = child;
+    path += "/" + component;
+  }
+  EXPECT_EQ(0, ::mkdirat(descriptor, component.c_str(), 0755));
+  const int bottom =
+      ::openat(descriptor, component.c_str(), O_RDONLY | O_DIRECTORY);
+  const int file =
+      ::openat(bottom, "A.cbl", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_GE(file, 0);
+  ::close(file);
+  ::close(bottom);
+  ::close(descriptor);
+  return path + "/A.cbl";
+}
+
+// Removes what deep_tree made, by descriptors as well.
+void remove_deep_tree(int parent, const std::string& name) {
+  const int descriptor =
+      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (descriptor < 0) {
+    ::unlinkat(parent, name.c_str(), 0);
+    return;
+  }
+  ::unlinkat(descriptor, "A.cbl", 0);
+  remove_deep_tree(descriptor, name);
+  ::close(descriptor);
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+TEST_F(TreeWalk, PathsOfFourThousandBytesAndBeyondPathMax) {
+  struct Case {
+    std::string component;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"d", 4000},  // 2,000 levels: far more than open files allow
+      {std::string(200, 'n'), 4000},
+      {std::string(250, 'm'), 9000},  // longer than PATH_MAX
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string expected = deep_tree(c.component, c.length);
+    EXPECT_GT(expected.size() + c.component.size() + 8, c.length);
+    const WalkResult result = walk_paths({c.component}, DEFAULT_EXTENSIONS);
+    EXPECT_EQ(std::vector<std::string>{expected}, source_paths(result));
+    EXPECT_TRUE(result.warnings.empty());
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    remove_deep_tree(here, c.component);
+    ::close(here);
+  }
+}
+
+}  // namespace
+}  // namespace tabulon
