@@ -8,49 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "callgraph/graph_test_records.h"
+
 namespace tabulon {
 namespace {
 
-ProgramUnit unit(std::string name, std::string file, std::uint32_t line,
-                 std::vector<std::string> entries = {}) {
-  ProgramUnit u;
-  u.name = std::move(name);
-  u.defined_at = {std::move(file), line};
-  u.entry_names = std::move(entries);
-  return u;
-}
-
-CallRecord call(std::string caller, std::string target, CallKind kind,
-                std::string file, std::uint32_t line,
-                std::uint32_t column = 12) {
-  CallRecord c;
-  c.caller = std::move(caller);
-  c.target = std::move(target);
-  c.kind = kind;
-  c.at = {std::move(file), line};
-  c.column = column;
-  return c;
-}
-
-// A call through a data name, resolved (or not: from "none").
-CallRecord data_call(std::string caller, std::string target, CallKind kind,
-                     std::string data_name, std::string from, std::string file,
-                     std::uint32_t line) {
-  CallRecord c =
-      call(std::move(caller), std::move(target), kind, std::move(file), line);
-  c.data_name = std::move(data_name);
-  c.resolved_from = std::move(from);
-  return c;
-}
-
-FileResult file(std::string path, std::vector<ProgramUnit> programs,
-                std::vector<CallRecord> calls) {
-  FileResult r;
-  r.path = std::move(path);
-  r.programs = std::move(programs);
-  r.calls = std::move(calls);
-  return r;
-}
+using testing::call;
+using testing::data_call;
+using testing::file;
+using testing::unit;
 
 // The graph as text, one line per node, call and warning, so that a test
 // states the whole expected graph.

@@ -1,17 +1,534 @@
 #include "cobol/token_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "cobol/copybook_cache.h"
+#include "cobol/text_lexer.h"
+
 namespace tabulon {
+namespace {
 
-struct CopybookCacheState {};
-struct TokenReaderState {};
+// Tokens read ahead of the stream, in a ring whose slots keep their
+// strings' storage from one use to the next.
+struct TokenQueue {
+  std::vector<Token> slots;
+  std::size_t head = 0;
+  std::size_t count = 0;
 
-CopybookCache::CopybookCache()
-    : state(std::make_unique<CopybookCacheState>()) {}
-CopybookCache::~CopybookCache() = default;
+  bool empty() const { return count == 0; }
+  Token& at(std::size_t i) { return slots[(head + i) % slots.size()]; }
+  void grow() {
+    std::vector<Token> bigger(slots.empty() ? 8 : slots.size() * 2);
+    for (std::size_t i = 0; i < count; ++i) std::swap(bigger[i], at(i));
+    slots.swap(bigger);
+    head = 0;
+  }
+  Token& push_back() {
+    if (count == slots.size()) grow();
+    Token& slot = at(count);
+    ++count;
+    return slot;
+  }
+  void drop_back() { --count; }
+  void push_front(Token& token) {
+    if (count == slots.size()) grow();
+    head = (head + slots.size() - 1) % slots.size();
+    ++count;
+    std::swap(slots[head], token);
+  }
+  void pop_front(Token& token) {
+    std::swap(token, slots[head]);
+    head = (head + 1) % slots.size();
+    --count;
+  }
+};
 
-std::unique_ptr<CopybookCache> make_copybook_cache() {
-  return std::make_unique<CopybookCache>();
+enum class ReplaceMode : std::uint8_t {
+  whole,     // text words as a sequence
+  leading,   // the start of one word
+  trailing,  // the end of one word
+  partial,   // :TAG: anywhere inside a word
+};
+
+struct Replacement {
+  ReplaceMode mode = ReplaceMode::whole;
+  std::vector<Token> pattern;
+  std::vector<Token> by;
+  std::string by_text;  // `by` as one word, for the modes inside words
+};
+
+// One file being read: the source at the bottom of the stack, a copybook
+// above it for each COPY being expanded.
+struct Level {
+  Lexer lexer;
+  std::string directory;  // searched first for the copybooks it names
+  std::vector<Replacement> replacements;
+  std::shared_ptr<const CopybookText> text;  // a copybook's text
+  dev_t device = 0;
+  ino_t inode = 0;
+  TokenQueue lookahead;  // tokens lexed, not yet looked at
+  TokenQueue output;     // replacing text, ready to go out as it is
+};
+
+enum class Fetched { token, pushed_copybook, level_end };
+
+}  // namespace
+
+struct TokenReaderState {
+  ReadOptions options;
+  CopybookCache* cache = nullptr;
+  std::vector<std::unique_ptr<Level>> stack;
+  std::unordered_map<std::string, std::uint32_t> file_numbers;
+  // (chain of the including file, including file, line) -> chain.
+  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>,
+           std::uint32_t>
+      chain_numbers;
+  Token scratch;
+  bool finished = false;
+};
+
+namespace {
+
+// strerror_r returns an int or a char* depending on the C library; the
+// overloads take either.
+[[maybe_unused]] std::string from_strerror(int, const char* buffer) {
+  return buffer;
 }
+[[maybe_unused]] std::string from_strerror(const char* text, const char*) {
+  return text;
+}
+
+std::string error_text(int error) {
+  char buffer[256] = "";
+  return from_strerror(::strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+void warn(TokenReader& reader, std::uint32_t file, std::uint32_t line,
+          std::string message, std::string missing = {}) {
+  reader.warnings.push_back(
+      {reader.files[file], line, std::move(message), std::move(missing)});
+}
+
+bool is_word(const Token& token, std::string_view upper) {
+  return token.kind == TokenKind::word && same_word(token.text, upper);
+}
+
+bool is_delimiter(const Token& token) {
+  return token.kind == TokenKind::word && token.text == "==";
+}
+
+bool raw_token(Level& level, Token& token) {
+  if (!level.lookahead.empty()) {
+    level.lookahead.pop_front(token);
+    return true;
+  }
+  return lex_token(level.lexer, token);
+}
+
+// The raw token `i` places ahead, or nullptr at the end of the file. The
+// pointer is good until the next peek.
+Token* peek_raw(Level& level, std::size_t i) {
+  while (level.lookahead.count <= i) {
+    Token& slot = level.lookahead.push_back();
+    if (!lex_token(level.lexer, slot)) {
+      level.lookahead.drop_back();
+      return nullptr;
+    }
+  }
+  return &level.lookahead.at(i);
+}
+
+void skip_raw(Level& level, std::size_t count, Token& scratch) {
+  for (std::size_t i = 0; i < count && !level.lookahead.empty(); ++i) {
+    level.lookahead.pop_front(scratch);
+  }
+}
+
+bool same_token(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == TokenKind::word) {
+    if (a.text.size() != b.text.size()) return false;
+    for (std::size_t i = 0; i < a.text.size(); ++i) {
+      char x = a.text[i];
+      char y = b.text[i];
+      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+      if (x != y) return false;
+    }
+    return true;
+  }
+  return a.text == b.text;
+}
+
+std::uint32_t chain_for(TokenReader& reader, const Level& parent,
+                        std::uint32_t line) {
+  TokenReaderState& state = *reader.state;
+  const auto key = std::make_tuple(parent.lexer.chain, parent.lexer.file, line);
+  const auto known = state.chain_numbers.find(key);
+  if (known != state.chain_numbers.end()) return known->second;
+  std::vector<CopySite> chain = reader.chains[parent.lexer.chain];
+  chain.push_back({parent.lexer.file, line});
+  const auto number = static_cast<std::uint32_t>(reader.chains.size());
+  reader.chains.push_back(std::move(chain));
+  state.chain_numbers.emplace(key, number);
+  return number;
+}
+
+// Puts copybook `name` on top of the stack, named by a COPY statement at
+// `line` of `parent`'s file. False, with a warning, when it is not found
+// (no warning when `quiet`), cannot be read, is binary, is already being
+// expanded or would nest too deep.
+bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
+                   std::uint32_t line, std::vector<Replacement> replacements,
+                   bool quiet) {
+  TokenReaderState& state = *reader.state;
+  const std::uint32_t holder = parent.lexer.file;
+  const std::string path = find_copybook(*state.cache, name, parent.directory,
+                                         state.options.copy_directories);
+  if (path.empty()) {
+    if (!quiet) {
+      warn(reader, holder, line, "copybook " + name + " not found", name);
+    }
+    return false;
+  }
+  std::shared_ptr<const CopybookText> text = copybook_text(*state.cache, path);
+  if (text->error != 0) {
+    warn(reader, holder, line,
+         "copybook " + name + " cannot be read: " + error_text(text->error));
+    return false;
+  }
+  if (text->binary) {
+    warn(reader, holder, line,
+         "copybook " + name + " is a binary file, not read");
+    return false;
+  }
+  for (const std::unique_ptr<Level>& level : state.stack) {
+    if (level->device == text->device && level->inode == text->inode) {
+      warn(reader, holder, line,
+           "copybook " + name + " copies itself (a COPY cycle), not read");
+      return false;
+    }
+  }
+  if (state.stack.size() > COPY_DEPTH_LIMIT) {
+    warn(reader, holder, line,
+         "copybook " + name + " nested more than " +
+             std::to_string(COPY_DEPTH_LIMIT) + " deep, not read");
+    return false;
+  }
+  const auto [known, added] = state.file_numbers.emplace(
+      path, static_cast<std::uint32_t>(reader.files.size()));
+  if (added) reader.files.push_back(display_path(path));
+  const std::uint32_t file = known->second;
+  const std::uint32_t chain = chain_for(reader, parent, line);
+
+  auto level = std::make_unique<Level>();
+  bind_memory_input(level->lexer.input, text->text);
+  SourceFormat format = state.options.format;
+  if (format == SourceFormat::automatic) {
+    format = detect_source_format(
+        std::string_view(text->text).substr(0, SOURCE_BUFFER_SIZE));
+  }
+  start_lexer(level->lexer, format, state.options.debug_lines, file, chain,
+              reader.warnings, reader.files[file]);
+  level->directory = directory_of(path);
+  level->replacements = std::move(replacements);
+  level->device = text->device;
+  level->inode = text->inode;
+  level->text = std::move(text);
+  state.stack.push_back(std::move(level));
+  return true;
+}
+
+// The pseudo-text after an opening `==`, up to the closing one. False when
+// the file ends first.
+bool read_pseudo_text(Level& level, std::vector<Token>& text) {
+  Token token;
+  while (raw_token(level, token)) {
+    if (is_delimiter(token)) return true;
+    text.push_back(std::move(token));
+  }
+  return false;
+}
+
+// An operand of REPLACING that starts with `first`: pseudo-text, or a
+// word, literal or identifier (qualified with OF or IN, subscripted).
+// Before BY, an identifier runs up to the BY. False when the file ends.
+bool read_operand(Level& level, Token& first, std::vector<Token>& operand,
+                  bool before_by) {
+  if (is_delimiter(first)) return read_pseudo_text(level, operand);
+  operand.push_back(std::move(first));
+  Token token;
+  for (;;) {
+    const Token* next = peek_raw(level, 0);
+    if (next == nullptr) return true;
+    if (before_by) {
+      if (is_word(*next, "BY") || next->kind == TokenKind::period) return true;
+      raw_token(level, token);
+      operand.push_back(std::move(token));
+    } else if (is_word(*next, "OF") || is_word(*next, "IN")) {
+      raw_token(level, token);
+      operand.push_back(std::move(token));
+      if (raw_token(level, token)) operand.push_back(std::move(token));
+    } else if (next->kind == TokenKind::open_parenthesis) {
+      int depth = 0;
+      while (raw_token(level, token)) {
+        if (token.kind == TokenKind::open_parenthesis) ++depth;
+        if (token.kind == TokenKind::close_parenthesis) --depth;
+        const bool closed = depth == 0;
+        operand.push_back(std::move(token));
+        if (closed) break;
+      }
+    } else {
+      return true;
+    }
+  }
+}
+
+bool is_partial_word_pattern(const Replacement& replacement) {
+  if (replacement.pattern.size() != 1) return false;
+  const Token& only = replacement.pattern[0];
+  return only.kind == TokenKind::word && only.text.size() > 2 &&
+         only.text.front() == ':' && only.text.back() == ':';
+}
+
+// REPLACING's operand pairs, up to the period that ends the COPY
+// statement (taken) or a token that cannot go on (left in the stream).
+void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
+                    std::vector<Replacement>& replacements) {
+  Token token;
+  for (;;) {
+    if (!raw_token(level, token) || token.kind == TokenKind::period) return;
+    Replacement replacement;
+    if (is_word(token, "LEADING") || is_word(token, "TRAILING")) {
+      replacement.mode = is_word(token, "LEADING") ? ReplaceMode::leading
+                                                   : ReplaceMode::trailing;
+      if (!raw_token(level, token)) return;
+    }
+    if (!read_operand(level, token, replacement.pattern, true)) return;
+    if (!raw_token(level, token)) return;
+    if (!is_word(token, "BY") || !raw_token(level, token)) {
+      warn(reader, level.lexer.file, line, "REPLACING without BY");
+      level.lookahead.push_front(token);
+      return;
+    }
+    if (token.kind == TokenKind::period) {
+      warn(reader, level.lexer.file, line, "REPLACING without BY");
+      return;
+    }
+    if (!read_operand(level, token, replacement.by, false)) return;
+    for (const Token& word : replacement.by) replacement.by_text += word.text;
+    if (replacement.mode == ReplaceMode::whole &&
+        is_partial_word_pattern(replacement)) {
+      replacement.mode = ReplaceMode::partial;
+    }
+    const bool one_word = replacement.pattern.size() == 1 &&
+                          replacement.pattern[0].kind == TokenKind::word;
+    if (replacement.mode != ReplaceMode::whole &&
+        replacement.mode != ReplaceMode::partial && !one_word) {
+      warn(reader, level.lexer.file, line,
+           "LEADING or TRAILING needs a single word to replace");
+      continue;
+    }
+    if (!replacement.pattern.empty()) {
+      replacements.push_back(std::move(replacement));
+    }
+  }
+}
+
+// The COPY statement whose COPY is `copy`. True when it put a copybook on
+// the stack.
+bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
+  const std::uint32_t line = copy.position.line;
+  Token name;
+  if (!raw_token(level, name)) {
+    warn(reader, level.lexer.file, line, "COPY without a copybook name");
+    return false;
+  }
+  if (name.kind != TokenKind::word && name.kind != TokenKind::literal) {
+    warn(reader, level.lexer.file, line, "COPY without a copybook name");
+    if (name.kind != TokenKind::period) level.lookahead.push_front(name);
+    return false;
+  }
+  std::vector<Replacement> replacements;
+  Token token;
+  while (raw_token(level, token)) {
+    if (is_word(token, "OF") || is_word(token, "IN")) {
+      if (!raw_token(level, token)) break;
+      continue;
+    }
+    if (is_word(token, "SUPPRESS")) continue;
+    if (is_word(token, "REPLACING")) {
+      read_replacing(reader, level, line, replacements);
+      break;
+    }
+    if (token.kind != TokenKind::period) level.lookahead.push_front(token);
+    break;
+  }
+  return push_copybook(reader, level, name.text, line, std::move(replacements),
+                       false);
+}
+
+enum class Include { none, skipped, pushed };
+
+// EXEC SQL INCLUDE name END-EXEC, whose EXEC is `exec`: a COPY of name.
+Include read_sql_include(TokenReader& reader, Level& level, const Token& exec) {
+  const Token* next = peek_raw(level, 0);
+  if (next == nullptr || !is_word(*next, "SQL")) return Include::none;
+  next = peek_raw(level, 1);
+  if (next == nullptr || !is_word(*next, "INCLUDE")) return Include::none;
+  next = peek_raw(level, 2);
+  if (next == nullptr ||
+      (next->kind != TokenKind::word && next->kind != TokenKind::literal)) {
+    return Include::none;
+  }
+  const std::string name = next->text;
+  next = peek_raw(level, 3);
+  const bool closed = next != nullptr && is_word(*next, "END-EXEC");
+  skip_raw(level, closed ? 4 : 3, reader.state->scratch);
+  // A precompiler supplies these two, so their absence is no fault.
+  const bool quiet = same_word(name, "SQLCA") || same_word(name, "SQLDA");
+  return push_copybook(reader, level, name, exec.position.line, {}, quiet)
+             ? Include::pushed
+             : Include::skipped;
+}
+
+void limit_text(Token& token) {
+  if (token.text.size() > TOKEN_TEXT_LIMIT) {
+    token.text.resize(TOKEN_TEXT_LIMIT);
+    token.cut = true;
+  }
+}
+
+bool starts_with_word(std::string_view text, std::string_view part) {
+  if (text.size() < part.size()) return false;
+  const Token a{
+      TokenKind::word, false, std::string(text.substr(0, part.size())), {}};
+  const Token b{TokenKind::word, false, std::string(part), {}};
+  return same_token(a, b);
+}
+
+// Replaces every `tag` in the word, ignoring case. True when one was.
+bool replace_inside(std::string& text, std::string_view tag,
+                    std::string_view by) {
+  bool replaced = false;
+  for (std::size_t at = 0; at + tag.size() <= text.size();) {
+    if (starts_with_word(std::string_view(text).substr(at), tag)) {
+      text.replace(at, tag.size(), by);
+      at += by.size();
+      replaced = true;
+    } else {
+      ++at;
+    }
+  }
+  return replaced;
+}
+
+enum class Replaced { none, in_place, queued };
+
+// Applies the first of `level`'s replacements that matches at `token`.
+// What a replacement puts in is not looked at again.
+Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
+  for (const Replacement& replacement : level.replacements) {
+    const Token& first = replacement.pattern[0];
+    switch (replacement.mode) {
+      case ReplaceMode::whole: {
+        if (!same_token(first, token)) continue;
+        bool matched = true;
+        for (std::size_t i = 1; i < replacement.pattern.size() && matched;
+             ++i) {
+          const Token* next = peek_raw(level, i - 1);
+          matched =
+              next != nullptr && same_token(replacement.pattern[i], *next);
+        }
+        if (!matched) continue;
+        skip_raw(level, replacement.pattern.size() - 1, state.scratch);
+        for (const Token& word : replacement.by) {
+          Token& out = level.output.push_back();
+          out.kind = word.kind;
+          out.cut = word.cut;
+          out.text = word.text;
+          out.position = token.position;
+        }
+        return Replaced::queued;
+      }
+      case ReplaceMode::leading:
+        if (token.kind != TokenKind::word ||
+            !starts_with_word(token.text, first.text)) {
+          continue;
+        }
+        token.text.replace(0, first.text.size(), replacement.by_text);
+        limit_text(token);
+        return Replaced::in_place;
+      case ReplaceMode::trailing: {
+        if (token.kind != TokenKind::word ||
+            token.text.size() < first.text.size()) {
+          continue;
+        }
+        const std::size_t at = token.text.size() - first.text.size();
+        if (!starts_with_word(std::string_view(token.text).substr(at),
+                              first.text)) {
+          continue;
+        }
+        token.text.replace(at, first.text.size(), replacement.by_text);
+        limit_text(token);
+        return Replaced::in_place;
+      }
+      case ReplaceMode::partial:
+        if (token.kind != TokenKind::word ||
+            !replace_inside(token.text, first.text, replacement.by_text)) {
+          continue;
+        }
+        limit_text(token);
+        return Replaced::in_place;
+    }
+  }
+  return Replaced::none;
+}
+
+// The next token of `level` with its COPY statements done and its
+// REPLACING applied.
+Fetched fetch(TokenReader& reader, Level& level, Token& token) {
+  if (!level.output.empty()) {
+    level.output.pop_front(token);
+    return Fetched::token;
+  }
+  for (;;) {
+    if (!raw_token(level, token)) return Fetched::level_end;
+    if (token.kind == TokenKind::word && token.text.size() == 4) {
+      if (same_word(token.text, "COPY")) {
+        if (read_copy_statement(reader, level, token)) {
+          return Fetched::pushed_copybook;
+        }
+        continue;
+      }
+      if (same_word(token.text, "EXEC")) {
+        const Include include = read_sql_include(reader, level, token);
+        if (include == Include::pushed) return Fetched::pushed_copybook;
+        if (include == Include::skipped) continue;
+      }
+    }
+    if (level.replacements.empty()) return Fetched::token;
+    if (replace_at(*reader.state, level, token) != Replaced::queued) {
+      return Fetched::token;
+    }
+    if (!level.output.empty()) {
+      level.output.pop_front(token);
+      return Fetched::token;
+    }
+  }
+}
+
+}  // namespace
 
 TokenReader::TokenReader() : state(std::make_unique<TokenReaderState>()) {}
 TokenReader::~TokenReader() = default;
@@ -19,20 +536,104 @@ TokenReader::~TokenReader() = default;
 bool open_source(TokenReader& reader, const std::string& path,
                  const std::string& display_path, const ReadOptions& options,
                  CopybookCache& cache) {
-  (void)path;
-  (void)options;
-  (void)cache;
   reader.files.assign(1, display_path);
   reader.chains.assign(1, {});
+  reader.warnings.clear();
+  reader.line_count = 0;
+  reader.read_failed = false;
+  reader.binary = false;
+  reader.state = std::make_unique<TokenReaderState>();
+  TokenReaderState& state = *reader.state;
+  state.options = options;
+  state.cache = &cache;
+  state.finished = true;  // until the source is open
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reader.read_failed = true;
+    warn(reader, 0, 0, "cannot open: " + error_text(errno));
+    return false;
+  }
+  auto level = std::make_unique<Level>();
+  bind_file_input(level->lexer.input, fd);  // closes fd from here on
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    reader.read_failed = true;
+    warn(reader, 0, 0, "not a regular file, not read");
+    return false;
+  }
+  const std::string_view block = fill_first_block(level->lexer.input);
+  if (level->lexer.input.error != 0) {
+    reader.read_failed = true;
+    warn(reader, 0, 0, "cannot read: " + error_text(level->lexer.input.error));
+    return false;
+  }
+  if (std::memchr(block.data(), '\0', block.size()) != nullptr) {
+    reader.binary = true;
+    warn(reader, 0, 0, "binary file, not read");
+    return false;
+  }
+  SourceFormat format = options.format;
+  if (format == SourceFormat::automatic) format = detect_source_format(block);
+  start_lexer(level->lexer, format, options.debug_lines, 0, 0, reader.warnings,
+              display_path);
+  level->directory = directory_of(path);
+  level->device = status.st_dev;
+  level->inode = status.st_ino;
+  state.file_numbers.emplace(path, 0);
+  state.stack.push_back(std::move(level));
+  state.finished = false;
   return true;
 }
 
 bool next_token(TokenReader& reader, Token& token) {
-  (void)reader;
-  (void)token;
+  TokenReaderState* state = reader.state.get();
+  if (state == nullptr) return false;
+  while (!state->finished) {
+    Level& top = *state->stack.back();
+    const Fetched fetched = fetch(reader, top, token);
+    if (fetched == Fetched::token) return true;
+    if (fetched == Fetched::pushed_copybook) continue;
+    if (state->stack.size() > 1) {
+      state->stack.pop_back();
+      continue;
+    }
+    reader.line_count = top.lexer.line_number;
+    if (top.lexer.input.error != 0) {
+      reader.read_failed = true;
+      warn(reader, 0, static_cast<std::uint32_t>(top.lexer.line_number),
+           "read error: " + error_text(top.lexer.input.error));
+    }
+    state->finished = true;
+    state->stack.clear();
+  }
   return false;
 }
 
-std::string display_path(std::string_view path) { return std::string(path); }
+std::string display_path(std::string_view path) {
+  if (path.empty() || path[0] != '/') {
+    while (path.size() > 2 && path[0] == '.' && path[1] == '/') {
+      path.remove_prefix(2);
+      while (path.size() > 1 && path[0] == '/') path.remove_prefix(1);
+    }
+    return std::string(path);
+  }
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return std::string(path);
+  std::string_view cwd = here;
+  std::string shown(path);
+  if (cwd == "/") {
+    std::size_t skip = 0;
+    while (skip + 1 < path.size() && path[skip] == '/') ++skip;
+    shown = path.substr(skip);
+  } else if (path.size() > cwd.size() + 1 &&
+             path.substr(0, cwd.size()) == cwd && path[cwd.size()] == '/') {
+    std::string_view rest = path.substr(cwd.size());
+    while (rest.size() > 1 && rest[0] == '/') rest.remove_prefix(1);
+    if (rest != "/") shown = rest;
+  }
+  std::free(here);
+  return shown;
+}
 
 }  // namespace tabulon

@@ -11,6 +11,75 @@
 // A source is read through a fixed buffer and never kept whole; only
 // copybooks are kept, in the cache. No function throws, prints or ends
 // the process: problems become warnings in the reader.
+//
+// How the text is read:
+// - Format. Fixed: columns 1-6 are ignored; column 7 `*` or `/` makes a
+//   comment line, `D` or `d` a debugging line (a comment unless
+//   `debug_lines`), `-` a continuation line, `$` a directive line; any
+//   other character there reads as a blank. The text is columns 8-72;
+//   column 73 on is never read. A line whose first non-blank character
+//   stands in columns 1-6 and starts `*>` is a comment line. Free: the
+//   whole line, of any length. Columns count bytes; a tab is one column.
+// - Directives, in both formats, on a line of their own (its first
+//   non-blank character, or in fixed format the first of the text area):
+//   `>>SOURCE [FORMAT] [IS] FREE|FIXED` (blanks allowed after `>>`, any
+//   case) and `$SET ... SOURCEFORMAT"FREE"` (or "FIXED", also in
+//   parentheses) switch the format from the next line on; `>>D` starts a
+//   debugging line (its rest is code only with `debug_lines`); every
+//   other `>>` or `$SET` line is skipped.
+// - Automatic format, decided for each file (source or copybook) from its
+//   own first block (64 KiB): fixed, unless one of its first five lines
+//   that are not blank starts with `*>` in column 1, or has its first
+//   non-blank character in columns 1-6 starting a word (letters, digits,
+//   `-`, `_`) that runs past column 6. A sequence number does not count:
+//   columns 1-6 all digits, or a word from column 1 that ends in column 7
+//   with a `-` or `D` indicator there. A directive switches either way
+//   where it stands.
+// - `*>` starts a comment that runs to the end of the line, anywhere
+//   outside a literal, in both formats.
+// - Separators: blank, tab, comma, semicolon, control characters; a
+//   period followed by a blank or the end of the line (a period token,
+//   elsewhere part of its word, as in 1.5); parentheses (tokens of their
+//   own); `==` (the pseudo-text delimiter, always a word of its own, so
+//   `=` never joins a word). A quote ends a word, except after X, Z, N,
+//   G, B, U, NX, BX, UX or NC, which makes an other_literal.
+// - Literals in ' or " with the quote doubled inside. In fixed format a
+//   literal open at column 72 runs on, padded with blanks to column 72,
+//   on the next line with text if that is a continuation line, after
+//   its first quote (comment and blank lines between are skipped); a word
+//   open at the end of a line goes on at the first non-blank character
+//   of a continuation line. A literal that the line end leaves open is
+//   an unterminated literal: a warning, and the token as it stands.
+// - Comment-entries: in an IDENTIFICATION DIVISION (from `ID[ENTIFICATION]
+//   DIVISION` or PROGRAM-ID up to the next division header), after
+//   AUTHOR, INSTALLATION, DATE-WRITTEN, DATE-COMPILED, SECURITY or
+//   REMARKS and its period, the rest of the line is skipped, and so is
+//   every following line until one that shows the next paragraph: in
+//   fixed format one with text in area A (columns 8-11); in both formats
+//   one that starts with one of those paragraph names, PROGRAM-ID, END,
+//   or a word followed by DIVISION.
+// - Positions: the line and byte column of a token's first byte (its
+//   opening quote; the first of a continued token) in its physical line.
+// - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
+//   and EXEC SQL INCLUDE name [END-EXEC], are replaced by the copybook's
+//   tokens wherever they stand. The library is not used for the search.
+//   Candidates: the name as written (word or literal), then with .cpy
+//   .CPY .cbl .CBL .cob .COB .copy; each candidate in every directory
+//   (the including file's own, then `copy_directories`) before the next;
+//   only when no regular file matches exactly, the same search ignoring
+//   case (of two names that differ only in case, the first in byte order
+//   wins). SQLCA and SQLDA not found are no fault. A copybook already
+//   being expanded (a cycle) or nested deeper than COPY_DEPTH_LIMIT is
+//   not read, with a warning.
+// - REPLACING: pairs of `==pseudo-text==`, words, literals or identifiers
+//   (OF/IN qualified, subscripted) BY the same; text words match whole,
+//   words ignoring case; the first pair that matches wins and its text is
+//   not scanned again; replacing tokens take the position of the first
+//   token they replace. LEADING/TRAILING with a single word replace the
+//   start or end of words. A pseudo-text of one word between colons
+//   (==:TAG:==) is replaced inside every word that holds it (:TAG:-REC).
+//   A copybook's REPLACING applies to its own text, not to copybooks it
+//   copies in turn.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +93,10 @@
 namespace tabulon {
 
 enum class SourceFormat : std::uint8_t { automatic, fixed, free };
+
+// Copybooks nested deeper than this, counted from the source, are not
+// read.
+inline constexpr std::size_t COPY_DEPTH_LIMIT = 50;
 
 struct ReadOptions {
   SourceFormat format = SourceFormat::automatic;

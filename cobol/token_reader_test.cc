@@ -1,14 +1,340 @@
 #include "cobol/token_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/test_support.h"
 
 namespace tabulon {
 namespace {
 
-TEST(TokenReader, Links) {
-  auto cache = make_copybook_cache();
+using testing::ScratchDirectory;
+using testing::write_file;
+
+// The tokens as one line: words as written, literals in quotes ('..'),
+// other literals with an x in front (x'..'), a cut token with a ~ behind.
+std::string shown(const Token& token) {
+  std::string text;
+  switch (token.kind) {
+    case TokenKind::word:
+    case TokenKind::period:
+    case TokenKind::open_parenthesis:
+    case TokenKind::close_parenthesis:
+      text = token.text;
+      break;
+    case TokenKind::literal:
+      text = "'" + token.text + "'";
+      break;
+    case TokenKind::other_literal:
+      text = "x'" + token.text + "'";
+      break;
+  }
+  if (token.cut) text += "~";
+  return text;
+}
+
+struct Read {
+  bool opened = false;
+  std::string tokens;                 // shown, joined by blanks
+  std::string positions;              // file:line:column of each token, joined
+  std::vector<std::string> warnings;  // FILE:LINE: message
   TokenReader reader;
-  EXPECT_TRUE(cache != nullptr);
+};
+
+void read_all(Read& read, const std::string& path,
+              const ReadOptions& options = {}) {
+  auto cache = make_copybook_cache();
+  read.opened = open_source(read.reader, path, path, options, *cache);
+  Token token;
+  while (next_token(read.reader, token)) {
+    if (!read.tokens.empty()) read.tokens += ' ';
+    read.tokens += shown(token);
+    if (!read.positions.empty()) read.positions += ' ';
+    read.positions += std::to_string(token.position.file) + ":" +
+                      std::to_string(token.position.line) + ":" +
+                      std::to_string(token.position.column);
+  }
+  for (const Warning& warning : read.reader.warnings) {
+    read.warnings.push_back(warning.file + ":" + std::to_string(warning.line) +
+                            ": " + warning.message);
+  }
+}
+
+// The tokens of `text` as the only file of a scratch directory.
+std::string tokens_of(std::string_view text, const ReadOptions& options = {}) {
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", text);
+  Read read;
+  read_all(read, scratch / "P.cbl", options);
+  return read.tokens;
+}
+
+// A fixed-format line: columns 1-6 blank, the indicator, then the text.
+std::string fixed(std::string_view text, char indicator = ' ') {
+  return "      " + std::string(1, indicator) + std::string(text) + "\n";
+}
+
+ReadOptions with_format(SourceFormat format) {
+  ReadOptions options;
+  options.format = format;
+  return options;
+}
+
+TEST(FixedFormat, AreasAndIndicators) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {fixed("MOVE A TO B."), "MOVE A TO B ."},
+      {"000100 MOVE A TO B.\n", "MOVE A TO B ."},
+      {"ABCDEF MOVE A TO B.\n", "MOVE A TO B ."},
+      {fixed("CALL 'X'.", '*'), ""},
+      {fixed("CALL 'X'.", '/'), ""},
+      {fixed("CALL 'X'.", 'D'), ""},
+      {fixed("CALL 'X'.", 'd'), ""},
+      {fixed("CALL 'X'.", 'A'), "CALL 'X' ."},  // read as a blank
+      {fixed("CALL 'X'.", 'Y'), "CALL 'X' ."},
+      // Columns 73 on hold a sequence or a change mark, never text.
+      {fixed("CALL A" + std::string(58, ' ') + "B"), "CALL A B"},
+      {fixed("CALL A" + std::string(59, ' ') + "BCDEFGH"), "CALL A"},
+      {fixed("CALL ABC" + std::string(56, ' ') + "D*> x"), "CALL ABC D"},
+      {"      \n     \n", ""},           // shorter than the indicator column
+      {fixed("CALL X.\r"), "CALL X ."},  // CR LF line end
+      {fixed("CALL X. *> CALL Y"), "CALL X ."},
+      {fixed("CALL X.*> CALL Y"), "CALL X."},  // no blank after the period
+      {fixed("*> CALL Y"), ""},
+      {"*> CALL Y\n" + fixed("CALL X."), "CALL X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::fixed)));
+  }
+}
+
+TEST(FixedFormat, DebuggingLinesAreCodeWhenAsked) {
+  ReadOptions options = with_format(SourceFormat::fixed);
+  options.debug_lines = true;
+  EXPECT_EQ("CALL 'X' .", tokens_of(fixed("CALL 'X'.", 'D'), options));
+  EXPECT_EQ("CALL 'X' .", tokens_of(fixed(">>D CALL 'X'."), options));
+  EXPECT_EQ(
+      "", tokens_of(fixed(">>D CALL 'X'."), with_format(SourceFormat::fixed)));
+}
+
+TEST(FreeFormat, LinesOfAnyLengthAndComments) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"CALL 'X'.\n", "CALL 'X' ."},
+      {"*> CALL 'X'.\n", ""},
+      {"   CALL 'X'. *> CALL 'Y'.\n", "CALL 'X' ."},
+      {"CALL '*> no comment'.\n", "CALL '*> no comment' ."},
+      {std::string(200, ' ') + "CALL 'X'.\n", "CALL 'X' ."},
+      {">>D CALL 'X'.\n", ""},
+      {">>d CALL 'X'.\n", ""},
+      {">>DISPLAY X\nCALL Y\n", "CALL Y"},  // an unknown directive line
+      {"$SET ANS85\nCALL Y\n", "CALL Y"},
+      {"CALL A*B\n", "CALL A*B"},
+      {"*\n", "*"},
+      {"CALL X.", "CALL X ."},  // no line end at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::free)));
+  }
+  ReadOptions debug = with_format(SourceFormat::free);
+  debug.debug_lines = true;
+  EXPECT_EQ("CALL 'X' .", tokens_of(">>D CALL 'X'.\n", debug));
+}
+
+TEST(SourceFormat, DirectivesSwitchMidFile) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {fixed("MOVE A TO B.") + ">>SOURCE FORMAT IS FREE\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + fixed(">> source free") + "CALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + "      $SET SOURCEFORMAT\"FREE\"\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + "$SET SOURCEFORMAT(FREE)\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {">>SOURCE FREE\nCALL X.\n>>SOURCE FORMAT FIXED\n" + fixed("CALL Y."),
+       "CALL X . CALL Y ."},
+      {"$SET SOURCEFORMAT\"FREE\"\nCALL X.\n$SET SOURCEFORMAT\"FIXED\"\n" +
+           fixed("CALL Y."),
+       "CALL X . CALL Y ."},
+      {"000100 >>SOURCE FREE\nCALL X.\n", "CALL X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text));
+  }
+}
+
+TEST(SourceFormat, AutomaticFromTheFirstFiveLines) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      // Fixed: text from column 8, sequence numbers, indicators.
+      {fixed("CALL X."), "CALL X ."},
+      {"000100 CALL X.\n", "CALL X ."},
+      {"000100*CALL X.\n000200 CALL Y.\n", "CALL Y ."},
+      {"000100-    CALL X.\n", "CALL X ."},
+      {"ABCDEFD    CALL X.\n", ""},  // a debugging line, sequence letters
+      {"PGM001 CALL X.\n", "CALL X ."},
+      // Free: a word from columns 1-6 that runs on past column 6.
+      {"IDENTIFICATION DIVISION.\nCALL X.\n",
+       "IDENTIFICATION DIVISION . CALL X ."},
+      {"  PROGRAM-ID. P.\n", "PROGRAM-ID . P ."},
+      {"*> free\n    CALL X.\n", "CALL X ."},
+      {"\n\n   \nCALL-IT X.\n", "CALL-IT X ."},
+      // The sixth line that is not blank is not looked at.
+      {fixed("A.") + fixed("B.") + fixed("C.") + fixed("D.") + fixed("E.") +
+           "CALL-IT X.\n",
+       "A . B . C . D . E . X ."},
+      {fixed("A.") + "CALL-IT X.\n", "A . CALL-IT X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text));
+  }
+}
+
+TEST(Words, SeparatorsAndPeriods) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"CALL X,Y;Z.", "CALL X Y Z ."},
+      {"MOVE 1.5 TO X.", "MOVE 1.5 TO X ."},
+      {"MOVE .5 TO X .", "MOVE .5 TO X ."},
+      {"CALL X.Y.", "CALL X.Y ."},
+      {"CALL X(1:2)", "CALL X ( 1:2 )"},
+      {"CALL'SUB'USING X", "CALL 'SUB' USING X"},
+      {"CALL \"A\"\"B\" 'C''D' 'E\"F'", "CALL 'A\"B' 'C'D' 'E\"F'"},
+      {"CALL ''.", "CALL '' ."},
+      {"MOVE X'00' Z'AB' N'N' NX'4F' G'G' B'1' TO Y",
+       "MOVE x'00' x'AB' x'N' x'4F' x'G' x'1' TO Y"},
+      {"MOVE x\"00\" TO Y", "MOVE x'00' TO Y"},
+      {"MOVE XY'00' TO Y", "MOVE XY '00' TO Y"},
+      {"IF A >= B", "IF A > = B"},
+      {"==A== BY ==B==", "== A == BY == B =="},
+      {"====", "== =="},
+      {"CALL X..", "CALL X. ."},
+      {".", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens,
+              tokens_of(c.text + "\n", with_format(SourceFormat::free)));
+  }
+}
+
+TEST(Literals, ContinuedOverFixedLines) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const std::string to_72 = "CALL 'ABC" + std::string(56, 'D');  // col 72
+  const Case cases[] = {
+      {fixed(to_72) + fixed("    'EF'.", '-'),
+       "CALL 'ABC" + std::string(56, 'D') + "EF' ."},
+      // A short line: the literal runs to column 72 in blanks.
+      {fixed("CALL 'AB") + fixed("    'CD'.", '-'),
+       "CALL 'AB" + std::string(57, ' ') + "CD' ."},
+      // Comment and blank lines between are skipped.
+      {fixed(to_72) + fixed("x", '*') + "\n" + fixed("    'EF'.", '-'),
+       "CALL 'ABC" + std::string(56, 'D') + "EF' ."},
+      // A word continued.
+      {fixed("CALL SUB-PR") + fixed("    OGRAM.", '-'), "CALL SUB-PROGRAM ."},
+      // A continuation line after a complete token continues nothing.
+      {fixed("CALL X") + fixed("    Y.", '-'), "CALL XY ."},
+      {fixed("CALL 'X'") + fixed("    Y.", '-'), "CALL 'X' Y ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::fixed)));
+  }
+}
+
+TEST(Literals, UnterminatedIsAWarningWithItsLine) {
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", fixed("MOVE 1 TO X.") + fixed("CALL 'ABC") +
+                                    fixed("MOVE 2 TO Y."));
+  Read read;
+  read_all(read, scratch / "P.cbl");
+  EXPECT_EQ("MOVE 1 TO X . CALL 'ABC' MOVE 2 TO Y .", read.tokens);
+  ASSERT_EQ(1u, read.warnings.size());
+  EXPECT_EQ(scratch / "P.cbl" + ":2: unterminated literal", read.warnings[0]);
+
+  write_file(scratch / "F.cbl", ">>SOURCE FREE\nCALL \"AB\nCALL Y.\n");
+  Read free;
+  read_all(free, scratch / "F.cbl");
+  EXPECT_EQ("CALL 'AB' CALL Y .", free.tokens);
+  ASSERT_EQ(1u, free.warnings.size());
+  EXPECT_EQ(scratch / "F.cbl" + ":2: unterminated literal", free.warnings[0]);
+}
+
+TEST(CommentEntries, AreSkipped) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const std::string head =
+      fixed("IDENTIFICATION DIVISION.") + fixed("PROGRAM-ID. P.");
+  const Case cases[] = {
+      {head + fixed("AUTHOR. J. O'Grady.") + fixed("PROCEDURE DIVISION."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR . PROCEDURE "
+       "DIVISION ."},
+      // Lines with area A blank belong to the entry.
+      {head + fixed("REMARKS. CALL 'X'.") + fixed("    CALL 'Y'. it's") +
+           fixed("DATE-WRITTEN. 'today") + fixed("ENVIRONMENT DIVISION."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATE-WRITTEN . "
+       "ENVIRONMENT DIVISION ."},
+      // Paragraphs indented into area B end the entry by their names.
+      {head + fixed("    AUTHOR. O'Hara.") + fixed("    SECURITY. none.") +
+           fixed("    DATA DIVISION."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR . SECURITY . DATA "
+       "DIVISION ."},
+      // Outside the IDENTIFICATION DIVISION AUTHOR is a word like any.
+      {fixed("PROCEDURE DIVISION.") + fixed("MOVE X TO AUTHOR.") +
+           fixed("CALL 'Y'."),
+       "PROCEDURE DIVISION . MOVE X TO AUTHOR . CALL 'Y' ."},
+      // Free format.
+      {">>SOURCE FREE\nID DIVISION.\nPROGRAM-ID. P.\nAUTHOR. Mary O'Neil.\n"
+       "  and Bob's team.\nINSTALLATION. HQ's.\nPROCEDURE DIVISION.\n",
+       "ID DIVISION . PROGRAM-ID . P . AUTHOR . INSTALLATION . PROCEDURE "
+       "DIVISION ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text));
+  }
+}
+
+TEST(Positions, LineAndByteColumnOfTheFirstByte) {
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", fixed("CALL 'AB") + fixed("  'CD' X.", '-') +
+                                    "\n" + fixed("  MOVE(1)"));
+  Read read;
+  read_all(read, scratch / "P.cbl", with_format(SourceFormat::fixed));
+  EXPECT_EQ("CALL 'AB" + std::string(57, ' ') + "CD' X . MOVE ( 1 )",
+            read.tokens);
+  EXPECT_EQ("0:1:8 0:1:13 0:2:15 0:2:16 0:4:10 0:4:14 0:4:15 0:4:16",
+            read.positions);
+  EXPECT_EQ(2u + 2u, read.reader.line_count);
 }
 
 }  // namespace

@@ -1,19 +1,215 @@
 #include "graph/run_graph.h"
 
-#include <string>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "callgraph/call_graph.h"
+#include "cobol/token_reader.h"
+#include "graph/message_text.h"
 #include "graph/options.h"
+#include "graph/output_file.h"
+#include "graph/run_summary.h"
+#include "graph/scan_pool.h"
+#include "graph/source_list.h"
+#include "graph/tree_walk.h"
+#include "graphout/render.h"
 
 namespace tabulon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The progress line waits this long before it first shows, so that a
+// quick run never flickers, and then changes at most this often.
+constexpr std::chrono::milliseconds PROGRESS_DELAY{500};
+constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
+
+std::string program_line(std::string_view text) {
+  std::string line(PROGRAM_NAME);
+  line += ": ";
+  line += text;
+  line += '\n';
+  return line;
+}
+
+// What a failed write of the document to standard output shows, as GNU
+// tools word it.
+std::string write_error_line(int error) {
+  return program_line(std::string("write error: ") + std::strerror(error));
+}
+
+// "FILE:LINE: message", "FILE: message" or "tabulon-graph: message", the
+// file and the message escaped: both may hold any byte of a file name.
+std::string warning_line(const Warning& warning) {
+  if (warning.file.empty())
+    return program_line(escaped_for_message(warning.message));
+  std::string line = escaped_for_message(warning.file);
+  if (warning.line != 0) {
+    line += ':';
+    line += std::to_string(warning.line);
+  }
+  line += ": ";
+  line += escaped_for_message(warning.message);
+  line += '\n';
+  return line;
+}
+
+// The progress line on a terminal: "\r" and the text, erased the same
+// way, so that it never mixes with a warning or the summary.
+class ProgressLine {
+ public:
+  ProgressLine(OutputSink& err, bool wanted)
+      : err_(err), wanted_(wanted && err.terminal), start_(Clock::now()) {}
+
+  void show(std::size_t done, std::size_t count) {
+    if (!wanted_ || done == count) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < PROGRESS_DELAY) return;
+    if (shown_ && now - last_ < PROGRESS_PERIOD) return;
+    last_ = now;
+    shown_ = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "\r%s: reading %zu of %zu files\x1b[K",
+                  PROGRAM_NAME.data(), done, count);
+    (void)write_to_sink(err_, text);
+  }
+
+  void erase() {
+    if (shown_) (void)write_to_sink(err_, "\r\x1b[K");
+    shown_ = false;
+  }
+
+ private:
+  OutputSink& err_;
+  bool wanted_;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  bool shown_ = false;
+};
+
+void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
+  for (const std::string& directory : options.copy_directories) {
+    struct stat status;
+    if (::stat(directory.c_str(), &status) != 0) {
+      (void)write_to_sink(err, program_line("copybook directory " +
+                                            quoted_for_message(directory) +
+                                            ": " + std::strerror(errno)));
+    } else if (!S_ISDIR(status.st_mode)) {
+      (void)write_to_sink(err, program_line("copybook directory " +
+                                            quoted_for_message(directory) +
+                                            ": Not a directory"));
+    }
+  }
+}
+
+// Shows the warnings of every source in source order; "copybook NAME not
+// found" once per name (compared as program names are) for the whole run.
+void show_file_warnings(const std::vector<FileResult>& results,
+                        RunCounts& counts, OutputSink& err) {
+  std::set<std::string> missing;
+  for (const FileResult& result : results) {
+    for (const Warning& warning : result.warnings) {
+      if (!warning.missing_copybook.empty() &&
+          !missing.insert(program_key(warning.missing_copybook)).second) {
+        continue;
+      }
+      (void)write_to_sink(err, warning_line(warning));
+    }
+  }
+  counts.missing_copybooks = missing.size();
+}
+
+int run_with_options(const GraphOptions& options, OutputSink& out,
+                     OutputSink& err) {
+  const Clock::time_point start = Clock::now();
+  warn_about_copy_directories(options.read, err);
+  const WalkResult walk = walk_paths(options.paths, options.extensions);
+  if (!walk.inaccessible.empty()) {
+    for (const WalkWarning& path : walk.inaccessible) {
+      (void)write_to_sink(
+          err, program_line("cannot access " + quoted_for_message(path.path) +
+                            ": " + path.text));
+    }
+    return EXIT_USAGE_ERROR;
+  }
+  for (const WalkWarning& warning : walk.warnings) {
+    (void)write_to_sink(err, escaped_for_message(display_path(warning.path)) +
+                                 ": " + escaped_for_message(warning.text) +
+                                 "\n");
+  }
+  bool failed = walk.incomplete;
+
+  const std::vector<RunSource> sources = sort_sources(walk.sources);
+  ProgressLine progress(err, !options.quiet);
+  std::vector<FileResult> results = scan_sources(
+      sources, options.read,
+      options.jobs == 0 ? default_job_count() : options.jobs,
+      [&](std::size_t done, std::size_t count) { progress.show(done, count); });
+  progress.erase();
+
+  RunCounts counts;
+  counts.files = sources.size();
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    counts.lines += results[i].line_count;
+    if (results[i].read_failed) {
+      ++counts.files_not_read;
+      if (read_failure_counts(sources[i])) failed = true;
+    }
+  }
+  show_file_warnings(results, counts, err);
+
+  const CallGraph graph = build_call_graph(std::move(results));
+  for (const Warning& warning : graph.warnings) {
+    (void)write_to_sink(err, warning_line(warning));
+  }
+  count_graph(graph, counts);
+
+  std::string document;
+  render_output(graph, options.output, document);
+  if (!options.output_file.empty()) {
+    std::string message;
+    if (!replace_file(options.output_file, document, message)) {
+      (void)write_to_sink(err, program_line(message));
+      failed = true;
+    }
+  } else if (!write_to_sink(out, document)) {
+    (void)write_to_sink(err, write_error_line(errno));
+    failed = true;
+  }
+
+  if (!options.quiet) {
+    counts.seconds =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    (void)write_to_sink(err, summary_text(counts));
+  }
+  return failed ? EXIT_NOT_READ : EXIT_DONE;
+}
+
+}  // namespace
 
 int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
   GraphOptions options;
   std::string message;
-  switch (parse_command_line(argc, argv, options, message)) {
+  const CommandOutcome outcome =
+      parse_command_line(argc, argv, options, message);
+  switch (outcome) {
     case CommandOutcome::help:
-      return write_to_sink(out, help_text()) ? EXIT_DONE : EXIT_NOT_READ;
     case CommandOutcome::version:
-      return write_to_sink(out, version_text()) ? EXIT_DONE : EXIT_NOT_READ;
+      if (!write_to_sink(out, outcome == CommandOutcome::help
+                                  ? help_text()
+                                  : version_text())) {
+        (void)write_to_sink(err, write_error_line(errno));
+        return EXIT_NOT_READ;
+      }
+      return EXIT_DONE;
     case CommandOutcome::usage_error:
       (void)write_to_sink(err, message);
       (void)write_to_sink(err, TRY_HELP_LINE);
@@ -21,7 +217,7 @@ int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
     case CommandOutcome::run:
       break;
   }
-  return EXIT_DONE;
+  return run_with_options(options, out, err);
 }
 
 }  // namespace tabulon

@@ -1,12 +1,446 @@
 #include "graphout/render.h"
 
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "graphout/text_escape.h"
+
 namespace tabulon {
+namespace {
+
+// ---------------------------------------------------------------- quoting
+
+// A CSV field (RFC 4180): quoted only when it holds a comma or a quote;
+// escape_text has already turned every line end into \xHH.
+void append_csv(std::string& out, std::string_view raw) {
+  const std::string text = escape_text(raw);
+  if (text.find_first_of(",\"") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// A JSON or dot string with its quotes: both escape a quote and a
+// backslash with a backslash, and after escape_text nothing else needs
+// it (no control bytes, only valid UTF-8).
+void append_quoted(std::string& out, std::string_view raw) {
+  out += '"';
+  for (const char c : escape_text(raw)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string place_text(const FilePlace& at) {
+  return at.file + ":" + std::to_string(at.line);
+}
+
+std::string chain_text(const std::vector<FilePlace>& chain) {
+  std::string text;
+  for (const FilePlace& at : chain) {
+    if (!text.empty()) text += '>';
+    text += place_text(at);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- filters
+
+bool name_matches(const ProgramNode& node, const std::string& key) {
+  if (program_key(node.name) == key) return true;
+  return std::any_of(
+      node.entry_names.begin(), node.entry_names.end(),
+      [&](const std::string& entry) { return program_key(entry) == key; });
+}
+
+bool any_name_matches(const ProgramNode& node,
+                      const std::vector<std::string>& keys) {
+  if (keys.empty()) return true;
+  return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+    return name_matches(node, key);
+  });
+}
+
+bool is_missing(const ProgramNode& node) {
+  return node.definitions.empty() && !node.unresolved;
+}
+
+bool filtering(const OutputOptions& options) {
+  return !options.callers.empty() || !options.callees.empty() ||
+         options.unresolved_only || options.missing;
+}
+
+// The calls the filters keep, in the graph's order.
+std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
+                                         const OutputOptions& options) {
+  std::vector<std::string> callee_keys;
+  for (const std::string& name : options.callers) {
+    callee_keys.push_back(program_key(name));
+  }
+  std::vector<std::string> caller_keys;
+  for (const std::string& name : options.callees) {
+    caller_keys.push_back(program_key(name));
+  }
+  std::vector<const GraphCall*> kept;
+  for (const GraphCall& call : graph.calls) {
+    const ProgramNode& caller = graph.programs[call.caller];
+    const ProgramNode& callee = graph.programs[call.callee];
+    if (!any_name_matches(callee, callee_keys)) continue;
+    if (!any_name_matches(caller, caller_keys)) continue;
+    if (options.unresolved_only && !target_unknown(call.record)) continue;
+    if (options.missing && !is_missing(callee)) continue;
+    kept.push_back(&call);
+  }
+  return kept;
+}
+
+// The nodes a dot or json document shows, by index: every program of the
+// tree and every end of a call when nothing is filtered, else the ends of
+// the calls kept.
+std::vector<bool> shown_nodes(const CallGraph& graph,
+                              const OutputOptions& options,
+                              const std::vector<const GraphCall*>& calls) {
+  std::vector<bool> shown(graph.programs.size(), false);
+  if (options.uncalled) {
+    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+      const ProgramNode& node = graph.programs[i];
+      shown[i] = !node.definitions.empty() && !node.called_by_other;
+    }
+    return shown;
+  }
+  if (!filtering(options)) {
+    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+      shown[i] = !graph.programs[i].definitions.empty();
+    }
+  }
+  for (const GraphCall* call : calls) {
+    shown[call->caller] = true;
+    shown[call->callee] = true;
+  }
+  return shown;
+}
+
+// One row of `edges` (and one edge of dot): the calls of one caller to one
+// callee of one kind.
+struct Edge {
+  std::size_t caller = 0;
+  std::size_t callee = 0;
+  CallKind kind = CallKind::call;
+  std::size_t count = 0;
+  const GraphCall* first = nullptr;
+};
+
+std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
+  // Sorted by the nodes' indices, which follow their names, then by the
+  // kind's name, as a reader sorting the CSV would.
+  std::map<std::tuple<std::size_t, std::size_t, std::string_view>, Edge> edges;
+  for (const GraphCall* call : calls) {
+    Edge& edge =
+        edges[{call->caller, call->callee, call_kind_name(call->record.kind)}];
+    if (edge.count == 0) {
+      edge.caller = call->caller;
+      edge.callee = call->callee;
+      edge.kind = call->record.kind;
+      edge.first = call;  // the calls come in the graph's order
+    }
+    ++edge.count;
+  }
+  std::vector<Edge> rows;
+  rows.reserve(edges.size());
+  for (const auto& [key, edge] : edges) rows.push_back(edge);
+  return rows;
+}
+
+// ---------------------------------------------------------------- formats
+
+void render_calls(const CallGraph& graph,
+                  const std::vector<const GraphCall*>& calls,
+                  std::string& out) {
+  out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+  for (const GraphCall* call : calls) {
+    const CallRecord& r = call->record;
+    append_csv(out, graph.programs[call->caller].name);
+    out += ',';
+    append_csv(out, graph.programs[call->callee].name);
+    out += ',';
+    out += call_kind_name(r.kind);
+    out += ',';
+    append_csv(out, r.resolved_from);
+    out += ',';
+    append_csv(out, r.at.file);
+    out +=
+        ',' + std::to_string(r.at.line) + ',' + std::to_string(r.column) + ',';
+    append_csv(out, chain_text(r.copy_chain));
+    out += '\n';
+  }
+}
+
+void render_edges(const CallGraph& graph,
+                  const std::vector<const GraphCall*>& calls,
+                  std::string& out) {
+  out += "caller,callee,kind,count,first_file,first_line\n";
+  for (const Edge& edge : edges_of(calls)) {
+    append_csv(out, graph.programs[edge.caller].name);
+    out += ',';
+    append_csv(out, graph.programs[edge.callee].name);
+    out += ',';
+    out += call_kind_name(edge.kind);
+    out += ',' + std::to_string(edge.count) + ',';
+    append_csv(out, edge.first->record.at.file);
+    out += ',' + std::to_string(edge.first->record.at.line) + '\n';
+  }
+}
+
+std::string matrix_heading(const ProgramNode& node) {
+  if (node.unresolved) {
+    return node.name.empty() ? "(malformed)" : node.name + " (unresolved)";
+  }
+  return is_missing(node) ? node.name + " (missing)" : node.name;
+}
+
+void render_matrix(const CallGraph& graph,
+                   const std::vector<const GraphCall*>& calls,
+                   std::string& out) {
+  // Rows and columns in node order, which is name order.
+  std::vector<std::size_t> row_of(graph.programs.size(), 0);
+  std::vector<std::size_t> column_of(graph.programs.size(), 0);
+  for (const GraphCall* call : calls) {
+    row_of[call->caller] = 1;
+    column_of[call->callee] = 1;
+  }
+  std::vector<std::size_t> rows;
+  std::vector<std::size_t> columns;
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    if (row_of[i] != 0) {
+      row_of[i] = rows.size();
+      rows.push_back(i);
+    }
+    if (column_of[i] != 0) {
+      column_of[i] = columns.size();
+      columns.push_back(i);
+    }
+  }
+  std::vector<std::size_t> counts(rows.size() * columns.size(), 0);
+  for (const GraphCall* call : calls) {
+    ++counts[row_of[call->caller] * columns.size() + column_of[call->callee]];
+  }
+  out += "caller/callee";
+  for (const std::size_t column : columns) {
+    out += ',';
+    append_csv(out, matrix_heading(graph.programs[column]));
+  }
+  out += '\n';
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    append_csv(out, graph.programs[rows[row]].name);
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      out += ',';
+      const std::size_t count = counts[row * columns.size() + column];
+      if (count != 0) out += std::to_string(count);
+    }
+    out += '\n';
+  }
+}
+
+void render_quickfix(const CallGraph& graph,
+                     const std::vector<const GraphCall*>& calls,
+                     std::string& out) {
+  for (const GraphCall* call : calls) {
+    const CallRecord& r = call->record;
+    const ProgramNode& callee = graph.programs[call->callee];
+    out += escape_text(r.at.file);
+    out +=
+        ':' + std::to_string(r.at.line) + ':' + std::to_string(r.column) + ": ";
+    out += escape_text(graph.programs[call->caller].name);
+    out += " -> ";
+    out += callee.unresolved && callee.name.empty() ? "?"
+                                                    : escape_text(callee.name);
+    out += " (";
+    out += call_kind_name(r.kind);
+    out += ")\n";
+  }
+}
+
+std::string_view edge_attributes(CallKind kind) {
+  switch (kind) {
+    case CallKind::call:
+      return "";
+    case CallKind::dynamic:
+      return ", style=dashed";
+    case CallKind::link:
+      return ", style=bold, color=blue";
+    case CallKind::xctl:
+      return ", style=bold, color=darkgreen";
+    case CallKind::unresolved:
+    case CallKind::malformed:
+      return ", style=dotted, color=red";
+  }
+  return "";
+}
+
+void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
+                const std::vector<const GraphCall*>& calls, std::string& out) {
+  out += "digraph \"calls\" {\n";
+  out += "  rankdir=LR;\n";
+  out += "  node [shape=box];\n";
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    if (!shown[i]) continue;
+    const ProgramNode& node = graph.programs[i];
+    out += "  n" + std::to_string(i) + " [label=";
+    if (node.unresolved && node.name.empty()) {
+      out += "\"(malformed)\"";
+    } else {
+      append_quoted(out, node.name);
+    }
+    if (node.unresolved) {
+      out += ", shape=ellipse, color=red, fontcolor=red";
+    } else if (node.definitions.empty()) {
+      out += ", style=dashed";
+    }
+    out += "];\n";
+  }
+  for (const Edge& edge : edges_of(calls)) {
+    out += "  n" + std::to_string(edge.caller) + " -> n" +
+           std::to_string(edge.callee) + " [label=\"" +
+           std::to_string(edge.count) + "\"";
+    out += edge_attributes(edge.kind);
+    out += "];\n";
+  }
+  out += "}\n";
+}
+
+void append_json_place(std::string& out, const FilePlace& at) {
+  out += "{\"file\": ";
+  append_quoted(out, at.file);
+  out += ", \"line\": " + std::to_string(at.line) + "}";
+}
+
+void append_json_places(std::string& out,
+                        const std::vector<FilePlace>& places) {
+  out += '[';
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) out += ", ";
+    append_json_place(out, places[i]);
+  }
+  out += ']';
+}
+
+void render_json(const CallGraph& graph, const std::vector<bool>& shown,
+                 const std::vector<const GraphCall*>& calls, std::string& out) {
+  out += "{\n  \"programs\": [";
+  bool first = true;
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    const ProgramNode& node = graph.programs[i];
+    if (!shown[i] || node.unresolved) continue;
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "    {\"name\": ";
+    append_quoted(out, node.name);
+    out += ", \"definitions\": ";
+    append_json_places(out, node.definitions);
+    out += ", \"entries\": [";
+    for (std::size_t e = 0; e < node.entry_names.size(); ++e) {
+      if (e > 0) out += ", ";
+      append_quoted(out, node.entry_names[e]);
+    }
+    out += "], \"missing\": ";
+    out += is_missing(node) ? "true" : "false";
+    out += ", \"called\": ";
+    out += node.called ? "true" : "false";
+    out += '}';
+  }
+  out += first ? "],\n" : "\n  ],\n";
+  out += "  \"calls\": [";
+  first = true;
+  for (const GraphCall* call : calls) {
+    const CallRecord& r = call->record;
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "    {\"caller\": ";
+    append_quoted(out, graph.programs[call->caller].name);
+    out += ", \"callee\": ";
+    append_quoted(out, graph.programs[call->callee].name);
+    out += ", \"kind\": \"";
+    out += call_kind_name(r.kind);
+    out += "\", \"target\": ";
+    append_quoted(out, r.target);
+    out += ", \"data_name\": ";
+    append_quoted(out, r.data_name);
+    out += ", \"resolved_from\": ";
+    append_quoted(out, r.resolved_from);
+    out += ", \"file\": ";
+    append_quoted(out, r.at.file);
+    out += ", \"line\": " + std::to_string(r.at.line) +
+           ", \"column\": " + std::to_string(r.column) + ", \"copy_chain\": ";
+    append_json_places(out, r.copy_chain);
+    out += '}';
+  }
+  out += first ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+// The --uncalled list in the CSV formats and quickfix.
+void render_uncalled_list(const CallGraph& graph,
+                          const std::vector<bool>& shown, bool quickfix,
+                          std::string& out) {
+  if (!quickfix) out += "program,file,line\n";
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    if (!shown[i]) continue;
+    const ProgramNode& node = graph.programs[i];
+    for (const FilePlace& at : node.definitions) {
+      if (quickfix) {
+        out += escape_text(at.file) + ':' + std::to_string(at.line) + ": " +
+               escape_text(node.name) + " (uncalled)\n";
+      } else {
+        append_csv(out, node.name);
+        out += ',';
+        append_csv(out, at.file);
+        out += ',' + std::to_string(at.line) + '\n';
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void render_output(const CallGraph& graph, const OutputOptions& options,
                    std::string& out) {
-  (void)graph;
-  (void)options;
-  out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+  std::vector<const GraphCall*> calls;
+  if (!options.uncalled) calls = kept_calls(graph, options);
+  const std::vector<bool> shown = shown_nodes(graph, options, calls);
+  switch (options.format) {
+    case OutputFormat::calls:
+    case OutputFormat::edges:
+    case OutputFormat::matrix:
+    case OutputFormat::quickfix:
+      if (options.uncalled) {
+        render_uncalled_list(graph, shown,
+                             options.format == OutputFormat::quickfix, out);
+      } else if (options.format == OutputFormat::calls) {
+        render_calls(graph, calls, out);
+      } else if (options.format == OutputFormat::edges) {
+        render_edges(graph, calls, out);
+      } else if (options.format == OutputFormat::matrix) {
+        render_matrix(graph, calls, out);
+      } else {
+        render_quickfix(graph, calls, out);
+      }
+      return;
+    case OutputFormat::dot:
+      render_dot(graph, shown, calls, out);
+      return;
+    case OutputFormat::json:
+      render_json(graph, shown, calls, out);
+      return;
+  }
 }
 
 }  // namespace tabulon

@@ -1,0 +1,1051 @@
+#include "callmodel/statement_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace tabulon {
+namespace {
+
+// The longest word the scanner compares against its keywords and verbs;
+// a longer word is none of them and is never copied.
+constexpr std::size_t KEYWORD_LIMIT = 16;
+
+enum class Keyword : std::uint8_t {
+  none,
+  all,
+  are,
+  as,
+  call,
+  cics,
+  corresponding,
+  data,
+  division,
+  end,
+  end_exec,
+  entry,
+  exec,
+  filler,
+  function,
+  in,
+  is,
+  link,
+  move,
+  of,
+  picture,
+  procedure,
+  program,
+  program_id,
+  program_id_clause,  // COMMON, INITIAL, RECURSIVE
+  to,
+  value,
+  xctl,
+};
+
+struct UpperWord {
+  std::array<char, KEYWORD_LIMIT> text{};
+  std::size_t size = 0;
+  std::string_view view() const { return {text.data(), size}; }
+};
+
+char upper_char(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// False for a word too long to be a keyword; `out` is then empty.
+bool upper_word(std::string_view text, UpperWord& out) {
+  out.size = 0;
+  if (text.size() > KEYWORD_LIMIT) return false;
+  for (char c : text) out.text[out.size++] = upper_char(c);
+  return true;
+}
+
+Keyword classify(std::string_view w) {
+  switch (w.size()) {
+    case 2:
+      if (w == "TO") return Keyword::to;
+      if (w == "OF") return Keyword::of;
+      if (w == "IN") return Keyword::in;
+      if (w == "IS") return Keyword::is;
+      if (w == "AS") return Keyword::as;
+      break;
+    case 3:
+      if (w == "END") return Keyword::end;
+      if (w == "ARE") return Keyword::are;
+      if (w == "ALL") return Keyword::all;
+      if (w == "PIC") return Keyword::picture;
+      break;
+    case 4:
+      if (w == "CALL") return Keyword::call;
+      if (w == "MOVE") return Keyword::move;
+      if (w == "EXEC") return Keyword::exec;
+      if (w == "CICS") return Keyword::cics;
+      if (w == "LINK") return Keyword::link;
+      if (w == "XCTL") return Keyword::xctl;
+      if (w == "DATA") return Keyword::data;
+      if (w == "CORR") return Keyword::corresponding;
+      break;
+    case 5:
+      if (w == "VALUE") return Keyword::value;
+      if (w == "ENTRY") return Keyword::entry;
+      break;
+    case 6:
+      if (w == "VALUES") return Keyword::value;
+      if (w == "FILLER") return Keyword::filler;
+      if (w == "COMMON") return Keyword::program_id_clause;
+      break;
+    case 7:
+      if (w == "PROGRAM") return Keyword::program;
+      if (w == "EXECUTE") return Keyword::exec;
+      if (w == "INITIAL") return Keyword::program_id_clause;
+      if (w == "PICTURE") return Keyword::picture;
+      break;
+    case 8:
+      if (w == "END-EXEC") return Keyword::end_exec;
+      if (w == "DIVISION") return Keyword::division;
+      if (w == "FUNCTION") return Keyword::function;
+      break;
+    case 9:
+      if (w == "PROCEDURE") return Keyword::procedure;
+      if (w == "RECURSIVE") return Keyword::program_id_clause;
+      break;
+    case 10:
+      if (w == "PROGRAM-ID") return Keyword::program_id;
+      break;
+    case 13:
+      if (w == "CORRESPONDING") return Keyword::corresponding;
+      break;
+    default:
+      break;
+  }
+  return Keyword::none;
+}
+
+// Words that begin a statement or a phrase of one, and the phrases of
+// CALL itself: such a word ends the receivers of a MOVE and is never the
+// target of a CALL. Every word here is reserved, so no data name is one.
+constexpr std::string_view STATEMENT_WORDS[] = {
+    "ACCEPT",     "ADD",       "ALLOCATE", "ALSO",     "ALTER",
+    "AT",         "BY",        "CALL",     "CANCEL",   "CLOSE",
+    "COMMIT",     "COMPUTE",   "CONTINUE", "DATA",     "DELETE",
+    "DISABLE",    "DISPLAY",   "DIVIDE",   "DIVISION", "ELSE",
+    "ENABLE",     "END",       "ENTRY",    "EVALUATE", "EXCEPTION",
+    "EXEC",       "EXECUTE",   "EXHIBIT",  "EXIT",     "FREE",
+    "GENERATE",   "GIVING",    "GO",       "GOBACK",   "IF",
+    "INITIALIZE", "INITIATE",  "INSPECT",  "INVOKE",   "JSON",
+    "MERGE",      "MOVE",      "MULTIPLY", "NEXT",     "NOT",
+    "ON",         "OTHER",     "OVERFLOW", "PERFORM",  "PROCEDURE",
+    "PROGRAM-ID", "PURGE",     "RAISE",    "READ",     "READY",
+    "RECEIVE",    "RELEASE",   "RESET",    "RESUME",   "RETURN",
+    "RETURNING",  "REWRITE",   "ROLLBACK", "SEARCH",   "SECTION",
+    "SEND",       "SERVICE",   "SET",      "SORT",     "START",
+    "STOP",       "STRING",    "SUBTRACT", "SUPPRESS", "TERMINATE",
+    "THEN",       "TRANSFORM", "UNLOCK",   "UNSTRING", "USE",
+    "USING",      "VALIDATE",  "WHEN",     "WRITE",    "XML",
+};
+static_assert(std::is_sorted(std::begin(STATEMENT_WORDS),
+                             std::end(STATEMENT_WORDS)));
+
+bool is_statement_word(std::string_view text, const UpperWord& upper) {
+  if (text.size() > 4 && upper_char(text[0]) == 'E' &&
+      upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
+      text[3] == '-') {
+    return true;  // END-IF, END-CALL, END-PERFORM...
+  }
+  return upper.size != 0 &&
+         std::binary_search(std::begin(STATEMENT_WORDS),
+                            std::end(STATEMENT_WORDS), upper.view());
+}
+
+// Call conventions that some compilers accept between CALL and its target.
+bool is_call_convention(std::string_view w) {
+  return w == "STATIC" || w == "STDCALL" || w == "WINAPI" || w == "PASCAL" ||
+         w == "CDECL" || w == "FASTCALL";
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
+
+void assign_upper(std::string& out, std::string_view text) {
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = upper_char(text[i]);
+}
+
+bool is_level_number(std::string_view text) {
+  if (text.empty() || text.size() > 2) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// What a MOVE, VALUE clause or other statement tells about a data name.
+enum class FactKind : std::uint8_t { value, move_literal, move_name };
+
+struct Fact {
+  FactKind kind = FactKind::value;
+  // The literal, trailing blanks dropped; for move_name the sender as
+  // written.
+  std::string text;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+};
+
+struct NameFacts {
+  std::vector<Fact> facts;  // in source order, no two alike
+  // The kind and upper-case text of each fact, so that a name moved to a
+  // thousand times costs one fact per distinct literal or sender.
+  std::unordered_set<std::string> seen;
+  bool moved = false;  // the receiver of some MOVE
+};
+
+struct PendingCall {
+  std::size_t call = 0;  // index in FileResult::calls
+  std::string key;       // the data name, upper case
+};
+
+struct UnitFrame {
+  bool named = false;
+  std::size_t program = 0;  // index in FileResult::programs once named
+  std::string name;
+  bool in_procedure = false;
+  std::vector<std::string> entry_names;
+  std::vector<std::size_t> calls;  // every call of the unit
+  std::vector<PendingCall> pending;
+  // Units opened while this one was the innermost, and the nested units
+  // of those that ended without END PROGRAM: nested in this one if its
+  // END PROGRAM comes.
+  std::vector<std::size_t> children;
+  std::unordered_map<std::string, NameFacts> names;  // keyed upper case
+};
+
+struct Resolved {
+  std::string target;
+  std::string resolved_from;
+};
+
+struct Expansion {
+  std::size_t call = 0;
+  std::vector<Resolved> more;  // the literals after the first one
+};
+
+enum class Step : std::uint8_t {
+  free,              // between the statements the scanner reads
+  after_data,        // DATA: DIVISION?
+  after_procedure,   // PROCEDURE: DIVISION?
+  after_end,         // END: PROGRAM?
+  program_id,        // PROGRAM-ID: its name, after an optional period
+  program_id_tail,   // the name read: IS COMMON... AS literal, period
+  program_id_as,     // AS: the literal
+  end_program,       // END PROGRAM: its name
+  entry,             // ENTRY: the literal
+  call,              // CALL: call conventions, then the target
+  call_word,         // CALL word: a literal makes the word a convention
+  exec,              // EXEC: CICS?
+  exec_cics,         // EXEC CICS: the command
+  exec_program,      // EXEC CICS LINK or XCTL: options up to END-EXEC
+  exec_skip,         // any other EXEC block, up to END-EXEC
+  move_sender,       // MOVE: the sending item
+  move_sender_tail,  // up to TO
+  move_receivers,    // after TO
+  data_name,         // a level number: the data name
+  data_clauses,      // the entry's clauses up to its period
+  data_value,        // VALUE [IS]: the literal
+  data_skip,         // a 66 or 88 entry: up to its period
+};
+
+enum class Sender : std::uint8_t { literal, name, other };
+
+enum class ExecTarget : std::uint8_t { none, literal, name };
+
+}  // namespace
+
+struct StatementScannerState {
+  FileResult* result = nullptr;
+  const std::vector<std::string>* files = nullptr;
+  const std::vector<std::vector<CopySite>>* chains = nullptr;
+
+  std::vector<UnitFrame> units;  // the innermost last; never empty
+  std::string last_outer_name;   // the last outermost unit that ended
+  std::vector<Expansion> expansions;
+
+  Step step = Step::free;
+  bool entry_start = true;  // the token follows a period
+  UpperWord upper;
+  Keyword keyword = Keyword::none;
+  std::string key;  // a data name in upper case, for the tables
+
+  // The statement being read.
+  SourcePosition verb;
+  std::string held;  // a word or literal the statement keeps
+  bool period_seen = false;
+  int depth = 0;  // parentheses open
+  bool qualifier_next = false;
+  Sender sender = Sender::other;
+  CallKind exec_kind = CallKind::link;
+  ExecTarget exec_target = ExecTarget::none;
+  bool program_option = false;  // PROGRAM read, its parenthesis not yet
+  bool program_open = false;    // inside PROGRAM(, nothing read yet
+  bool data_named = false;
+};
+
+namespace {
+
+using State = StatementScannerState;
+
+const std::string& file_name(const State& s, std::uint32_t file) {
+  static const std::string unknown;
+  return file < s.files->size() ? (*s.files)[file] : unknown;
+}
+
+std::vector<FilePlace> copy_chain(const State& s, std::uint32_t chain) {
+  std::vector<FilePlace> places;
+  if (chain == 0 || chain >= s.chains->size()) return places;
+  for (const CopySite& site : (*s.chains)[chain]) {
+    places.push_back(FilePlace{file_name(s, site.file), site.line});
+  }
+  return places;
+}
+
+std::string file_line(const State& s, std::uint32_t file, std::uint32_t line) {
+  return file_name(s, file) + ":" + std::to_string(line);
+}
+
+void warn(State& s, const SourcePosition& at, std::string message) {
+  s.result->warnings.push_back(
+      Warning{file_name(s, at.file), at.line, std::move(message), {}});
+}
+
+UnitFrame& unit(State& s) { return s.units.back(); }
+
+void add_call(State& s, CallKind kind, std::string_view target,
+              std::string_view data_name) {
+  CallRecord record;
+  record.target = target;
+  record.kind = kind;
+  record.data_name = data_name;
+  record.at = FilePlace{file_name(s, s.verb.file), s.verb.line};
+  record.column = s.verb.column;
+  record.copy_chain = copy_chain(s, s.verb.chain);
+  const std::size_t index = s.result->calls.size();
+  s.result->calls.push_back(std::move(record));
+  unit(s).calls.push_back(index);
+  if (!data_name.empty()) {
+    PendingCall pending;
+    pending.call = index;
+    assign_upper(pending.key, data_name);
+    unit(s).pending.push_back(std::move(pending));
+  }
+}
+
+void add_literal_call(State& s, CallKind kind, std::string_view literal) {
+  const std::string_view target = without_trailing_blanks(literal);
+  add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
+}
+
+NameFacts& facts_of(State& s, std::string_view name) {
+  assign_upper(s.key, name);
+  auto& names = unit(s).names;
+  auto found = names.find(s.key);
+  if (found != names.end()) return found->second;
+  return names.emplace(s.key, NameFacts{}).first->second;
+}
+
+void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
+              const SourcePosition& at) {
+  assign_upper(s.key, text);
+  s.key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
+  if (!facts.seen.insert(s.key).second) return;
+  facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line});
+}
+
+void add_receiver(State& s, std::string_view name) {
+  NameFacts& facts = facts_of(s, name);
+  facts.moved = true;
+  if (s.sender == Sender::literal) {
+    const std::string_view literal = without_trailing_blanks(s.held);
+    if (!literal.empty())
+      add_fact(s, facts, FactKind::move_literal, literal, s.verb);
+  } else if (s.sender == Sender::name) {
+    add_fact(s, facts, FactKind::move_name, s.held, s.verb);
+  }
+}
+
+void add_value(State& s, std::string_view literal, const SourcePosition& at) {
+  const std::string_view text = without_trailing_blanks(literal);
+  if (!s.data_named || text.empty()) return;
+  add_fact(s, facts_of(s, s.held), FactKind::value, text, at);
+}
+
+struct Literals {
+  std::vector<Resolved> found;
+  std::unordered_set<std::string> seen;  // upper case
+};
+
+void add_resolved(Literals& literals, std::string_view literal,
+                  std::string from) {
+  std::string key;
+  assign_upper(key, literal);
+  if (!literals.seen.insert(std::move(key)).second) return;
+  literals.found.push_back(Resolved{std::string(literal), std::move(from)});
+}
+
+// Every literal the data name `key` can hold in the unit, in order.
+std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
+                                  const std::string& key) {
+  Literals found;
+  const auto named = frame.names.find(key);
+  if (named == frame.names.end()) return {};
+  std::string sender_key;
+  for (const Fact& fact : named->second.facts) {
+    if (fact.kind == FactKind::value) {
+      add_resolved(found, fact.text,
+                   "value " + file_line(s, fact.file, fact.line));
+    } else if (fact.kind == FactKind::move_literal) {
+      add_resolved(found, fact.text,
+                   "move " + file_line(s, fact.file, fact.line));
+    } else {
+      assign_upper(sender_key, fact.text);
+      const auto constant = frame.names.find(sender_key);
+      if (constant == frame.names.end() || constant->second.moved) continue;
+      for (const Fact& value : constant->second.facts) {
+        if (value.kind != FactKind::value) continue;
+        add_resolved(found, value.text,
+                     "move " + fact.text + " value " +
+                         file_line(s, value.file, value.line));
+      }
+    }
+  }
+  return std::move(found.found);
+}
+
+void resolve_calls(State& s, UnitFrame& frame) {
+  // Calls through one data name share its literals, worked out once.
+  std::unordered_map<std::string, std::vector<Resolved>> known;
+  for (const PendingCall& pending : frame.pending) {
+    CallRecord& record = s.result->calls[pending.call];
+    auto cached = known.find(pending.key);
+    if (cached == known.end()) {
+      cached =
+          known.emplace(pending.key, literals_of(s, frame, pending.key)).first;
+    }
+    std::vector<Resolved> found = cached->second;
+    if (found.empty()) {
+      if (record.kind == CallKind::dynamic) record.kind = CallKind::unresolved;
+      record.target = record.data_name;
+      record.resolved_from = "none";
+      continue;
+    }
+    record.target = std::move(found.front().target);
+    record.resolved_from = std::move(found.front().resolved_from);
+    if (found.size() > 1) {
+      found.erase(found.begin());
+      s.expansions.push_back(Expansion{pending.call, std::move(found)});
+    }
+  }
+}
+
+// Ends the innermost unit. `by_end_program`: its own END PROGRAM ends it,
+// which makes the units opened inside it its nested units.
+void close_unit(State& s, bool by_end_program) {
+  UnitFrame& frame = unit(s);
+  if (!frame.named) {
+    if (s.result->programs.empty()) {
+      ProgramUnit program;
+      program.name = file_base_name(s.result->path);
+      program.defined_at = FilePlace{s.result->path, 1};
+      frame.name = program.name;
+      frame.program = s.result->programs.size();
+      frame.named = true;
+      s.result->programs.push_back(std::move(program));
+    } else if (!frame.calls.empty() || !frame.entry_names.empty()) {
+      // After the last END PROGRAM: the unit that ended there keeps them.
+      if (!frame.calls.empty()) {
+        const CallRecord& first = s.result->calls[frame.calls.front()];
+        s.result->warnings.push_back(
+            Warning{first.at.file,
+                    first.at.line,
+                    "call after END PROGRAM " + s.last_outer_name +
+                        " is counted as " + s.last_outer_name + "'s",
+                    {}});
+      }
+      for (std::size_t i = s.result->programs.size(); i-- > 0;) {
+        if (s.result->programs[i].name == s.last_outer_name) {
+          frame.program = i;
+          break;
+        }
+      }
+      frame.name = s.last_outer_name;
+      frame.named = true;
+    }
+  }
+  if (frame.named) {
+    ProgramUnit& program = s.result->programs[frame.program];
+    for (std::string& entry : frame.entry_names) {
+      const bool known = std::any_of(
+          program.entry_names.begin(), program.entry_names.end(),
+          [&](const std::string& e) { return same_name(e, entry); });
+      if (!known) program.entry_names.push_back(std::move(entry));
+    }
+    for (std::size_t call : frame.calls) {
+      s.result->calls[call].caller = frame.name;
+    }
+    resolve_calls(s, frame);
+    if (by_end_program) {
+      for (std::size_t child : frame.children) {
+        s.result->programs[child].parent = frame.name;
+      }
+    }
+  }
+  std::vector<std::size_t> children = std::move(frame.children);
+  std::string name = std::move(frame.name);
+  const bool named = frame.named;
+  s.units.pop_back();
+  if (s.units.empty()) {
+    if (named) s.last_outer_name = std::move(name);
+    s.units.emplace_back();
+  } else if (!by_end_program) {
+    std::vector<std::size_t>& outer = unit(s).children;
+    outer.insert(outer.end(), children.begin(), children.end());
+  }
+}
+
+void open_unit(State& s, std::string_view name) {
+  ProgramUnit program;
+  program.name = name;
+  program.defined_at = FilePlace{file_name(s, s.verb.file), s.verb.line};
+  program.copy_chain = copy_chain(s, s.verb.chain);
+  const std::size_t index = s.result->programs.size();
+  s.result->programs.push_back(std::move(program));
+  if (unit(s).named) {
+    unit(s).children.push_back(index);
+    s.units.emplace_back();
+  }
+  UnitFrame& frame = unit(s);
+  frame.named = true;
+  frame.program = index;
+  frame.name = name;
+  frame.in_procedure = false;
+}
+
+void end_program(State& s, std::string_view name) {
+  if (!unit(s).named) {
+    warn(s, s.verb,
+         name.empty()
+             ? std::string("END PROGRAM without PROGRAM-ID")
+             : "END PROGRAM " + std::string(name) + " without PROGRAM-ID");
+    return;
+  }
+  std::size_t match = s.units.size();
+  for (std::size_t i = s.units.size(); i-- > 0;) {
+    if (s.units[i].named && same_name(s.units[i].name, name)) {
+      match = i;
+      break;
+    }
+  }
+  if (name.empty() || match == s.units.size()) {
+    if (!name.empty()) {
+      warn(s, s.verb,
+           "END PROGRAM " + std::string(name) + " does not match PROGRAM-ID " +
+               unit(s).name);
+    }
+    close_unit(s, true);
+    return;
+  }
+  while (s.units.size() > match + 1) {
+    warn(s, s.verb, "missing END PROGRAM " + unit(s).name);
+    close_unit(s, false);
+  }
+  close_unit(s, true);
+}
+
+void warn_unterminated_exec(State& s) {
+  warn(s, s.verb, "EXEC block without END-EXEC");
+}
+
+void end_exec_program(State& s) {
+  if (s.exec_target == ExecTarget::literal) {
+    add_literal_call(s, s.exec_kind, s.held);
+  } else if (s.exec_target == ExecTarget::name) {
+    add_call(s, s.exec_kind, {}, s.held);
+  } else {
+    add_call(s, CallKind::malformed, {}, {});
+  }
+}
+
+// Ends the statement in progress where the text gives it no proper end:
+// at a period or a PROGRAM-ID, and at the end of the source.
+void break_statement(State& s) {
+  switch (s.step) {
+    case Step::call:
+      add_call(s, CallKind::malformed, {}, {});
+      break;
+    case Step::call_word:
+      add_call(s, CallKind::dynamic, {}, s.held);
+      break;
+    case Step::exec:
+    case Step::exec_cics:
+    case Step::exec_skip:
+      warn_unterminated_exec(s);
+      break;
+    case Step::exec_program:
+      warn_unterminated_exec(s);
+      end_exec_program(s);
+      break;
+    case Step::program_id:
+      warn(s, s.verb, "PROGRAM-ID without a name");
+      break;
+    case Step::end_program:
+      end_program(s, {});
+      break;
+    default:
+      break;
+  }
+  s.step = Step::free;
+}
+
+void start_statement(State& s, Step step, const Token& token) {
+  s.step = step;
+  s.verb = token.position;
+  s.depth = 0;
+  s.qualifier_next = false;
+  s.period_seen = false;
+}
+
+bool is_word(const Token& t) { return t.kind == TokenKind::word; }
+
+// A token of no statement the scanner reads, or the first of one.
+void take_free(State& s, const Token& token) {
+  if (token.kind != TokenKind::word) return;
+  if (s.entry_start && !unit(s).in_procedure && is_level_number(token.text)) {
+    int level = 0;
+    for (char c : token.text) level = level * 10 + (c - '0');
+    const bool described =
+        (level >= 1 && level <= 49) || level == 77 || level == 78;
+    s.step = described ? Step::data_name : Step::data_skip;
+    s.data_named = false;
+    return;
+  }
+  switch (s.keyword) {
+    case Keyword::call:
+      start_statement(s, Step::call, token);
+      return;
+    case Keyword::exec:
+      start_statement(s, Step::exec, token);
+      return;
+    case Keyword::move:
+      start_statement(s, Step::move_sender, token);
+      return;
+    case Keyword::entry:
+      start_statement(s, Step::entry, token);
+      return;
+    case Keyword::end:
+      start_statement(s, Step::after_end, token);
+      return;
+    case Keyword::data:
+      s.step = Step::after_data;
+      return;
+    case Keyword::procedure:
+      s.step = Step::after_procedure;
+      return;
+    default:
+      return;
+  }
+}
+
+// Handles the token in the current step. False: the step is over and the
+// token is to be read again from Step::free.
+bool take_in_step(State& s, const Token& token) {
+  const bool word = is_word(token);
+  const Keyword k = word ? s.keyword : Keyword::none;
+  switch (s.step) {
+    case Step::free:
+      take_free(s, token);
+      return true;
+
+    case Step::after_data:
+    case Step::after_procedure:
+      if (k == Keyword::division) {
+        unit(s).in_procedure = s.step == Step::after_procedure;
+        s.step = Step::free;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::after_end:
+      if (k == Keyword::program) {
+        s.step = Step::end_program;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::program_id:
+      if (token.kind == TokenKind::period && !s.period_seen) {
+        s.period_seen = true;
+        return true;
+      }
+      if (word || token.kind == TokenKind::literal) {
+        const std::string_view name = word
+                                          ? std::string_view(token.text)
+                                          : without_trailing_blanks(token.text);
+        if (!name.empty()) {
+          open_unit(s, name);
+          s.step = Step::program_id_tail;
+          return true;
+        }
+      }
+      break_statement(s);
+      return false;
+
+    case Step::program_id_tail:
+      if (k == Keyword::is || k == Keyword::program_id_clause ||
+          k == Keyword::program) {
+        return true;
+      }
+      if (k == Keyword::as) {
+        s.step = Step::program_id_as;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::program_id_as:
+      if (token.kind == TokenKind::literal) {
+        const std::string_view name = without_trailing_blanks(token.text);
+        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        s.step = Step::program_id_tail;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::end_program:
+      if (word || token.kind == TokenKind::literal) {
+        end_program(s, word ? std::string_view(token.text)
+                            : without_trailing_blanks(token.text));
+        s.step = Step::free;
+        return true;
+      }
+      break_statement(s);
+      return false;
+
+    case Step::entry:
+      if (token.kind == TokenKind::literal) {
+        const std::string_view name = without_trailing_blanks(token.text);
+        if (!name.empty()) unit(s).entry_names.emplace_back(name);
+        s.step = Step::free;
+        return true;
+      }
+      s.step = Step::free;
+      return false;
+
+    case Step::call:
+      if (token.kind == TokenKind::literal) {
+        add_literal_call(s, CallKind::call, token.text);
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::other_literal) {
+        add_call(s, CallKind::malformed, {}, {});
+        s.step = Step::free;
+        return true;
+      }
+      if (word && is_call_convention(s.upper.view())) return true;
+      if (!word || is_statement_word(token.text, s.upper)) {
+        add_call(s, CallKind::malformed, {}, {});
+        s.step = Step::free;
+        return false;
+      }
+      s.held.assign(token.text);
+      s.step = Step::call_word;
+      return true;
+
+    case Step::call_word:
+      if (token.kind == TokenKind::literal) {
+        add_literal_call(s, CallKind::call, token.text);
+        s.step = Step::free;
+        return true;
+      }
+      add_call(s, CallKind::dynamic, {}, s.held);
+      s.step = Step::free;
+      return false;
+
+    case Step::exec:
+      if (k == Keyword::cics) {
+        s.step = Step::exec_cics;
+        return true;
+      }
+      s.step = Step::exec_skip;
+      return take_in_step(s, token);
+
+    case Step::exec_cics:
+      if (k == Keyword::link || k == Keyword::xctl) {
+        s.step = Step::exec_program;
+        s.exec_kind = k == Keyword::link ? CallKind::link : CallKind::xctl;
+        s.exec_target = ExecTarget::none;
+        s.program_option = false;
+        s.program_open = false;
+        return true;
+      }
+      s.step = Step::exec_skip;
+      return take_in_step(s, token);
+
+    case Step::exec_program:
+      if (k == Keyword::end_exec) {
+        end_exec_program(s);
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::period || k == Keyword::exec ||
+          k == Keyword::program_id) {
+        break_statement(s);
+        return false;
+      }
+      if (s.program_open) {
+        s.program_open = false;
+        if (token.kind == TokenKind::literal) {
+          s.exec_target = ExecTarget::literal;
+          s.held.assign(token.text);
+        } else if (word) {
+          s.exec_target = ExecTarget::name;
+          s.held.assign(token.text);
+        }
+      }
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        if (s.program_option && s.depth == 1) s.program_open = true;
+      } else if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+      }
+      s.program_option = s.depth == 0 && k == Keyword::program &&
+                         s.exec_target == ExecTarget::none;
+      return true;
+
+    case Step::exec_skip:
+      if (k == Keyword::end_exec) {
+        s.step = Step::free;
+        return true;
+      }
+      if (token.kind == TokenKind::period || k == Keyword::exec ||
+          k == Keyword::program_id) {
+        break_statement(s);
+        return false;
+      }
+      return true;
+
+    case Step::move_sender:
+      if (token.kind == TokenKind::period ||
+          (word && is_statement_word(token.text, s.upper))) {
+        s.step = Step::free;
+        return false;
+      }
+      s.step = Step::move_sender_tail;
+      s.sender = Sender::other;
+      if (token.kind == TokenKind::literal) {
+        s.sender = Sender::literal;
+        s.held.assign(token.text);
+      } else if (word && k != Keyword::corresponding &&
+                 k != Keyword::function && k != Keyword::all) {
+        s.sender = Sender::name;
+        s.held.assign(token.text);
+      }
+      return true;
+
+    case Step::move_sender_tail:
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+        return true;
+      }
+      if (s.depth > 0) return true;
+      if (s.qualifier_next) {
+        s.qualifier_next = false;
+        return true;
+      }
+      if (k == Keyword::to) {
+        s.step = Step::move_receivers;
+        return true;
+      }
+      if (k == Keyword::of || k == Keyword::in) {
+        s.qualifier_next = true;
+        return true;
+      }
+      if (word && is_statement_word(token.text, s.upper)) {
+        s.step = Step::free;
+        return false;
+      }
+      s.sender = Sender::other;
+      return true;
+
+    case Step::move_receivers:
+      if (token.kind == TokenKind::open_parenthesis) {
+        ++s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::close_parenthesis) {
+        if (s.depth > 0) --s.depth;
+        return true;
+      }
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      if (s.depth > 0) return true;
+      if (!word) {
+        s.step = Step::free;
+        return false;
+      }
+      if (s.qualifier_next) {
+        s.qualifier_next = false;
+        return true;
+      }
+      if (k == Keyword::of || k == Keyword::in) {
+        s.qualifier_next = true;
+        return true;
+      }
+      if (is_statement_word(token.text, s.upper)) {
+        s.step = Step::free;
+        return false;
+      }
+      add_receiver(s, token.text);
+      return true;
+
+    case Step::data_name:
+      if (token.kind == TokenKind::period) {
+        s.step = Step::free;
+        return false;
+      }
+      s.step = Step::data_clauses;
+      if (word && k != Keyword::filler && k != Keyword::value &&
+          k != Keyword::picture) {
+        s.held.assign(token.text);
+        s.data_named = true;
+        return true;
+      }
+      return take_in_step(s, token);
+
+    case Step::data_clauses:
+      if (token.kind == TokenKind::period || k == Keyword::procedure) {
+        s.step = Step::free;
+        return false;
+      }
+      if (k == Keyword::value) {
+        s.verb = token.position;
+        s.step = Step::data_value;
+      }
+      return true;
+
+    case Step::data_value:
+      if (k == Keyword::is || k == Keyword::are) return true;
+      s.step = Step::data_clauses;
+      if (token.kind != TokenKind::literal) return take_in_step(s, token);
+      add_value(s, token.text, s.verb);
+      return true;
+
+    case Step::data_skip:
+      if (token.kind == TokenKind::period || k == Keyword::procedure) {
+        s.step = Step::free;
+        return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+StatementScanner::StatementScanner()
+    : state(std::make_unique<StatementScannerState>()) {}
+StatementScanner::~StatementScanner() = default;
+
+void start_scan(StatementScanner& scanner, FileResult& result,
+                const std::vector<std::string>& files,
+                const std::vector<std::vector<CopySite>>& chains) {
+  State& s = *scanner.state;
+  s = State{};
+  s.result = &result;
+  s.files = &files;
+  s.chains = &chains;
+  s.units.emplace_back();
+}
+
+void scan_token(StatementScanner& scanner, const Token& token) {
+  State& s = *scanner.state;
+  s.keyword = Keyword::none;
+  s.upper.size = 0;
+  if (token.kind == TokenKind::word && upper_word(token.text, s.upper)) {
+    s.keyword = classify(s.upper.view());
+  }
+  if (s.keyword == Keyword::program_id && s.step != Step::free) {
+    break_statement(s);
+  }
+  if (s.keyword == Keyword::program_id) {
+    start_statement(s, Step::program_id, token);
+  } else {
+    while (!take_in_step(s, token)) {
+    }
+  }
+  s.entry_start = token.kind == TokenKind::period;
+}
+
+void finish_scan(StatementScanner& scanner) {
+  State& s = *scanner.state;
+  break_statement(s);
+  while (s.units.size() > 1) close_unit(s, false);
+  close_unit(s, false);
+  if (s.expansions.empty()) return;
+  std::sort(
+      s.expansions.begin(), s.expansions.end(),
+      [](const Expansion& a, const Expansion& b) { return a.call < b.call; });
+  std::vector<CallRecord> calls;
+  calls.reserve(s.result->calls.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < s.result->calls.size(); ++i) {
+    calls.push_back(std::move(s.result->calls[i]));
+    if (next == s.expansions.size() || s.expansions[next].call != i) continue;
+    for (Resolved& r : s.expansions[next].more) {
+      CallRecord copy = calls.back();
+      copy.target = std::move(r.target);
+      copy.resolved_from = std::move(r.resolved_from);
+      calls.push_back(std::move(copy));
+    }
+    ++next;
+  }
+  s.result->calls = std::move(calls);
+  s.expansions.clear();
+}
+
+std::string file_base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t period = name.find('.');
+  if (period != 0 && period != std::string_view::npos) {
+    name = name.substr(0, period);
+  }
+  return std::string(name);
+}
+
+}  // namespace tabulon

@@ -1,0 +1,206 @@
+#include "cobol/copybook_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cobol/text_lexer.h"
+
+namespace tabulon {
+namespace {
+
+constexpr std::string_view COPYBOOK_EXTENSIONS[] = {
+    "", ".cpy", ".CPY", ".cbl", ".CBL", ".cob", ".COB", ".copy"};
+
+std::string joined(const std::string& directory, std::string_view name) {
+  if (directory.empty() || (!name.empty() && name[0] == '/')) {
+    return std::string(name);
+  }
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const std::vector<std::string>> listing(
+    CopybookCacheState& state, const std::string& directory) {
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto known = state.listings.find(directory);
+    if (known != state.listings.end()) return known->second;
+  }
+  auto names = std::make_shared<std::vector<std::string>>();
+  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(dir);
+  }
+  // Sorted, so that of two names that differ only in case the same one
+  // wins in every run, whatever order the directory lists them in.
+  std::sort(names->begin(), names->end());
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.listings.emplace(directory, std::move(names)).first->second;
+}
+
+// `candidate` in `directory` ignoring case: the file part is looked up in
+// the listing of the directory it names.
+std::string find_ignoring_case(CopybookCacheState& state,
+                               const std::string& directory,
+                               std::string_view candidate) {
+  const std::string path = joined(directory, candidate);
+  const std::size_t slash = path.rfind('/');
+  const std::string parent =
+      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string_view file = slash == std::string::npos
+                                    ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+  for (const std::string& name : *listing(state, parent)) {
+    if (!same_name_ignoring_case(name, file)) continue;
+    std::string match = joined(parent, name);
+    if (is_regular_file(match)) return match;
+  }
+  return {};
+}
+
+std::string search(CopybookCacheState& state, std::string_view name,
+                   const std::string& own_directory,
+                   const std::vector<std::string>& copy_directories,
+                   bool ignoring_case) {
+  for (std::string_view extension : COPYBOOK_EXTENSIONS) {
+    std::string candidate(name);
+    candidate += extension;
+    for (std::size_t d = 0; d <= copy_directories.size(); ++d) {
+      const std::string& directory =
+          d == 0 ? own_directory : copy_directories[d - 1];
+      if (ignoring_case) {
+        std::string match = find_ignoring_case(state, directory, candidate);
+        if (!match.empty()) return match;
+      } else {
+        std::string path = joined(directory, candidate);
+        if (is_regular_file(path)) return path;
+      }
+    }
+  }
+  return {};
+}
+
+void load(CopybookText& copybook, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    copybook.error = errno;
+    return;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Only a regular file is found, so this is one replaced meanwhile.
+    copybook.error = EINVAL;
+    ::close(fd);
+    return;
+  }
+  copybook.device = status.st_dev;
+  copybook.inode = status.st_ino;
+  // The size is only a first guess: the file may grow or shrink while it
+  // is read, and what the reads return is what the run keeps.
+  std::string& text = copybook.text;
+  text.resize(static_cast<std::size_t>(status.st_size) + 1);
+  std::size_t held = 0;
+  for (;;) {
+    if (held == text.size()) text.resize(text.size() * 2 + 4096);
+    const ssize_t got = ::read(fd, text.data() + held, text.size() - held);
+    if (got > 0) {
+      held += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) copybook.error = errno;
+    break;
+  }
+  ::close(fd);
+  text.resize(held);
+  text.shrink_to_fit();
+  const std::size_t block = std::min(held, SOURCE_BUFFER_SIZE);
+  copybook.binary = std::memchr(text.data(), '\0', block) != nullptr;
+}
+
+}  // namespace
+
+CopybookCache::CopybookCache()
+    : state(std::make_unique<CopybookCacheState>()) {}
+CopybookCache::~CopybookCache() = default;
+
+std::unique_ptr<CopybookCache> make_copybook_cache() {
+  return std::make_unique<CopybookCache>();
+}
+
+std::string find_copybook(CopybookCache& cache, std::string_view name,
+                          const std::string& own_directory,
+                          const std::vector<std::string>& copy_directories) {
+  if (name.empty()) return {};
+  CopybookCacheState& state = *cache.state;
+  std::string key = own_directory;
+  for (const std::string& directory : copy_directories) {
+    key += '\0';
+    key += directory;
+  }
+  key += '\n';
+  key += name;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto known = state.found.find(key);
+    if (known != state.found.end()) return known->second;
+  }
+  std::string path =
+      search(state, name, own_directory, copy_directories, false);
+  if (path.empty()) {
+    path = search(state, name, own_directory, copy_directories, true);
+  }
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.found.emplace(std::move(key), std::move(path)).first->second;
+}
+
+std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
+                                                  const std::string& path) {
+  CopybookCacheState& state = *cache.state;
+  std::shared_ptr<CopybookText> copybook;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::shared_ptr<CopybookText>& slot = state.texts[path];
+    if (slot == nullptr) slot = std::make_shared<CopybookText>();
+    copybook = slot;
+  }
+  std::call_once(copybook->loaded, [&] { load(*copybook, path); });
+  return copybook;
+}
+
+std::string directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+}  // namespace tabulon

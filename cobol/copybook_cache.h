@@ -1,0 +1,62 @@
+// cobol/copybook_cache.h: finding copybooks and holding their text.
+//
+// Owns the copybook search (candidate names, search directories, the
+// case-insensitive fallback over cached directory listings) and the text
+// of every copybook read in a run, each read from disk once however many
+// threads ask for it. Leaves the reading of the text to the lexer and the
+// COPY statement to the token reader. Used by cobol/ only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cobol/token_reader.h"
+
+namespace tabulon {
+
+// A copybook's text as it was when the run read it.
+struct CopybookText {
+  std::once_flag loaded;
+  int error = 0;        // errno when it could not be read
+  bool binary = false;  // NUL bytes in its first block
+  std::string text;
+  dev_t device = 0;  // with `inode`, the file's identity for cycles
+  ino_t inode = 0;
+};
+
+struct CopybookCacheState {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
+  // Directory -> its names, sorted (for the case-insensitive search).
+  std::unordered_map<std::string,
+                     std::shared_ptr<const std::vector<std::string>>>
+      listings;
+  // Search key -> path found ("" when none).
+  std::unordered_map<std::string, std::string> found;
+};
+
+// The path of copybook `name` (as written in the COPY statement) for a
+// file in `own_directory` ("" for the current directory): each candidate
+// name (the name, then with each copybook extension) in every directory
+// (`own_directory`, then `copy_directories`) before the next candidate;
+// only when no file matches exactly, the same search ignoring case.
+// "" when none is found. Only regular files match.
+std::string find_copybook(CopybookCache& cache, std::string_view name,
+                          const std::string& own_directory,
+                          const std::vector<std::string>& copy_directories);
+
+// The text of the copybook at `path`, read on the first call for that
+// path and shared from then on.
+std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
+                                                  const std::string& path);
+
+// The directory part of `path`, "" when it has none.
+std::string directory_of(std::string_view path);
+
+}  // namespace tabulon

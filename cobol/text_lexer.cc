@@ -1,0 +1,688 @@
+#include "cobol/text_lexer.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace tabulon {
+namespace {
+
+// What a byte does between and inside words. Every byte has a class, so
+// no input can reach an unhandled case.
+enum ByteClass : std::uint8_t {
+  BLANK,   // space, tab, comma, semicolon, control characters
+  WORD,    // part of a word
+  QUOTE,   // ' or "
+  OPEN,    // (
+  CLOSE,   // )
+  PERIOD,  // .: a separator only before a blank or the line end
+  STAR,    // *: part of a word unless `*>` starts a comment
+  EQUAL,   // =: `==` delimits pseudo-text, so = never joins a word
+};
+
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) classes[c] = c < 0x20 ? BLANK : WORD;
+  classes[' '] = BLANK;
+  classes[','] = BLANK;
+  classes[';'] = BLANK;
+  classes[0x7f] = BLANK;
+  classes['\''] = QUOTE;
+  classes['"'] = QUOTE;
+  classes['('] = OPEN;
+  classes[')'] = CLOSE;
+  classes['.'] = PERIOD;
+  classes['*'] = STAR;
+  classes['='] = EQUAL;
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> BYTE_CLASSES = make_byte_classes();
+
+inline std::uint8_t byte_class(char c) {
+  return BYTE_CLASSES[static_cast<unsigned char>(c)];
+}
+inline bool is_blank(char c) { return byte_class(c) == BLANK; }
+inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+inline char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Letters, digits, hyphen and underscore: the characters of a COBOL word
+// as the format rules and directives look at them.
+inline bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// What the previous word of a file was, as far as the comment-entries
+// care.
+enum LastWord : std::uint8_t {
+  OTHER_WORD,
+  IDENTIFICATION_WORD,  // IDENTIFICATION or ID
+  DIVISION_NAME,        // ENVIRONMENT, DATA or PROCEDURE
+  COMMENT_PARAGRAPH,    // AUTHOR, INSTALLATION, ...
+};
+
+constexpr std::string_view COMMENT_PARAGRAPHS[] = {
+    "AUTHOR",        "INSTALLATION", "DATE-WRITTEN",
+    "DATE-COMPILED", "SECURITY",     "REMARKS"};
+
+bool is_comment_paragraph(std::string_view word) {
+  for (std::string_view name : COMMENT_PARAGRAPHS) {
+    if (same_word(word, name)) return true;
+  }
+  return false;
+}
+
+// The word at `s` (name characters only), up to `e`.
+std::string_view name_at(const char* s, const char* e) {
+  const char* q = s;
+  while (q < e && is_name_char(*q)) ++q;
+  return {s, static_cast<std::size_t>(q - s)};
+}
+
+const char* skip_spaces(const char* s, const char* e) {
+  while (s < e && is_blank(*s)) ++s;
+  return s;
+}
+
+std::uint32_t saturated(std::uint64_t value) {
+  constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value < top ? value : top);
+}
+
+void append_bounded(Token& token, const char* text, std::size_t size) {
+  const std::size_t room = TOKEN_TEXT_LIMIT - token.text.size();
+  if (size > room) {
+    size = room;
+    token.cut = true;
+  }
+  token.text.append(text, size);
+}
+
+void append_blanks(Token& token, std::size_t count) {
+  const std::size_t room = TOKEN_TEXT_LIMIT - token.text.size();
+  if (count > room) {
+    count = room;
+    token.cut = true;
+  }
+  token.text.append(count, ' ');
+}
+
+SourcePosition position_at(const Lexer& lexer, const char* at) {
+  return {lexer.file, saturated(lexer.line_number),
+          saturated(lexer.piece_column +
+                    static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
+          lexer.chain};
+}
+
+// Takes `piece` as the current text, without a CR before the line end.
+void take_piece(Lexer& lexer, const LinePiece& piece) {
+  std::size_t size = piece.size;
+  if (piece.last && size > 0 && piece.data[size - 1] == '\r') --size;
+  lexer.piece_start = piece.data;
+  lexer.p = piece.data;
+  lexer.end = piece.data + size;
+  lexer.piece_last = piece.last;
+}
+
+// True while text is left in the current line, taking its next piece when
+// the current one is used up.
+bool more(Lexer& lexer) {
+  while (lexer.p == lexer.end) {
+    if (lexer.piece_last) return false;
+    LinePiece piece;
+    const std::uint64_t used =
+        static_cast<std::uint64_t>(lexer.end - lexer.piece_start);
+    if (!next_line_piece(lexer.input, piece)) {
+      lexer.piece_last = true;
+      return false;
+    }
+    lexer.piece_column += used;
+    take_piece(lexer, piece);
+  }
+  return true;
+}
+
+// Drops what is left of the current line (a comment, the sequence area).
+void drop_rest_of_line(Lexer& lexer) {
+  lexer.p = lexer.end;
+  lexer.piece_last = true;
+}
+
+// `>>SOURCE [FORMAT] [IS] FREE|FIXED` once `s` is past `>>`.
+void read_source_directive(Lexer& lexer, const char* s, const char* e) {
+  s = skip_spaces(s, e);
+  std::string_view word = name_at(s, e);
+  if (same_word(word, "FORMAT")) {
+    s = skip_spaces(s + word.size(), e);
+    word = name_at(s, e);
+  }
+  if (same_word(word, "IS")) {
+    s = skip_spaces(s + word.size(), e);
+    word = name_at(s, e);
+  }
+  if (same_word(word, "FREE")) lexer.format = SourceFormat::free;
+  if (same_word(word, "FIXED")) lexer.format = SourceFormat::fixed;
+}
+
+// SOURCEFORMAT"FREE" (or "FIXED", or in parentheses) anywhere in a SET
+// directive.
+void read_set_directive(Lexer& lexer, const char* s, const char* e) {
+  constexpr std::string_view key = "SOURCEFORMAT";
+  for (; s + key.size() <= e; ++s) {
+    if (!same_word({s, key.size()}, key)) continue;
+    const char* v = s + key.size();
+    while (v < e && (is_space(*v) || *v == '"' || *v == '\'' || *v == '(' ||
+                     *v == '=')) {
+      ++v;
+    }
+    const std::string_view word = name_at(v, e);
+    if (same_word(word, "FREE")) lexer.format = SourceFormat::free;
+    if (same_word(word, "FIXED")) lexer.format = SourceFormat::fixed;
+    return;
+  }
+}
+
+enum class LineKind { skip, code };
+
+// A directive line starting at `s` (at `>>` or `$`). Sets the text to the
+// code of a debugging line that is read as code; otherwise the line is
+// skipped.
+LineKind read_directive(Lexer& lexer, const char* s, const char* e) {
+  if (*s == '$') {
+    const std::string_view word = name_at(s + 1, e);
+    if (same_word(word, "SET")) read_set_directive(lexer, s + 4, e);
+    return LineKind::skip;
+  }
+  const char* w = skip_spaces(s + 2, e);
+  const std::string_view word = name_at(w, e);
+  if (same_word(word, "D")) {
+    if (!lexer.debug_lines) return LineKind::skip;
+    lexer.p = w + 1;
+    lexer.end = e;
+    return LineKind::code;
+  }
+  if (same_word(word, "SOURCE")) read_source_directive(lexer, w + 6, e);
+  if (same_word(word, "SET")) read_set_directive(lexer, w + 3, e);
+  return LineKind::skip;
+}
+
+bool starts_directive(const char* s, const char* e) {
+  if (e - s >= 2 && s[0] == '>' && s[1] == '>') return true;
+  return e - s >= 4 && s[0] == '$' && same_word({s + 1, 3}, "SET");
+}
+
+// Sets the text of a fixed-format line from its first piece.
+LineKind classify_fixed_line(Lexer& lexer, const char* s, const char* e) {
+  const std::size_t size = static_cast<std::size_t>(e - s);
+  const char* first = skip_spaces(s, e);
+  if (first < s + 6 && first < e) {
+    // A directive or a `*>` comment in the sequence area: a sequence
+    // number never starts with either.
+    if (starts_directive(first, e)) return read_directive(lexer, first, e);
+    if (e - first >= 2 && first[0] == '*' && first[1] == '>') {
+      return LineKind::skip;
+    }
+  }
+  const char indicator = size > 6 ? s[6] : ' ';
+  if (indicator == '*' || indicator == '/') return LineKind::skip;
+  if ((indicator == 'D' || indicator == 'd') && !lexer.debug_lines) {
+    return LineKind::skip;
+  }
+  if (indicator == '$') return read_directive(lexer, s + 6, e);
+  const std::size_t stop = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
+  const std::size_t start = size < 7 ? size : 7;
+  lexer.p = s + start;
+  lexer.end = s + stop;
+  lexer.piece_last = true;  // columns 73 on are never read
+  lexer.text_stop = stop;
+  lexer.continuation = indicator == '-';
+  const char* text = skip_spaces(lexer.p, lexer.end);
+  if (starts_directive(text, lexer.end)) {
+    return read_directive(lexer, text, lexer.end);
+  }
+  return LineKind::code;
+}
+
+LineKind classify_free_line(Lexer& lexer, const char* e) {
+  lexer.continuation = false;
+  const char* first = skip_spaces(lexer.p, e);
+  if (starts_directive(first, e)) return read_directive(lexer, first, e);
+  return LineKind::code;
+}
+
+// A comment-entry goes on until a line that shows the next paragraph or
+// division: in fixed format any text in area A; in both formats a line
+// that starts with an IDENTIFICATION DIVISION paragraph name, PROGRAM-ID,
+// END (of END PROGRAM) or a division header.
+bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
+  if (lexer.format == SourceFormat::fixed) {
+    const char* area_a = line_start + 7;
+    const char* area_b =
+        line_start + 11 < lexer.end ? line_start + 11 : lexer.end;
+    for (const char* q = area_a; q < area_b; ++q) {
+      if (!is_blank(*q)) return true;
+    }
+  }
+  const char* s = skip_spaces(lexer.p, lexer.end);
+  const std::string_view word = name_at(s, lexer.end);
+  if (word.empty()) return false;
+  if (is_comment_paragraph(word) || same_word(word, "PROGRAM-ID") ||
+      same_word(word, "END")) {
+    return true;
+  }
+  const char* n = skip_spaces(s + word.size(), lexer.end);
+  return same_word(name_at(n, lexer.end), "DIVISION");
+}
+
+// Takes the next physical line that holds text to read; false at the end
+// of the file.
+bool load_line(Lexer& lexer) {
+  LinePiece piece;
+  for (;;) {
+    while (lexer.input.in_line) {  // the unread rest of the last line
+      if (!next_line_piece(lexer.input, piece)) return false;
+    }
+    if (!next_line_piece(lexer.input, piece)) return false;
+    ++lexer.line_number;
+    lexer.piece_column = 0;
+    take_piece(lexer, piece);
+    const char* line_start = lexer.p;
+    const LineKind kind = lexer.format == SourceFormat::fixed
+                              ? classify_fixed_line(lexer, lexer.p, lexer.end)
+                              : classify_free_line(lexer, lexer.end);
+    if (kind == LineKind::skip) continue;
+    if (lexer.comment_entry) {
+      if (!ends_comment_entry(lexer, line_start)) continue;
+      lexer.comment_entry = false;
+    }
+    return true;
+  }
+}
+
+// At the end of a fixed-format line with a token still open: takes the
+// next line that holds text and says whether it continues that token,
+// with the text at its first byte that is not blank.
+bool continues_on_next_line(Lexer& lexer) {
+  if (lexer.format != SourceFormat::fixed) return false;
+  for (;;) {
+    if (!load_line(lexer)) return false;
+    lexer.p = skip_spaces(lexer.p, lexer.end);
+    if (lexer.p < lexer.end) return lexer.continuation;
+  }
+}
+
+// Notes a word for the comment-entry rule.
+void note_word(Lexer& lexer, const Token& token) {
+  const std::string_view word = token.text;
+  std::uint8_t last = OTHER_WORD;
+  switch (word.size()) {
+    case 2:
+    case 14:
+      if (same_word(word, "ID") || same_word(word, "IDENTIFICATION")) {
+        last = IDENTIFICATION_WORD;
+      }
+      break;
+    case 4:
+    case 9:
+    case 11:
+      if (same_word(word, "DATA") || same_word(word, "PROCEDURE") ||
+          same_word(word, "ENVIRONMENT")) {
+        last = DIVISION_NAME;
+      }
+      break;
+    case 8:
+      if (same_word(word, "DIVISION")) {
+        if (lexer.last_word == IDENTIFICATION_WORD) lexer.identification = true;
+        if (lexer.last_word == DIVISION_NAME) lexer.identification = false;
+      }
+      break;
+    case 10:
+      if (same_word(word, "PROGRAM-ID")) lexer.identification = true;
+      break;
+    default:
+      break;
+  }
+  if (lexer.identification && last == OTHER_WORD &&
+      is_comment_paragraph(word)) {
+    last = COMMENT_PARAGRAPH;
+  }
+  lexer.last_word = last;
+}
+
+bool emit_period(Lexer& lexer, Token& token, const SourcePosition& at) {
+  token.kind = TokenKind::period;
+  token.cut = false;
+  token.text.assign(1, '.');
+  token.position = at;
+  if (lexer.last_word == COMMENT_PARAGRAPH && lexer.identification) {
+    lexer.comment_entry = true;
+    drop_rest_of_line(lexer);
+  }
+  lexer.last_word = OTHER_WORD;
+  return true;
+}
+
+void start_token(Lexer& lexer, Token& token, TokenKind kind, const char* at) {
+  token.kind = kind;
+  token.cut = false;
+  token.text.clear();
+  token.position = position_at(lexer, at);
+}
+
+bool other_literal_prefix(std::string_view text) {
+  if (text.size() == 1) {
+    const char c = upper(text[0]);
+    return c == 'X' || c == 'Z' || c == 'N' || c == 'G' || c == 'B' || c == 'U';
+  }
+  return text.size() == 2 && (same_word(text, "NX") || same_word(text, "BX") ||
+                              same_word(text, "UX") || same_word(text, "NC"));
+}
+
+// The rest of a literal whose opening quote `quote` is behind `lexer.p`.
+bool lex_literal(Lexer& lexer, Token& token, char quote) {
+  for (;;) {
+    const std::size_t left = static_cast<std::size_t>(lexer.end - lexer.p);
+    const char* q = static_cast<const char*>(std::memchr(lexer.p, quote, left));
+    if (q == nullptr) {
+      append_bounded(token, lexer.p, left);
+      lexer.p = lexer.end;
+      if (more(lexer)) continue;
+      // The line ends inside the literal. In fixed format it runs to
+      // column 72 and may go on after the first quote of a continuation
+      // line.
+      const std::size_t pad = FIXED_TEXT_END - lexer.text_stop;
+      const std::uint64_t line = lexer.line_number;
+      if (continues_on_next_line(lexer)) {
+        append_blanks(token, pad);
+        if (*lexer.p == '"' || *lexer.p == '\'') ++lexer.p;
+        continue;
+      }
+      if (lexer.warnings != nullptr) {
+        lexer.warnings->push_back(
+            {lexer.display, saturated(line), "unterminated literal", {}});
+      }
+      return true;
+    }
+    append_bounded(token, lexer.p, static_cast<std::size_t>(q - lexer.p));
+    lexer.p = q + 1;
+    if (more(lexer) && *lexer.p == quote) {
+      append_bounded(token, &quote, 1);
+      ++lexer.p;
+      continue;
+    }
+    lexer.last_word = OTHER_WORD;
+    return true;
+  }
+}
+
+// The rest of a word whose first bytes are in `token` already.
+bool lex_word(Lexer& lexer, Token& token) {
+  for (;;) {
+    const char* q = lexer.p;
+    while (q < lexer.end && byte_class(*q) == WORD) ++q;
+    append_bounded(token, lexer.p, static_cast<std::size_t>(q - lexer.p));
+    lexer.p = q;
+    if (!more(lexer)) {
+      if (continues_on_next_line(lexer)) continue;
+      break;
+    }
+    const char c = *lexer.p;
+    const std::uint8_t kind = byte_class(c);
+    if (kind == PERIOD || kind == STAR) {
+      const SourcePosition at = position_at(lexer, lexer.p);
+      ++lexer.p;
+      const bool next = more(lexer);
+      if (kind == PERIOD && (!next || is_blank(*lexer.p))) {
+        lexer.pending_period = true;
+        lexer.period_position = at;
+        break;
+      }
+      if (kind == STAR && next && *lexer.p == '>') {
+        drop_rest_of_line(lexer);
+        break;
+      }
+      append_bounded(token, &c, 1);
+      continue;
+    }
+    if (kind == QUOTE && other_literal_prefix(token.text)) {
+      token.kind = TokenKind::other_literal;
+      token.text.clear();
+      ++lexer.p;
+      return lex_literal(lexer, token, c);
+    }
+    break;  // a blank, quote, parenthesis or `=` ends the word
+  }
+  note_word(lexer, token);
+  return true;
+}
+
+}  // namespace
+
+LineInput::~LineInput() {
+  if (fd >= 0) ::close(fd);
+}
+
+void bind_file_input(LineInput& input, int fd) {
+  input.fd = fd;
+  input.storage = std::make_unique<char[]>(SOURCE_BUFFER_SIZE);
+  input.data = input.storage.get();
+  input.begin = 0;
+  input.end = 0;
+  input.at_eof = false;
+  input.in_line = false;
+  input.error = 0;
+}
+
+void bind_memory_input(LineInput& input, std::string_view text) {
+  input.fd = -1;
+  input.storage.reset();
+  input.data = text.data();
+  input.begin = 0;
+  input.end = text.size();
+  input.at_eof = true;
+  input.in_line = false;
+  input.error = 0;
+}
+
+namespace {
+
+// Reads into the free end of the buffer; false when nothing more comes.
+bool read_more(LineInput& input) {
+  if (input.at_eof) return false;
+  char* buffer = input.storage.get();
+  for (;;) {
+    const ssize_t got =
+        ::read(input.fd, buffer + input.end, SOURCE_BUFFER_SIZE - input.end);
+    if (got > 0) {
+      input.end += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) continue;
+    if (got < 0) input.error = errno;
+    input.at_eof = true;
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string_view fill_first_block(LineInput& input) {
+  if (input.fd >= 0) {
+    while (input.end < SOURCE_BUFFER_SIZE && read_more(input)) {
+    }
+  }
+  const std::size_t size = input.fd >= 0 || input.end < SOURCE_BUFFER_SIZE
+                               ? input.end
+                               : SOURCE_BUFFER_SIZE;
+  return {input.data, size};
+}
+
+bool next_line_piece(LineInput& input, LinePiece& piece) {
+  for (;;) {
+    const char* start = input.data + input.begin;
+    const std::size_t held = input.end - input.begin;
+    const char* line_end =
+        held == 0 ? nullptr
+                  : static_cast<const char*>(std::memchr(start, '\n', held));
+    if (line_end != nullptr) {
+      const std::size_t size = static_cast<std::size_t>(line_end - start);
+      piece = {start, size, !input.in_line, true};
+      input.begin += size + 1;
+      input.in_line = false;
+      return true;
+    }
+    if (input.fd < 0 || input.at_eof) {
+      if (held == 0 && !input.in_line) return false;
+      piece = {start, held, !input.in_line, true};
+      input.begin = input.end;
+      input.in_line = false;
+      return true;
+    }
+    if (input.begin > 0) {
+      std::memmove(input.storage.get(), start, held);
+      input.begin = 0;
+      input.end = held;
+    }
+    if (input.end == SOURCE_BUFFER_SIZE) {  // a line longer than the buffer
+      piece = {input.data, input.end, !input.in_line, false};
+      input.begin = input.end;
+      input.in_line = true;
+      return true;
+    }
+    read_more(input);
+  }
+}
+
+SourceFormat detect_source_format(std::string_view block) {
+  int seen = 0;
+  std::size_t at = 0;
+  while (at < block.size() && seen < FORMAT_SAMPLE_LINES) {
+    std::size_t stop = block.find('\n', at);
+    if (stop == std::string_view::npos) stop = block.size();
+    const std::string_view line = block.substr(at, stop - at);
+    at = stop + 1;
+    const char* s = line.data();
+    const char* e = s + line.size();
+    const char* first = skip_spaces(s, e);
+    if (first == e) continue;
+    ++seen;
+    if (line.size() >= 2 && s[0] == '*' && s[1] == '>') {
+      return SourceFormat::free;
+    }
+    const std::size_t column = static_cast<std::size_t>(first - s);
+    if (column >= 6 || !is_name_char(*first)) continue;
+    const std::string_view word = name_at(first, e);
+    if (column + word.size() <= 6) continue;  // ends inside columns 1-6
+    // A sequence number, or a sequence field followed by a `-` or `D`
+    // indicator, runs into column 7 without being a word.
+    bool digits = true;
+    for (std::size_t i = 0; i < 6 && i < line.size(); ++i) {
+      digits = digits && s[i] >= '0' && s[i] <= '9';
+    }
+    if (digits) continue;
+    const char indicator = s[6];
+    if (column == 0 && word.size() == 7 &&
+        (indicator == '-' || indicator == 'D' || indicator == 'd')) {
+      continue;
+    }
+    return SourceFormat::free;
+  }
+  return SourceFormat::fixed;
+}
+
+bool same_word(std::string_view text, std::string_view upper_word) {
+  if (text.size() != upper_word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upper(text[i]) != upper_word[i]) return false;
+  }
+  return true;
+}
+
+void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
+                 std::uint32_t file, std::uint32_t chain,
+                 std::vector<Warning>& warnings, std::string display) {
+  lexer.format =
+      format == SourceFormat::free ? SourceFormat::free : SourceFormat::fixed;
+  lexer.debug_lines = debug_lines;
+  lexer.file = file;
+  lexer.chain = chain;
+  lexer.warnings = &warnings;
+  lexer.display = std::move(display);
+  lexer.p = lexer.end = lexer.piece_start = nullptr;
+  lexer.piece_last = true;
+}
+
+bool lex_token(Lexer& lexer, Token& token) {
+  if (lexer.pending_period) {
+    lexer.pending_period = false;
+    return emit_period(lexer, token, lexer.period_position);
+  }
+  for (;;) {
+    while (lexer.p < lexer.end && is_blank(*lexer.p)) ++lexer.p;
+    if (!more(lexer)) {
+      if (!load_line(lexer)) return false;
+      continue;
+    }
+    const char* at = lexer.p;
+    const char c = *at;
+    switch (byte_class(c)) {
+      case BLANK:
+        ++lexer.p;
+        continue;
+      case WORD:
+        start_token(lexer, token, TokenKind::word, at);
+        return lex_word(lexer, token);
+      case QUOTE:
+        start_token(lexer, token, TokenKind::literal, at);
+        ++lexer.p;
+        return lex_literal(lexer, token, c);
+      case OPEN:
+      case CLOSE:
+        start_token(lexer, token,
+                    c == '(' ? TokenKind::open_parenthesis
+                             : TokenKind::close_parenthesis,
+                    at);
+        token.text.assign(1, c);
+        ++lexer.p;
+        lexer.last_word = OTHER_WORD;
+        return true;
+      case EQUAL:
+        start_token(lexer, token, TokenKind::word, at);
+        ++lexer.p;
+        if (more(lexer) && *lexer.p == '=') {
+          ++lexer.p;
+          token.text.assign("==");
+        } else {
+          token.text.assign(1, '=');
+        }
+        lexer.last_word = OTHER_WORD;
+        return true;
+      case PERIOD:
+      case STAR: {
+        start_token(lexer, token, TokenKind::word, at);
+        ++lexer.p;
+        const bool next = more(lexer);
+        if (c == '.' && (!next || is_blank(*lexer.p))) {
+          return emit_period(lexer, token, token.position);
+        }
+        if (c == '*' && next && *lexer.p == '>') {
+          drop_rest_of_line(lexer);
+          continue;
+        }
+        token.text.assign(1, c);
+        return lex_word(lexer, token);
+      }
+      default:
+        ++lexer.p;
+        continue;
+    }
+  }
+}
+
+}  // namespace tabulon

@@ -1,0 +1,407 @@
+// End-to-end runs of the built tabulon-graph binary for what only a real
+// process shows: its exit status, a closed or broken standard output, a
+// file size limit, an unprivileged user, a terminal on stderr, thread
+// counts. Each run has default signal dispositions, as from a shell, and
+// is bounded in time.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::directory_entries;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+enum class Stdout : std::uint8_t { pipe, closed, broken_pipe };
+
+struct BinaryOptions {
+  Stdout out = Stdout::pipe;
+  bool err_on_terminal = false;  // stderr on a pseudo-terminal
+  long file_size_limit = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
+  bool unprivileged = false;     // run as the unprivileged test user
+  int timeout_seconds = 60;
+};
+
+struct BinaryRun {
+  int status = -1;  // the exit status; 128 + N for a death by signal N
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+int open_terminal(std::string& slave_name) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    return -1;
+  }
+  slave_name = ::ptsname(master);
+  return master;
+}
+
+BinaryRun run_binary(const std::string& directory,
+                     const std::vector<std::string>& arguments,
+                     const BinaryOptions& options = {}) {
+  BinaryRun result;
+  uid_t user = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
+  if (options.unprivileged && !testing::unprivileged_user(user, group)) {
+    ADD_FAILURE() << "no unprivileged user";
+    return result;
+  }
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  std::string terminal_name;
+  if (options.err_on_terminal) {
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    err_pipe[0] = open_terminal(terminal_name);
+    err_pipe[1] = -1;
+    if (err_pipe[0] < 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return result;
+    }
+  }
+  if (options.out == Stdout::broken_pipe) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  std::vector<std::string> argv_text{TABULON_GRAPH_BINARY};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argv_text) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.out == Stdout::closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+    }
+    if (options.err_on_terminal) {
+      ::setsid();
+      const int slave = ::open(terminal_name.c_str(), O_RDWR);
+      if (slave < 0) ::_exit(119);
+      ::dup2(slave, STDERR_FILENO);
+    } else {
+      ::dup2(err_pipe[1], STDERR_FILENO);
+    }
+    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+    if (options.file_size_limit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.unprivileged && (::setgroups(0, nullptr) != 0 ||
+                                 ::setgid(group) != 0 || ::setuid(user) != 0)) {
+      ::_exit(121);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(options.timeout_seconds);
+  std::vector<pollfd> open_ends;
+  if (out_pipe[0] >= 0) open_ends.push_back({out_pipe[0], POLLIN, 0});
+  open_ends.push_back({err_pipe[0], POLLIN, 0});
+  char buffer[65536];
+  while (!open_ends.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      result.timed_out = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    const int ready =
+        ::poll(open_ends.data(), open_ends.size(), static_cast<int>(left));
+    if (ready <= 0) continue;
+    for (std::size_t i = 0; i < open_ends.size(); ++i) {
+      if (open_ends[i].revents == 0) continue;
+      const ssize_t got = ::read(open_ends[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {  // a terminal says EIO once its last writer is gone
+        open_ends.erase(open_ends.begin() + static_cast<long>(i));
+        break;
+      }
+      (open_ends[i].fd == out_pipe[0] ? result.out : result.err)
+          .append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string without_time(const std::string& err) {
+  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
+                            "T s\n");
+}
+
+std::vector<std::string> sorted_entries(const std::string& directory) {
+  std::vector<std::string> names = directory_entries(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fixed-format source of one program that calls each of `callees`.
+std::string program_source(const std::string& name,
+                           const std::vector<std::string>& callees) {
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. " +
+      name +
+      ".\n"
+      "       PROCEDURE DIVISION.\n";
+  for (const std::string& callee : callees) {
+    text += "           CALL '" + callee + "'.\n";
+  }
+  text += "           GOBACK.\n";
+  return text;
+}
+
+class GraphBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+    write_file(scratch / "src/MAIN.cbl", program_source("MAIN", {"SUB"}));
+    write_file(scratch / "src/SUB.cbl", program_source("SUB", {}));
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_F(GraphBinary, ExitStatusOfEachKindOfRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // "" when only the summary may follow
+  };
+  const Case cases[] = {
+      {{"-q", "src"}, 0, ""},
+      {{"--nope", "src"},
+       2,
+       "tabulon-graph: unrecognized option '--nope'\n"
+       "Try 'tabulon-graph --help' for more information.\n"},
+      {{"src", "missing.cbl"},
+       2,
+       "tabulon-graph: cannot access 'missing.cbl': No such file or "
+       "directory\n"},
+      {{},
+       2,
+       "tabulon-graph: missing PATH operand\n"
+       "Try 'tabulon-graph --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary(scratch.path(), c.arguments);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.err, run.err);
+    if (c.status == 2) {
+      EXPECT_EQ("", run.out);
+    }
+  }
+}
+
+TEST_F(GraphBinary, ClosedOrBrokenStandardOutputIsAWriteError) {
+  struct Case {
+    Stdout out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {Stdout::closed, "tabulon-graph: write error: Bad file descriptor\n"},
+      {Stdout::broken_pipe, "tabulon-graph: write error: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    BinaryOptions options;
+    options.out = c.out;
+    const BinaryRun run = run_binary(scratch.path(), {"-q", "src"}, options);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(c.err, run.err);
+    const BinaryRun help = run_binary(scratch.path(), {"--help"}, options);
+    EXPECT_EQ(1, help.status);
+    EXPECT_EQ(c.err, help.err);
+  }
+}
+
+TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
+  const std::string old_text(100000, 'o');
+  write_file(scratch / "out.csv", old_text);
+  const BinaryRun to_stdout = run_binary(scratch.path(), {"-q", "src"});
+  ASSERT_EQ(0, to_stdout.status);
+
+  BinaryOptions limited;
+  limited.file_size_limit = 10;  // less than the header of the document
+  const BinaryRun failed =
+      run_binary(scratch.path(), {"-q", "-o", "out.csv", "src"}, limited);
+  EXPECT_EQ(1, failed.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'out.csv': File too large\n",
+            failed.err);
+  EXPECT_EQ(old_text, read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+
+  const BinaryRun written =
+      run_binary(scratch.path(), {"-q", "-o", "out.csv", "src"});
+  EXPECT_EQ(0, written.status);
+  EXPECT_EQ("", written.out);
+  EXPECT_EQ(to_stdout.out, read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
+TEST_F(GraphBinary, WhatAnUnprivilegedUserCannotReadOrWrite) {
+  uid_t user;
+  gid_t group;
+  if (::geteuid() != 0 || !testing::unprivileged_user(user, group)) {
+    GTEST_SKIP() << "needs root and an unprivileged user";
+  }
+  ASSERT_EQ(0, ::mkdir((scratch / "src/locked").c_str(), 0755));
+  write_file(scratch / "src/locked/HIDDEN.cbl", program_source("HIDDEN", {}));
+  ASSERT_EQ(0, ::chmod((scratch / "src/locked").c_str(), 0));
+  ASSERT_EQ(0, ::mkdir((scratch / "ro").c_str(), 0555));
+  BinaryOptions options;
+  options.unprivileged = true;
+
+  const BinaryRun walked = run_binary(scratch.path(), {"-q", "src"}, options);
+  EXPECT_EQ(1, walked.status);
+  EXPECT_EQ("src/locked: cannot open directory: Permission denied\n",
+            walked.err);
+  const BinaryRun all =
+      run_binary(scratch.path(), {"-q", "src/MAIN.cbl", "src/SUB.cbl"});
+  EXPECT_EQ(all.out, walked.out);  // the rest of the tree is read
+
+  const BinaryRun unwritable = run_binary(
+      scratch.path(), {"-q", "-o", "ro/out.csv", "src/SUB.cbl"}, options);
+  EXPECT_EQ(1, unwritable.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'ro/out.csv': Permission denied\n",
+            unwritable.err);
+  EXPECT_TRUE(directory_entries(scratch / "ro").empty());
+  ::chmod((scratch / "src/locked").c_str(), 0755);
+}
+
+TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
+  const std::string root = scratch / "src";
+  ASSERT_EQ(0, ::symlink(".", (root + "/self").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOPB.cbl", (root + "/LOOPA.cbl").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOPA.cbl", (root + "/LOOPB.cbl").c_str()));
+  ASSERT_EQ(0, ::mkfifo((root + "/FIFO.cbl").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("/dev/zero", (root + "/ZERO.cbl").c_str()));
+  write_file(root + "/a b\nc\xfe.cbl", program_source("ODD", {"MAIN"}));
+  BinaryOptions options;
+  options.timeout_seconds = 20;
+  const BinaryRun run = run_binary(scratch.path(), {"-q", "src"}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "src/FIFO.cbl: not a regular file; skipped\n"
+      "src/LOOPA.cbl: symbolic link cannot be followed: Too many levels of "
+      "symbolic links; skipped\n"
+      "src/LOOPB.cbl: symbolic link cannot be followed: Too many levels of "
+      "symbolic links; skipped\n"
+      "src/ZERO.cbl: not a regular file; skipped\n",
+      run.err);
+  // Every output line is one line: the newline in the name is escaped.
+  EXPECT_EQ(std::string::npos, run.out.find("a b\nc"));
+}
+
+TEST_F(GraphBinary, NamedFifoDoesNotBlock) {
+  ASSERT_EQ(0, ::mkfifo((scratch / "pipe.cbl").c_str(), 0644));
+  BinaryOptions options;
+  options.timeout_seconds = 20;
+  const BinaryRun run =
+      run_binary(scratch.path(), {"-q", "pipe.cbl", "src"}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("pipe.cbl: not a regular file or directory; skipped\n", run.err);
+}
+
+TEST_F(GraphBinary, OutputIsTheSameForEveryThreadCount) {
+  // A tree of a few hundred programs in several directories, each calling
+  // a few others and one program that is in no file.
+  for (int d = 0; d < 6; ++d) {
+    const std::string directory = scratch / ("src/d" + std::to_string(d));
+    ASSERT_EQ(0, ::mkdir(directory.c_str(), 0755));
+    for (int p = 0; p < 50; ++p) {
+      const int number = d * 50 + p;
+      const std::string name = "P" + std::to_string(number);
+      write_file(directory + "/" + name + ".cbl",
+                 program_source(name, {"P" + std::to_string((number * 7) % 300),
+                                       "P" + std::to_string((number + 1) % 300),
+                                       "EXT" + std::to_string(number % 5)}));
+    }
+  }
+  for (const char* format : {"calls", "edges", "json", "quickfix"}) {
+    SCOPED_TRACE(format);
+    const std::string format_option = std::string("--format=") + format;
+    const BinaryRun one =
+        run_binary(scratch.path(), {"-q", "-j", "1", format_option, "src"});
+    const BinaryRun eight =
+        run_binary(scratch.path(), {"-q", "-j", "8", format_option, "src"});
+    EXPECT_EQ(0, one.status);
+    EXPECT_EQ(0, eight.status);
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.err, eight.err);
+  }
+  const BinaryRun one = run_binary(scratch.path(), {"-j1", "src"});
+  const BinaryRun eight = run_binary(scratch.path(), {"-j8", "src"});
+  EXPECT_EQ(without_time(one.err), without_time(eight.err));
+}
+
+TEST_F(GraphBinary, ProgressOnlyOnATerminalAndErasedBeforeTheSummary) {
+  BinaryOptions terminal;
+  terminal.err_on_terminal = true;
+  const BinaryRun run = run_binary(scratch.path(), {"src"}, terminal);
+  EXPECT_EQ(0, run.status);
+  // Whatever the progress line showed (a quick run shows none), the last
+  // one is erased before the summary, which stands at the start of a line.
+  const std::size_t summary = run.err.find("tabulon-graph: 2 files");
+  ASSERT_NE(std::string::npos, summary) << run.err;
+  const std::string before = run.err.substr(0, summary);
+  if (!before.empty()) {
+    EXPECT_TRUE(before.ends_with("\r\x1b[K")) << before;
+  }
+  const BinaryRun piped = run_binary(scratch.path(), {"src"});
+  EXPECT_EQ(std::string::npos, piped.err.find('\r'));
+  EXPECT_TRUE(piped.err.starts_with("tabulon-graph: 2 files")) << piped.err;
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,217 @@
+#include "graph/run_graph.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "graph/options.h"
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::directory_entries;
+using testing::InDirectory;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+struct GraphResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+GraphResult run(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "tabulon-graph");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GraphResult result;
+  OutputSink out = string_sink(result.out);
+  OutputSink err = string_sink(result.err);
+  result.status =
+      run_graph(static_cast<int>(arguments.size()), argv.data(), out, err);
+  return result;
+}
+
+// The summary with its time, the one figure that changes from run to run,
+// written as "T".
+std::string without_time(const std::string& err) {
+  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
+                            "T s\n");
+}
+
+const std::string CSV_HEADER =
+    "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+
+class RunGraph : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch;
+  InDirectory inside{scratch.path()};
+};
+
+TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "tabulon-graph: missing PATH operand\n"},
+      {{"--format=svg", "."},
+       "tabulon-graph: invalid argument 'svg' for '--format'; valid "
+       "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
+       "'json'\n"},
+      {{"-j", "many", "."},
+       "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
+       "whole number is needed\n"},
+      {{"--bogus", "."}, "tabulon-graph: unrecognized option '--bogus'\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run(c.arguments);
+    EXPECT_EQ(EXIT_USAGE_ERROR, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(c.err + "Try 'tabulon-graph --help' for more information.\n",
+              result.err);
+  }
+}
+
+TEST_F(RunGraph, PathsThatDoNotExistAreEachNamedAndNothingIsWritten) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  const GraphResult result = run({"-o", "out.csv", "src", "gone", "bad\nname"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, result.status);
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ(
+      "tabulon-graph: cannot access 'gone': No such file or directory\n"
+      "tabulon-graph: cannot access 'bad\\x0Aname': No such file or "
+      "directory\n",
+      result.err);
+  EXPECT_FALSE(testing::file_exists("out.csv"));
+}
+
+TEST_F(RunGraph, HelpAndVersionGoToStandardOutput) {
+  const GraphResult help = run({"--help"});
+  EXPECT_EQ(EXIT_DONE, help.status);
+  EXPECT_EQ(std::string(help_text()), help.out);
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: tabulon-graph [OPTION]... PATH...\n"));
+  EXPECT_EQ("", help.err);
+  const GraphResult version = run({"--version"});
+  EXPECT_EQ(EXIT_DONE, version.status);
+  EXPECT_EQ(std::string(version_text()), version.out);
+  EXPECT_EQ("", version.err);
+}
+
+TEST_F(RunGraph, SummaryUnlessQuiet) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  write_file("src/B.cob", "");
+  const GraphResult loud = run({"src"});
+  EXPECT_EQ(EXIT_DONE, loud.status);
+  EXPECT_TRUE(loud.out.starts_with(CSV_HEADER)) << loud.out;
+  const std::regex summary(
+      "tabulon-graph: 2 files, [0-9]+ lines?, [0-9]+ programs?, [0-9]+ "
+      "calls?: [0-9]+ call, [0-9]+ dynamic, [0-9]+ unresolved, [0-9]+ "
+      "link, [0-9]+ xctl, [0-9]+ malformed\n"
+      "tabulon-graph: [0-9]+ targets? unknown, [0-9]+ missing programs?, "
+      "[0-9]+ missing copybooks?, 0 files not read, T s\n");
+  EXPECT_TRUE(std::regex_match(without_time(loud.err), summary)) << loud.err;
+  const GraphResult quiet = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, quiet.status);
+  EXPECT_EQ(loud.out, quiet.out);
+  EXPECT_EQ("", quiet.err);
+}
+
+TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  write_file("out.csv", "old\n");
+  const GraphResult to_stdout = run({"-q", "src"});
+  const GraphResult to_file = run({"-q", "-o", "out.csv", "src"});
+  EXPECT_EQ(EXIT_DONE, to_file.status);
+  EXPECT_EQ("", to_file.out);
+  EXPECT_EQ("", to_file.err);
+  EXPECT_EQ(to_stdout.out, read_file("out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}), [] {
+    std::vector<std::string> names = directory_entries(".");
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+}
+
+TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  const GraphResult result = run({"-q", "-o", "src", "src"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'src': Is a directory\n", result.err);
+  const GraphResult full = run({"-q", "-o", "/dev/full", "src"});
+  EXPECT_EQ(EXIT_NOT_READ, full.status);
+  EXPECT_EQ(
+      "tabulon-graph: cannot write '/dev/full': No space left on device\n",
+      full.err);
+}
+
+bool refuse_with_broken_pipe(void*, const char*, std::size_t) {
+  errno = EPIPE;
+  return false;
+}
+
+TEST_F(RunGraph, RefusedStandardOutputIsAWriteError) {
+  write_file("A.cbl", "");
+  std::string err;
+  OutputSink out{refuse_with_broken_pipe, nullptr, false};
+  OutputSink err_sink = string_sink(err);
+  for (const char* option : {"-q", "--help", "--version"}) {
+    err.clear();
+    std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
+    char* argv[] = {arguments[0].data(), arguments[1].data(),
+                    arguments[2].data(), nullptr};
+    EXPECT_EQ(EXIT_NOT_READ, run_graph(3, argv, out, err_sink)) << option;
+    EXPECT_EQ("tabulon-graph: write error: Broken pipe\n", err) << option;
+  }
+}
+
+TEST_F(RunGraph, WalkWarningsNameTheFileEscaped) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  ASSERT_EQ(0, ::mkfifo("src/new\nline\xff.cbl", 0644));
+  ASSERT_EQ(0, ::symlink("nowhere", "src/gone.cbl"));
+  write_file("src/A.cbl", "");
+  const GraphResult result = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ(
+      "src/gone.cbl: symbolic link cannot be followed: No such file or "
+      "directory; skipped\n"
+      "src/new\\x0Aline\\xFF.cbl: not a regular file; skipped\n",
+      result.err);
+}
+
+TEST_F(RunGraph, NamedFifoIsSkippedAndFailsTheRun) {
+  ASSERT_EQ(0, ::mkfifo("pipe.cbl", 0644));
+  write_file("A.cbl", "");
+  const GraphResult result = run({"-q", "pipe.cbl", "A.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ("pipe.cbl: not a regular file or directory; skipped\n", result.err);
+  EXPECT_TRUE(result.out.starts_with(CSV_HEADER));
+}
+
+TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {
+  write_file("A.cbl", "");
+  write_file("file", "");
+  const GraphResult result = run({"-q", "-I", "none", "-I", "file", "A.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ(
+      "tabulon-graph: copybook directory 'none': No such file or "
+      "directory\n"
+      "tabulon-graph: copybook directory 'file': Not a directory\n",
+      result.err);
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,49 @@
+// graph/source_list.h: the sources of a run and their reading.
+//
+// Owns the step between the walk and the graph: the walked paths put in
+// the order of their display paths (each once), each source scanned on the
+// pool with the run's one copybook cache into a result stored at its own
+// index, and which failed reads fail the run. Leaves finding the sources
+// to graph/tree_walk.h and reading COBOL to callmodel/.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "callmodel/file_result.h"
+#include "cobol/token_reader.h"
+#include "graph/tree_walk.h"
+
+namespace tabulon {
+
+struct RunSource {
+  std::string path;     // to open (relative to the current directory)
+  std::string display;  // display_path(path): in every output and message
+  bool named = false;   // a PATH operand, not found by a walk
+};
+
+// The walked sources sorted bytewise by display path, each display path
+// once (named when any of its walked sources was named).
+std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
+
+// Scans every source on `jobs` threads (see graph/scan_pool.h) with one
+// copybook cache, and returns the results in the order of `sources`,
+// whatever order the threads finished in. A path of PATH_MAX bytes or
+// more, which no system call takes by name, is read as
+// /proc/self/fd/N/NAME with N its directory, opened component by
+// component; the results still show its display path. `progress` as for
+// run_in_pool.
+std::vector<FileResult> scan_sources(
+    const std::vector<RunSource>& sources, const ReadOptions& options,
+    unsigned jobs,
+    const std::function<void(std::size_t done, std::size_t count)>& progress);
+
+// Whether the failed read of `source` fails the run. Not when a walk
+// listed the file and it is gone by now: the tree changed under the run,
+// and the output is still true of the tree as it stands. A file the user
+// named always counts.
+[[nodiscard]] bool read_failure_counts(const RunSource& source);
+
+}  // namespace tabulon
