@@ -1,5 +1,6 @@
 # Thin wrapper over CMake: `make run` shows the tool on the sample
-# programs, `make test` builds and runs every test.
+# programs and tabulon-graph on the sample application, `make test`
+# builds and runs every test.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -20,6 +21,8 @@ run: build
 	cd $(BUILD)/sample && ../tabulon 'ORD*.CBL' /T
 	@echo
 	@cat $(BUILD)/sample/ORD.XRF
+	@echo
+	$(BUILD)/graph/tabulon-graph -I examples/bank/copy --format edges examples/bank
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

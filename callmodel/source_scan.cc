@@ -31,7 +31,9 @@ FileResult scan_source_file(const std::string& path,
     start_scan(scanner, result, reader.files, reader.chains);
     Token token;
     while (next_token(reader, token)) {
-      take_reader_warnings(reader, result, taken);
+      if (reader.warnings.size() != taken) {
+        take_reader_warnings(reader, result, taken);
+      }
       scan_token(scanner, token);
     }
     take_reader_warnings(reader, result, taken);

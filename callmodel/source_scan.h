@@ -17,7 +17,11 @@ namespace tabulon {
 
 // Reads `path` (opened as given, shown as `display_path`) with its
 // copybooks. Never fails as a call: a file that cannot be read comes back
-// with `read_failed` and a warning.
+// with `read_failed` and a warning, a binary one with `binary` and a
+// warning, both without program units. The reader's warnings and the
+// statement scanner's (callmodel/statement_scanner.h, which states the
+// rules) come in the order they arose. Memory grows with the units,
+// calls and data names of the file, never with its bytes.
 FileResult scan_source_file(const std::string& path,
                             const std::string& display_path,
                             const ReadOptions& options, CopybookCache& cache);

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace tabulon {
 namespace {
-
-// The longest word the scanner compares against its keywords and verbs;
-// a longer word is none of them and is never copied.
-constexpr std::size_t KEYWORD_LIMIT = 16;
 
 enum class Keyword : std::uint8_t {
   none,
@@ -45,78 +43,208 @@ enum class Keyword : std::uint8_t {
   xctl,
 };
 
-struct UpperWord {
-  std::array<char, KEYWORD_LIMIT> text{};
-  std::size_t size = 0;
-  std::string_view view() const { return {text.data(), size}; }
-};
-
 char upper_char(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// False for a word too long to be a keyword; `out` is then empty.
-bool upper_word(std::string_view text, UpperWord& out) {
-  out.size = 0;
-  if (text.size() > KEYWORD_LIMIT) return false;
-  for (char c : text) out.text[out.size++] = upper_char(c);
-  return true;
+// A word of up to 16 bytes as two integers, byte i at bits 8i, each
+// byte OR-ed with 0x20. That lower-cases a letter and leaves '-' and the
+// digits as they are, so a word equals a keyword, in any case, exactly
+// when their bits are equal: a few integer compares, nothing copied.
+struct WordBits {
+  std::uint64_t low = 0;   // bytes 0-7
+  std::uint64_t high = 0;  // bytes 8-15
+};
+
+constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
+
+constexpr WordBits keyword_bits(std::string_view keyword) {
+  WordBits bits;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const std::uint64_t c = static_cast<unsigned char>(keyword[i]) | 0x20U;
+    if (i < 8) {
+      bits.low |= c << (8 * i);
+    } else {
+      bits.high |= c << (8 * (i - 8));
+    }
+  }
+  return bits;
+}
+
+constexpr std::uint64_t low_bits(std::string_view keyword) {
+  return keyword_bits(keyword).low;
+}
+constexpr std::uint64_t high_bits(std::string_view keyword) {
+  return keyword_bits(keyword).high;
+}
+
+template <typename Unsigned>
+std::uint64_t load(const char* text) {
+  Unsigned value;
+  std::memcpy(&value, text, sizeof value);
+  return value;
+}
+
+// `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
+// by whole, overlapping loads (the overlap holds the same bytes twice),
+// which cost no more than one load each and never read past the word.
+WordBits word_bits(std::string_view word) {
+  const char* text = word.data();
+  const std::size_t size = word.size();
+  WordBits bits;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      bits.low = load<std::uint64_t>(text);
+      if (size > 8) {
+        bits.high = load<std::uint64_t>(text + size - 8) >> (8 * (16 - size));
+      }
+    } else if (size >= 4) {
+      bits.low = load<std::uint32_t>(text) |
+                 load<std::uint32_t>(text + size - 4) << (8 * (size - 4));
+    } else {
+      bits.low = load<std::uint16_t>(text) |
+                 load<std::uint16_t>(text + size - 2) << (8 * (size - 2));
+    }
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t c = static_cast<unsigned char>(text[i]);
+      if (i < 8) {
+        bits.low |= c << (8 * i);
+      } else {
+        bits.high |= c << (8 * (i - 8));
+      }
+    }
+  }
+  bits.low |= size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
+  if (size > 8) bits.high |= LOWER_CASE_BITS >> (8 * (16 - size));
+  return bits;
 }
 
 Keyword classify(std::string_view w) {
+  if (w.size() < 2 || w.size() > 13) return Keyword::none;
+  const WordBits bits = word_bits(w);
   switch (w.size()) {
     case 2:
-      if (w == "TO") return Keyword::to;
-      if (w == "OF") return Keyword::of;
-      if (w == "IN") return Keyword::in;
-      if (w == "IS") return Keyword::is;
-      if (w == "AS") return Keyword::as;
+      switch (bits.low) {
+        case low_bits("TO"):
+          return Keyword::to;
+        case low_bits("OF"):
+          return Keyword::of;
+        case low_bits("IN"):
+          return Keyword::in;
+        case low_bits("IS"):
+          return Keyword::is;
+        case low_bits("AS"):
+          return Keyword::as;
+        default:
+          break;
+      }
       break;
     case 3:
-      if (w == "END") return Keyword::end;
-      if (w == "ARE") return Keyword::are;
-      if (w == "ALL") return Keyword::all;
-      if (w == "PIC") return Keyword::picture;
+      switch (bits.low) {
+        case low_bits("END"):
+          return Keyword::end;
+        case low_bits("ARE"):
+          return Keyword::are;
+        case low_bits("ALL"):
+          return Keyword::all;
+        case low_bits("PIC"):
+          return Keyword::picture;
+        default:
+          break;
+      }
       break;
     case 4:
-      if (w == "CALL") return Keyword::call;
-      if (w == "MOVE") return Keyword::move;
-      if (w == "EXEC") return Keyword::exec;
-      if (w == "CICS") return Keyword::cics;
-      if (w == "LINK") return Keyword::link;
-      if (w == "XCTL") return Keyword::xctl;
-      if (w == "DATA") return Keyword::data;
-      if (w == "CORR") return Keyword::corresponding;
+      switch (bits.low) {
+        case low_bits("CALL"):
+          return Keyword::call;
+        case low_bits("MOVE"):
+          return Keyword::move;
+        case low_bits("EXEC"):
+          return Keyword::exec;
+        case low_bits("CICS"):
+          return Keyword::cics;
+        case low_bits("LINK"):
+          return Keyword::link;
+        case low_bits("XCTL"):
+          return Keyword::xctl;
+        case low_bits("DATA"):
+          return Keyword::data;
+        case low_bits("CORR"):
+          return Keyword::corresponding;
+        default:
+          break;
+      }
       break;
     case 5:
-      if (w == "VALUE") return Keyword::value;
-      if (w == "ENTRY") return Keyword::entry;
+      switch (bits.low) {
+        case low_bits("VALUE"):
+          return Keyword::value;
+        case low_bits("ENTRY"):
+          return Keyword::entry;
+        default:
+          break;
+      }
       break;
     case 6:
-      if (w == "VALUES") return Keyword::value;
-      if (w == "FILLER") return Keyword::filler;
-      if (w == "COMMON") return Keyword::program_id_clause;
+      switch (bits.low) {
+        case low_bits("VALUES"):
+          return Keyword::value;
+        case low_bits("FILLER"):
+          return Keyword::filler;
+        case low_bits("COMMON"):
+          return Keyword::program_id_clause;
+        default:
+          break;
+      }
       break;
     case 7:
-      if (w == "PROGRAM") return Keyword::program;
-      if (w == "EXECUTE") return Keyword::exec;
-      if (w == "INITIAL") return Keyword::program_id_clause;
-      if (w == "PICTURE") return Keyword::picture;
+      switch (bits.low) {
+        case low_bits("PROGRAM"):
+          return Keyword::program;
+        case low_bits("EXECUTE"):
+          return Keyword::exec;
+        case low_bits("INITIAL"):
+          return Keyword::program_id_clause;
+        case low_bits("PICTURE"):
+          return Keyword::picture;
+        default:
+          break;
+      }
       break;
     case 8:
-      if (w == "END-EXEC") return Keyword::end_exec;
-      if (w == "DIVISION") return Keyword::division;
-      if (w == "FUNCTION") return Keyword::function;
+      switch (bits.low) {
+        case low_bits("END-EXEC"):
+          return Keyword::end_exec;
+        case low_bits("DIVISION"):
+          return Keyword::division;
+        case low_bits("FUNCTION"):
+          return Keyword::function;
+        default:
+          break;
+      }
       break;
     case 9:
-      if (w == "PROCEDURE") return Keyword::procedure;
-      if (w == "RECURSIVE") return Keyword::program_id_clause;
+      if (bits.low == low_bits("PROCEDURE") &&
+          bits.high == high_bits("PROCEDURE")) {
+        return Keyword::procedure;
+      }
+      if (bits.low == low_bits("RECURSIVE") &&
+          bits.high == high_bits("RECURSIVE")) {
+        return Keyword::program_id_clause;
+      }
       break;
     case 10:
-      if (w == "PROGRAM-ID") return Keyword::program_id;
+      if (bits.low == low_bits("PROGRAM-ID") &&
+          bits.high == high_bits("PROGRAM-ID")) {
+        return Keyword::program_id;
+      }
       break;
     case 13:
-      if (w == "CORRESPONDING") return Keyword::corresponding;
+      if (bits.low == low_bits("CORRESPONDING") &&
+          bits.high == high_bits("CORRESPONDING")) {
+        return Keyword::corresponding;
+      }
       break;
     default:
       break;
@@ -146,24 +274,34 @@ constexpr std::string_view STATEMENT_WORDS[] = {
     "THEN",       "TRANSFORM", "UNLOCK",   "UNSTRING", "USE",
     "USING",      "VALIDATE",  "WHEN",     "WRITE",    "XML",
 };
-static_assert(std::is_sorted(std::begin(STATEMENT_WORDS),
-                             std::end(STATEMENT_WORDS)));
 
-bool is_statement_word(std::string_view text, const UpperWord& upper) {
+// A word's bits with its length in the top byte, which no word of the
+// table (none is longer than 15 bytes) uses otherwise.
+using WordKey = std::pair<std::uint64_t, std::uint64_t>;
+
+constexpr WordKey word_key(WordBits bits, std::size_t size) {
+  return {bits.low, bits.high | std::uint64_t{size} << 56};
+}
+
+constexpr auto STATEMENT_KEYS = [] {
+  std::array<WordKey, std::size(STATEMENT_WORDS)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] =
+        word_key(keyword_bits(STATEMENT_WORDS[i]), STATEMENT_WORDS[i].size());
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}();
+
+bool is_statement_word(std::string_view text) {
   if (text.size() > 4 && upper_char(text[0]) == 'E' &&
       upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
       text[3] == '-') {
     return true;  // END-IF, END-CALL, END-PERFORM...
   }
-  return upper.size != 0 &&
-         std::binary_search(std::begin(STATEMENT_WORDS),
-                            std::end(STATEMENT_WORDS), upper.view());
-}
-
-// Call conventions that some compilers accept between CALL and its target.
-bool is_call_convention(std::string_view w) {
-  return w == "STATIC" || w == "STDCALL" || w == "WINAPI" || w == "PASCAL" ||
-         w == "CDECL" || w == "FASTCALL";
+  if (text.size() < 2 || text.size() > 15) return false;
+  return std::binary_search(STATEMENT_KEYS.begin(), STATEMENT_KEYS.end(),
+                            word_key(word_bits(text), text.size()));
 }
 
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -177,6 +315,13 @@ bool same_name(std::string_view a, std::string_view b) {
     if (upper_char(a[i]) != upper_char(b[i])) return false;
   }
   return true;
+}
+
+// Call conventions that some compilers accept between CALL and its target.
+bool is_call_convention(std::string_view w) {
+  return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
+         same_name(w, "WINAPI") || same_name(w, "PASCAL") ||
+         same_name(w, "CDECL") || same_name(w, "FASTCALL");
 }
 
 void assign_upper(std::string& out, std::string_view text) {
@@ -284,8 +429,8 @@ struct StatementScannerState {
 
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
-  UpperWord upper;
   Keyword keyword = Keyword::none;
+  Keyword previous = Keyword::none;  // the keyword of the token before
   std::string key;  // a data name in upper case, for the tables
 
   // The statement being read.
@@ -650,7 +795,9 @@ void take_free(State& s, const Token& token) {
       start_statement(s, Step::move_sender, token);
       return;
     case Keyword::entry:
-      start_statement(s, Step::entry, token);
+      // `SET pointer TO ENTRY 'name'` names a program; it is no ENTRY
+      // statement of this unit.
+      if (s.previous != Keyword::to) start_statement(s, Step::entry, token);
       return;
     case Keyword::end:
       start_statement(s, Step::after_end, token);
@@ -765,8 +912,8 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return true;
       }
-      if (word && is_call_convention(s.upper.view())) return true;
-      if (!word || is_statement_word(token.text, s.upper)) {
+      if (word && is_call_convention(token.text)) return true;
+      if (!word || is_statement_word(token.text)) {
         add_call(s, CallKind::malformed, {}, {});
         s.step = Step::free;
         return false;
@@ -850,7 +997,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::move_sender:
       if (token.kind == TokenKind::period ||
-          (word && is_statement_word(token.text, s.upper))) {
+          (word && is_statement_word(token.text))) {
         s.step = Step::free;
         return false;
       }
@@ -892,7 +1039,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (word && is_statement_word(token.text, s.upper)) {
+      if (word && is_statement_word(token.text)) {
         s.step = Step::free;
         return false;
       }
@@ -925,7 +1072,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (is_statement_word(token.text, s.upper)) {
+      if (is_statement_word(token.text)) {
         s.step = Step::free;
         return false;
       }
@@ -994,10 +1141,7 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 void scan_token(StatementScanner& scanner, const Token& token) {
   State& s = *scanner.state;
   s.keyword = Keyword::none;
-  s.upper.size = 0;
-  if (token.kind == TokenKind::word && upper_word(token.text, s.upper)) {
-    s.keyword = classify(s.upper.view());
-  }
+  if (token.kind == TokenKind::word) s.keyword = classify(token.text);
   if (s.keyword == Keyword::program_id && s.step != Step::free) {
     break_statement(s);
   }
@@ -1008,13 +1152,28 @@ void scan_token(StatementScanner& scanner, const Token& token) {
     }
   }
   s.entry_start = token.kind == TokenKind::period;
+  s.previous = s.keyword;
 }
 
 void finish_scan(StatementScanner& scanner) {
   State& s = *scanner.state;
   break_statement(s);
-  while (s.units.size() > 1) close_unit(s, false);
-  close_unit(s, false);
+  // Only the last unit of a file may end without END PROGRAM, and only
+  // when no unit stands inside it.
+  bool innermost = true;
+  while (s.units.size() > 1 || unit(s).named) {
+    const UnitFrame& frame = unit(s);
+    if (frame.named && (!innermost || !frame.children.empty())) {
+      const FilePlace& at = s.result->programs[frame.program].defined_at;
+      s.result->warnings.push_back(
+          Warning{at.file, at.line, "missing END PROGRAM " + frame.name, {}});
+    }
+    innermost = false;
+    const bool outermost = s.units.size() == 1;
+    close_unit(s, false);
+    if (outermost) break;
+  }
+  if (!unit(s).named) close_unit(s, false);
   if (s.expansions.empty()) return;
   std::sort(
       s.expansions.begin(), s.expansions.end(),

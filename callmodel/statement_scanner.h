@@ -17,12 +17,14 @@
 //   (file_base_name), defined at line 1. A call after the END PROGRAM of
 //   the last outermost unit counts as that unit's, with a warning.
 // - A PROGRAM-ID inside an open unit opens the innermost unit. It is
-//   nested in the open one only if that one's own END PROGRAM follows;
-//   units that end at the end of the file, or that an outer END PROGRAM
-//   ends, are consecutive, their own nested units pass to the unit around
-//   them, and the second case warns "missing END PROGRAM NAME" at the
-//   outer END PROGRAM. An END PROGRAM naming no open unit ends the
-//   innermost one, with a warning.
+//   nested in the open one only if that one's own END PROGRAM follows.
+//   A unit that an outer END PROGRAM ends, or the end of the file, has
+//   no nested units: those opened inside it pass to the unit around it,
+//   or are outermost. "missing END PROGRAM NAME" is warned at the outer
+//   END PROGRAM in the first case, and at the unit's PROGRAM-ID for a
+//   unit that the end of the file ends unless it is the last unit opened
+//   and holds none (the one unit of a file needs no END PROGRAM). An END
+//   PROGRAM naming no open unit ends the innermost one, with a warning.
 // - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name.
 // - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL
 //   and its target, STATIC, STDCALL, WINAPI, PASCAL, CDECL and FASTCALL

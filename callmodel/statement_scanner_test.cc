@@ -72,6 +72,8 @@ TEST(CallRecognition, ReportsACallWithoutTargetAsMalformed) {
   const Case cases[] = {
       {"CALL.", "T> malformed @1:1"},
       {"CALL USING A.", "T> malformed @1:1"},
+      {"call using a.", "T> malformed @1:1"},
+      {"CALL\n    Display 'X'.", "T> malformed @1:1"},
       {"CALL END-CALL.", "T> malformed @1:1"},
       {"CALL\n   DISPLAY 'X'.", "T> malformed @1:1"},
       {"CALL X'C1C2'.", "T> malformed @1:1"},
@@ -119,6 +121,7 @@ TEST(CicsRecognition, ReadsLinkAndXctlWithOptionsInAnyOrder) {
       {"EXEC CICS XCTL PROGRAM(WS-PGM OF WS-AREA) END-EXEC.",
        "T>WS-PGM xctl WS-PGM<none @1:1"},
       {"EXECUTE CICS XCTL PROGRAM('SUB3') END-EXEC.", "T>SUB3 xctl @1:1"},
+      {"eXeC cIcS LiNk PrOgRaM('S4') End-Exec.", "T>S4 link @1:1"},
       {"IF A EXEC CICS LINK PROGRAM('S1') END-EXEC ELSE CALL 'S2' END-IF.",
        "T>S1 link @1:6; T>S2 call @1:49"},
   };
@@ -197,9 +200,11 @@ TEST(ProgramUnits, TellsNestedFromConsecutiveUnits) {
        "END PROGRAM C.\nEND PROGRAM B.\nEND PROGRAM A.",
        "A@1; B@2 in A; C@3 in B", "C>X call @4:1", ""},
       {"PROGRAM-ID. A.\nCALL 'X'.\nPROGRAM-ID. B.\nCALL 'Y'.", "A@1; B@3",
-       "A>X call @2:1; B>Y call @4:1", ""},
+       "A>X call @2:1; B>Y call @4:1", "T.cbl:1: missing END PROGRAM A"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nCALL 'Y'.\nEND PROGRAM B.", "A@1; B@2",
-       "B>Y call @3:1", ""},
+       "B>Y call @3:1", "T.cbl:1: missing END PROGRAM A"},
+      {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nPROGRAM-ID. C.", "A@1; B@2; C@3", "",
+       "T.cbl:2: missing END PROGRAM B; T.cbl:1: missing END PROGRAM A"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nCALL 'Y'.\nEND PROGRAM A.",
        "A@1; B@2 in A", "B>Y call @3:1", "T.cbl:4: missing END PROGRAM B"},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nPROGRAM-ID. C.\nEND PROGRAM C.\n"
@@ -226,6 +231,8 @@ TEST(ProgramUnits, AddsEntryNamesToTheirUnit) {
        "A@1 entry A1; B@2 in A entry B1", "", ""},
       {"ENTRY 'E1'.", "T@1 entry E1", "", ""},
       {"PROGRAM-ID. A.\nENTRY WS-NAME.", "A@1", "", ""},
+      {"PROGRAM-ID. A.\nSET WS-PTR TO ENTRY 'OTHER'.\nCALL WS-PTR.", "A@1",
+       "A>WS-PTR unresolved WS-PTR<none @3:1", ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
 }
@@ -272,6 +279,8 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>LATE dynamic WS-P<move T.cbl:3 @2:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A WS-P, WS-B.\nCALL WS-P.",
        "T>S1 dynamic WS-P<move T.cbl:2 @3:1"},
+      {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A\nInitialize WS-P.\nCALL WS-P.",
+       "T>WS-P unresolved WS-P<none @4:1"},
       {"PROCEDURE DIVISION.\nIF A MOVE 'S1' TO WS-P OF WS-AREA ELSE\n"
        "MOVE 'S2' TO WS-B WS-P IN WS-AREA END-IF. CALL WS-P.",
        "T>S1 dynamic WS-P<move T.cbl:2 @3:43; "

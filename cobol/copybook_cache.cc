@@ -135,7 +135,7 @@ void load(CopybookText& copybook, const std::string& path) {
       held += static_cast<std::size_t>(got);
       continue;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) copybook.error = errno;
     break;
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -46,6 +47,9 @@ inline std::uint8_t byte_class(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
 inline bool is_blank(char c) { return byte_class(c) == BLANK; }
+// A period is a separator before these; `=` for pseudo-text that ends in
+// a period (==CALL 'X'.==).
+inline bool ends_period(char c) { return is_blank(c) || c == '='; }
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 inline char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -84,7 +88,28 @@ std::string_view name_at(const char* s, const char* e) {
   return {s, static_cast<std::size_t>(q - s)};
 }
 
-const char* skip_spaces(const char* s, const char* e) {
+// Past the blanks at `s`. Most runs are one or two bytes; longer runs of
+// spaces (the indentation of fixed-format code) go eight bytes at a time:
+// the first byte that is not a space is the lowest non-zero byte of the
+// word XOR eight spaces.
+inline const char* skip_spaces(const char* s, const char* e) {
+  for (int i = 0; i < 2; ++i) {
+    if (s == e || !is_blank(*s)) return s;
+    ++s;
+  }
+  constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (e - s >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s, 8);
+      const std::uint64_t other = word ^ SPACES;
+      if (other != 0) {
+        s += std::countr_zero(other) / 8;
+        break;
+      }
+      s += 8;
+    }
+  }
   while (s < e && is_blank(*s)) ++s;
   return s;
 }
@@ -112,7 +137,15 @@ void append_blanks(Token& token, std::size_t count) {
   token.text.append(count, ' ');
 }
 
-SourcePosition position_at(const Lexer& lexer, const char* at) {
+inline SourcePosition position_at(const Lexer& lexer, const char* at) {
+  if (lexer.expanded_line) {
+    const auto column = static_cast<std::size_t>(at - lexer.expanded.data());
+    return {lexer.file, saturated(lexer.line_number),
+            lexer.expanded_bytes[column < FIXED_TEXT_END ? column
+                                                         : FIXED_TEXT_END - 1] +
+                1,
+            lexer.chain};
+  }
   return {lexer.file, saturated(lexer.line_number),
           saturated(lexer.piece_column +
                     static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
@@ -129,9 +162,9 @@ void take_piece(Lexer& lexer, const LinePiece& piece) {
   lexer.piece_last = piece.last;
 }
 
-// True while text is left in the current line, taking its next piece when
-// the current one is used up.
-bool more(Lexer& lexer) {
+// Takes the next piece of the current line when the current one is used
+// up; false when the line has no more.
+bool next_piece_of_line(Lexer& lexer) {
   while (lexer.p == lexer.end) {
     if (lexer.piece_last) return false;
     LinePiece piece;
@@ -145,6 +178,11 @@ bool more(Lexer& lexer) {
     take_piece(lexer, piece);
   }
   return true;
+}
+
+// True while text is left in the current line.
+inline bool more(Lexer& lexer) {
+  return lexer.p < lexer.end || next_piece_of_line(lexer);
 }
 
 // Drops what is left of the current line (a comment, the sequence area).
@@ -219,8 +257,10 @@ bool starts_directive(const char* s, const char* e) {
 // Sets the text of a fixed-format line from its first piece.
 LineKind classify_fixed_line(Lexer& lexer, const char* s, const char* e) {
   const std::size_t size = static_cast<std::size_t>(e - s);
-  const char* first = skip_spaces(s, e);
-  if (first < s + 6 && first < e) {
+  const char* first = s;
+  while (first < e && first < s + 6 && *first == ' ') ++first;
+  if (first < s + 6 && first < e &&
+      (*first == '>' || *first == '$' || *first == '*')) {
     // A directive or a `*>` comment in the sequence area: a sequence
     // number never starts with either.
     if (starts_directive(first, e)) return read_directive(lexer, first, e);
@@ -241,9 +281,10 @@ LineKind classify_fixed_line(Lexer& lexer, const char* s, const char* e) {
   lexer.piece_last = true;  // columns 73 on are never read
   lexer.text_stop = stop;
   lexer.continuation = indicator == '-';
-  const char* text = skip_spaces(lexer.p, lexer.end);
-  if (starts_directive(text, lexer.end)) {
-    return read_directive(lexer, text, lexer.end);
+  lexer.p = skip_spaces(lexer.p, lexer.end);
+  if (lexer.p < lexer.end && (*lexer.p == '>' || *lexer.p == '$') &&
+      starts_directive(lexer.p, lexer.end)) {
+    return read_directive(lexer, lexer.p, lexer.end);
   }
   return LineKind::code;
 }
@@ -279,6 +320,26 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   return same_word(name_at(n, lexer.end), "DIVISION");
 }
 
+// A fixed-format line with tabs, read from its expansion.
+void expand_tabs(Lexer& lexer) {
+  const std::size_t size = static_cast<std::size_t>(lexer.end - lexer.p);
+  const std::size_t head = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
+  if (std::memchr(lexer.p, '\t', head) == nullptr) return;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < size && column < FIXED_TEXT_END; ++i) {
+    const char c = lexer.p[i];
+    do {
+      lexer.expanded[column] = c == '\t' ? ' ' : c;
+      lexer.expanded_bytes[column] = static_cast<std::uint32_t>(i);
+      ++column;
+    } while (c == '\t' && column % TAB_COLUMNS != 0 && column < FIXED_TEXT_END);
+  }
+  lexer.expanded_line = true;
+  lexer.piece_start = lexer.expanded.data();
+  lexer.p = lexer.expanded.data();
+  lexer.end = lexer.p + column;
+}
+
 // Takes the next physical line that holds text to read; false at the end
 // of the file.
 bool load_line(Lexer& lexer) {
@@ -291,6 +352,8 @@ bool load_line(Lexer& lexer) {
     ++lexer.line_number;
     lexer.piece_column = 0;
     take_piece(lexer, piece);
+    lexer.expanded_line = false;
+    if (lexer.format == SourceFormat::fixed) expand_tabs(lexer);
     const char* line_start = lexer.p;
     const LineKind kind = lexer.format == SourceFormat::fixed
                               ? classify_fixed_line(lexer, lexer.p, lexer.end)
@@ -320,28 +383,25 @@ bool continues_on_next_line(Lexer& lexer) {
 void note_word(Lexer& lexer, const Token& token) {
   const std::string_view word = token.text;
   std::uint8_t last = OTHER_WORD;
-  switch (word.size()) {
-    case 2:
-    case 14:
+  // Most words start with none of these letters, so they cost one test.
+  switch (upper(word[0])) {
+    case 'I':
       if (same_word(word, "ID") || same_word(word, "IDENTIFICATION")) {
         last = IDENTIFICATION_WORD;
       }
       break;
-    case 4:
-    case 9:
-    case 11:
-      if (same_word(word, "DATA") || same_word(word, "PROCEDURE") ||
-          same_word(word, "ENVIRONMENT")) {
-        last = DIVISION_NAME;
-      }
-      break;
-    case 8:
+    case 'D':
+      if (same_word(word, "DATA")) last = DIVISION_NAME;
       if (same_word(word, "DIVISION")) {
         if (lexer.last_word == IDENTIFICATION_WORD) lexer.identification = true;
         if (lexer.last_word == DIVISION_NAME) lexer.identification = false;
       }
       break;
-    case 10:
+    case 'E':
+      if (same_word(word, "ENVIRONMENT")) last = DIVISION_NAME;
+      break;
+    case 'P':
+      if (same_word(word, "PROCEDURE")) last = DIVISION_NAME;
       if (same_word(word, "PROGRAM-ID")) lexer.identification = true;
       break;
     default:
@@ -433,11 +493,12 @@ bool lex_word(Lexer& lexer, Token& token) {
     }
     const char c = *lexer.p;
     const std::uint8_t kind = byte_class(c);
+    if (kind == WORD) continue;  // the word goes on in the next piece
     if (kind == PERIOD || kind == STAR) {
       const SourcePosition at = position_at(lexer, lexer.p);
       ++lexer.p;
       const bool next = more(lexer);
-      if (kind == PERIOD && (!next || is_blank(*lexer.p))) {
+      if (kind == PERIOD && (!next || ends_period(*lexer.p))) {
         lexer.pending_period = true;
         lexer.period_position = at;
         break;
@@ -503,7 +564,6 @@ bool read_more(LineInput& input) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0) input.error = errno;
     input.at_eof = true;
     return false;
@@ -575,7 +635,11 @@ SourceFormat detect_source_format(std::string_view block) {
     if (line.size() >= 2 && s[0] == '*' && s[1] == '>') {
       return SourceFormat::free;
     }
-    const std::size_t column = static_cast<std::size_t>(first - s);
+    std::size_t column = 0;  // tabs stop every TAB_COLUMNS columns
+    for (const char* q = s; q < first; ++q) {
+      column =
+          *q == '\t' ? (column / TAB_COLUMNS + 1) * TAB_COLUMNS : column + 1;
+    }
     if (column >= 6 || !is_name_char(*first)) continue;
     const std::string_view word = name_at(first, e);
     if (column + word.size() <= 6) continue;  // ends inside columns 1-6
@@ -624,14 +688,19 @@ bool lex_token(Lexer& lexer, Token& token) {
     return emit_period(lexer, token, lexer.period_position);
   }
   for (;;) {
-    while (lexer.p < lexer.end && is_blank(*lexer.p)) ++lexer.p;
+    lexer.p = skip_spaces(lexer.p, lexer.end);
     if (!more(lexer)) {
       if (!load_line(lexer)) return false;
       continue;
     }
     const char* at = lexer.p;
     const char c = *at;
-    switch (byte_class(c)) {
+    const std::uint8_t kind = byte_class(c);
+    if (kind == WORD) {
+      start_token(lexer, token, TokenKind::word, at);
+      return lex_word(lexer, token);
+    }
+    switch (kind) {
       case BLANK:
         ++lexer.p;
         continue;
@@ -668,7 +737,7 @@ bool lex_token(Lexer& lexer, Token& token) {
         start_token(lexer, token, TokenKind::word, at);
         ++lexer.p;
         const bool next = more(lexer);
-        if (c == '.' && (!next || is_blank(*lexer.p))) {
+        if (c == '.' && (!next || ends_period(*lexer.p))) {
           return emit_period(lexer, token, token.position);
         }
         if (c == '*' && next && *lexer.p == '>') {

@@ -13,6 +13,7 @@
 // that a word "==" is one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,7 @@ inline constexpr std::size_t SOURCE_BUFFER_SIZE = 64 * 1024;
 inline constexpr int FORMAT_SAMPLE_LINES = 5;
 // Fixed format: the last column of the text area, and area A's columns.
 inline constexpr std::size_t FIXED_TEXT_END = 72;
+inline constexpr std::size_t TAB_COLUMNS = 8;
 
 // Physical lines from an open file descriptor (read through a buffer of
 // SOURCE_BUFFER_SIZE) or from text in memory. Owns the descriptor.
@@ -94,6 +96,14 @@ struct Lexer {
   bool piece_last = true;          // no more text of this line follows
   bool continuation = false;       // fixed: the line has `-` in column 7
   std::size_t text_stop = 0;       // fixed: index past the line's text
+
+  // Fixed format: a line with a tab in its first FIXED_TEXT_END bytes is
+  // read expanded, with tab stops every TAB_COLUMNS columns, so that its
+  // areas stand where an editor shows them; `expanded_bytes` maps each
+  // column back to its byte, which positions give.
+  std::array<char, FIXED_TEXT_END> expanded{};
+  std::array<std::uint32_t, FIXED_TEXT_END> expanded_bytes{};
+  bool expanded_line = false;
 
   bool pending_period = false;
   SourcePosition period_position;

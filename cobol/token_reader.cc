@@ -82,6 +82,15 @@ struct Level {
 
 enum class Fetched { token, pushed_copybook, level_end };
 
+// Bounds on what hostile text can make the reader hold or do: the tokens
+// of one REPLACING operand, and the copybook text one source may expand in
+// all (copybooks that copy others several times over grow exponentially
+// with the depth). Each expansion counts COPY_COST bytes on top of its
+// text, so that many tiny ones are bounded too: 16,384 at most.
+constexpr std::size_t OPERAND_TOKEN_LIMIT = 1000;
+constexpr std::uint64_t COPY_TEXT_LIMIT = 64ULL * 1024 * 1024;
+constexpr std::uint64_t COPY_COST = 4096;
+
 }  // namespace
 
 struct TokenReaderState {
@@ -94,6 +103,8 @@ struct TokenReaderState {
            std::uint32_t>
       chain_numbers;
   Token scratch;
+  std::uint64_t copied_bytes = 0;  // copybook text expanded so far
+  bool copy_limit_warned = false;
   bool finished = false;
 };
 
@@ -225,6 +236,18 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
              std::to_string(COPY_DEPTH_LIMIT) + " deep, not read");
     return false;
   }
+  state.copied_bytes += text->text.size() + COPY_COST;
+  if (state.copied_bytes > COPY_TEXT_LIMIT) {
+    if (!state.copy_limit_warned) {
+      warn(reader, holder, line,
+           "copybook " + name +
+               " not read: the copybooks of this source "
+               "pass " +
+               std::to_string(COPY_TEXT_LIMIT >> 20) + " MiB");
+    }
+    state.copy_limit_warned = true;
+    return false;
+  }
   const auto [known, added] = state.file_numbers.emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
   if (added) reader.files.push_back(display_path(path));
@@ -250,10 +273,10 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
 }
 
 // The pseudo-text after an opening `==`, up to the closing one. False when
-// the file ends first.
+// the file ends first or the text passes OPERAND_TOKEN_LIMIT tokens.
 bool read_pseudo_text(Level& level, std::vector<Token>& text) {
   Token token;
-  while (raw_token(level, token)) {
+  while (text.size() < OPERAND_TOKEN_LIMIT && raw_token(level, token)) {
     if (is_delimiter(token)) return true;
     text.push_back(std::move(token));
   }
@@ -262,36 +285,31 @@ bool read_pseudo_text(Level& level, std::vector<Token>& text) {
 
 // An operand of REPLACING that starts with `first`: pseudo-text, or a
 // word, literal or identifier (qualified with OF or IN, subscripted).
-// Before BY, an identifier runs up to the BY. False when the file ends.
+// Before BY, an identifier runs up to the BY. False when the pseudo-text
+// is not closed or the operand passes OPERAND_TOKEN_LIMIT tokens.
 bool read_operand(Level& level, Token& first, std::vector<Token>& operand,
                   bool before_by) {
   if (is_delimiter(first)) return read_pseudo_text(level, operand);
   operand.push_back(std::move(first));
   Token token;
-  for (;;) {
+  int depth = 0;  // of parentheses in a subscript
+  while (operand.size() < OPERAND_TOKEN_LIMIT) {
     const Token* next = peek_raw(level, 0);
     if (next == nullptr) return true;
-    if (before_by) {
-      if (is_word(*next, "BY") || next->kind == TokenKind::period) return true;
-      raw_token(level, token);
-      operand.push_back(std::move(token));
-    } else if (is_word(*next, "OF") || is_word(*next, "IN")) {
-      raw_token(level, token);
-      operand.push_back(std::move(token));
-      if (raw_token(level, token)) operand.push_back(std::move(token));
-    } else if (next->kind == TokenKind::open_parenthesis) {
-      int depth = 0;
-      while (raw_token(level, token)) {
-        if (token.kind == TokenKind::open_parenthesis) ++depth;
-        if (token.kind == TokenKind::close_parenthesis) --depth;
-        const bool closed = depth == 0;
-        operand.push_back(std::move(token));
-        if (closed) break;
-      }
-    } else {
-      return true;
-    }
+    const bool take =
+        depth > 0 ||
+        (before_by ? !is_word(*next, "BY") && next->kind != TokenKind::period
+                   : is_word(*next, "OF") || is_word(*next, "IN") ||
+                         next->kind == TokenKind::open_parenthesis ||
+                         is_word(operand.back(), "OF") ||
+                         is_word(operand.back(), "IN"));
+    if (!take) return true;
+    if (next->kind == TokenKind::open_parenthesis) ++depth;
+    if (next->kind == TokenKind::close_parenthesis && depth > 0) --depth;
+    if (!raw_token(level, token)) return true;
+    operand.push_back(std::move(token));
   }
+  return false;
 }
 
 bool is_partial_word_pattern(const Replacement& replacement) {
@@ -300,6 +318,10 @@ bool is_partial_word_pattern(const Replacement& replacement) {
   return only.kind == TokenKind::word && only.text.size() > 2 &&
          only.text.front() == ':' && only.text.back() == ':';
 }
+
+const std::string UNCLOSED_OPERAND =
+    "REPLACING operand unterminated or longer than " +
+    std::to_string(OPERAND_TOKEN_LIMIT) + " tokens";
 
 // REPLACING's operand pairs, up to the period that ends the COPY
 // statement (taken) or a token that cannot go on (left in the stream).
@@ -314,7 +336,10 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
                                                    : ReplaceMode::trailing;
       if (!raw_token(level, token)) return;
     }
-    if (!read_operand(level, token, replacement.pattern, true)) return;
+    if (!read_operand(level, token, replacement.pattern, true)) {
+      warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
+      return;
+    }
     if (!raw_token(level, token)) return;
     if (!is_word(token, "BY") || !raw_token(level, token)) {
       warn(reader, level.lexer.file, line, "REPLACING without BY");
@@ -325,7 +350,10 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
       warn(reader, level.lexer.file, line, "REPLACING without BY");
       return;
     }
-    if (!read_operand(level, token, replacement.by, false)) return;
+    if (!read_operand(level, token, replacement.by, false)) {
+      warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
+      return;
+    }
     for (const Token& word : replacement.by) replacement.by_text += word.text;
     if (replacement.mode == ReplaceMode::whole &&
         is_partial_word_pattern(replacement)) {

@@ -18,8 +18,10 @@
 //   `debug_lines`), `-` a continuation line, `$` a directive line; any
 //   other character there reads as a blank. The text is columns 8-72;
 //   column 73 on is never read. A line whose first non-blank character
-//   stands in columns 1-6 and starts `*>` is a comment line. Free: the
-//   whole line, of any length. Columns count bytes; a tab is one column.
+//   stands in columns 1-6 and starts `*>` is a comment line. A tab moves
+//   to the next multiple of 8 columns for these rules (a tab then text
+//   starts in column 9). Free: the whole line, of any length; a tab is a
+//   blank.
 // - Directives, in both formats, on a line of their own (its first
 //   non-blank character, or in fixed format the first of the text area):
 //   `>>SOURCE [FORMAT] [IS] FREE|FIXED` (blanks allowed after `>>`, any
@@ -38,7 +40,7 @@
 // - `*>` starts a comment that runs to the end of the line, anywhere
 //   outside a literal, in both formats.
 // - Separators: blank, tab, comma, semicolon, control characters; a
-//   period followed by a blank or the end of the line (a period token,
+//   period followed by a blank, `=` or the end of the line (a period token,
 //   elsewhere part of its word, as in 1.5); parentheses (tokens of their
 //   own); `==` (the pseudo-text delimiter, always a word of its own, so
 //   `=` never joins a word). A quote ends a word, except after X, Z, N,

@@ -7,82 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cobol/reader_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
 namespace {
 
-using testing::ScratchDirectory;
-using testing::write_file;
-
-// The tokens as one line: words as written, literals in quotes ('..'),
-// other literals with an x in front (x'..'), a cut token with a ~ behind.
-std::string shown(const Token& token) {
-  std::string text;
-  switch (token.kind) {
-    case TokenKind::word:
-    case TokenKind::period:
-    case TokenKind::open_parenthesis:
-    case TokenKind::close_parenthesis:
-      text = token.text;
-      break;
-    case TokenKind::literal:
-      text = "'" + token.text + "'";
-      break;
-    case TokenKind::other_literal:
-      text = "x'" + token.text + "'";
-      break;
-  }
-  if (token.cut) text += "~";
-  return text;
-}
-
-struct Read {
-  bool opened = false;
-  std::string tokens;                 // shown, joined by blanks
-  std::string positions;              // file:line:column of each token, joined
-  std::vector<std::string> warnings;  // FILE:LINE: message
-  TokenReader reader;
-};
-
-void read_all(Read& read, const std::string& path,
-              const ReadOptions& options = {}) {
-  auto cache = make_copybook_cache();
-  read.opened = open_source(read.reader, path, path, options, *cache);
-  Token token;
-  while (next_token(read.reader, token)) {
-    if (!read.tokens.empty()) read.tokens += ' ';
-    read.tokens += shown(token);
-    if (!read.positions.empty()) read.positions += ' ';
-    read.positions += std::to_string(token.position.file) + ":" +
-                      std::to_string(token.position.line) + ":" +
-                      std::to_string(token.position.column);
-  }
-  for (const Warning& warning : read.reader.warnings) {
-    read.warnings.push_back(warning.file + ":" + std::to_string(warning.line) +
-                            ": " + warning.message);
-  }
-}
-
-// The tokens of `text` as the only file of a scratch directory.
-std::string tokens_of(std::string_view text, const ReadOptions& options = {}) {
-  ScratchDirectory scratch;
-  write_file(scratch / "P.cbl", text);
-  Read read;
-  read_all(read, scratch / "P.cbl", options);
-  return read.tokens;
-}
-
-// A fixed-format line: columns 1-6 blank, the indicator, then the text.
-std::string fixed(std::string_view text, char indicator = ' ') {
-  return "      " + std::string(1, indicator) + std::string(text) + "\n";
-}
-
-ReadOptions with_format(SourceFormat format) {
-  ReadOptions options;
-  options.format = format;
-  return options;
-}
+using namespace testing;
 
 TEST(FixedFormat, AreasAndIndicators) {
   struct Case {
@@ -113,6 +44,30 @@ TEST(FixedFormat, AreasAndIndicators) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::fixed)));
+  }
+}
+
+TEST(FixedFormat, TabsStopEveryEightColumns) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+    std::string positions;  // byte columns
+  };
+  const Case cases[] = {
+      {"\tMOVE A.\n", "MOVE A .", "0:1:2 0:1:7 0:1:8"},
+      {"000100\tCALL X.\n", "CALL X .", "0:1:8 0:1:13 0:1:14"},
+      {"      *\tCALL X.\n", "", ""},
+      {"  " + std::string(9, '\t') + "CALL X.\n", "", ""},  // column 73
+      {"\t\t\t\t\t\t\t\tX\n", "X", "0:1:9"},                // column 65
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_all(read, scratch / "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    EXPECT_EQ(c.positions, read.positions);
   }
 }
 

@@ -18,10 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -30,6 +31,7 @@ namespace {
 using testing::directory_entries;
 using testing::read_file;
 using testing::ScratchDirectory;
+using testing::without_time;
 using testing::write_file;
 
 enum class Stdout : std::uint8_t { pipe, closed, broken_pipe };
@@ -81,7 +83,7 @@ BinaryRun run_binary(const std::string& directory,
     err_pipe[0] = open_terminal(terminal_name);
     err_pipe[1] = -1;
     if (err_pipe[0] < 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
+      result.status = -2;  // the caller skips: no terminal to run on
       return result;
     }
   }
@@ -169,11 +171,6 @@ BinaryRun run_binary(const std::string& directory,
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-std::string without_time(const std::string& err) {
-  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
-                            "T s\n");
 }
 
 std::vector<std::string> sorted_entries(const std::string& directory) {
@@ -297,6 +294,8 @@ TEST_F(GraphBinary, WhatAnUnprivilegedUserCannotReadOrWrite) {
   write_file(scratch / "src/locked/HIDDEN.cbl", program_source("HIDDEN", {}));
   ASSERT_EQ(0, ::chmod((scratch / "src/locked").c_str(), 0));
   ASSERT_EQ(0, ::mkdir((scratch / "ro").c_str(), 0555));
+  write_file(scratch / "secret.cbl", program_source("SECRET", {}));
+  ASSERT_EQ(0, ::chmod((scratch / "secret.cbl").c_str(), 0));
   BinaryOptions options;
   options.unprivileged = true;
 
@@ -307,6 +306,12 @@ TEST_F(GraphBinary, WhatAnUnprivilegedUserCannotReadOrWrite) {
   const BinaryRun all =
       run_binary(scratch.path(), {"-q", "src/MAIN.cbl", "src/SUB.cbl"});
   EXPECT_EQ(all.out, walked.out);  // the rest of the tree is read
+
+  const BinaryRun unreadable =
+      run_binary(scratch.path(), {"-q", "secret.cbl", "src/MAIN.cbl"}, options);
+  EXPECT_EQ(1, unreadable.status);
+  EXPECT_EQ("secret.cbl: cannot open: Permission denied\n", unreadable.err);
+  EXPECT_NE(std::string::npos, unreadable.out.find("MAIN,SUB,call"));
 
   const BinaryRun unwritable = run_binary(
       scratch.path(), {"-q", "-o", "ro/out.csv", "src/SUB.cbl"}, options);
@@ -324,7 +329,11 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
   ASSERT_EQ(0, ::symlink("LOOPA.cbl", (root + "/LOOPB.cbl").c_str()));
   ASSERT_EQ(0, ::mkfifo((root + "/FIFO.cbl").c_str(), 0644));
   ASSERT_EQ(0, ::symlink("/dev/zero", (root + "/ZERO.cbl").c_str()));
-  write_file(root + "/a b\nc\xfe.cbl", program_source("ODD", {"MAIN"}));
+  write_file(root + "/a b\nc\xfe.cbl",
+             "       PROGRAM-ID. ODD.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY NOPE.\n"
+             "           CALL 'MAIN'.\n");
   BinaryOptions options;
   options.timeout_seconds = 20;
   const BinaryRun run = run_binary(scratch.path(), {"-q", "src"}, options);
@@ -336,10 +345,13 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
       "symbolic links; skipped\n"
       "src/LOOPB.cbl: symbolic link cannot be followed: Too many levels of "
       "symbolic links; skipped\n"
-      "src/ZERO.cbl: not a regular file; skipped\n",
+      "src/ZERO.cbl: not a regular file; skipped\n"
+      "src/a b\\x0Ac\\xFE.cbl:3: copybook NOPE not found\n",
       run.err);
   // Every output line is one line: the newline in the name is escaped.
-  EXPECT_EQ(std::string::npos, run.out.find("a b\nc"));
+  EXPECT_NE(std::string::npos,
+            run.out.find("ODD,MAIN,call,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
+      << run.out;
 }
 
 TEST_F(GraphBinary, NamedFifoDoesNotBlock) {
@@ -379,6 +391,10 @@ TEST_F(GraphBinary, OutputIsTheSameForEveryThreadCount) {
     EXPECT_EQ(0, eight.status);
     EXPECT_EQ(one.out, eight.out);
     EXPECT_EQ(one.err, eight.err);
+    // A heading, 900 calls of the generated programs, MAIN's call of SUB.
+    if (std::string_view(format) == "calls") {
+      EXPECT_EQ(902, std::count(one.out.begin(), one.out.end(), '\n'));
+    }
   }
   const BinaryRun one = run_binary(scratch.path(), {"-j1", "src"});
   const BinaryRun eight = run_binary(scratch.path(), {"-j8", "src"});
@@ -389,6 +405,7 @@ TEST_F(GraphBinary, ProgressOnlyOnATerminalAndErasedBeforeTheSummary) {
   BinaryOptions terminal;
   terminal.err_on_terminal = true;
   const BinaryRun run = run_binary(scratch.path(), {"src"}, terminal);
+  if (run.status == -2) GTEST_SKIP() << "no pseudo-terminal";
   EXPECT_EQ(0, run.status);
   // Whatever the progress line showed (a quick run shows none), the last
   // one is erased before the summary, which stands at the start of a line.

@@ -4,6 +4,13 @@
 
 namespace tabulon {
 
+std::string program_line(std::string_view text) {
+  std::string line = "tabulon-graph: ";
+  line += text;
+  line += '\n';
+  return line;
+}
+
 std::string escaped_for_message(std::string_view text) {
   return escape_text(text);
 }

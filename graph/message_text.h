@@ -11,6 +11,10 @@
 
 namespace tabulon {
 
+// "tabulon-graph: " + text + "\n": a message that names no file. `text`
+// is taken as it is: whatever it quotes is escaped already.
+std::string program_line(std::string_view text);
+
 // `text` escaped to one line of valid UTF-8, between apostrophes, as GNU
 // tools quote an argument: 'dir/a b.cbl'.
 std::string quoted_for_message(std::string_view text);

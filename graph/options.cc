@@ -51,11 +51,14 @@ const option LONG_OPTIONS[] = {
 // every message comes from here, through the caller's sink.
 constexpr char SHORT_OPTIONS[] = ":I:o:j:q";
 
-struct FormatName {
+// The values an option takes by name, in the order its message lists them.
+template <typename Value>
+struct NamedValue {
   std::string_view name;
-  OutputFormat format;
+  Value value;
 };
-constexpr std::array<FormatName, 6> FORMAT_NAMES{{
+
+constexpr std::array<NamedValue<OutputFormat>, 6> FORMAT_NAMES{{
     {"calls", OutputFormat::calls},
     {"edges", OutputFormat::edges},
     {"matrix", OutputFormat::matrix},
@@ -64,29 +67,37 @@ constexpr std::array<FormatName, 6> FORMAT_NAMES{{
     {"json", OutputFormat::json},
 }};
 
-struct SourceFormatName {
-  std::string_view name;
-  SourceFormat format;
-};
-constexpr std::array<SourceFormatName, 3> SOURCE_FORMAT_NAMES{{
+constexpr std::array<NamedValue<SourceFormat>, 3> SOURCE_FORMAT_NAMES{{
     {"fixed", SourceFormat::fixed},
     {"free", SourceFormat::free},
     {"auto", SourceFormat::automatic},
 }};
 
-std::string error_line(std::string_view text) {
-  std::string line(PROGRAM_NAME);
-  line += ": ";
-  line += text;
-  line += '\n';
-  return line;
-}
-
 std::string invalid_argument(std::string_view value, std::string_view option,
                              std::string_view why) {
-  return error_line("invalid argument " + quoted_for_message(value) +
-                    " for '--" + std::string(option) + "'; " +
-                    std::string(why));
+  return program_line("invalid argument " + quoted_for_message(value) +
+                      " for '--" + std::string(option) + "'; " +
+                      std::string(why));
+}
+
+// Sets `value` to the table's value named `argument`; otherwise false with
+// `message` listing the names.
+template <typename Value, std::size_t SIZE>
+bool take_named(const std::array<NamedValue<Value>, SIZE>& table,
+                const char* argument, std::string_view option, Value& value,
+                std::string& message) {
+  std::string names;
+  for (const NamedValue<Value>& entry : table) {
+    if (entry.name == argument) {
+      value = entry.value;
+      return true;
+    }
+    names += names.empty() ? "'" : ", '";
+    names += entry.name;
+    names += '\'';
+  }
+  message = invalid_argument(argument, option, "valid arguments are " + names);
+  return false;
 }
 
 const option* long_option_named(std::string_view name) {
@@ -110,15 +121,15 @@ const option* long_option_with_value(int value) {
 std::string refused_option(std::string_view argument, int short_option) {
   if (argument.substr(0, 2) != "--") {
     const char letter[2] = {static_cast<char>(short_option), '\0'};
-    return error_line("invalid option -- " + quoted_for_message(letter));
+    return program_line("invalid option -- " + quoted_for_message(letter));
   }
   std::string_view name = argument.substr(2);
   const bool has_value = name.find('=') != std::string_view::npos;
   name = name.substr(0, name.find('='));
   if (const option* exact = long_option_named(name);
       exact != nullptr && has_value && exact->has_arg == no_argument) {
-    return error_line("option '--" + std::string(name) +
-                      "' doesn't allow an argument");
+    return program_line("option '--" + std::string(name) +
+                        "' doesn't allow an argument");
   }
   std::string possibilities;
   int matches = 0;
@@ -133,14 +144,14 @@ std::string refused_option(std::string_view argument, int short_option) {
     }
   }
   if (matches == 1 && has_value && match->has_arg == no_argument) {
-    return error_line("option '--" + std::string(match->name) +
-                      "' doesn't allow an argument");
+    return program_line("option '--" + std::string(match->name) +
+                        "' doesn't allow an argument");
   }
   if (matches > 1) {
-    return error_line("option " + quoted_for_message(argument) +
-                      " is ambiguous; possibilities:" + possibilities);
+    return program_line("option " + quoted_for_message(argument) +
+                        " is ambiguous; possibilities:" + possibilities);
   }
-  return error_line("unrecognized option " + quoted_for_message(argument));
+  return program_line("unrecognized option " + quoted_for_message(argument));
 }
 
 std::string missing_argument(std::string_view argument, int short_option) {
@@ -150,11 +161,11 @@ std::string missing_argument(std::string_view argument, int short_option) {
         entry != nullptr
             ? entry->name
             : std::string(argument.substr(2, argument.find('=') - 2));
-    return error_line("option '--" + name + "' requires an argument");
+    return program_line("option '--" + name + "' requires an argument");
   }
   const char letter[2] = {static_cast<char>(short_option), '\0'};
-  return error_line("option requires an argument -- " +
-                    quoted_for_message(letter));
+  return program_line("option requires an argument -- " +
+                      quoted_for_message(letter));
 }
 
 bool parse_jobs(const char* text, unsigned& jobs) {
@@ -206,16 +217,8 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       }
       return true;
     case FORMAT:
-      for (const FormatName& entry : FORMAT_NAMES) {
-        if (entry.name == argument) {
-          options.output.format = entry.format;
-          return true;
-        }
-      }
-      message = invalid_argument(argument, "format",
-                                 "valid arguments are 'calls', 'edges', "
-                                 "'matrix', 'quickfix', 'dot', 'json'");
-      return false;
+      return take_named(FORMAT_NAMES, argument, "format", options.output.format,
+                        message);
     case CALLERS:
     case CALLEES:
       if (*argument == '\0') {
@@ -237,16 +240,8 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.output.uncalled = true;
       return true;
     case SOURCE_FORMAT:
-      for (const SourceFormatName& entry : SOURCE_FORMAT_NAMES) {
-        if (entry.name == argument) {
-          options.read.format = entry.format;
-          return true;
-        }
-      }
-      message = invalid_argument(argument, "source-format",
-                                 "valid arguments are 'fixed', 'free', "
-                                 "'auto'");
-      return false;
+      return take_named(SOURCE_FORMAT_NAMES, argument, "source-format",
+                        options.read.format, message);
     case DEBUG_LINES:
       options.read.debug_lines = true;
       return true;
@@ -309,13 +304,13 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
   if (version) return CommandOutcome::version;
   for (int index = optind; index < argc; ++index) {
     if (*argv[index] == '\0') {
-      message = error_line("invalid PATH ''");
+      message = program_line("invalid PATH ''");
       return CommandOutcome::usage_error;
     }
     options.paths.emplace_back(argv[index]);
   }
   if (options.paths.empty()) {
-    message = error_line("missing PATH operand");
+    message = program_line("missing PATH operand");
     return CommandOutcome::usage_error;
   }
   return CommandOutcome::run;

@@ -32,14 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds PROGRESS_DELAY{500};
 constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
 
-std::string program_line(std::string_view text) {
-  std::string line(PROGRAM_NAME);
-  line += ": ";
-  line += text;
-  line += '\n';
-  return line;
-}
-
 // What a failed write of the document to standard output shows, as GNU
 // tools word it.
 std::string write_error_line(int error) {
@@ -112,18 +104,21 @@ void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
 
 // Shows the warnings of every source in source order; "copybook NAME not
 // found" once per name (compared as program names are) for the whole run.
+// One write for all of them: a tree can give thousands.
 void show_file_warnings(const std::vector<FileResult>& results,
                         RunCounts& counts, OutputSink& err) {
   std::set<std::string> missing;
+  std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
       if (!warning.missing_copybook.empty() &&
           !missing.insert(program_key(warning.missing_copybook)).second) {
         continue;
       }
-      (void)write_to_sink(err, warning_line(warning));
+      text += warning_line(warning);
     }
   }
+  (void)write_to_sink(err, text);
   counts.missing_copybooks = missing.size();
 }
 
@@ -140,11 +135,12 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     }
     return EXIT_USAGE_ERROR;
   }
+  std::string walk_warnings;
   for (const WalkWarning& warning : walk.warnings) {
-    (void)write_to_sink(err, escaped_for_message(display_path(warning.path)) +
-                                 ": " + escaped_for_message(warning.text) +
-                                 "\n");
+    walk_warnings += escaped_for_message(display_path(warning.path)) + ": " +
+                     escaped_for_message(warning.text) + "\n";
   }
+  (void)write_to_sink(err, walk_warnings);
   bool failed = walk.incomplete;
 
   const std::vector<RunSource> sources = sort_sources(walk.sources);
@@ -167,9 +163,11 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   show_file_warnings(results, counts, err);
 
   const CallGraph graph = build_call_graph(std::move(results));
+  std::string graph_warnings;
   for (const Warning& warning : graph.warnings) {
-    (void)write_to_sink(err, warning_line(warning));
+    graph_warnings += warning_line(warning);
   }
+  (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 
   std::string document;

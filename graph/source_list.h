@@ -33,7 +33,10 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // whatever order the threads finished in. A path of PATH_MAX bytes or
 // more, which no system call takes by name, is read as
 // /proc/self/fd/N/NAME with N its directory, opened component by
-// component; the results still show its display path. `progress` as for
+// component and kept open until all are read (so each N names one
+// directory for the whole run); the results still show its display path.
+// Such a directory that cannot be opened (no descriptor left) leaves the
+// source to fail by name, with the reader's warning. `progress` as for
 // run_in_pool.
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,

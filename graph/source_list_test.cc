@@ -1,11 +1,13 @@
 #include "graph/source_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -65,7 +67,73 @@ TEST_F(SourceList, ResultsStandAtTheIndexOfTheirSource) {
   }
 }
 
+// A program whose one call comes from BOOK.cpy beside it.
+std::string program_copying_book(const std::string& name) {
+  return "       PROGRAM-ID. " + name +
+         ".\n"
+         "       PROCEDURE DIVISION.\n"
+         "           COPY BOOK.\n";
+}
+
+TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
+  struct Case {
+    std::string top;
+    std::string component;
+    std::size_t length;
+    std::string callee;
+  };
+  // Two trees deeper than PATH_MAX, each with its own BOOK.cpy: a
+  // copybook must come from its own source's directory, even when the
+  // two are read one after the other by one thread.
+  const Case cases[] = {
+      {"t4000", "d", 4000, "NEAR"},
+      {"t9000a", std::string(250, 'a'), 9000, "FIRST"},
+      {"t9000b", std::string(250, 'b'), 9000, "SECOND"},
+  };
+  std::vector<WalkedSource> walked;
+  for (const Case& c : cases) {
+    const std::string bottom = testing::make_deep_tree(
+        c.top, c.component, c.length,
+        {{"MAIN.cbl", program_copying_book("M" + c.callee)},
+         {"BOOK.cpy", "           CALL '" + c.callee + "'.\n"}});
+    walked.push_back(WalkedSource{bottom + "/MAIN.cbl", false});
+  }
+  const std::vector<RunSource> sources = sort_sources(walked);
+  const std::vector<FileResult> results =
+      scan_sources(sources, ReadOptions{}, 1, {});
+  ASSERT_EQ(3u, results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(cases[i].top);
+    const std::string directory =
+        sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
+    EXPECT_FALSE(results[i].read_failed);
+    EXPECT_TRUE(results[i].warnings.empty());
+    ASSERT_EQ(1u, results[i].calls.size());
+    const CallRecord& call = results[i].calls[0];
+    EXPECT_EQ(cases[i].callee, call.target);
+    EXPECT_EQ(directory + "BOOK.cpy", call.at.file);
+    ASSERT_EQ(1u, call.copy_chain.size());
+    EXPECT_EQ(sources[i].display, call.copy_chain[0].file);
+    ASSERT_EQ(1u, results[i].programs.size());
+    EXPECT_EQ(sources[i].display, results[i].programs[0].defined_at.file);
+  }
+  for (const Case& c : cases) testing::remove_deep_tree(c.top);
+}
+
 TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/GONE.cbl", "       PROGRAM-ID. GONE.\n");
+  write_file("src/KEPT.cbl", "       PROGRAM-ID. KEPT.\n");
+  const std::vector<RunSource> sources =
+      sort_sources(walk_paths({"src"}, {"cbl"}).sources);
+  ASSERT_EQ(2u, sources.size());
+  ASSERT_EQ(0, ::unlink("src/GONE.cbl"));  // between listing and opening
+  const std::vector<FileResult> results =
+      scan_sources(sources, ReadOptions{}, 1, {});
+  EXPECT_TRUE(results[0].read_failed);
+  EXPECT_FALSE(read_failure_counts(sources[0]));
+  EXPECT_FALSE(results[1].read_failed);
+
   write_file("here.cbl", "");
   EXPECT_TRUE(read_failure_counts(RunSource{"here.cbl", "here.cbl", false}));
   EXPECT_FALSE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false}));

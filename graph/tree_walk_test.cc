@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -210,46 +211,6 @@ TEST_F(TreeWalk, HundredThousandFilesInOneDirectory) {
   EXPECT_TRUE(result.warnings.empty());
 }
 
-// Builds a chain of directories named `component` below the current
-// directory by descriptors (mkdir by path would stop at PATH_MAX), with a
-// source at the bottom; returns the relative path of the source.
-std::string deep_tree(const std::string& component, std::size_t length) {
-  std::string path = component;
-  int descriptor = ::open(".", O_RDONLY | O_DIRECTORY);
-  while (path.size() + component.size() + 1 + 6 < length) {
-    EXPECT_EQ(0, ::mkdirat(descriptor, component.c_str(), 0755));
-    const int child =
-        ::openat(descriptor, component.c_str(), O_RDONLY | O_DIRECTORY);
-    ::close(descriptor);
-    descriptor = child;
-    path += "/" + component;
-  }
-  EXPECT_EQ(0, ::mkdirat(descriptor, component.c_str(), 0755));
-  const int bottom =
-      ::openat(descriptor, component.c_str(), O_RDONLY | O_DIRECTORY);
-  const int file =
-      ::openat(bottom, "A.cbl", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  EXPECT_GE(file, 0);
-  ::close(file);
-  ::close(bottom);
-  ::close(descriptor);
-  return path + "/A.cbl";
-}
-
-// Removes what deep_tree made, by descriptors as well.
-void remove_deep_tree(int parent, const std::string& name) {
-  const int descriptor =
-      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (descriptor < 0) {
-    ::unlinkat(parent, name.c_str(), 0);
-    return;
-  }
-  ::unlinkat(descriptor, "A.cbl", 0);
-  remove_deep_tree(descriptor, name);
-  ::close(descriptor);
-  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
 TEST_F(TreeWalk, PathsOfFourThousandBytesAndBeyondPathMax) {
   struct Case {
     std::string component;
@@ -262,14 +223,13 @@ TEST_F(TreeWalk, PathsOfFourThousandBytesAndBeyondPathMax) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const std::string expected = deep_tree(c.component, c.length);
-    EXPECT_GT(expected.size() + c.component.size() + 8, c.length);
-    const WalkResult result = walk_paths({c.component}, DEFAULT_EXTENSIONS);
-    EXPECT_EQ(std::vector<std::string>{expected}, source_paths(result));
+    const std::string bottom =
+        testing::make_deep_tree("top", c.component, c.length, {{"A.cbl", ""}});
+    const WalkResult result = walk_paths({"top"}, DEFAULT_EXTENSIONS);
+    EXPECT_EQ(std::vector<std::string>{bottom + "/A.cbl"},
+              source_paths(result));
     EXPECT_TRUE(result.warnings.empty());
-    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
-    remove_deep_tree(here, c.component);
-    ::close(here);
+    testing::remove_deep_tree("top");
   }
 }
 

@@ -80,10 +80,11 @@
 //             "copy_chain" as in calls.
 //
 // With --uncalled the document lists the programs of the tree that no call
-// of another program reaches, in name order:
+// of another program reaches (a program called only by itself is listed),
+// in name order:
 //   calls, edges, matrix  CSV, heading program,file,line; one row per
 //                         definition.
-//   quickfix  FILE:LINE: PROGRAM (uncalled)
+//   quickfix  FILE:LINE: PROGRAM (uncalled), in file and line order.
 //   dot       the programs as boxes, no edges.
 //   json      the same object, "calls" empty.
 #pragma once

@@ -1,0 +1,1 @@
+       01  :TAG:-PGM  PIC X(8) VALUE 'SUBA'.

@@ -1,0 +1,3 @@
+       PROGRAM-ID. HIDDEN.
+       PROCEDURE DIVISION.
+           CALL 'SUBA'.

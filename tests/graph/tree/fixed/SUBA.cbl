@@ -1,0 +1,7 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. SUBA.
+       AUTHOR. J. O'Grady.
+       PROCEDURE DIVISION.
+           DISPLAY 'IN SUBA'.
+           CALL 'SUBC'.
+           GOBACK.

@@ -1,0 +1,4 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. suba.
+       PROCEDURE DIVISION.
+           GOBACK.
