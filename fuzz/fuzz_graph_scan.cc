@@ -18,7 +18,11 @@
 //
 // An input whose first byte has its high bit set is a mode byte, not
 // data: bits 0-1 choose the source format (auto, fixed, free, auto) and
-// bit 2 makes debugging lines code.
+// bit 2 makes debugging lines code. Bit 3 puts blanks in front of the
+// source so that the reader's buffer ends inside it: the next byte B
+// places the edge 16 * B + 1 bytes into the source's own text, behind
+// blank lines, or with bit 4 behind one blank line that long (a line
+// longer than the buffer).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +40,23 @@ namespace {
 using namespace tabulon;
 
 constexpr std::size_t PIECE_LIMIT = 8;
+// The reader's buffer: SOURCE_BUFFER_SIZE in cobol/text_lexer.h.
+constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t BLANK_LINE_WIDTH = 80;
+
+// Blanks that end `offset` bytes before the reader's buffer does.
+std::string padding(std::size_t offset, bool one_line) {
+  const std::size_t size = READ_BUFFER_SIZE - offset;
+  std::string text(size, ' ');
+  if (!one_line) {
+    for (std::size_t at = BLANK_LINE_WIDTH - 1; at < size;
+         at += BLANK_LINE_WIDTH) {
+      text[at] = '\n';
+    }
+    text.back() = '\n';
+  }
+  return text;
+}
 
 [[noreturn]] void fail(const char* what) {
   fuzzing::fail("fuzz_graph_scan", what);
@@ -140,20 +161,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   ReadOptions options;
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string pad;
   if (!input.empty() && (data[0] & 0x80) != 0) {
     static constexpr SourceFormat FORMATS[] = {
         SourceFormat::automatic, SourceFormat::fixed, SourceFormat::free,
         SourceFormat::automatic};
-    options.format = FORMATS[data[0] & 3];
-    options.debug_lines = (data[0] & 4) != 0;
+    const std::uint8_t mode = data[0];
+    options.format = FORMATS[mode & 3];
+    options.debug_lines = (mode & 4) != 0;
     input.remove_prefix(1);
+    if ((mode & 8) != 0 && !input.empty()) {
+      pad = padding(
+          16 * static_cast<std::size_t>(static_cast<std::uint8_t>(input[0])) +
+              1,
+          (mode & 16) != 0);
+      input.remove_prefix(1);
+    }
   }
   const std::vector<fuzzing::Piece> pieces =
       fuzzing::split_pieces(input, PIECE_LIMIT);
 
   scratch.clear();
   const std::string copy_directory = scratch.root + "/copy";
-  if (!scratch.write("SRC.cbl", pieces[0].bytes)) fail("no source written");
+  if (!scratch.write("SRC.cbl", pad + pieces[0].bytes)) {
+    fail("no source written");
+  }
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const std::string name = fuzzing::safe_relative_path(pieces[i].name, 1);
     if (name.empty()) continue;
