@@ -25,7 +25,8 @@
 //   unit that the end of the file ends unless it is the last unit opened
 //   and holds none (the one unit of a file needs no END PROGRAM). An END
 //   PROGRAM naming no open unit ends the innermost one, with a warning.
-// - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name.
+// - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name;
+//   `SET pointer TO ENTRY 'name'` adds none.
 // - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL
 //   and its target, STATIC, STDCALL, WINAPI, PASCAL, CDECL and FASTCALL
 //   are skipped, and so is any word directly followed by a literal (a
@@ -37,15 +38,18 @@
 //   PROGRAM-ID ends it too, with the warning "EXEC block without
 //   END-EXEC" at the EXEC, and a LINK or XCTL read up to there still
 //   counts. A LINK or XCTL without a readable PROGRAM(...) is `malformed`.
+//   A CALL inside any EXEC block (EXEC SQL CALL) is no call.
 // - Literals of a data name come from the VALUE (VALUES) clause of a
 //   level 01-49, 77 or 78 entry, from `MOVE literal TO` it, and from
 //   `MOVE constant TO` it, where the constant has a VALUE literal and is
 //   the receiver of no MOVE of the unit. Other statements (SET,
 //   INITIALIZE, READ INTO...) give no literals and change no constant.
-//   A qualified or subscripted name counts as its data name. The
-//   literals of one call come in the order their VALUE or MOVE stands in
-//   the source; a literal equal to an earlier one (case-insensitively)
-//   is left out.
+//   A qualified or subscripted name counts as its data name. Data
+//   entries are read outside the PROCEDURE DIVISION; the receivers of a
+//   MOVE end at a period, a literal or a verb. The literals of one call
+//   come in the order their VALUE or MOVE stands in the source (for a
+//   constant, its MOVE); a literal equal to an earlier one
+//   (case-insensitively, trailing blanks dropped) is left out.
 #pragma once
 
 #include <cstdint>

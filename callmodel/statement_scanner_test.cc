@@ -328,6 +328,27 @@ TEST(DynamicTargets, GivesOneRecordPerDistinctLiteralInSourceOrder) {
       calls_text(scan_tokens(tokens_of(text))));
 }
 
+TEST(DynamicTargets, KeepsManyLiteralsDistinct) {
+  // More literals than a name's facts are looked through one by one,
+  // each moved twice in different case, and among them a constant whose
+  // value is one of them.
+  std::string text = "01 K VALUE 'S3'.\nPROCEDURE DIVISION.\nCALL P.\n";
+  std::string expected;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 1; i <= 12; ++i) {
+      const std::string literal = (round == 0 ? "S" : "s") + std::to_string(i);
+      text += "MOVE '" + literal + "' TO P.\n";
+      if (round == 0) {
+        expected += "T>" + literal + " dynamic P<move T.cbl:" +
+                    std::to_string(3 + i + (i > 6 ? 1 : 0)) + " @3:1; ";
+      }
+      if (i == 6) text += "MOVE K TO P.\n";
+    }
+  }
+  const FileResult result = scan_tokens(tokens_of(text));
+  EXPECT_EQ(expected.substr(0, expected.size() - 2), calls_text(result));
+}
+
 TEST(DynamicTargets, ResolvesWithinTheUnitOfTheCall) {
   const UnitCase c = {
       "PROGRAM-ID. A.\n01 P VALUE 'FROM-A'.\nPROCEDURE DIVISION.\n"

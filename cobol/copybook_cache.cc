@@ -109,6 +109,7 @@ std::string search(CopybookCacheState& state, std::string_view name,
 }
 
 void load(CopybookText& copybook, const std::string& path) {
+  copybook.display = display_path(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     copybook.error = errno;
@@ -144,6 +145,7 @@ void load(CopybookText& copybook, const std::string& path) {
   text.shrink_to_fit();
   const std::size_t block = std::min(held, SOURCE_BUFFER_SIZE);
   copybook.binary = std::memchr(text.data(), '\0', block) != nullptr;
+  copybook.format = detect_source_format({text.data(), block});
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct CopybookText {
   int error = 0;        // errno when it could not be read
   bool binary = false;  // NUL bytes in its first block
   std::string text;
+  std::string display;  // display_path of its path, made once per run
+  SourceFormat format = SourceFormat::fixed;  // detected from its text
   dev_t device = 0;  // with `inode`, the file's identity for cycles
   ino_t inode = 0;
 };

@@ -250,6 +250,28 @@ TEST(CopyReplacing, Forms) {
   }
 }
 
+TEST(CopyReplacing, LookingPastTheEndOfACopybookFindsTheEndAgain) {
+  // The last line is a comment: looking for more tokens after it must
+  // not read it as code.
+  struct Case {
+    std::string copy;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"COPY X.", "EXEC END ."},
+      {"COPY X REPLACING ==EXEC SQL== BY ==Y==.", "EXEC END ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    ScratchDirectory scratch;
+    write_file(scratch / "X.cpy", fixed("EXEC") + fixed("CALL Y.", '*'));
+    write_file(scratch / "P.cbl", fixed(c.copy) + fixed("END."));
+    Read read;
+    read_in(read, scratch, "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+  }
+}
+
 TEST(CopyReplacing, AppliesToItsOwnCopybookAndSpansLines) {
   ScratchDirectory scratch;
   write_file(scratch / "X.cpy", fixed("A.") + fixed("COPY Y.") + fixed("A."));
@@ -463,6 +485,40 @@ TEST(BadInput, CopybooksThatMultiplyAreBounded) {
   EXPECT_EQ(0u, read.warnings[0].find("L9.cpy:"));
   EXPECT_NE(std::string::npos, read.warnings[0].find(message));
   EXPECT_EQ(" END .", read.tokens.substr(read.tokens.size() - 6));
+}
+
+TEST(BadInput, IncompleteReplacing) {
+  struct Case {
+    std::string replacing;
+    std::string tokens;
+    std::string warning;
+  };
+  const std::string pair =
+      "P.cbl:1: REPLACING pair without BY or without its second operand";
+  const Case cases[] = {
+      {"A C.", "A B . END .", pair},
+      {"A BY .", "A B . END .", pair},
+      {"==A== ==B==.", "A B . == B == . END .", pair},  // kept as text
+      {"==A== TO B.", "A B . TO B . END .", pair},
+      {"LEADING ==A B== BY ==C==.", "A B . END .",
+       "P.cbl:1: LEADING or TRAILING needs a single word to replace"},
+      // Without its period the COPY takes the next sentence for a pair.
+      {"A BY C", "C B .", pair},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacing);
+    ScratchDirectory scratch;
+    write_file(scratch / "X.cpy", fixed("A B."));
+    write_file(scratch / "P.cbl",
+               fixed("COPY X REPLACING " + c.replacing) + fixed("END."));
+    Read read;
+    read_in(read, scratch, "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    const std::vector<std::string> warnings =
+        c.warning.empty() ? std::vector<std::string>{}
+                          : std::vector<std::string>{c.warning};
+    EXPECT_EQ(warnings, read.warnings);
+  }
 }
 
 TEST(BadInput, ReplacingOperandsAreBounded) {

@@ -88,15 +88,10 @@ std::string_view name_at(const char* s, const char* e) {
   return {s, static_cast<std::size_t>(q - s)};
 }
 
-// Past the blanks at `s`. Most runs are one or two bytes; longer runs of
-// spaces (the indentation of fixed-format code) go eight bytes at a time:
-// the first byte that is not a space is the lowest non-zero byte of the
-// word XOR eight spaces.
-inline const char* skip_spaces(const char* s, const char* e) {
-  for (int i = 0; i < 2; ++i) {
-    if (s == e || !is_blank(*s)) return s;
-    ++s;
-  }
+// Past a run of blanks; spaces go eight bytes at a time: the first byte
+// that is not a space is the lowest non-zero byte of the word XOR eight
+// spaces.
+const char* skip_long_spaces(const char* s, const char* e) {
   constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
   if constexpr (std::endian::native == std::endian::little) {
     while (e - s >= 8) {
@@ -112,6 +107,16 @@ inline const char* skip_spaces(const char* s, const char* e) {
   }
   while (s < e && is_blank(*s)) ++s;
   return s;
+}
+
+// Past the blanks at `s`. Most runs are one or two bytes; longer ones are
+// the indentation of fixed-format code.
+[[gnu::always_inline]] inline const char* skip_spaces(const char* s,
+                                                      const char* e) {
+  if (s == e || !is_blank(*s)) return s;
+  ++s;
+  if (s == e || !is_blank(*s)) return s;
+  return skip_long_spaces(s + 1, e);
 }
 
 std::uint32_t saturated(std::uint64_t value) {
@@ -137,15 +142,18 @@ void append_blanks(Token& token, std::size_t count) {
   token.text.append(count, ' ');
 }
 
-inline SourcePosition position_at(const Lexer& lexer, const char* at) {
-  if (lexer.expanded_line) {
-    const auto column = static_cast<std::size_t>(at - lexer.expanded.data());
-    return {lexer.file, saturated(lexer.line_number),
-            lexer.expanded_bytes[column < FIXED_TEXT_END ? column
-                                                         : FIXED_TEXT_END - 1] +
-                1,
-            lexer.chain};
-  }
+SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
+  const auto column = static_cast<std::size_t>(at - lexer.expanded.data());
+  return {lexer.file, saturated(lexer.line_number),
+          lexer.expanded_bytes[column < FIXED_TEXT_END ? column
+                                                       : FIXED_TEXT_END - 1] +
+              1,
+          lexer.chain};
+}
+
+[[gnu::always_inline]] inline SourcePosition position_at(const Lexer& lexer,
+                                                         const char* at) {
+  if (lexer.expanded_line) return expanded_position_at(lexer, at);
   return {lexer.file, saturated(lexer.line_number),
           saturated(lexer.piece_column +
                     static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
@@ -181,7 +189,7 @@ bool next_piece_of_line(Lexer& lexer) {
 }
 
 // True while text is left in the current line.
-inline bool more(Lexer& lexer) {
+[[gnu::always_inline]] inline bool more(Lexer& lexer) {
   return lexer.p < lexer.end || next_piece_of_line(lexer);
 }
 
@@ -345,6 +353,9 @@ void expand_tabs(Lexer& lexer) {
 bool load_line(Lexer& lexer) {
   LinePiece piece;
   for (;;) {
+    // A skipped line leaves nothing to read, also once the file ends, so
+    // that every later call finds the end again.
+    drop_rest_of_line(lexer);
     while (lexer.input.in_line) {  // the unread rest of the last line
       if (!next_line_piece(lexer.input, piece)) return false;
     }
@@ -417,7 +428,8 @@ void note_word(Lexer& lexer, const Token& token) {
 bool emit_period(Lexer& lexer, Token& token, const SourcePosition& at) {
   token.kind = TokenKind::period;
   token.cut = false;
-  token.text.assign(1, '.');
+  token.text.clear();
+  token.text.push_back('.');
   token.position = at;
   if (lexer.last_word == COMMENT_PARAGRAPH && lexer.identification) {
     lexer.comment_entry = true;
@@ -530,7 +542,9 @@ LineInput::~LineInput() {
 
 void bind_file_input(LineInput& input, int fd) {
   input.fd = fd;
-  input.storage = std::make_unique<char[]>(SOURCE_BUFFER_SIZE);
+  // Not value-initialised: only bytes that a read filled are ever looked
+  // at.
+  input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
   input.data = input.storage.get();
   input.begin = 0;
   input.end = 0;
@@ -688,7 +702,45 @@ bool lex_token(Lexer& lexer, Token& token) {
     return emit_period(lexer, token, lexer.period_position);
   }
   for (;;) {
-    lexer.p = skip_spaces(lexer.p, lexer.end);
+    // The common word, which ends inside the current piece at a blank, a
+    // parenthesis or a period before a blank, is read here with the
+    // cursor in registers: every write into the token's string could
+    // alias the lexer's fields, so the slower path reloads them often.
+    const char* p = skip_spaces(lexer.p, lexer.end);
+    const char* const end = lexer.end;
+    if (p < end && byte_class(*p) == WORD) {
+      const char* q = p + 1;
+      while (q < end && byte_class(*q) == WORD) ++q;
+      const std::size_t size = static_cast<std::size_t>(q - p);
+      if (q < end && size <= TOKEN_TEXT_LIMIT) {
+        const std::uint8_t stop = byte_class(*q);
+        const bool period = stop == PERIOD && (q + 1 < end ? ends_period(q[1])
+                                                           : lexer.piece_last);
+        if (stop == BLANK || stop == OPEN || stop == CLOSE || stop == EQUAL ||
+            period) {
+          token.kind = TokenKind::word;
+          token.cut = false;
+          token.position = position_at(lexer, p);
+          if (period) {
+            lexer.pending_period = true;
+            lexer.period_position = position_at(lexer, q);
+            ++q;
+          }
+          lexer.p = q;
+          token.text.clear();
+          token.text.append(p, size);
+          const char first = upper(*p);
+          if (first == 'I' || first == 'D' || first == 'E' || first == 'P' ||
+              lexer.identification) {
+            note_word(lexer, token);
+          } else {
+            lexer.last_word = OTHER_WORD;
+          }
+          return true;
+        }
+      }
+    }
+    lexer.p = p;
     if (!more(lexer)) {
       if (!load_line(lexer)) return false;
       continue;
@@ -696,10 +748,6 @@ bool lex_token(Lexer& lexer, Token& token) {
     const char* at = lexer.p;
     const char c = *at;
     const std::uint8_t kind = byte_class(c);
-    if (kind == WORD) {
-      start_token(lexer, token, TokenKind::word, at);
-      return lex_word(lexer, token);
-    }
     switch (kind) {
       case BLANK:
         ++lexer.p;
@@ -717,7 +765,8 @@ bool lex_token(Lexer& lexer, Token& token) {
                     c == '(' ? TokenKind::open_parenthesis
                              : TokenKind::close_parenthesis,
                     at);
-        token.text.assign(1, c);
+        token.text.clear();
+        token.text.push_back(c);
         ++lexer.p;
         lexer.last_word = OTHER_WORD;
         return true;
@@ -728,7 +777,8 @@ bool lex_token(Lexer& lexer, Token& token) {
           ++lexer.p;
           token.text.assign("==");
         } else {
-          token.text.assign(1, '=');
+          token.text.clear();
+          token.text.push_back('=');
         }
         lexer.last_word = OTHER_WORD;
         return true;
@@ -744,7 +794,8 @@ bool lex_token(Lexer& lexer, Token& token) {
           drop_rest_of_line(lexer);
           continue;
         }
-        token.text.assign(1, c);
+        token.text.clear();
+        token.text.push_back(c);
         return lex_word(lexer, token);
       }
       default:

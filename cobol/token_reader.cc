@@ -165,19 +165,21 @@ void skip_raw(Level& level, std::size_t count, Token& scratch) {
   }
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
-  if (a.kind == TokenKind::word) {
-    if (a.text.size() != b.text.size()) return false;
-    for (std::size_t i = 0; i < a.text.size(); ++i) {
-      char x = a.text[i];
-      char y = b.text[i];
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-      if (x != y) return false;
-    }
-    return true;
-  }
+  if (a.kind == TokenKind::word) return same_ignoring_case(a.text, b.text);
   return a.text == b.text;
 }
 
@@ -250,17 +252,14 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   }
   const auto [known, added] = state.file_numbers.emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
-  if (added) reader.files.push_back(display_path(path));
+  if (added) reader.files.push_back(text->display);
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
   auto level = std::make_unique<Level>();
   bind_memory_input(level->lexer.input, text->text);
   SourceFormat format = state.options.format;
-  if (format == SourceFormat::automatic) {
-    format = detect_source_format(
-        std::string_view(text->text).substr(0, SOURCE_BUFFER_SIZE));
-  }
+  if (format == SourceFormat::automatic) format = text->format;
   start_lexer(level->lexer, format, state.options.debug_lines, file, chain,
               reader.warnings, reader.files[file]);
   level->directory = directory_of(path);
@@ -319,6 +318,8 @@ bool is_partial_word_pattern(const Replacement& replacement) {
          only.text.front() == ':' && only.text.back() == ':';
 }
 
+const std::string INCOMPLETE_PAIR =
+    "REPLACING pair without BY or without its second operand";
 const std::string UNCLOSED_OPERAND =
     "REPLACING operand unterminated or longer than " +
     std::to_string(OPERAND_TOKEN_LIMIT) + " tokens";
@@ -340,14 +341,17 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
       warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
       return;
     }
-    if (!raw_token(level, token)) return;
-    if (!is_word(token, "BY") || !raw_token(level, token)) {
-      warn(reader, level.lexer.file, line, "REPLACING without BY");
-      level.lookahead.push_front(token);
+    if (!raw_token(level, token)) {
+      warn(reader, level.lexer.file, line, INCOMPLETE_PAIR);
       return;
     }
-    if (token.kind == TokenKind::period) {
-      warn(reader, level.lexer.file, line, "REPLACING without BY");
+    const bool by = is_word(token, "BY");
+    if (!by || !raw_token(level, token) || token.kind == TokenKind::period) {
+      warn(reader, level.lexer.file, line, INCOMPLETE_PAIR);
+      // The period still ends the COPY statement; anything else is text.
+      if (!by && token.kind != TokenKind::period) {
+        level.lookahead.push_front(token);
+      }
       return;
     }
     if (!read_operand(level, token, replacement.by, false)) {
@@ -438,11 +442,8 @@ void limit_text(Token& token) {
 }
 
 bool starts_with_word(std::string_view text, std::string_view part) {
-  if (text.size() < part.size()) return false;
-  const Token a{
-      TokenKind::word, false, std::string(text.substr(0, part.size())), {}};
-  const Token b{TokenKind::word, false, std::string(part), {}};
-  return same_token(a, b);
+  return text.size() >= part.size() &&
+         same_ignoring_case(text.substr(0, part.size()), part);
 }
 
 // Replaces every `tag` in the word, ignoring case. True when one was.

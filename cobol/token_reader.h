@@ -81,7 +81,27 @@
 //   start or end of words. A pseudo-text of one word between colons
 //   (==:TAG:==) is replaced inside every word that holds it (:TAG:-REC).
 //   A copybook's REPLACING applies to its own text, not to copybooks it
-//   copies in turn.
+//   copies in turn; words inside literals are never replaced.
+// - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
+//   REPLACING operand ends after 1000 tokens; one source expands at most
+//   64 MiB of copybook text, each expansion counting 4 KiB more.
+//
+// Warnings (FILE is the display path of the file named, LINE 0 when none):
+//   FILE: cannot open: REASON          FILE: not a regular file, not read
+//   FILE: cannot read: REASON          FILE: binary file, not read
+//   FILE:LINE: read error: REASON      FILE:LINE: unterminated literal
+//   FILE:LINE: copybook NAME not found           (missing_copybook NAME)
+//   FILE:LINE: copybook NAME cannot be read: REASON
+//   FILE:LINE: copybook NAME is a binary file, not read
+//   FILE:LINE: copybook NAME copies itself (a COPY cycle), not read
+//   FILE:LINE: copybook NAME nested more than 50 deep, not read
+//   FILE:LINE: copybook NAME not read: the copybooks of this source pass
+//              64 MiB                                (once per source)
+//   FILE:LINE: COPY without a copybook name
+//   FILE:LINE: REPLACING pair without BY or without its second operand
+//   FILE:LINE: REPLACING operand unterminated or longer than 1000 tokens
+//   FILE:LINE: LEADING or TRAILING needs a single word to replace
+// The FILE:LINE of a COPY warning is that of its COPY (or EXEC) word.
 #pragma once
 
 #include <cstdint>
@@ -155,27 +175,34 @@ struct TokenReader {
   // COPY chains, outermost COPY first; index 0 is the empty chain.
   std::vector<std::vector<CopySite>> chains;
   std::vector<Warning> warnings;
-  std::uint64_t line_count = 0;  // physical lines of the source itself
-  bool read_failed = false;      // the source could not be read to its end
-  bool binary = false;           // NUL bytes in its first block: not read
+  // Physical lines of the source itself, once next_token has said false.
+  std::uint64_t line_count = 0;
+  bool read_failed = false;  // the source could not be read to its end
+  bool binary = false;       // NUL bytes in its first block: not read
 
   std::unique_ptr<TokenReaderState> state;
 };
 
-// Opens `path` (the name to open) for reading; `display_path` is how
-// warnings and positions name it. False when it cannot be opened or is
-// binary, with `read_failed` or `binary` set and a warning added.
+// Opens `path` (the name to open) for reading, forgetting whatever
+// `reader` read before; `display_path` is how warnings and positions name
+// it. Only a regular file is read (never a FIFO or device, which could
+// block). False when it cannot be opened, is not a regular file or is
+// binary, with `read_failed` or `binary` set and a warning added; nothing
+// is read then. `cache` must outlive the reading; `options` is copied.
 [[nodiscard]] bool open_source(TokenReader& reader, const std::string& path,
                                const std::string& display_path,
                                const ReadOptions& options,
                                CopybookCache& cache);
 
-// The next token, with COPY expanded. False at the end of the source
-// (and from then on), or when a read fails (`read_failed` set).
+// The next token into `token`, whose string keeps its storage from call
+// to call (no allocation per token once it has grown), with COPY
+// expanded. False at the end of the source (and from then on), or when a
+// read fails (`read_failed` set, a warning added).
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);
 
 // `path` as the outputs show it: relative to the current directory when
-// it lies below it, without a leading "./"; otherwise as given.
+// it lies below it, without a leading "./"; otherwise as given. Asks the
+// system for the current directory only for an absolute path.
 std::string display_path(std::string_view path);
 
 }  // namespace tabulon

@@ -294,3 +294,50 @@ TEST(Positions, LineAndByteColumnOfTheFirstByte) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace testing;
+
+TEST(FixedFormat, LineLongerThanTheBufferKeepsOnlyItsText) {
+  // The rest of a fixed-format line is never read, however long it is.
+  const std::string line =
+      fixed("CALL 'A'" + std::string(200 * 1024, 'X') + "'", ' ');
+  EXPECT_EQ("CALL 'A' " + std::string(57, 'X') + " X . CALL 'B' .",
+            tokens_of(line + fixed("X.") + "\r\n" + fixed("CALL 'B'.\r"),
+                      with_format(SourceFormat::fixed)));
+}
+
+TEST(LineEnds, CrLfAndNoLineEndAtTheEnd) {
+  struct Case {
+    std::string text;
+    SourceFormat format;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"       CALL A.\r\n       CALL 'B\r\n      -    'C'.\r\n",
+       SourceFormat::fixed, "CALL A . CALL 'B" + std::string(58, ' ') + "C' ."},
+      {"CALL A.\r\nCALL B", SourceFormat::free, "CALL A . CALL B"},
+      {"CALL A.\r\r\nCALL B\r", SourceFormat::free, "CALL A . CALL B"},
+      {"", SourceFormat::free, ""},
+      {"\n\n\r\n", SourceFormat::fixed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(c.format)));
+  }
+}
+
+TEST(LineEnds, LineCountIsTheSourcesOwn) {
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy", fixed("A.") + fixed("B.") + fixed("C."));
+  write_file(scratch / "P.cbl", fixed("COPY C.") + "\n" + fixed("X."));
+  Read read;
+  read_all(read, scratch / "P.cbl");
+  EXPECT_EQ("A . B . C . X .", read.tokens);
+  EXPECT_EQ(3u, read.reader.line_count);
+}
+
+}  // namespace
+}  // namespace tabulon

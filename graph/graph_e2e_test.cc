@@ -354,6 +354,34 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
       << run.out;
 }
 
+TEST_F(GraphBinary, DeepPathsAreReadAndShownWhole) {
+  struct Case {
+    std::string top;
+    std::string component;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"deep4000", "d", 4000},                    // 2,000 levels
+      {"deep9000", std::string(240, 'x'), 9000},  // past PATH_MAX
+  };
+  const testing::InDirectory inside(scratch.path());  // the trees' helpers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    const std::string bottom = testing::make_deep_tree(
+        c.top, c.component, c.length,
+        {{"DEEP.cbl", program_source("DEEP", {"SUB"})}});
+    const BinaryRun run =
+        run_binary(scratch.path(), {"-q", "--format=quickfix", c.top, "src"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(bottom +
+                  "/DEEP.cbl:4:12: DEEP -> SUB (call)\n"
+                  "src/MAIN.cbl:4:12: MAIN -> SUB (call)\n",
+              run.out);
+    testing::remove_deep_tree(c.top);
+  }
+}
+
 TEST_F(GraphBinary, NamedFifoDoesNotBlock) {
   ASSERT_EQ(0, ::mkfifo((scratch / "pipe.cbl").c_str(), 0644));
   BinaryOptions options;

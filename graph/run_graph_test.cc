@@ -229,6 +229,16 @@ TEST_F(RunGraph, NamedFifoIsSkippedAndFailsTheRun) {
   EXPECT_TRUE(result.out.starts_with(CSV_HEADER));
 }
 
+TEST_F(RunGraph, BinaryFileIsSkippedWithoutFailingTheRun) {
+  write_file("OBJ.cbl", std::string("\x7f"
+                                    "ELF\0\0\0",
+                                    7));
+  write_file("A.cbl", "");
+  const GraphResult result = run({"-q", "OBJ.cbl", "A.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ("OBJ.cbl: binary file, not read\n", result.err);
+}
+
 TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {
   write_file("A.cbl", "");
   write_file("file", "");
