@@ -15,7 +15,8 @@
 //     every row, 8 for calls and 6 for edges;
 //   - json is one JSON value, valid UTF-8;
 //   - dot is a digraph whose braces and quotes match;
-//   - quickfix lines have FILE:LINE:COLUMN: in them;
+//   - quickfix lines have FILE:LINE:COLUMN: in them, one line per row of
+//     calls, and the counts of edges add up to the rows of calls;
 //   - -j 1 and -j 4 write the same bytes;
 //   - standard error is whole lines too.
 //
@@ -23,8 +24,10 @@
 // data: bit 0 adds --missing, bit 1 --uncalled, bit 2 --unresolved, bit 3
 // --source-format free, bit 4 --debug-lines, bit 5 --callers MAIN, bit 6
 // --callees with the first word of the tree's first copybook name.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +56,12 @@ void check_lines(std::string_view text, const char* what) {
   }
 }
 
-// The field count of each record, or fails when a quote is left open.
-std::vector<std::size_t> csv_field_counts(std::string_view text) {
-  std::vector<std::size_t> counts;
-  std::size_t fields = 1;
+using CsvRecord = std::vector<std::string>;
+
+// The records of a CSV text, or fails when it is not RFC 4180.
+std::vector<CsvRecord> csv_records(std::string_view text) {
+  std::vector<CsvRecord> records;
+  CsvRecord record(1);
   bool quoted = false;
   bool field_start = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -71,8 +76,10 @@ std::vector<std::size_t> csv_field_counts(std::string_view text) {
               text[i + 1] != '\n') {
             fail("CSV: text after a closing quote");
           }
+          continue;
         }
       }
+      record.back().push_back(c);
       continue;
     }
     if (c == '"') {
@@ -80,29 +87,34 @@ std::vector<std::size_t> csv_field_counts(std::string_view text) {
       quoted = true;
       field_start = false;
     } else if (c == ',') {
-      ++fields;
+      record.emplace_back();
       field_start = true;
     } else if (c == '\n') {
-      counts.push_back(fields);
-      fields = 1;
+      records.push_back(std::move(record));
+      record.assign(1, std::string());
       field_start = true;
     } else {
+      record.back().push_back(c);
       field_start = false;
     }
   }
   if (quoted) fail("CSV: a quote left open");
-  return counts;
+  return records;
 }
 
-void check_csv(std::string_view text, std::size_t expected_fields) {
-  const std::vector<std::size_t> counts = csv_field_counts(text);
-  if (counts.empty()) fail("CSV: no header line");
-  if (expected_fields != 0 && counts[0] != expected_fields) {
+std::vector<CsvRecord> check_csv(std::string_view text,
+                                 std::size_t expected_fields) {
+  std::vector<CsvRecord> records = csv_records(text);
+  if (records.empty()) fail("CSV: no header line");
+  if (expected_fields != 0 && records[0].size() != expected_fields) {
     fail("CSV: the header has the wrong field count");
   }
-  for (const std::size_t count : counts) {
-    if (count != counts[0]) fail("CSV: rows of different field counts");
+  for (const CsvRecord& record : records) {
+    if (record.size() != records[0].size()) {
+      fail("CSV: rows of different field counts");
+    }
   }
+  return records;
 }
 
 bool valid_utf8(std::string_view text) {
@@ -360,6 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static constexpr std::string_view FORMATS[] = {"calls",    "edges", "matrix",
                                                  "quickfix", "dot",   "json"};
   std::string calls_output;
+  std::size_t call_count = 0;  // rows of calls
   for (const std::string_view format : FORMATS) {
     std::vector<std::string> args = common;
     args.push_back("--format=" + std::string(format));
@@ -375,15 +388,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     } else if (!plain_document) {
       continue;  // the lists have a layout of their own
     } else if (format == "calls") {
-      check_csv(out, 8);
+      call_count = check_csv(out, 8).size() - 1;
     } else if (format == "edges") {
-      check_csv(out, 6);
+      // Each call counts in exactly one row.
+      const std::vector<CsvRecord> rows = check_csv(out, 6);
+      std::size_t counted = 0;
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string& count = rows[i][3];
+        if (count.empty() || count.size() > 9 ||
+            count.find_first_not_of("0123456789") != std::string::npos ||
+            count == "0") {
+          fail("edges: a count that is no number from 1");
+        }
+        counted += std::strtoul(count.c_str(), nullptr, 10);
+      }
+      if (counted != call_count) fail("edges: the counts are not the calls");
     } else if (format == "matrix") {
       check_csv(out, 0);
     } else if (format == "dot") {
       check_dot(out);
     } else if (format == "quickfix") {
       check_quickfix(out);
+      const auto lines = static_cast<std::size_t>(
+          std::count(result.out.begin(), result.out.end(), '\n'));
+      if (lines != call_count) fail("quickfix: not one line per call");
     }
   }
 
