@@ -148,6 +148,39 @@ void load(CopybookText& copybook, const std::string& path) {
   copybook.format = detect_source_format({text.data(), block});
 }
 
+// Lexes a copybook's text once, keeping its tokens and warnings in the
+// order the lexer gives them.
+void lex_copybook(CopybookText& copybook, SourceFormat format,
+                  bool debug_lines) {
+  Lexer lexer;
+  bind_memory_input(lexer.input, copybook.text);
+  std::vector<Warning> warnings;
+  start_lexer(lexer,
+              format == SourceFormat::automatic ? copybook.format : format,
+              debug_lines, 0, 0, warnings, copybook.display);
+  Token token;
+  std::size_t warned = 0;
+  const auto keep_warnings = [&] {
+    for (; warned < warnings.size(); ++warned) {
+      copybook.warnings.push_back({copybook.tokens.size(),
+                                   warnings[warned].line,
+                                   std::move(warnings[warned].message)});
+    }
+  };
+  while (lex_token(lexer, token)) {
+    keep_warnings();
+    copybook.tokens.push_back(
+        {static_cast<std::uint32_t>(copybook.token_text.size()),
+         static_cast<std::uint32_t>(token.text.size()), token.position.line,
+         token.position.column, token.kind, token.cut});
+    copybook.token_text += token.text;
+  }
+  keep_warnings();
+  copybook.lexed = true;
+  copybook.lexed_format = format;
+  copybook.lexed_debug_lines = debug_lines;
+}
+
 }  // namespace
 
 CopybookCache::CopybookCache()
@@ -185,7 +218,9 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
-                                                  const std::string& path) {
+                                                  const std::string& path,
+                                                  SourceFormat format,
+                                                  bool debug_lines) {
   CopybookCacheState& state = *cache.state;
   std::shared_ptr<CopybookText> copybook;
   {
@@ -194,7 +229,13 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
     if (slot == nullptr) slot = std::make_shared<CopybookText>();
     copybook = slot;
   }
-  std::call_once(copybook->loaded, [&] { load(*copybook, path); });
+  std::call_once(copybook->loaded, [&] {
+    load(*copybook, path);
+    if (copybook->error == 0 && !copybook->binary &&
+        copybook->text.size() <= LEXED_COPYBOOK_LIMIT) {
+      lex_copybook(*copybook, format, debug_lines);
+    }
+  });
   return copybook;
 }
 

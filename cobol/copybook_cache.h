@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,9 +18,33 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cobol/token.h"
 #include "cobol/token_reader.h"
 
 namespace tabulon {
+
+// One token of a copybook as its lexer gave it; the text is
+// `token_text[offset, offset + size)` of its CopybookText.
+struct LexedToken {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  TokenKind kind = TokenKind::word;
+  bool cut = false;
+};
+
+// A warning that lexing a copybook gave, before its token `before`.
+struct LexedWarning {
+  std::size_t before = 0;
+  std::uint32_t line = 0;
+  std::string message;
+};
+
+// Copybooks up to this size are lexed once, when they are read, and each
+// expansion replays their tokens; larger ones are lexed at each use, so
+// that what is kept stays near the size of the text.
+inline constexpr std::size_t LEXED_COPYBOOK_LIMIT = 1024 * 1024;
 
 // A copybook's text as it was when the run read it.
 struct CopybookText {
@@ -30,6 +56,14 @@ struct CopybookText {
   SourceFormat format = SourceFormat::fixed;  // detected from its text
   dev_t device = 0;  // with `inode`, the file's identity for cycles
   ino_t inode = 0;
+  // Its tokens and warnings, when `lexed`, as a lexer in `lexed_format`
+  // (as ReadOptions give it) with `lexed_debug_lines` reads the text.
+  bool lexed = false;
+  SourceFormat lexed_format = SourceFormat::automatic;
+  bool lexed_debug_lines = false;
+  std::string token_text;
+  std::vector<LexedToken> tokens;
+  std::vector<LexedWarning> warnings;
 };
 
 struct CopybookCacheState {
@@ -54,9 +88,12 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
                           const std::vector<std::string>& copy_directories);
 
 // The text of the copybook at `path`, read on the first call for that
-// path and shared from then on.
+// path and shared from then on; lexed then with `format` and
+// `debug_lines` (the first caller's options) when it is small enough.
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
-                                                  const std::string& path);
+                                                  const std::string& path,
+                                                  SourceFormat format,
+                                                  bool debug_lines);
 
 // The directory part of `path`, "" when it has none.
 std::string directory_of(std::string_view path);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -400,6 +401,58 @@ TEST(LongLines, TokensAcrossTheBufferEdge) {
       EXPECT_EQ(c.tokens, read.tokens);
     }
   }
+}
+
+TEST(CopybookCache, ReplayedTokensGiveTheirWarningsInOrder) {
+  ScratchDirectory scratch;
+  write_file(scratch / "X.cpy",
+             fixed("MOVE 'AB") + fixed("COPY NOPE.") + fixed("MOVE \"C"));
+  write_file(scratch / "P.cbl",
+             fixed("COPY X.") + fixed("COPY MISSING.") + fixed("COPY X."));
+  Read read;
+  read_in(read, scratch, "P.cbl");
+  EXPECT_EQ("MOVE 'AB' MOVE 'C' MOVE 'AB' MOVE 'C'", read.tokens);
+  const std::vector<std::string> expected = {
+      "X.cpy:1: unterminated literal", "X.cpy:2: copybook NOPE not found",
+      "X.cpy:3: unterminated literal", "P.cbl:2: copybook MISSING not found",
+      "X.cpy:1: unterminated literal", "X.cpy:2: copybook NOPE not found",
+      "X.cpy:3: unterminated literal"};
+  EXPECT_EQ(expected, read.warnings);
+}
+
+TEST(CopybookCache, LargeCopybooksAndOtherOptionsAreLexedAtEachUse) {
+  ScratchDirectory scratch;
+  // Over the size up to which a copybook's tokens are kept.
+  std::string big = fixed("FIRST");
+  while (big.size() <= 1024 * 1024) big += fixed("comment", '*');
+  big += fixed("LAST 'X");
+  write_file(scratch / "BIG.cpy", big);
+  write_file(scratch / "D.cpy", fixed("SHOWN.", 'D') + fixed("ALWAYS."));
+  write_file(scratch / "P.cbl",
+             fixed("COPY BIG.") + fixed("COPY D.") + fixed("COPY BIG."));
+  auto cache = make_copybook_cache();
+  InDirectory here(scratch.path());
+  std::string seen[2];
+  for (int debug = 0; debug < 2; ++debug) {
+    TokenReader reader;
+    ReadOptions options;
+    options.debug_lines = debug == 1;
+    ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", options, *cache));
+    Token token;
+    while (next_token(reader, token)) seen[debug] += shown(token) + " ";
+    const auto last_line =
+        static_cast<std::uint32_t>(std::count(big.begin(), big.end(), '\n'));
+    ASSERT_EQ(2u, reader.warnings.size());
+    for (const Warning& warning : reader.warnings) {
+      EXPECT_EQ("BIG.cpy", warning.file);
+      EXPECT_EQ(last_line, warning.line);
+      EXPECT_EQ("unterminated literal", warning.message);
+    }
+  }
+  EXPECT_EQ("FIRST LAST 'X' ALWAYS . FIRST LAST 'X' ", seen[0]);
+  // The cache was filled with the first reader's options; the second
+  // reader's debugging lines are code all the same.
+  EXPECT_EQ("FIRST LAST 'X' SHOWN . ALWAYS . FIRST LAST 'X' ", seen[1]);
 }
 
 TEST(CopybookCache, ReadOnceAndSharedByThreads) {

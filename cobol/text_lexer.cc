@@ -43,6 +43,19 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 
 constexpr std::array<std::uint8_t, 256> BYTE_CLASSES = make_byte_classes();
 
+// The first letters of the words that the comment-entry rules look at
+// outside an IDENTIFICATION DIVISION (ID..., DATA, DIVISION, ENVIRONMENT,
+// PROCEDURE, PROGRAM-ID).
+constexpr std::array<bool, 256> make_noted_first_bytes() {
+  std::array<bool, 256> noted{};
+  for (const char c : {'I', 'D', 'E', 'P', 'i', 'd', 'e', 'p'}) {
+    noted[static_cast<unsigned char>(c)] = true;
+  }
+  return noted;
+}
+
+constexpr std::array<bool, 256> NOTED_FIRST_BYTES = make_noted_first_bytes();
+
 inline std::uint8_t byte_class(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
@@ -144,7 +157,7 @@ void append_blanks(Token& token, std::size_t count) {
 
 SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
   const auto column = static_cast<std::size_t>(at - lexer.expanded.data());
-  return {lexer.file, saturated(lexer.line_number),
+  return {lexer.file, lexer.line,
           lexer.expanded_bytes[column < FIXED_TEXT_END ? column
                                                        : FIXED_TEXT_END - 1] +
               1,
@@ -154,7 +167,7 @@ SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
 [[gnu::always_inline]] inline SourcePosition position_at(const Lexer& lexer,
                                                          const char* at) {
   if (lexer.expanded_line) return expanded_position_at(lexer, at);
-  return {lexer.file, saturated(lexer.line_number),
+  return {lexer.file, lexer.line,
           saturated(lexer.piece_column +
                     static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
           lexer.chain};
@@ -307,7 +320,7 @@ LineKind classify_free_line(Lexer& lexer, const char* e) {
 // A comment-entry goes on until a line that shows the next paragraph or
 // division: in fixed format any text in area A; in both formats a line
 // that starts with an IDENTIFICATION DIVISION paragraph name, PROGRAM-ID,
-// END (of END PROGRAM) or a division header.
+// END (of END PROGRAM), COPY, or a division or section header.
 bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   if (lexer.format == SourceFormat::fixed) {
     const char* area_a = line_start + 7;
@@ -321,11 +334,12 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   const std::string_view word = name_at(s, lexer.end);
   if (word.empty()) return false;
   if (is_comment_paragraph(word) || same_word(word, "PROGRAM-ID") ||
-      same_word(word, "END")) {
+      same_word(word, "END") || same_word(word, "COPY")) {
     return true;
   }
   const char* n = skip_spaces(s + word.size(), lexer.end);
-  return same_word(name_at(n, lexer.end), "DIVISION");
+  const std::string_view next = name_at(n, lexer.end);
+  return same_word(next, "DIVISION") || same_word(next, "SECTION");
 }
 
 // A fixed-format line with tabs, read from its expansion.
@@ -361,6 +375,7 @@ bool load_line(Lexer& lexer) {
     }
     if (!next_line_piece(lexer.input, piece)) return false;
     ++lexer.line_number;
+    lexer.line = saturated(lexer.line_number);
     lexer.piece_column = 0;
     take_piece(lexer, piece);
     lexer.expanded_line = false;
@@ -729,8 +744,7 @@ bool lex_token(Lexer& lexer, Token& token) {
           lexer.p = q;
           token.text.clear();
           token.text.append(p, size);
-          const char first = upper(*p);
-          if (first == 'I' || first == 'D' || first == 'E' || first == 'P' ||
+          if (NOTED_FIRST_BYTES[static_cast<unsigned char>(*p)] ||
               lexer.identification) {
             note_word(lexer, token);
           } else {

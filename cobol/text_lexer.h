@@ -89,6 +89,7 @@ struct Lexer {
   std::string display;
 
   std::uint64_t line_number = 0;  // of the line being read
+  std::uint32_t line = 0;         // the same, as positions give it
   const char* p = nullptr;        // next byte of the text to read
   const char* end = nullptr;      // end of the current piece's text
   const char* piece_start = nullptr;

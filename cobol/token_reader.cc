@@ -74,6 +74,11 @@ struct Level {
   std::string directory;  // searched first for the copybooks it names
   std::vector<Replacement> replacements;
   std::shared_ptr<const CopybookText> text;  // a copybook's text
+  // Set when the copybook's tokens are replayed from `text` rather than
+  // lexed: the next token and the next warning to give.
+  const CopybookText* replay = nullptr;
+  std::size_t replay_token = 0;
+  std::size_t replay_warning = 0;
   dev_t device = 0;
   ino_t inode = 0;
   TokenQueue lookahead;  // tokens lexed, not yet looked at
@@ -138,12 +143,40 @@ bool is_delimiter(const Token& token) {
   return token.kind == TokenKind::word && token.text == "==";
 }
 
+void replay_warnings(Level& level) {
+  const CopybookText& text = *level.replay;
+  for (; level.replay_warning < text.warnings.size() &&
+         text.warnings[level.replay_warning].before <= level.replay_token;
+       ++level.replay_warning) {
+    const LexedWarning& warning = text.warnings[level.replay_warning];
+    level.lexer.warnings->push_back(
+        {level.lexer.display, warning.line, warning.message, {}});
+  }
+}
+
+// The next token of the level's file, lexed or replayed, with the
+// warnings that lexing it gives.
+bool lex_level(Level& level, Token& token) {
+  if (level.replay == nullptr) return lex_token(level.lexer, token);
+  const CopybookText& text = *level.replay;
+  if (level.replay_warning < text.warnings.size()) replay_warnings(level);
+  if (level.replay_token == text.tokens.size()) return false;
+  const LexedToken& lexed = text.tokens[level.replay_token++];
+  token.kind = lexed.kind;
+  token.cut = lexed.cut;
+  token.text.clear();
+  token.text.append(text.token_text.data() + lexed.offset, lexed.size);
+  token.position = {level.lexer.file, lexed.line, lexed.column,
+                    level.lexer.chain};
+  return true;
+}
+
 bool raw_token(Level& level, Token& token) {
   if (!level.lookahead.empty()) {
     level.lookahead.pop_front(token);
     return true;
   }
-  return lex_token(level.lexer, token);
+  return lex_level(level, token);
 }
 
 // The raw token `i` places ahead, or nullptr at the end of the file. The
@@ -151,7 +184,7 @@ bool raw_token(Level& level, Token& token) {
 Token* peek_raw(Level& level, std::size_t i) {
   while (level.lookahead.count <= i) {
     Token& slot = level.lookahead.push_back();
-    if (!lex_token(level.lexer, slot)) {
+    if (!lex_level(level, slot)) {
       level.lookahead.drop_back();
       return nullptr;
     }
@@ -214,7 +247,8 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     }
     return false;
   }
-  std::shared_ptr<const CopybookText> text = copybook_text(*state.cache, path);
+  std::shared_ptr<const CopybookText> text = copybook_text(
+      *state.cache, path, state.options.format, state.options.debug_lines);
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -262,6 +296,10 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   if (format == SourceFormat::automatic) format = text->format;
   start_lexer(level->lexer, format, state.options.debug_lines, file, chain,
               reader.warnings, reader.files[file]);
+  if (text->lexed && text->lexed_format == state.options.format &&
+      text->lexed_debug_lines == state.options.debug_lines) {
+    level->replay = text.get();
+  }
   level->directory = directory_of(path);
   level->replacements = std::move(replacements);
   level->device = text->device;

@@ -59,7 +59,7 @@
 //   every following line until one that shows the next paragraph: in
 //   fixed format one with text in area A (columns 8-11); in both formats
 //   one that starts with one of those paragraph names, PROGRAM-ID, END,
-//   or a word followed by DIVISION.
+//   COPY, or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
@@ -149,7 +149,12 @@ struct CopybookCacheState;
 
 // The copybooks of a run, each read from disk once and shared, read-only,
 // by every thread. Safe to use from several threads at once. One cache
-// serves readers that share the same `copy_directories`.
+// serves readers that share the same `copy_directories` (searches are
+// remembered with them). A copybook of up to 1 MiB is also kept as the
+// tokens that the first reader's `format` and `debug_lines` give, which
+// later COPYs replay; a reader with other options lexes its text anew.
+// Display paths of copybooks are made when they are read, so the current
+// directory must not change during a run.
 class CopybookCache {
  public:
   CopybookCache();

@@ -263,6 +263,12 @@ TEST(CommentEntries, AreSkipped) {
            fixed("    DATA DIVISION."),
        "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR . SECURITY . DATA "
        "DIVISION ."},
+      // A COPY or a section header ends it in any column.
+      {head + fixed("    AUTHOR. O'Hara.") + fixed("    COPY ENVDIV."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR ."},
+      {">>SOURCE FREE\nPROGRAM-ID. P.\nAUTHOR. O'Hara.\n"
+       "WORKING-STORAGE SECTION.\n",
+       "PROGRAM-ID . P . AUTHOR . WORKING-STORAGE SECTION ."},
       // Outside the IDENTIFICATION DIVISION AUTHOR is a word like any.
       {fixed("PROCEDURE DIVISION.") + fixed("MOVE X TO AUTHOR.") +
            fixed("CALL 'Y'."),
