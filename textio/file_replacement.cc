@@ -90,34 +90,6 @@ class SignalsHeld {
   sigset_t previous;
 };
 
-FileStatus status_of_error(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return STATUS_NO_ACCESS;
-    case ENOENT:
-    case ENOTDIR:
-      return STATUS_NO_SUCH_DIRECTORY;
-    case EISDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-      return STATUS_NOT_A_FILE;
-    case EMFILE:
-    case ENFILE:
-      return STATUS_TOO_MANY_FILES;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return STATUS_BAD_NAME;
-    case ENOSPC:
-    case EDQUOT:
-      return STATUS_DISK_FULL;
-    default:
-      return STATUS_SYSTEM_ERROR;
-  }
-}
-
 // The field's name as the text files take it: up to the first space or
 // NUL, "\" as "/". False when it is empty or longer than FILE_NAME_LIMIT.
 [[nodiscard]] bool form_target_path(
@@ -144,7 +116,7 @@ FileStatus status_of_error(int error) {
   struct stat info {};
   if (::lstat(path, &info) != 0) {
     if (errno == ENOENT) return true;  // the create tells a missing directory
-    status = status_of_error(errno);
+    status = status_of_system_error(errno);
     return false;
   }
   if (S_ISLNK(info.st_mode)) {
@@ -218,7 +190,7 @@ std::uint64_t next_random(std::uint64_t& state) {
     if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
-  status = status_of_error(errno);
+  status = status_of_system_error(errno);
   return -1;
 }
 
@@ -291,7 +263,7 @@ void close_replacing_output(FileReplacement& replacement, TextFile& file,
   // file would have refused the open by name above.
   if (replacement.keeps_target_permissions &&
       ::fchmod(replacement.own_descriptor, replacement.permissions) != 0) {
-    file.status = status_of_error(errno);
+    file.status = status_of_system_error(errno);
     end_replacement(replacement, true);
     return;
   }
@@ -303,7 +275,7 @@ void close_replacing_output(FileReplacement& replacement, TextFile& file,
     if (renamed) {
       temporary_pending = 0;
     } else {
-      file.status = status_of_error(errno);
+      file.status = status_of_system_error(errno);
     }
   }
   end_replacement(replacement, !renamed);

@@ -29,34 +29,6 @@ using PathBuffer = std::array<char, FILE_NAME_LIMIT + 1>;
   return length > 0;
 }
 
-FileStatus status_of_open_error(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return STATUS_NO_ACCESS;
-    case ENOENT:
-    case ENOTDIR:
-      return STATUS_NO_SUCH_DIRECTORY;
-    case EISDIR:
-    case ENXIO:
-    case ENODEV:
-      return STATUS_NOT_A_FILE;
-    case EMFILE:
-    case ENFILE:
-      return STATUS_TOO_MANY_FILES;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return STATUS_BAD_NAME;
-    case ENOSPC:
-    case EDQUOT:
-      return STATUS_DISK_FULL;
-    default:
-      return STATUS_SYSTEM_ERROR;
-  }
-}
-
 // ENOENT says only that some part of the path is missing; "35" is kept for
 // a missing file in a directory that exists.
 bool directory_of_exists(const PathBuffer& path) {
@@ -173,6 +145,38 @@ void put_output(TextFile& file, const char* data, std::size_t size) {
 
 }  // namespace
 
+FileStatus status_of_system_error(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return STATUS_NO_ACCESS;
+    case ENOENT:
+    case ENOTDIR:
+      return STATUS_NO_SUCH_DIRECTORY;
+    // ENXIO and ENODEV: a FIFO without a reader, a device without its
+    // driver. EEXIST and ENOTEMPTY: a rename onto a directory.
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+    case EEXIST:
+    case ENOTEMPTY:
+      return STATUS_NOT_A_FILE;
+    case EMFILE:
+    case ENFILE:
+      return STATUS_TOO_MANY_FILES;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return STATUS_BAD_NAME;
+    case ENOSPC:
+    case EDQUOT:
+      return STATUS_DISK_FULL;
+    default:
+      return STATUS_SYSTEM_ERROR;
+  }
+}
+
 void bind_text_file(TextFile& file, std::span<const char> name_field,
                     std::span<char> record) {
   file.name_field = name_field;
@@ -220,7 +224,7 @@ void open_text_input(TextFile& file) {
     const int error = errno;
     file.status = (error == ENOENT && directory_of_exists(path))
                       ? STATUS_NO_SUCH_FILE
-                      : status_of_open_error(error);
+                      : status_of_system_error(error);
     return;
   }
   std::uint64_t size = 0;
@@ -239,7 +243,7 @@ void open_text_output(TextFile& file) {
       ::open(path.data(),
              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) {
-    file.status = status_of_open_error(errno);
+    file.status = status_of_system_error(errno);
     return;
   }
   std::uint64_t size = 0;
@@ -247,7 +251,7 @@ void open_text_output(TextFile& file) {
   if (::ftruncate(descriptor, 0) != 0) {
     const int error = errno;
     ::close(descriptor);
-    file.status = status_of_open_error(error);
+    file.status = status_of_system_error(error);
     return;
   }
   leave_open(file, descriptor, OpenMode::output);

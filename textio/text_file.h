@@ -53,6 +53,11 @@ inline constexpr FileStatus STATUS_SYSTEM_ERROR{{'9', 'X'}};
 constexpr bool is_end_of_file(FileStatus s) { return s.code[0] == '1'; }
 constexpr bool is_system_error(FileStatus s) { return s.code[0] == '9'; }
 
+// The "9" status for a system call on a file that failed with `error` (an
+// errno value): an open, a create, a stat, a rename. A write's failure has
+// statuses of its own (STATUS_DISK_FULL, STATUS_WRITE_ERROR).
+[[nodiscard]] FileStatus status_of_system_error(int error);
+
 // The bytes that the line rules treat apart; the bytes below
 // FIRST_PLAIN_BYTE are the control bytes.
 namespace text_bytes {
