@@ -24,13 +24,13 @@ constexpr unsigned PERMISSION_BITS = 0777;
 // What the signal handler removes: a copy of the temporary file's name,
 // valid while temporary_pending is set. Only one replacement is under way
 // at a time in a process.
-char pending_name[REPLACEMENT_NAME_LENGTH];
+FilePath pending_name;
 volatile sig_atomic_t temporary_pending = 0;
 struct sigaction previous_actions[SIGNAL_COUNT];
 bool handler_installed[SIGNAL_COUNT];
 
 void remove_temporary_and_end(int signal_number) {
-  if (temporary_pending) ::unlink(pending_name);
+  if (temporary_pending) ::unlink(pending_name.data());
   // SA_RESETHAND has put the default action back; the signal raised again
   // stays blocked until this handler returns and then ends the process
   // with the status that the signal gives.
@@ -89,22 +89,6 @@ class SignalsHeld {
  private:
   sigset_t previous;
 };
-
-// The field's name as the text files take it: up to the first space or
-// NUL, "\" as "/". False when it is empty or longer than FILE_NAME_LIMIT.
-[[nodiscard]] bool form_target_path(
-    std::span<const char> field,
-    std::array<char, REPLACEMENT_NAME_LENGTH>& path) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ' &&
-         field[length] != '\0') {
-    if (length == FILE_NAME_LIMIT) return false;
-    path[length] = field[length] == '\\' ? '/' : field[length];
-    ++length;
-  }
-  path[length] = '\0';
-  return length > 0;
-}
 
 // Looks at what the target's name holds now. False, with the status, when
 // it may not be replaced; otherwise notes the permission bits of a regular
@@ -222,7 +206,7 @@ void open_replacing_output(FileReplacement& replacement, TextFile& file,
     file.status = STATUS_ALREADY_OPEN;
     return;
   }
-  if (!form_target_path(target_field, replacement.target_path)) {
+  if (!form_file_path(target_field, replacement.target_path)) {
     file.status = STATUS_BAD_NAME;
     return;
   }
@@ -231,8 +215,8 @@ void open_replacing_output(FileReplacement& replacement, TextFile& file,
     const SignalsHeld held;
     replacement.own_descriptor = create_temporary(replacement, file.status);
     if (replacement.own_descriptor < 0) return;
-    std::memcpy(pending_name, replacement.temporary_name.data(),
-                REPLACEMENT_NAME_LENGTH);
+    std::memcpy(pending_name.data(), replacement.temporary_name.data(),
+                pending_name.size());
     temporary_pending = 1;
     install_handlers();
   }

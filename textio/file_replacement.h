@@ -26,13 +26,11 @@
 
 namespace tabulon {
 
-// The name of the temporary file, NUL terminated: the TextFile is bound
-// to it, so it must stay where it is while the file is open.
-inline constexpr std::size_t REPLACEMENT_NAME_LENGTH = FILE_NAME_LIMIT + 1;
-
 struct FileReplacement {
-  std::array<char, REPLACEMENT_NAME_LENGTH> temporary_name{};
-  std::array<char, REPLACEMENT_NAME_LENGTH> target_path{};
+  // The TextFile is bound to the temporary name, so it must stay where it
+  // is while the file is open.
+  FilePath temporary_name{};
+  FilePath target_path{};
   // The target's permission bits, which the new file takes at the rename;
   // without a regular file to replace it keeps those of its create.
   bool keeps_target_permissions = false;

@@ -12,29 +12,12 @@ namespace {
 
 using namespace text_bytes;
 
-using PathBuffer = std::array<char, FILE_NAME_LIMIT + 1>;
-
-// The name is the field's text up to its first space or NUL. A longer name
-// than the buffer holds is refused rather than cut: a cut name can be the
-// name of some other file.
-[[nodiscard]] bool form_path(std::span<const char> field, PathBuffer& path) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ' &&
-         field[length] != '\0') {
-    if (length == FILE_NAME_LIMIT) return false;
-    path[length] = field[length] == '\\' ? '/' : field[length];
-    ++length;
-  }
-  path[length] = '\0';
-  return length > 0;
-}
-
 // ENOENT says only that some part of the path is missing; "35" is kept for
 // a missing file in a directory that exists.
-bool directory_of_exists(const PathBuffer& path) {
+bool directory_of_exists(const FilePath& path) {
   const char* slash = std::strrchr(path.data(), '/');
   if (slash == nullptr) return true;  // the current directory
-  PathBuffer directory{};
+  FilePath directory{};
   const std::size_t length =
       slash == path.data() ? 1 : static_cast<std::size_t>(slash - path.data());
   std::memcpy(directory.data(), path.data(), length);
@@ -145,6 +128,18 @@ void put_output(TextFile& file, const char* data, std::size_t size) {
 
 }  // namespace
 
+bool form_file_path(std::span<const char> field, FilePath& path) {
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != ' ' &&
+         field[length] != '\0') {
+    if (length == FILE_NAME_LIMIT) return false;
+    path[length] = field[length] == '\\' ? '/' : field[length];
+    ++length;
+  }
+  path[length] = '\0';
+  return length > 0;
+}
+
 FileStatus status_of_system_error(int error) {
   switch (error) {
     case EACCES:
@@ -190,12 +185,12 @@ namespace {
 
 // What both opens check first: the file is closed, and its name field
 // holds a whole name. Leaves the status when either fails.
-[[nodiscard]] bool prepare_open(TextFile& file, PathBuffer& path) {
+[[nodiscard]] bool prepare_open(TextFile& file, FilePath& path) {
   if (file.mode != OpenMode::closed) {
     file.status = STATUS_ALREADY_OPEN;
     return false;
   }
-  if (!form_path(file.name_field, path)) {
+  if (!form_file_path(file.name_field, path)) {
     file.status = STATUS_BAD_NAME;
     return false;
   }
@@ -214,7 +209,7 @@ namespace {
 }  // namespace
 
 void open_text_input(TextFile& file) {
-  PathBuffer path;
+  FilePath path;
   if (!prepare_open(file, path)) return;
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
   // nothing for the regular files that are read.
@@ -234,7 +229,7 @@ void open_text_input(TextFile& file) {
 }
 
 void open_text_output(TextFile& file) {
-  PathBuffer path;
+  FilePath path;
   if (!prepare_open(file, path)) return;
   // Without O_TRUNC first: a FIFO or device of this name is refused before
   // anything is emptied. O_NONBLOCK keeps a FIFO without a reader from
@@ -432,8 +427,8 @@ void close_text_file(TextFile& file) {
 }
 
 bool remove_text_file(const TextFile& file) {
-  PathBuffer path;
-  if (file.mode != OpenMode::closed || !form_path(file.name_field, path)) {
+  FilePath path;
+  if (file.mode != OpenMode::closed || !form_file_path(file.name_field, path)) {
     return false;
   }
   return ::unlink(path.data()) == 0 || errno == ENOENT;

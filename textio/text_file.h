@@ -94,6 +94,16 @@ inline constexpr std::size_t BYTE_BUFFER_SIZE = 128 * 1024;
 inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
 inline constexpr std::size_t LOAD_OVERRUN = PLAIN_LINES_OVERRUN;
 
+// A file's name as the system takes it, NUL terminated.
+using FilePath = std::array<char, FILE_NAME_LIMIT + 1>;
+
+// Forms the name that a name field holds: its text up to the first space
+// or NUL, with "\" taken as "/". Returns false, and leaves `path`
+// unspecified, for an empty name or one longer than FILE_NAME_LIMIT: a
+// name is refused rather than cut, since a cut name can be the name of
+// some other file.
+[[nodiscard]] bool form_file_path(std::span<const char> field, FilePath& path);
+
 enum class OpenMode : std::uint8_t { closed, input, output };
 
 struct TextFile {
