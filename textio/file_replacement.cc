@@ -132,7 +132,7 @@ std::uint64_t next_random(std::uint64_t& state) {
 // on any existing entry, a link included, so no other file is written.
 // While it is written, a file that replaces another is readable by its
 // owner alone: the target's bits, which may be narrower than the umask
-// gives, go on at the rename.
+// gives, go on just before the rename.
 [[nodiscard]] int create_temporary(FileReplacement& replacement,
                                    FileStatus& status) {
   constexpr std::string_view LETTERS{
@@ -179,23 +179,12 @@ std::uint64_t next_random(std::uint64_t& state) {
 }
 
 // Ends the replacement: the temporary file removed unless it was renamed,
-// the handlers and the descriptor given back.
+// the handlers given back.
 void end_replacement(FileReplacement& replacement, bool remove_temporary) {
-  {
-    const SignalsHeld held;
-    if (remove_temporary) ::unlink(replacement.temporary_name.data());
-    temporary_pending = 0;
-    restore_handlers();
-  }
-  if (replacement.own_descriptor >= 0) ::close(replacement.own_descriptor);
-  replacement.own_descriptor = -1;
-}
-
-[[nodiscard]] bool same_file(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  const SignalsHeld held;
+  if (remove_temporary) ::unlink(replacement.temporary_name.data());
+  temporary_pending = 0;
+  restore_handlers();
 }
 
 }  // namespace
@@ -211,43 +200,39 @@ void open_replacing_output(FileReplacement& replacement, TextFile& file,
     return;
   }
   if (!check_target(replacement, file.status)) return;
+  int descriptor = -1;
   {
     const SignalsHeld held;
-    replacement.own_descriptor = create_temporary(replacement, file.status);
-    if (replacement.own_descriptor < 0) return;
+    descriptor = create_temporary(replacement, file.status);
+    if (descriptor < 0) return;
     std::memcpy(pending_name.data(), replacement.temporary_name.data(),
                 pending_name.size());
     temporary_pending = 1;
     install_handlers();
   }
 
+  // The file is written through the descriptor of its create, never
+  // opened again by its name: another entry put under that name in the
+  // meantime is never written.
   bind_text_file(file, replacement.temporary_name, file.record);
-  open_text_output(file);
-  if (file.status != STATUS_OK) {
-    end_replacement(replacement, true);
-    return;
-  }
-  if (!same_file(file.descriptor, replacement.own_descriptor)) {
-    // Someone put another entry under the temporary name between the
-    // create and the open: that entry is not ours to write or remove.
-    close_text_file(file);
-    end_replacement(replacement, false);
-    file.status = STATUS_SYSTEM_ERROR;
-  }
+  open_text_output_descriptor(file, descriptor);
+  if (file.status != STATUS_OK) end_replacement(replacement, true);
 }
 
 void close_replacing_output(FileReplacement& replacement, TextFile& file,
                             bool writes_succeeded) {
-  close_text_file(file);
-  if (!writes_succeeded || file.status != STATUS_OK) {
-    end_replacement(replacement, true);
-    return;
+  // The bits go on while the descriptor is still open: a descriptor open
+  // for writing writes on whatever bits its file takes, even read-only
+  // ones, and the last output is written by the close below.
+  FileStatus permissions_status = STATUS_OK;
+  if (writes_succeeded && file.mode == OpenMode::output &&
+      replacement.keeps_target_permissions &&
+      ::fchmod(file.descriptor, replacement.permissions) != 0) {
+    permissions_status = status_of_system_error(errno);
   }
-  // The bits go on only now: a read-only target's bits on the temporary
-  // file would have refused the open by name above.
-  if (replacement.keeps_target_permissions &&
-      ::fchmod(replacement.own_descriptor, replacement.permissions) != 0) {
-    file.status = status_of_system_error(errno);
+  close_text_file(file);
+  if (file.status == STATUS_OK) file.status = permissions_status;
+  if (!writes_succeeded || file.status != STATUS_OK) {
     end_replacement(replacement, true);
     return;
   }

@@ -252,6 +252,17 @@ void open_text_output(TextFile& file) {
   leave_open(file, descriptor, OpenMode::output);
 }
 
+void open_text_output_descriptor(TextFile& file, int descriptor) {
+  if (file.mode != OpenMode::closed) {
+    ::close(descriptor);
+    file.status = STATUS_ALREADY_OPEN;
+    return;
+  }
+  std::uint64_t size = 0;
+  if (!keep_regular_file(file, descriptor, size)) return;
+  leave_open(file, descriptor, OpenMode::output);
+}
+
 namespace {
 
 enum class LineOutcome { delivered, none, failed };

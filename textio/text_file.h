@@ -154,6 +154,15 @@ void open_text_input(TextFile& file);
 // and is not touched. On failure the file stays closed.
 void open_text_output(TextFile& file);
 
+// Makes `descriptor`, open for writing on a regular file, the output of
+// `file`, which must be closed. The name field is not looked at and
+// nothing is emptied: records go where the descriptor stands. The
+// descriptor is the file's from then on, whatever the outcome:
+// close_text_file closes it, and a failure closes it at once and leaves
+// the file closed (STATUS_ALREADY_OPEN, or STATUS_NOT_A_FILE for a
+// descriptor of anything but a regular file).
+void open_text_output_descriptor(TextFile& file, int descriptor);
+
 // Fills the record with the next line, padded with spaces. LF ends a line;
 // CR is dropped wherever it stands; TAB becomes spaces up to the next
 // multiple of TAB_STOP_WIDTH; NUL makes the next byte plain data; Ctrl-Z
