@@ -437,12 +437,4 @@ void close_text_file(TextFile& file) {
   file.at_file_end = false;
 }
 
-bool remove_text_file(const TextFile& file) {
-  FilePath path;
-  if (file.mode != OpenMode::closed || !form_file_path(file.name_field, path)) {
-    return false;
-  }
-  return ::unlink(path.data()) == 0 || errno == ENOENT;
-}
-
 }  // namespace tabulon

@@ -194,8 +194,4 @@ void write_text_record(TextFile& file);
 // outcome. A failure of the last write or of the close leaves a "9" status.
 void close_text_file(TextFile& file);
 
-// Removes the file named by the name field from its directory. The file
-// must be closed. Returns whether it is gone.
-[[nodiscard]] bool remove_text_file(const TextFile& file);
-
 }  // namespace tabulon

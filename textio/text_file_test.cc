@@ -1007,20 +1007,6 @@ TEST(TextFileLifecycle, ReopensAfterCloseFromTheStart) {
   close_text_file(*file);
 }
 
-TEST(RemoveTextFile, RemovesOnlyAClosedFile) {
-  ScratchDirectory scratch;
-  write_file(scratch / "GONE.XRF", "X\r\n");
-  BoundFile file(scratch / "GONE.XRF", XRF_RECORD_LENGTH, 32);
-  open_text_input(file.file());
-  ASSERT_EQ("00", file.status());
-  EXPECT_FALSE(remove_text_file(file.file()));
-  EXPECT_TRUE(testing::file_exists(scratch / "GONE.XRF"));
-  close_text_file(file.file());
-  EXPECT_TRUE(remove_text_file(file.file()));
-  EXPECT_FALSE(testing::file_exists(scratch / "GONE.XRF"));
-  EXPECT_TRUE(remove_text_file(file.file())) << "already gone";
-}
-
 // Runs `body` in a child process whose files may grow to `limit` bytes,
 // with SIGXFSZ ignored so that a write past it fails instead of killing.
 template <typename Body>
