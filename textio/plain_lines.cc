@@ -325,6 +325,30 @@ struct Avx2Bytes {
       block[BLOCK]);
 }
 
+// Which of 32 bytes would be stops: a control byte other than LF, TAB and
+// a CR right before LF, or the first byte of a key pair. Leaves the LF and
+// TAB bytes in `line_ends` and `tabs`.
+[[gnu::target(AVX2_TARGET)]] inline __m256i avx2_stops32(const unsigned char* p,
+                                                         const Avx2Bytes& b,
+                                                         __m256i& line_ends,
+                                                         __m256i& tabs) {
+  const __m256i v = load32(p);
+  const __m256i next = load32(p + 1);
+  line_ends = _mm256_cmpeq_epi8(v, b.lf);
+  tabs = _mm256_cmpeq_epi8(v, b.tab);
+  const __m256i control =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(v, b.highest_control), v);
+  const __m256i cr_before_lf = _mm256_and_si256(_mm256_cmpeq_epi8(v, b.cr),
+                                                _mm256_cmpeq_epi8(next, b.lf));
+  const __m256i key = _mm256_and_si256(_mm256_cmpeq_epi8(v, b.key0),
+                                       _mm256_cmpeq_epi8(next, b.key1));
+  // LF, TAB and a CR before LF are control bytes, and no byte is two of
+  // them, so the exclusive or takes exactly them out.
+  const __m256i allowed =
+      _mm256_or_si256(_mm256_or_si256(line_ends, tabs), cr_before_lf);
+  return _mm256_or_si256(_mm256_xor_si256(control, allowed), key);
+}
+
 [[gnu::target(AVX2_TARGET)]] PlainLines find_avx2(const unsigned char* bytes,
                                                   std::size_t size, Key key,
                                                   std::size_t width) {
@@ -333,7 +357,26 @@ struct Avx2Bytes {
       _mm256_set1_epi8(CR),     _mm256_set1_epi8(FIRST_PLAIN_BYTE - 1),
       _mm256_set1_epi8(key[0]), _mm256_set1_epi8(key[1])};
   LineWalk walk{bytes, size, key, width};
-  for (std::size_t base = 0; base < size; base += BLOCK) {
+  std::size_t base = 0;
+  // Blocks followed by a byte of the range: nineteen in twenty have no
+  // stop, which one test of the vectors tells, and only for them are the
+  // LF and TAB masks all that the walk needs. The others, and the blocks
+  // at the range's end, have all their masks made.
+  for (; size - base > BLOCK; base += BLOCK) {
+    const unsigned char* const block = bytes + base;
+    __m256i low_ends, low_tabs, high_ends, high_tabs;
+    const __m256i stops = _mm256_or_si256(
+        avx2_stops32(block, constants, low_ends, low_tabs),
+        avx2_stops32(block + 32, constants, high_ends, high_tabs));
+    const bool more =
+        _mm256_testz_si256(stops, stops)
+            ? walk.take_without_stops(
+                  base, {mask32(low_ends) | mask32(high_ends) << 32,
+                         mask32(low_tabs) | mask32(high_tabs) << 32, 0})
+            : walk.take(base, avx2_masks(block, constants));
+    if (!more) return walk.found();
+  }
+  for (; base < size; base += BLOCK) {
     if (!walk.take(base, avx2_masks(bytes + base, constants))) break;
   }
   return walk.found();
