@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tabulon {
@@ -267,6 +269,34 @@ namespace {
 
 enum class LineOutcome { delivered, none, failed };
 
+// How many bytes from `bytes` on, at most `limit`, are 0x20 or above. It
+// reads them eight at a time and so up to seven bytes past `limit`, which
+// the LOAD_OVERRUN bytes after the buffer's data allow. In a word, a byte
+// below 0x20 borrows in the subtraction and so has its top bit set where
+// its own top bit was clear; a borrow reaches only the bytes after it, so
+// the lowest such bit marks the first of them.
+std::size_t plain_run_length(const unsigned char* bytes, std::size_t limit) {
+  static_assert(LOAD_OVERRUN >= sizeof(std::uint64_t) - 1);
+  constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t run = 0; run < limit; run += sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + run, sizeof word);
+      const std::uint64_t below =
+          (word - EACH_BYTE * FIRST_PLAIN_BYTE) & ~word & EACH_BYTE * 0x80;
+      if (below != 0) {
+        const std::size_t end =
+            run + static_cast<std::size_t>(__builtin_ctzll(below)) / 8;
+        return end < limit ? end : limit;
+      }
+    }
+    return limit;
+  }
+  std::size_t run = 0;
+  while (run < limit && bytes[run] >= FIRST_PLAIN_BYTE) ++run;
+  return run;
+}
+
 // Takes the next line into the record by all the line rules: a byte at a
 // time where a rule applies, one copy for each run of plain bytes between
 // them. `used` is how many characters were stored.
@@ -299,8 +329,7 @@ LineOutcome take_line(TextFile& file, std::size_t& used) {
     if (byte >= FIRST_PLAIN_BYTE) {
       const std::size_t room = width - used;
       const std::size_t limit = available < room ? available : room;
-      std::size_t run = 1;
-      while (run < limit && next[run] >= FIRST_PLAIN_BYTE) ++run;
+      const std::size_t run = plain_run_length(next, limit);
       std::memcpy(record + used, next, run);
       used += run;
       file.position += run;
