@@ -115,7 +115,9 @@ struct LineWalk {
   std::size_t width;
   std::size_t line_start = 0;  // the first byte of the line being walked
   std::size_t line_count = 0;  // the plain lines before line_start
-  std::size_t line_tabs = 0;   // TABs of the current line so far
+  // At least as many as the TABs of the current line so far, and 0 only
+  // when it has none: every use of it is a bound, or settled by the bytes.
+  std::size_t line_tabs = 0;
 
   PlainLines found() const { return {line_start, line_count}; }
 
@@ -176,30 +178,26 @@ struct LineWalk {
   // INNER_LINE_BYTES bytes before its LF; the line that ends at the first
   // LF, or runs on past the block, began earlier. Counting each TAB as
   // its widest fill, a block within both bounds holds only plain lines.
-  // Any other block is walked line by line.
+  // Every TAB of the block is charged to each line of it: one count in
+  // place of three, and with TABs one line in five, the block that needs
+  // the exact walk for it is rare. Any other block is walked line by line.
   [[gnu::always_inline]] bool take_without_stops(std::size_t base,
                                                  const BlockMasks& masks) {
     const std::uint64_t ends = masks.line_ends;
     const bool any_end = ends != 0;
-    const std::uint64_t before_first = (ends - 1) & ~ends;  // all if no LF
     const std::size_t first =
         any_end ? static_cast<std::size_t>(__builtin_ctzll(ends)) : BLOCK;
     const std::size_t last =
         any_end ? 63 - static_cast<std::size_t>(__builtin_clzll(ends)) : 0;
-    const std::uint64_t after_last =
-        any_end ? (~std::uint64_t{0} << last) << 1 : 0;
-    const std::size_t first_tabs =
-        line_tabs + popcount(masks.tabs & before_first);
-    const std::size_t inner_tabs =
-        popcount(masks.tabs & ~before_first & ~after_last);
+    const std::size_t tabs = popcount(masks.tabs);
     const std::size_t first_length = base + first - line_start;
-    if (first_length + TAB_EXTRA_COLUMNS * first_tabs >= width ||
-        INNER_LINE_BYTES + TAB_EXTRA_COLUMNS * inner_tabs >= width) {
+    if (first_length + TAB_EXTRA_COLUMNS * (line_tabs + tabs) >= width ||
+        INNER_LINE_BYTES + TAB_EXTRA_COLUMNS * tabs >= width) {
       return take_lines(base, masks);
     }
     line_count += popcount(ends);
     line_start = any_end ? base + last + 1 : line_start;
-    line_tabs = any_end ? popcount(masks.tabs & after_last) : first_tabs;
+    line_tabs = any_end ? tabs : line_tabs + tabs;
     return true;
   }
 
