@@ -88,16 +88,20 @@ struct RawMasks {
   return {raw.line_ends, raw.tabs, raw.controls_and_keys & ~allowed};
 }
 
+// The columns of a line without stops, `length` bytes before its LF: its
+// only control bytes are TABs and a CR at the end, so the columns are
+// counted from one TAB to the next.
 std::size_t columns_of(const unsigned char* line, std::size_t length) {
+  if (length > 0 && line[length - 1] == CR) --length;
   std::size_t column = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] == TAB) {
-      column = next_tab_stop(column);
-    } else if (line[i] != CR) {
-      ++column;
-    }
+  const unsigned char* const end = line + length;
+  for (const void* tab = std::memchr(line, TAB, length); tab != nullptr;
+       tab = std::memchr(line, TAB, static_cast<std::size_t>(end - line))) {
+    const auto* const at = static_cast<const unsigned char*>(tab);
+    column = next_tab_stop(column + static_cast<std::size_t>(at - line));
+    line = at + 1;
   }
-  return column;
+  return column + static_cast<std::size_t>(end - line);
 }
 
 // Bits from..end-1, for from <= end <= 63.
@@ -179,8 +183,9 @@ struct LineWalk {
   // LF, or runs on past the block, began earlier. Counting each TAB as
   // its widest fill, a block within both bounds holds only plain lines.
   // Every TAB of the block is charged to each line of it: one count in
-  // place of three, and with TABs one line in five, the block that needs
-  // the exact walk for it is rare. Any other block is walked line by line.
+  // place of three, and with TABs in one line in eight, the block that
+  // needs the exact walk for it is rare. Any other block is walked line
+  // by line.
   [[gnu::always_inline]] bool take_without_stops(std::size_t base,
                                                  const BlockMasks& masks) {
     const std::uint64_t ends = masks.line_ends;
