@@ -1,5 +1,7 @@
 #include "tables/ordering.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace tabulon {
@@ -8,6 +10,20 @@ namespace {
 // Names compare as unsigned bytes, which is what memcmp does.
 int compare_names(const char* left, const char* right, std::size_t width) {
   return std::memcmp(left, right, width);
+}
+
+// A called name as one number that orders as memcmp orders its bytes:
+// the first byte the most significant. The numbering compares every
+// unnumbered entry with the least one once for each column, so a
+// comparison is one compare of two registers rather than a call.
+std::uint64_t name_key(const std::array<char, CALLED_NAME_LENGTH>& name) {
+  static_assert(CALLED_NAME_LENGTH == sizeof(std::uint64_t));
+  std::uint64_t key = 0;
+  std::memcpy(&key, name.data(), sizeof key);
+  if constexpr (std::endian::native == std::endian::little) {
+    key = __builtin_bswap64(key);
+  }
+  return key;
 }
 
 }  // namespace
@@ -20,34 +36,26 @@ void number_called_names(NameTable& names, Console& console) {
     // sentinel of eight 0xFF bytes, so that such a name is numbered too.
     std::size_t first_index = 0;
     std::size_t duplicate_count = 0;
+    std::uint64_t minimum = 0;
     for (std::size_t i = 1; i <= names.name_count; ++i) {
       const NameEntry& entry = names.entries[i];
       if (entry.order_number != 0) continue;
-      if (first_index == 0) {
+      const std::uint64_t key = name_key(entry.name);
+      if (first_index == 0 || key < minimum) {
         first_index = i;
         duplicate_count = 1;
-        continue;
-      }
-      const int order = compare_names(entry.name.data(),
-                                      names.entries[first_index].name.data(),
-                                      CALLED_NAME_LENGTH);
-      if (order == 0) {
+        minimum = key;
+      } else if (key == minimum) {
         ++duplicate_count;
-      } else if (order < 0) {
-        first_index = i;
-        duplicate_count = 1;
       }
     }
     if (first_index == 0) break;  // every used entry already had a number
 
     ++current_number;
-    const std::array<char, CALLED_NAME_LENGTH> minimum =
-        names.entries[first_index].name;
     std::size_t position = first_index;
     for (std::size_t found = 0; found < duplicate_count; ++found) {
       while (position <= NAME_TABLE_CAPACITY &&
-             compare_names(names.entries[position].name.data(), minimum.data(),
-                           CALLED_NAME_LENGTH) != 0) {
+             name_key(names.entries[position].name) != minimum) {
         ++position;
       }
       if (position > NAME_TABLE_CAPACITY) {

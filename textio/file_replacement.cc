@@ -24,13 +24,13 @@ constexpr unsigned PERMISSION_BITS = 0777;
 // What the signal handler removes: a copy of the temporary file's name,
 // valid while temporary_pending is set. Only one replacement is under way
 // at a time in a process.
-char pending_name[REPLACEMENT_NAME_LENGTH];
+FilePath pending_name;
 volatile sig_atomic_t temporary_pending = 0;
 struct sigaction previous_actions[SIGNAL_COUNT];
 bool handler_installed[SIGNAL_COUNT];
 
 void remove_temporary_and_end(int signal_number) {
-  if (temporary_pending) ::unlink(pending_name);
+  if (temporary_pending) ::unlink(pending_name.data());
   // SA_RESETHAND has put the default action back; the signal raised again
   // stays blocked until this handler returns and then ends the process
   // with the status that the signal gives.
@@ -90,50 +90,6 @@ class SignalsHeld {
   sigset_t previous;
 };
 
-FileStatus status_of_error(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return STATUS_NO_ACCESS;
-    case ENOENT:
-    case ENOTDIR:
-      return STATUS_NO_SUCH_DIRECTORY;
-    case EISDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-      return STATUS_NOT_A_FILE;
-    case EMFILE:
-    case ENFILE:
-      return STATUS_TOO_MANY_FILES;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return STATUS_BAD_NAME;
-    case ENOSPC:
-    case EDQUOT:
-      return STATUS_DISK_FULL;
-    default:
-      return STATUS_SYSTEM_ERROR;
-  }
-}
-
-// The field's name as the text files take it: up to the first space or
-// NUL, "\" as "/". False when it is empty or longer than FILE_NAME_LIMIT.
-[[nodiscard]] bool form_target_path(
-    std::span<const char> field,
-    std::array<char, REPLACEMENT_NAME_LENGTH>& path) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ' &&
-         field[length] != '\0') {
-    if (length == FILE_NAME_LIMIT) return false;
-    path[length] = field[length] == '\\' ? '/' : field[length];
-    ++length;
-  }
-  path[length] = '\0';
-  return length > 0;
-}
-
 // Looks at what the target's name holds now. False, with the status, when
 // it may not be replaced; otherwise notes the permission bits of a regular
 // file behind the name.
@@ -144,7 +100,7 @@ FileStatus status_of_error(int error) {
   struct stat info {};
   if (::lstat(path, &info) != 0) {
     if (errno == ENOENT) return true;  // the create tells a missing directory
-    status = status_of_error(errno);
+    status = status_of_system_error(errno);
     return false;
   }
   if (S_ISLNK(info.st_mode)) {
@@ -176,7 +132,7 @@ std::uint64_t next_random(std::uint64_t& state) {
 // on any existing entry, a link included, so no other file is written.
 // While it is written, a file that replaces another is readable by its
 // owner alone: the target's bits, which may be narrower than the umask
-// gives, go on at the rename.
+// gives, go on just before the rename.
 [[nodiscard]] int create_temporary(FileReplacement& replacement,
                                    FileStatus& status) {
   constexpr std::string_view LETTERS{
@@ -218,28 +174,17 @@ std::uint64_t next_random(std::uint64_t& state) {
     if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
-  status = status_of_error(errno);
+  status = status_of_system_error(errno);
   return -1;
 }
 
 // Ends the replacement: the temporary file removed unless it was renamed,
-// the handlers and the descriptor given back.
+// the handlers given back.
 void end_replacement(FileReplacement& replacement, bool remove_temporary) {
-  {
-    const SignalsHeld held;
-    if (remove_temporary) ::unlink(replacement.temporary_name.data());
-    temporary_pending = 0;
-    restore_handlers();
-  }
-  if (replacement.own_descriptor >= 0) ::close(replacement.own_descriptor);
-  replacement.own_descriptor = -1;
-}
-
-[[nodiscard]] bool same_file(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  const SignalsHeld held;
+  if (remove_temporary) ::unlink(replacement.temporary_name.data());
+  temporary_pending = 0;
+  restore_handlers();
 }
 
 }  // namespace
@@ -250,48 +195,44 @@ void open_replacing_output(FileReplacement& replacement, TextFile& file,
     file.status = STATUS_ALREADY_OPEN;
     return;
   }
-  if (!form_target_path(target_field, replacement.target_path)) {
+  if (!form_file_path(target_field, replacement.target_path)) {
     file.status = STATUS_BAD_NAME;
     return;
   }
   if (!check_target(replacement, file.status)) return;
+  int descriptor = -1;
   {
     const SignalsHeld held;
-    replacement.own_descriptor = create_temporary(replacement, file.status);
-    if (replacement.own_descriptor < 0) return;
-    std::memcpy(pending_name, replacement.temporary_name.data(),
-                REPLACEMENT_NAME_LENGTH);
+    descriptor = create_temporary(replacement, file.status);
+    if (descriptor < 0) return;
+    std::memcpy(pending_name.data(), replacement.temporary_name.data(),
+                pending_name.size());
     temporary_pending = 1;
     install_handlers();
   }
 
+  // The file is written through the descriptor of its create, never
+  // opened again by its name: another entry put under that name in the
+  // meantime is never written.
   bind_text_file(file, replacement.temporary_name, file.record);
-  open_text_output(file);
-  if (file.status != STATUS_OK) {
-    end_replacement(replacement, true);
-    return;
-  }
-  if (!same_file(file.descriptor, replacement.own_descriptor)) {
-    // Someone put another entry under the temporary name between the
-    // create and the open: that entry is not ours to write or remove.
-    close_text_file(file);
-    end_replacement(replacement, false);
-    file.status = STATUS_SYSTEM_ERROR;
-  }
+  open_text_output_descriptor(file, descriptor);
+  if (file.status != STATUS_OK) end_replacement(replacement, true);
 }
 
 void close_replacing_output(FileReplacement& replacement, TextFile& file,
                             bool writes_succeeded) {
-  close_text_file(file);
-  if (!writes_succeeded || file.status != STATUS_OK) {
-    end_replacement(replacement, true);
-    return;
+  // The bits go on while the descriptor is still open: a descriptor open
+  // for writing writes on whatever bits its file takes, even read-only
+  // ones, and the last output is written by the close below.
+  FileStatus permissions_status = STATUS_OK;
+  if (writes_succeeded && file.mode == OpenMode::output &&
+      replacement.keeps_target_permissions &&
+      ::fchmod(file.descriptor, replacement.permissions) != 0) {
+    permissions_status = status_of_system_error(errno);
   }
-  // The bits go on only now: a read-only target's bits on the temporary
-  // file would have refused the open by name above.
-  if (replacement.keeps_target_permissions &&
-      ::fchmod(replacement.own_descriptor, replacement.permissions) != 0) {
-    file.status = status_of_error(errno);
+  close_text_file(file);
+  if (file.status == STATUS_OK) file.status = permissions_status;
+  if (!writes_succeeded || file.status != STATUS_OK) {
     end_replacement(replacement, true);
     return;
   }
@@ -303,7 +244,7 @@ void close_replacing_output(FileReplacement& replacement, TextFile& file,
     if (renamed) {
       temporary_pending = 0;
     } else {
-      file.status = status_of_error(errno);
+      file.status = status_of_system_error(errno);
     }
   }
   end_replacement(replacement, !renamed);

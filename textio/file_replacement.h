@@ -6,12 +6,10 @@
 // every write and the close succeeded. So a reader, a second run or a
 // crash sees the old file or the whole new one, never a part of either;
 // a symbolic or hard link of the target's name is replaced by the new
-// file, and no other file is ever written. (The temporary file is created
-// exclusively and then opened again by its name, as every TextFile is;
-// the second open is checked to reach the same file, but someone who may
-// rename entries of that directory could swap the name between the two.)
-// There is no fsync: the promise holds across process faults, full disks
-// and limits, not across a power cut.
+// file, and no other file is ever written: the temporary file is created
+// exclusively and written through the descriptor of that create. There is
+// no fsync: the promise holds across process faults, full disks and
+// limits, not across a power cut.
 //
 // While the temporary file exists, SIGINT, SIGTERM and SIGHUP remove it
 // before the process ends with the signal's usual status (a signal that
@@ -26,18 +24,15 @@
 
 namespace tabulon {
 
-// The name of the temporary file, NUL terminated: the TextFile is bound
-// to it, so it must stay where it is while the file is open.
-inline constexpr std::size_t REPLACEMENT_NAME_LENGTH = FILE_NAME_LIMIT + 1;
-
 struct FileReplacement {
-  std::array<char, REPLACEMENT_NAME_LENGTH> temporary_name{};
-  std::array<char, REPLACEMENT_NAME_LENGTH> target_path{};
+  // The TextFile is bound to the temporary name, so it must stay where it
+  // is while the file is open.
+  FilePath temporary_name{};
+  FilePath target_path{};
   // The target's permission bits, which the new file takes at the rename;
   // without a regular file to replace it keeps those of its create.
   bool keeps_target_permissions = false;
   unsigned permissions = 0;
-  int own_descriptor = -1;  // the temporary file as it was created
 };
 
 // Opens `file` for output on a new temporary file beside the file that

@@ -88,16 +88,20 @@ struct RawMasks {
   return {raw.line_ends, raw.tabs, raw.controls_and_keys & ~allowed};
 }
 
+// The columns of a line without stops, `length` bytes before its LF: its
+// only control bytes are TABs and a CR at the end, so the columns are
+// counted from one TAB to the next.
 std::size_t columns_of(const unsigned char* line, std::size_t length) {
+  if (length > 0 && line[length - 1] == CR) --length;
   std::size_t column = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] == TAB) {
-      column = next_tab_stop(column);
-    } else if (line[i] != CR) {
-      ++column;
-    }
+  const unsigned char* const end = line + length;
+  for (const void* tab = std::memchr(line, TAB, length); tab != nullptr;
+       tab = std::memchr(line, TAB, static_cast<std::size_t>(end - line))) {
+    const auto* const at = static_cast<const unsigned char*>(tab);
+    column = next_tab_stop(column + static_cast<std::size_t>(at - line));
+    line = at + 1;
   }
-  return column;
+  return column + static_cast<std::size_t>(end - line);
 }
 
 // Bits from..end-1, for from <= end <= 63.
@@ -115,7 +119,9 @@ struct LineWalk {
   std::size_t width;
   std::size_t line_start = 0;  // the first byte of the line being walked
   std::size_t line_count = 0;  // the plain lines before line_start
-  std::size_t line_tabs = 0;   // TABs of the current line so far
+  // At least as many as the TABs of the current line so far, and 0 only
+  // when it has none: every use of it is a bound, or settled by the bytes.
+  std::size_t line_tabs = 0;
 
   PlainLines found() const { return {line_start, line_count}; }
 
@@ -176,30 +182,27 @@ struct LineWalk {
   // INNER_LINE_BYTES bytes before its LF; the line that ends at the first
   // LF, or runs on past the block, began earlier. Counting each TAB as
   // its widest fill, a block within both bounds holds only plain lines.
-  // Any other block is walked line by line.
+  // Every TAB of the block is charged to each line of it: one count in
+  // place of three, and with TABs in one line in eight, the block that
+  // needs the exact walk for it is rare. Any other block is walked line
+  // by line.
   [[gnu::always_inline]] bool take_without_stops(std::size_t base,
                                                  const BlockMasks& masks) {
     const std::uint64_t ends = masks.line_ends;
     const bool any_end = ends != 0;
-    const std::uint64_t before_first = (ends - 1) & ~ends;  // all if no LF
     const std::size_t first =
         any_end ? static_cast<std::size_t>(__builtin_ctzll(ends)) : BLOCK;
     const std::size_t last =
         any_end ? 63 - static_cast<std::size_t>(__builtin_clzll(ends)) : 0;
-    const std::uint64_t after_last =
-        any_end ? (~std::uint64_t{0} << last) << 1 : 0;
-    const std::size_t first_tabs =
-        line_tabs + popcount(masks.tabs & before_first);
-    const std::size_t inner_tabs =
-        popcount(masks.tabs & ~before_first & ~after_last);
+    const std::size_t tabs = popcount(masks.tabs);
     const std::size_t first_length = base + first - line_start;
-    if (first_length + TAB_EXTRA_COLUMNS * first_tabs >= width ||
-        INNER_LINE_BYTES + TAB_EXTRA_COLUMNS * inner_tabs >= width) {
+    if (first_length + TAB_EXTRA_COLUMNS * (line_tabs + tabs) >= width ||
+        INNER_LINE_BYTES + TAB_EXTRA_COLUMNS * tabs >= width) {
       return take_lines(base, masks);
     }
     line_count += popcount(ends);
     line_start = any_end ? base + last + 1 : line_start;
-    line_tabs = any_end ? popcount(masks.tabs & after_last) : first_tabs;
+    line_tabs = any_end ? tabs : line_tabs + tabs;
     return true;
   }
 
@@ -325,6 +328,30 @@ struct Avx2Bytes {
       block[BLOCK]);
 }
 
+// Which of 32 bytes would be stops: a control byte other than LF, TAB and
+// a CR right before LF, or the first byte of a key pair. Leaves the LF and
+// TAB bytes in `line_ends` and `tabs`.
+[[gnu::target(AVX2_TARGET)]] inline __m256i avx2_stops32(const unsigned char* p,
+                                                         const Avx2Bytes& b,
+                                                         __m256i& line_ends,
+                                                         __m256i& tabs) {
+  const __m256i v = load32(p);
+  const __m256i next = load32(p + 1);
+  line_ends = _mm256_cmpeq_epi8(v, b.lf);
+  tabs = _mm256_cmpeq_epi8(v, b.tab);
+  const __m256i control =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(v, b.highest_control), v);
+  const __m256i cr_before_lf = _mm256_and_si256(_mm256_cmpeq_epi8(v, b.cr),
+                                                _mm256_cmpeq_epi8(next, b.lf));
+  const __m256i key = _mm256_and_si256(_mm256_cmpeq_epi8(v, b.key0),
+                                       _mm256_cmpeq_epi8(next, b.key1));
+  // LF, TAB and a CR before LF are control bytes, and no byte is two of
+  // them, so the exclusive or takes exactly them out.
+  const __m256i allowed =
+      _mm256_or_si256(_mm256_or_si256(line_ends, tabs), cr_before_lf);
+  return _mm256_or_si256(_mm256_xor_si256(control, allowed), key);
+}
+
 [[gnu::target(AVX2_TARGET)]] PlainLines find_avx2(const unsigned char* bytes,
                                                   std::size_t size, Key key,
                                                   std::size_t width) {
@@ -333,7 +360,26 @@ struct Avx2Bytes {
       _mm256_set1_epi8(CR),     _mm256_set1_epi8(FIRST_PLAIN_BYTE - 1),
       _mm256_set1_epi8(key[0]), _mm256_set1_epi8(key[1])};
   LineWalk walk{bytes, size, key, width};
-  for (std::size_t base = 0; base < size; base += BLOCK) {
+  std::size_t base = 0;
+  // Blocks followed by a byte of the range: nineteen in twenty have no
+  // stop, which one test of the vectors tells, and only for them are the
+  // LF and TAB masks all that the walk needs. The others, and the blocks
+  // at the range's end, have all their masks made.
+  for (; size - base > BLOCK; base += BLOCK) {
+    const unsigned char* const block = bytes + base;
+    __m256i low_ends, low_tabs, high_ends, high_tabs;
+    const __m256i stops = _mm256_or_si256(
+        avx2_stops32(block, constants, low_ends, low_tabs),
+        avx2_stops32(block + 32, constants, high_ends, high_tabs));
+    const bool more =
+        _mm256_testz_si256(stops, stops)
+            ? walk.take_without_stops(
+                  base, {mask32(low_ends) | mask32(high_ends) << 32,
+                         mask32(low_tabs) | mask32(high_tabs) << 32, 0})
+            : walk.take(base, avx2_masks(block, constants));
+    if (!more) return walk.found();
+  }
+  for (; base < size; base += BLOCK) {
     if (!walk.take(base, avx2_masks(bytes + base, constants))) break;
   }
   return walk.found();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tabulon {
@@ -12,57 +14,12 @@ namespace {
 
 using namespace text_bytes;
 
-using PathBuffer = std::array<char, FILE_NAME_LIMIT + 1>;
-
-// The name is the field's text up to its first space or NUL. A longer name
-// than the buffer holds is refused rather than cut: a cut name can be the
-// name of some other file.
-[[nodiscard]] bool form_path(std::span<const char> field, PathBuffer& path) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ' &&
-         field[length] != '\0') {
-    if (length == FILE_NAME_LIMIT) return false;
-    path[length] = field[length] == '\\' ? '/' : field[length];
-    ++length;
-  }
-  path[length] = '\0';
-  return length > 0;
-}
-
-FileStatus status_of_open_error(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return STATUS_NO_ACCESS;
-    case ENOENT:
-    case ENOTDIR:
-      return STATUS_NO_SUCH_DIRECTORY;
-    case EISDIR:
-    case ENXIO:
-    case ENODEV:
-      return STATUS_NOT_A_FILE;
-    case EMFILE:
-    case ENFILE:
-      return STATUS_TOO_MANY_FILES;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return STATUS_BAD_NAME;
-    case ENOSPC:
-    case EDQUOT:
-      return STATUS_DISK_FULL;
-    default:
-      return STATUS_SYSTEM_ERROR;
-  }
-}
-
 // ENOENT says only that some part of the path is missing; "35" is kept for
 // a missing file in a directory that exists.
-bool directory_of_exists(const PathBuffer& path) {
+bool directory_of_exists(const FilePath& path) {
   const char* slash = std::strrchr(path.data(), '/');
   if (slash == nullptr) return true;  // the current directory
-  PathBuffer directory{};
+  FilePath directory{};
   const std::size_t length =
       slash == path.data() ? 1 : static_cast<std::size_t>(slash - path.data());
   std::memcpy(directory.data(), path.data(), length);
@@ -173,6 +130,50 @@ void put_output(TextFile& file, const char* data, std::size_t size) {
 
 }  // namespace
 
+bool form_file_path(std::span<const char> field, FilePath& path) {
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != ' ' &&
+         field[length] != '\0') {
+    if (length == FILE_NAME_LIMIT) return false;
+    path[length] = field[length] == '\\' ? '/' : field[length];
+    ++length;
+  }
+  path[length] = '\0';
+  return length > 0;
+}
+
+FileStatus status_of_system_error(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return STATUS_NO_ACCESS;
+    case ENOENT:
+    case ENOTDIR:
+      return STATUS_NO_SUCH_DIRECTORY;
+    // ENXIO and ENODEV: a FIFO without a reader, a device without its
+    // driver. EEXIST and ENOTEMPTY: a rename onto a directory.
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+    case EEXIST:
+    case ENOTEMPTY:
+      return STATUS_NOT_A_FILE;
+    case EMFILE:
+    case ENFILE:
+      return STATUS_TOO_MANY_FILES;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return STATUS_BAD_NAME;
+    case ENOSPC:
+    case EDQUOT:
+      return STATUS_DISK_FULL;
+    default:
+      return STATUS_SYSTEM_ERROR;
+  }
+}
+
 void bind_text_file(TextFile& file, std::span<const char> name_field,
                     std::span<char> record) {
   file.name_field = name_field;
@@ -186,12 +187,12 @@ namespace {
 
 // What both opens check first: the file is closed, and its name field
 // holds a whole name. Leaves the status when either fails.
-[[nodiscard]] bool prepare_open(TextFile& file, PathBuffer& path) {
+[[nodiscard]] bool prepare_open(TextFile& file, FilePath& path) {
   if (file.mode != OpenMode::closed) {
     file.status = STATUS_ALREADY_OPEN;
     return false;
   }
-  if (!form_path(file.name_field, path)) {
+  if (!form_file_path(file.name_field, path)) {
     file.status = STATUS_BAD_NAME;
     return false;
   }
@@ -210,7 +211,7 @@ namespace {
 }  // namespace
 
 void open_text_input(TextFile& file) {
-  PathBuffer path;
+  FilePath path;
   if (!prepare_open(file, path)) return;
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
   // nothing for the regular files that are read.
@@ -220,7 +221,7 @@ void open_text_input(TextFile& file) {
     const int error = errno;
     file.status = (error == ENOENT && directory_of_exists(path))
                       ? STATUS_NO_SUCH_FILE
-                      : status_of_open_error(error);
+                      : status_of_system_error(error);
     return;
   }
   std::uint64_t size = 0;
@@ -230,7 +231,7 @@ void open_text_input(TextFile& file) {
 }
 
 void open_text_output(TextFile& file) {
-  PathBuffer path;
+  FilePath path;
   if (!prepare_open(file, path)) return;
   // Without O_TRUNC first: a FIFO or device of this name is refused before
   // anything is emptied. O_NONBLOCK keeps a FIFO without a reader from
@@ -239,7 +240,7 @@ void open_text_output(TextFile& file) {
       ::open(path.data(),
              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) {
-    file.status = status_of_open_error(errno);
+    file.status = status_of_system_error(errno);
     return;
   }
   std::uint64_t size = 0;
@@ -247,15 +248,54 @@ void open_text_output(TextFile& file) {
   if (::ftruncate(descriptor, 0) != 0) {
     const int error = errno;
     ::close(descriptor);
-    file.status = status_of_open_error(error);
+    file.status = status_of_system_error(error);
     return;
   }
+  leave_open(file, descriptor, OpenMode::output);
+}
+
+void open_text_output_descriptor(TextFile& file, int descriptor) {
+  if (file.mode != OpenMode::closed) {
+    ::close(descriptor);
+    file.status = STATUS_ALREADY_OPEN;
+    return;
+  }
+  std::uint64_t size = 0;
+  if (!keep_regular_file(file, descriptor, size)) return;
   leave_open(file, descriptor, OpenMode::output);
 }
 
 namespace {
 
 enum class LineOutcome { delivered, none, failed };
+
+// How many bytes from `bytes` on, at most `limit`, are 0x20 or above. It
+// reads them eight at a time and so up to seven bytes past `limit`, which
+// the LOAD_OVERRUN bytes after the buffer's data allow. In a word, a byte
+// below 0x20 borrows in the subtraction and so has its top bit set where
+// its own top bit was clear; a borrow reaches only the bytes after it, so
+// the lowest such bit marks the first of them.
+std::size_t plain_run_length(const unsigned char* bytes, std::size_t limit) {
+  static_assert(LOAD_OVERRUN >= sizeof(std::uint64_t) - 1);
+  constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t run = 0; run < limit; run += sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + run, sizeof word);
+      const std::uint64_t below =
+          (word - EACH_BYTE * FIRST_PLAIN_BYTE) & ~word & EACH_BYTE * 0x80;
+      if (below != 0) {
+        const std::size_t end =
+            run + static_cast<std::size_t>(__builtin_ctzll(below)) / 8;
+        return end < limit ? end : limit;
+      }
+    }
+    return limit;
+  }
+  std::size_t run = 0;
+  while (run < limit && bytes[run] >= FIRST_PLAIN_BYTE) ++run;
+  return run;
+}
 
 // Takes the next line into the record by all the line rules: a byte at a
 // time where a rule applies, one copy for each run of plain bytes between
@@ -289,8 +329,7 @@ LineOutcome take_line(TextFile& file, std::size_t& used) {
     if (byte >= FIRST_PLAIN_BYTE) {
       const std::size_t room = width - used;
       const std::size_t limit = available < room ? available : room;
-      std::size_t run = 1;
-      while (run < limit && next[run] >= FIRST_PLAIN_BYTE) ++run;
+      const std::size_t run = plain_run_length(next, limit);
       std::memcpy(record + used, next, run);
       used += run;
       file.position += run;
@@ -425,14 +464,6 @@ void close_text_file(TextFile& file) {
   file.filled = 0;
   file.end_of_data = false;
   file.at_file_end = false;
-}
-
-bool remove_text_file(const TextFile& file) {
-  PathBuffer path;
-  if (file.mode != OpenMode::closed || !form_path(file.name_field, path)) {
-    return false;
-  }
-  return ::unlink(path.data()) == 0 || errno == ENOENT;
 }
 
 }  // namespace tabulon

@@ -53,6 +53,11 @@ inline constexpr FileStatus STATUS_SYSTEM_ERROR{{'9', 'X'}};
 constexpr bool is_end_of_file(FileStatus s) { return s.code[0] == '1'; }
 constexpr bool is_system_error(FileStatus s) { return s.code[0] == '9'; }
 
+// The "9" status for a system call on a file that failed with `error` (an
+// errno value): an open, a create, a stat, a rename. A write's failure has
+// statuses of its own (STATUS_DISK_FULL, STATUS_WRITE_ERROR).
+[[nodiscard]] FileStatus status_of_system_error(int error);
+
 // The bytes that the line rules treat apart; the bytes below
 // FIRST_PLAIN_BYTE are the control bytes.
 namespace text_bytes {
@@ -88,6 +93,16 @@ inline constexpr std::size_t BYTE_BUFFER_SIZE = 128 * 1024;
 // larger batch would only touch more pages.
 inline constexpr std::size_t OUTPUT_BATCH_SIZE = 8 * 1024;
 inline constexpr std::size_t LOAD_OVERRUN = PLAIN_LINES_OVERRUN;
+
+// A file's name as the system takes it, NUL terminated.
+using FilePath = std::array<char, FILE_NAME_LIMIT + 1>;
+
+// Forms the name that a name field holds: its text up to the first space
+// or NUL, with "\" taken as "/". Returns false, and leaves `path`
+// unspecified, for an empty name or one longer than FILE_NAME_LIMIT: a
+// name is refused rather than cut, since a cut name can be the name of
+// some other file.
+[[nodiscard]] bool form_file_path(std::span<const char> field, FilePath& path);
 
 enum class OpenMode : std::uint8_t { closed, input, output };
 
@@ -139,6 +154,15 @@ void open_text_input(TextFile& file);
 // and is not touched. On failure the file stays closed.
 void open_text_output(TextFile& file);
 
+// Makes `descriptor`, open for writing on a regular file, the output of
+// `file`, which must be closed. The name field is not looked at and
+// nothing is emptied: records go where the descriptor stands. The
+// descriptor is the file's from then on, whatever the outcome:
+// close_text_file closes it, and a failure closes it at once and leaves
+// the file closed (STATUS_ALREADY_OPEN, or STATUS_NOT_A_FILE for a
+// descriptor of anything but a regular file).
+void open_text_output_descriptor(TextFile& file, int descriptor);
+
 // Fills the record with the next line, padded with spaces. LF ends a line;
 // CR is dropped wherever it stands; TAB becomes spaces up to the next
 // multiple of TAB_STOP_WIDTH; NUL makes the next byte plain data; Ctrl-Z
@@ -169,9 +193,5 @@ void write_text_record(TextFile& file);
 // Writes pending output, closes the file and leaves it closed, whatever the
 // outcome. A failure of the last write or of the close leaves a "9" status.
 void close_text_file(TextFile& file);
-
-// Removes the file named by the name field from its directory. The file
-// must be closed. Returns whether it is gone.
-[[nodiscard]] bool remove_text_file(const TextFile& file);
 
 }  // namespace tabulon

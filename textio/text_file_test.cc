@@ -1,5 +1,6 @@
 #include "textio/text_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -889,6 +890,65 @@ TEST(OpenTextOutput, EmptiesAnExistingFileAtOnce) {
   EXPECT_EQ("NEW\r\n", read_file(scratch / "OLD.XRF"));
 }
 
+bool descriptor_is_closed(int descriptor) {
+  return ::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
+}
+
+// The descriptor, not a name, says where the records go: the file is
+// renamed after the open, and the name field names no file at all.
+TEST(OpenTextOutputDescriptor, WritesWhereTheDescriptorStandsAndClosesIt) {
+  ScratchDirectory scratch;
+  write_file(scratch / "TAKEN.XRF", "HEAD\r\n");
+  const int descriptor =
+      ::open((scratch / "TAKEN.XRF").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(descriptor, 0);
+  BoundFile out(scratch / "UNUSED.XRF", XRF_RECORD_LENGTH, 80);
+  open_text_output_descriptor(out.file(), descriptor);
+  ASSERT_EQ("00", out.status());
+  EXPECT_EQ(OpenMode::output, out.mode());
+  ASSERT_EQ(0, ::rename((scratch / "TAKEN.XRF").c_str(),
+                        (scratch / "MOVED.XRF").c_str()));
+  out.set_record("NEW");
+  write_text_record(out.file());
+  close_text_file(out.file());
+  EXPECT_EQ("00", out.status());
+  EXPECT_TRUE(descriptor_is_closed(descriptor));
+  EXPECT_EQ("HEAD\r\nNEW\r\n", read_file(scratch / "MOVED.XRF"));
+  EXPECT_FALSE(testing::file_exists(scratch / "UNUSED.XRF"));
+  EXPECT_FALSE(testing::file_exists(scratch / "TAKEN.XRF"));
+}
+
+TEST(OpenTextOutputDescriptor, ARefusedDescriptorIsClosed) {
+  ScratchDirectory scratch;
+  write_file(scratch / "IN.CBL", "A\n");
+  {  // a pipe is no regular file
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    BoundFile out(scratch / "OUT.XRF", XRF_RECORD_LENGTH, 80);
+    open_text_output_descriptor(out.file(), ends[1]);
+    EXPECT_EQ("9F", out.status());
+    EXPECT_EQ(OpenMode::closed, out.mode());
+    EXPECT_TRUE(descriptor_is_closed(ends[1]));
+    ::close(ends[0]);
+  }
+  {  // a file already open stays as it was
+    const int descriptor =
+        ::open((scratch / "SPARE.XRF").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(descriptor, 0);
+    BoundFile in(scratch / "IN.CBL", SOURCE_LINE_LENGTH, 80);
+    open_text_input(in.file());
+    ASSERT_EQ("00", in.status());
+    open_text_output_descriptor(in.file(), descriptor);
+    EXPECT_EQ("41", in.status());
+    EXPECT_EQ(OpenMode::input, in.mode());
+    EXPECT_TRUE(descriptor_is_closed(descriptor));
+    read_text_record(in.file());
+    EXPECT_EQ("00", in.status());
+    EXPECT_EQ(padded("A", SOURCE_LINE_LENGTH), in.record());
+    close_text_file(in.file());
+  }
+}
+
 TEST(TextFileLifecycle, ReopensAfterCloseFromTheStart) {
   ScratchDirectory scratch;
   write_file(scratch / "A.CBL",
@@ -945,20 +1005,6 @@ TEST(TextFileLifecycle, ReopensAfterCloseFromTheStart) {
   read_expect("00", "C1");
   read_expect("10", "");
   close_text_file(*file);
-}
-
-TEST(RemoveTextFile, RemovesOnlyAClosedFile) {
-  ScratchDirectory scratch;
-  write_file(scratch / "GONE.XRF", "X\r\n");
-  BoundFile file(scratch / "GONE.XRF", XRF_RECORD_LENGTH, 32);
-  open_text_input(file.file());
-  ASSERT_EQ("00", file.status());
-  EXPECT_FALSE(remove_text_file(file.file()));
-  EXPECT_TRUE(testing::file_exists(scratch / "GONE.XRF"));
-  close_text_file(file.file());
-  EXPECT_TRUE(remove_text_file(file.file()));
-  EXPECT_FALSE(testing::file_exists(scratch / "GONE.XRF"));
-  EXPECT_TRUE(remove_text_file(file.file())) << "already gone";
 }
 
 // Runs `body` in a child process whose files may grow to `limit` bytes,
