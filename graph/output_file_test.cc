@@ -212,12 +212,19 @@ TEST_F(OutputFile, IgnoredSignalStaysIgnored) {
 }
 
 TEST_F(OutputFile, HandlersAreRemovedWhenTheReplacementIsOver) {
+  // The test process may have inherited an ignored signal (nohup, a
+  // background job), so what must come back is what was there before.
+  const int signal_numbers[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, ::sigaction(signal_numbers[i], nullptr, &before[i]));
+  }
   std::string message;
   ASSERT_TRUE(replace_file("out.csv", "x\n", message)) << message;
-  struct sigaction action;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    ASSERT_EQ(0, ::sigaction(signal_number, nullptr, &action));
-    EXPECT_EQ(SIG_DFL, action.sa_handler) << signal_number;
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction after;
+    ASSERT_EQ(0, ::sigaction(signal_numbers[i], nullptr, &after));
+    EXPECT_EQ(before[i].sa_handler, after.sa_handler) << signal_numbers[i];
   }
 }
 
