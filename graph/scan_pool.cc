@@ -56,7 +56,8 @@ unsigned default_job_count() {
 void run_in_pool(
     std::size_t count, unsigned jobs,
     const std::function<void(std::size_t index)>& work,
-    const std::function<void(std::size_t done, std::size_t count)>& progress) {
+    const std::function<void(std::size_t done, std::size_t count)>& progress,
+    std::size_t granted) {
   const std::size_t wanted = std::min<std::size_t>(std::max(jobs, 1u), count);
   Pool pool;
   pool.count = count;
@@ -68,7 +69,7 @@ void run_in_pool(
     // (a pids limit, no memory for its stack): the run goes on with the
     // threads it got, or on the calling thread alone.
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    for (std::size_t t = 0; t < wanted; ++t) {
+    for (std::size_t t = 0; t < std::min(wanted, granted); ++t) {
       pthread_t thread;
       if (::pthread_create(&thread, nullptr, run_worker, &pool) != 0) break;
       threads.push_back(thread);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace tabulon {
@@ -29,10 +30,14 @@ namespace tabulon {
 // work, else about ten times a second), and a last time with done ==
 // count; it may be empty. `work` must be safe to run on several threads
 // at once for different indexes. Returns when every job is done and every
-// thread joined.
+// thread joined. `granted` bounds the threads started, as a system that
+// refuses the rest would: a test's stand-in for a limit it cannot set
+// reliably (a limit on memory refuses threads only when nearly all of it
+// is gone).
 void run_in_pool(
     std::size_t count, unsigned jobs,
     const std::function<void(std::size_t index)>& work,
-    const std::function<void(std::size_t done, std::size_t count)>& progress);
+    const std::function<void(std::size_t done, std::size_t count)>& progress,
+    std::size_t granted = SIZE_MAX);
 
 }  // namespace tabulon

@@ -47,6 +47,34 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
   }
 }
 
+TEST(RunInPool, ThreadsTheSystemRefusesLeaveTheWorkToFewer) {
+  for (const std::size_t granted : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(granted);
+    std::vector<std::atomic<int>> runs(200);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::size_t last_done = 0;
+    run_in_pool(
+        runs.size(), 200,
+        [&](std::size_t index) {
+          runs[index].fetch_add(1);
+          const std::lock_guard<std::mutex> lock(mutex);
+          threads.insert(std::this_thread::get_id());
+        },
+        [&](std::size_t done, std::size_t) { last_done = done; }, granted);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(1, runs[i].load()) << i;
+    }
+    EXPECT_EQ(runs.size(), last_done);
+    if (granted == 0) {
+      EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads);
+    } else {
+      EXPECT_LE(threads.size(), granted);
+      EXPECT_EQ(0u, threads.count(std::this_thread::get_id()));
+    }
+  }
+}
+
 TEST(RunInPool, ProgressRunsOnTheCallingThreadWhileWorkGoesOn) {
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<bool> release{false};
