@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace tabulon {
@@ -97,31 +98,38 @@ std::vector<Warning> duplicate_warnings(const NameTable& names) {
   return warnings;
 }
 
-// The call order of the graph before nodes have indices: everything but
-// the callee's index, which follows the target's key here.
-bool record_less(const CallRecord& a, const CallRecord& b) {
-  const auto ka = program_key(a.target);
-  const auto kb = program_key(b.target);
-  const bool ua = target_unknown(a);
-  const bool ub = target_unknown(b);
-  if (std::tie(a.at.file, a.at.line, a.column, ka, ua) !=
-      std::tie(b.at.file, b.at.line, b.column, kb, ub)) {
-    return std::tie(a.at.file, a.at.line, a.column, ka, ua) <
-           std::tie(b.at.file, b.at.line, b.column, kb, ub);
-  }
-  const auto ra =
-      std::tie(a.kind, a.resolved_from, a.caller, a.target, a.data_name);
-  const auto rb =
-      std::tie(b.kind, b.resolved_from, b.caller, b.target, b.data_name);
-  if (ra != rb) return ra < rb;
-  return chain_less(a.copy_chain, b.copy_chain);
-}
+// The nodes while the graph is built, in the order they are met; each
+// gets its place in the graph once all are known.
+struct NodeTable {
+  struct Key {
+    std::string key;
+    bool unresolved = false;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::vector<Key> keys;
+  std::vector<ProgramNode> nodes;
+  // The key, with "0" (a program) or "1" (an unknown target) in front.
+  std::unordered_map<std::string, std::size_t> lookup;
 
-// A node while the graph is built: its key decides where calls go.
-struct NodeKey {
-  std::string key;
-  bool unresolved = false;
-  auto operator<=>(const NodeKey&) const = default;
+  std::size_t find_or_add(std::string key, bool unresolved) {
+    std::string tagged;
+    tagged.reserve(key.size() + 1);
+    tagged += unresolved ? '1' : '0';
+    tagged += key;
+    const auto [found, added] = lookup.try_emplace(tagged, keys.size());
+    if (added) {
+      keys.push_back({std::move(key), unresolved});
+      nodes.emplace_back();
+    }
+    return found->second;
+  }
+};
+
+// A call with its ends found once: sorting compares them often.
+struct PendingCall {
+  CallRecord record;
+  std::size_t caller = 0;  // in the NodeTable
+  std::size_t callee = 0;
 };
 
 }  // namespace
@@ -148,82 +156,125 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
   CallGraph graph;
   graph.warnings = duplicate_warnings(names);
 
-  std::vector<CallRecord> records;
-  for (FileResult& result : results) {
-    for (CallRecord& call : result.calls) records.push_back(std::move(call));
-    result.calls.clear();
-  }
-  std::sort(records.begin(), records.end(), record_less);
-
-  // Every node, keyed; the value is its node while the graph is built.
-  std::map<NodeKey, ProgramNode> nodes;
+  NodeTable table;
   for (const auto& [key, places] : names.units) {
-    ProgramNode& node = nodes[{key, false}];
+    ProgramNode& node = table.nodes[table.find_or_add(key, false)];
     node.name = places.front().spelling;
     for (const Definition& d : places) node.definitions.push_back(d.at);
   }
   // An ENTRY name that is no unit's name calls the first unit that has it.
-  std::map<std::string, std::string> entry_unit;  // entry key -> unit key
+  std::unordered_map<std::string, std::size_t> entry_unit;
   for (const auto& [key, places] : names.entries) {
     if (names.units.count(key) != 0) continue;
-    const std::string unit_key = program_key(places.front().unit);
-    entry_unit[key] = unit_key;
-    nodes[{unit_key, false}].entry_names.push_back(places.front().spelling);
+    const std::size_t unit =
+        table.find_or_add(program_key(places.front().unit), false);
+    entry_unit[key] = unit;
+    table.nodes[unit].entry_names.push_back(places.front().spelling);
   }
-  const auto callee_key = [&](const CallRecord& call) {
-    NodeKey k{program_key(call.target), target_unknown(call)};
-    if (!k.unresolved) {
-      if (const auto found = entry_unit.find(k.key);
-          found != entry_unit.end()) {
-        k.key = found->second;
-      }
-    }
-    return k;
-  };
+
   // Callers are units, so they are found among the units' names; a caller
   // that is none (which callmodel never gives) still gets a node.
-  for (const CallRecord& call : records) {
-    ProgramNode& caller = nodes[{program_key(call.caller), false}];
-    if (caller.name.empty()) caller.name = call.caller;
-    ProgramNode& callee = nodes[callee_key(call)];
-    if (callee.definitions.empty() && callee.name.empty()) {
-      callee.name = call.target;
-      std::size_t length = callee.name.size();
-      while (length > 0 && callee.name[length - 1] == ' ') --length;
-      callee.name.resize(length);
+  std::vector<PendingCall> pending;
+  for (FileResult& result : results) {
+    for (CallRecord& call : result.calls) {
+      PendingCall p;
+      p.caller = table.find_or_add(program_key(call.caller), false);
+      if (table.nodes[p.caller].name.empty()) {
+        table.nodes[p.caller].name = call.caller;
+      }
+      std::string key = program_key(call.target);
+      const bool unknown = target_unknown(call);
+      const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
+      p.callee = entry != entry_unit.end()
+                     ? entry->second
+                     : table.find_or_add(std::move(key), unknown);
+      p.record = std::move(call);
+      pending.push_back(std::move(p));
+    }
+    result.calls.clear();
+  }
+
+  // The graph's nodes in key order: rank[i] is the index of table node i.
+  std::vector<std::size_t> by_key(table.keys.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
+  std::sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
+    return table.keys[a] < table.keys[b];
+  });
+  std::vector<std::size_t> rank(by_key.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) rank[by_key[i]] = i;
+
+  // Each file's place in byte order, so that the sort compares numbers
+  // where it can.
+  std::vector<std::size_t> file_rank(pending.size());
+  {
+    std::unordered_map<std::string_view, std::size_t> files;
+    for (const PendingCall& p : pending) files.try_emplace(p.record.at.file, 0);
+    std::vector<std::string_view> names_in_order;
+    names_in_order.reserve(files.size());
+    for (const auto& [file, place] : files) names_in_order.push_back(file);
+    std::sort(names_in_order.begin(), names_in_order.end());
+    for (std::size_t i = 0; i < names_in_order.size(); ++i) {
+      files[names_in_order[i]] = i;
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      file_rank[i] = files[pending[i].record.at.file];
     }
   }
 
-  std::map<NodeKey, std::size_t> index;
-  for (auto& [key, node] : nodes) {
-    node.unresolved = key.unresolved;
+  // The calls in the graph's order, sorted as indices so that the records
+  // are moved once.
+  std::vector<std::size_t> order(pending.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+    const PendingCall& a = pending[ia];
+    const PendingCall& b = pending[ib];
+    const CallRecord& ra = a.record;
+    const CallRecord& rb = b.record;
+    if (file_rank[ia] != file_rank[ib]) return file_rank[ia] < file_rank[ib];
+    if (ra.at.line != rb.at.line) return ra.at.line < rb.at.line;
+    if (ra.column != rb.column) return ra.column < rb.column;
+    if (a.callee != b.callee) return rank[a.callee] < rank[b.callee];
+    const auto rest_a = std::tie(ra.kind, ra.resolved_from, rank[a.caller],
+                                 ra.caller, ra.target, ra.data_name);
+    const auto rest_b = std::tie(rb.kind, rb.resolved_from, rank[b.caller],
+                                 rb.caller, rb.target, rb.data_name);
+    if (rest_a != rest_b) return rest_a < rest_b;
+    return chain_less(ra.copy_chain, rb.copy_chain);
+  });
+
+  // A node with no definition takes the spelling of its first call.
+  for (const std::size_t i : order) {
+    ProgramNode& callee = table.nodes[pending[i].callee];
+    if (!callee.definitions.empty() || !callee.name.empty()) continue;
+    const std::string& target = pending[i].record.target;
+    std::size_t length = target.size();
+    while (length > 0 && target[length - 1] == ' ') --length;
+    callee.name = target.substr(0, length);
+  }
+
+  graph.programs.reserve(by_key.size());
+  for (const std::size_t i : by_key) {
+    ProgramNode& node = table.nodes[i];
+    node.unresolved = table.keys[i].unresolved;
     std::sort(node.entry_names.begin(), node.entry_names.end(),
               [](const std::string& a, const std::string& b) {
                 return std::make_pair(program_key(a), a) <
                        std::make_pair(program_key(b), b);
               });
-    index[key] = graph.programs.size();
     graph.programs.push_back(std::move(node));
   }
 
-  graph.calls.reserve(records.size());
-  for (CallRecord& call : records) {
+  graph.calls.reserve(pending.size());
+  for (const std::size_t i : order) {
     GraphCall row;
-    row.caller = index[{program_key(call.caller), false}];
-    row.callee = index[callee_key(call)];
+    row.caller = rank[pending[i].caller];
+    row.callee = rank[pending[i].callee];
     ProgramNode& callee = graph.programs[row.callee];
     callee.called = true;
     if (row.callee != row.caller) callee.called_by_other = true;
-    row.record = std::move(call);
+    row.record = std::move(pending[i].record);
     graph.calls.push_back(std::move(row));
   }
-  std::stable_sort(graph.calls.begin(), graph.calls.end(),
-                   [](const GraphCall& a, const GraphCall& b) {
-                     return std::tie(a.record.at.file, a.record.at.line,
-                                     a.record.column, a.callee) <
-                            std::tie(b.record.at.file, b.record.at.line,
-                                     b.record.column, b.callee);
-                   });
   return graph;
 }
 

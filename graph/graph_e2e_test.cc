@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -31,6 +31,7 @@ namespace {
 using testing::directory_entries;
 using testing::read_file;
 using testing::ScratchDirectory;
+using testing::without_time;
 using testing::write_file;
 
 enum class Stdout : std::uint8_t { pipe, closed, broken_pipe };
@@ -170,11 +171,6 @@ BinaryRun run_binary(const std::string& directory,
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-std::string without_time(const std::string& err) {
-  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
-                            "T s\n");
 }
 
 std::vector<std::string> sorted_entries(const std::string& directory) {
@@ -356,6 +352,34 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
   EXPECT_NE(std::string::npos,
             run.out.find("ODD,MAIN,call,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
       << run.out;
+}
+
+TEST_F(GraphBinary, DeepPathsAreReadAndShownWhole) {
+  struct Case {
+    std::string top;
+    std::string component;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"deep4000", "d", 4000},                    // 2,000 levels
+      {"deep9000", std::string(240, 'x'), 9000},  // past PATH_MAX
+  };
+  const testing::InDirectory inside(scratch.path());  // the trees' helpers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    const std::string bottom = testing::make_deep_tree(
+        c.top, c.component, c.length,
+        {{"DEEP.cbl", program_source("DEEP", {"SUB"})}});
+    const BinaryRun run =
+        run_binary(scratch.path(), {"-q", "--format=quickfix", c.top, "src"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(bottom +
+                  "/DEEP.cbl:4:12: DEEP -> SUB (call)\n"
+                  "src/MAIN.cbl:4:12: MAIN -> SUB (call)\n",
+              run.out);
+    testing::remove_deep_tree(c.top);
+  }
 }
 
 TEST_F(GraphBinary, NamedFifoDoesNotBlock) {

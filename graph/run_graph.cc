@@ -61,17 +61,19 @@ class ProgressLine {
   ProgressLine(OutputSink& err, bool wanted)
       : err_(err), wanted_(wanted && err.terminal), start_(Clock::now()) {}
 
-  void show(std::size_t done, std::size_t count) {
-    if (!wanted_ || done == count) return;
-    const Clock::time_point now = Clock::now();
-    if (now - start_ < PROGRESS_DELAY) return;
-    if (shown_ && now - last_ < PROGRESS_PERIOD) return;
-    last_ = now;
-    shown_ = true;
+  // While the walk goes on.
+  void show_found(std::size_t found) {
     char text[96];
-    std::snprintf(text, sizeof text, "\r%s: reading %zu of %zu files\x1b[K",
-                  PROGRAM_NAME.data(), done, count);
-    (void)write_to_sink(err_, text);
+    std::snprintf(text, sizeof text, "looking for sources: %zu found", found);
+    show(text);
+  }
+
+  // While the sources are read.
+  void show_read(std::size_t done, std::size_t count) {
+    if (done == count) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "reading %zu of %zu files", done, count);
+    show(text);
   }
 
   void erase() {
@@ -80,6 +82,17 @@ class ProgressLine {
   }
 
  private:
+  void show(std::string_view text) {
+    if (!wanted_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < PROGRESS_DELAY) return;
+    if (shown_ && now - last_ < PROGRESS_PERIOD) return;
+    last_ = now;
+    shown_ = true;
+    (void)write_to_sink(err_, "\r" + std::string(PROGRAM_NAME) + ": " +
+                                  std::string(text) + "\x1b[K");
+  }
+
   OutputSink& err_;
   bool wanted_;
   Clock::time_point start_;
@@ -126,7 +139,11 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
   warn_about_copy_directories(options.read, err);
-  const WalkResult walk = walk_paths(options.paths, options.extensions);
+  ProgressLine progress(err, !options.quiet);
+  const WalkResult walk =
+      walk_paths(options.paths, options.extensions,
+                 [&](std::size_t found) { progress.show_found(found); });
+  progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
       (void)write_to_sink(
@@ -144,11 +161,12 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   bool failed = walk.incomplete;
 
   const std::vector<RunSource> sources = sort_sources(walk.sources);
-  ProgressLine progress(err, !options.quiet);
-  std::vector<FileResult> results = scan_sources(
-      sources, options.read,
-      options.jobs == 0 ? default_job_count() : options.jobs,
-      [&](std::size_t done, std::size_t count) { progress.show(done, count); });
+  std::vector<FileResult> results =
+      scan_sources(sources, options.read,
+                   options.jobs == 0 ? default_job_count() : options.jobs,
+                   [&](std::size_t done, std::size_t count) {
+                     progress.show_read(done, count);
+                   });
   progress.erase();
 
   RunCounts counts;

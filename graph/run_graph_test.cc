@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "graph/graph_test_support.h"
 #include "graph/options.h"
 #include "tests/test_support.h"
 
@@ -20,6 +20,7 @@ using testing::directory_entries;
 using testing::InDirectory;
 using testing::read_file;
 using testing::ScratchDirectory;
+using testing::without_time;
 using testing::write_file;
 
 struct GraphResult {
@@ -39,13 +40,6 @@ GraphResult run(std::vector<std::string> arguments) {
   result.status =
       run_graph(static_cast<int>(arguments.size()), argv.data(), out, err);
   return result;
-}
-
-// The summary with its time, the one figure that changes from run to run,
-// written as "T".
-std::string without_time(const std::string& err) {
-  return std::regex_replace(err, std::regex("[0-9]+\\.[0-9][0-9] s\n"),
-                            "T s\n");
 }
 
 const std::string CSV_HEADER =
@@ -115,13 +109,13 @@ TEST_F(RunGraph, SummaryUnlessQuiet) {
   const GraphResult loud = run({"src"});
   EXPECT_EQ(EXIT_DONE, loud.status);
   EXPECT_TRUE(loud.out.starts_with(CSV_HEADER)) << loud.out;
-  const std::regex summary(
-      "tabulon-graph: 2 files, [0-9]+ lines?, [0-9]+ programs?, [0-9]+ "
-      "calls?: [0-9]+ call, [0-9]+ dynamic, [0-9]+ unresolved, [0-9]+ "
-      "link, [0-9]+ xctl, [0-9]+ malformed\n"
-      "tabulon-graph: [0-9]+ targets? unknown, [0-9]+ missing programs?, "
-      "[0-9]+ missing copybooks?, 0 files not read, T s\n");
-  EXPECT_TRUE(std::regex_match(without_time(loud.err), summary)) << loud.err;
+  // Two files without a PROGRAM-ID: two units named after them.
+  EXPECT_EQ(
+      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 calls: 0 call, 0 "
+      "dynamic, 0 unresolved, 0 link, 0 xctl, 0 malformed\n"
+      "tabulon-graph: 0 targets unknown, 0 missing programs, 0 missing "
+      "copybooks, 0 files not read, T s\n",
+      without_time(loud.err));
   const GraphResult quiet = run({"-q", "src"});
   EXPECT_EQ(EXIT_DONE, quiet.status);
   EXPECT_EQ(loud.out, quiet.out);
@@ -233,6 +227,16 @@ TEST_F(RunGraph, NamedFifoIsSkippedAndFailsTheRun) {
   EXPECT_EQ(EXIT_NOT_READ, result.status);
   EXPECT_EQ("pipe.cbl: not a regular file or directory; skipped\n", result.err);
   EXPECT_TRUE(result.out.starts_with(CSV_HEADER));
+}
+
+TEST_F(RunGraph, BinaryFileIsSkippedWithoutFailingTheRun) {
+  write_file("OBJ.cbl", std::string("\x7f"
+                                    "ELF\0\0\0",
+                                    7));
+  write_file("A.cbl", "");
+  const GraphResult result = run({"-q", "OBJ.cbl", "A.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ("OBJ.cbl: binary file, not read\n", result.err);
 }
 
 TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_trees.h"
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {

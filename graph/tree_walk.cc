@@ -38,12 +38,18 @@ struct Frame {
   std::size_t next = 0;
   std::size_t path_length = 0;  // of the directory's own path text
   FileIdentity identity;
+  int descriptor = -1;  // open while the walk may need it; -1 when closed
 };
+
+// How many directories of the current path, counted from the top, the
+// walk keeps open.
+constexpr std::size_t HELD_DIRECTORIES = 32;
 
 class Walk {
  public:
-  Walk(const std::vector<std::string>& extensions, WalkResult& result)
-      : extensions_(extensions), result_(result) {}
+  Walk(const std::vector<std::string>& extensions,
+       const std::function<void(std::size_t)>& progress, WalkResult& result)
+      : extensions_(extensions), progress_(progress), result_(result) {}
 
   // Walks the directory open on `descriptor` (which this takes over),
   // named `path`.
@@ -64,6 +70,7 @@ class Walk {
                   unsigned char type, Frame& frame);
 
   const std::vector<std::string>& extensions_;
+  const std::function<void(std::size_t)>& progress_;
   WalkResult& result_;
 };
 
@@ -75,37 +82,38 @@ void append_name(std::string& path, std::string_view name) {
 void Walk::take_entry(int descriptor, std::string& path,
                       const std::string& name, unsigned char type,
                       Frame& frame) {
-  if (type == DT_DIR) {
-    frame.subdirectories.push_back(name);
-    return;
-  }
   const bool source_name = has_source_extension(name, extensions_);
-  if (type != DT_UNKNOWN && type != DT_LNK && !source_name) return;
   const std::size_t length = path.size();
   append_name(path, name);
   struct stat status;
-  // A link is followed only to see where it leads: a link to a file is a
-  // source like the file; a link to a directory is not walked.
-  const int follow = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (type == DT_REG) {
-    result_.sources.push_back(WalkedSource{path, false});
-  } else if (type == DT_LNK && !source_name) {
-    // Neither a source nor a directory that the walk would enter.
-  } else if (::fstatat(descriptor, name.c_str(), &status, follow) != 0) {
-    if (source_name && errno == ENOENT && type != DT_LNK) {
+  if (type == DT_UNKNOWN) {
+    // Some file systems leave the type out of the listing.
+    if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+      type = IFTODT(status.st_mode);
+    } else if (errno == ENOENT && source_name) {
       warn(path, "no longer exists; skipped", false);
-    } else if (source_name) {
-      warn(path,
-           reason("symbolic link cannot be followed", errno) + "; skipped",
-           false);
+    } else if (errno != ENOENT) {
+      // A directory or a source may hide behind it.
+      warn(path, reason("cannot be looked at", errno) + "; skipped", true);
     }
-  } else if (S_ISDIR(status.st_mode)) {
-    if (type == DT_UNKNOWN) frame.subdirectories.push_back(name);
-  } else if (!source_name) {
-    // Not a source: nothing to say about it.
-  } else if (S_ISREG(status.st_mode)) {
+  }
+  if (type == DT_DIR) {
+    frame.subdirectories.push_back(name);
+  } else if (!source_name || type == DT_UNKNOWN) {
+    // Not a source, or gone before it could be looked at (said above).
+  } else if (type == DT_REG) {
     result_.sources.push_back(WalkedSource{path, false});
-  } else {
+  } else if (type != DT_LNK) {
+    warn(path, "not a regular file; skipped", false);
+  } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
+    warn(path, reason("symbolic link cannot be followed", errno) + "; skipped",
+         false);
+  } else if (S_ISREG(status.st_mode)) {
+    // A link to a file is a source like the file.
+    result_.sources.push_back(WalkedSource{path, false});
+  } else if (!S_ISDIR(status.st_mode)) {
+    // A link to a directory is never walked, and needs no warning.
     warn(path, "not a regular file; skipped", false);
   }
   path.resize(length);
@@ -145,6 +153,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   for (const Entry& entry : entries) {
     take_entry(descriptor, path, entry.name, entry.type, frame);
   }
+  if (progress_) progress_(result_.sources.size());
   return true;
 }
 
@@ -157,30 +166,44 @@ void Walk::walk_tree(int descriptor, std::string path) {
     return;
   }
   stack.back().identity = identity_of(status);
-  // Only the directory being listed is open: a parent is opened again
-  // through ".." when the walk comes back up, so that a tree thousands of
-  // levels deep needs no more descriptors than a flat one.
-  int current = descriptor;
+  stack.back().descriptor = descriptor;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.subdirectories.size()) {
+      const int finished = top.descriptor;
       stack.pop_back();
-      if (stack.empty()) break;
-      const int parent = ::openat(current, "..", DIRECTORY_FLAGS);
-      ::close(current);
-      current = parent;
-      path.resize(stack.back().path_length);
-      if (parent < 0 || ::fstat(parent, &status) != 0 ||
-          !(identity_of(status) == stack.back().identity)) {
-        warn(path, "directory moved while it was read; the rest skipped", true);
+      if (stack.empty()) {
+        ::close(finished);
         break;
       }
+      Frame& parent = stack.back();
+      path.resize(parent.path_length);
+      if (parent.descriptor < 0) {
+        parent.descriptor = ::openat(finished, "..", DIRECTORY_FLAGS);
+        if (parent.descriptor >= 0 &&
+            (::fstat(parent.descriptor, &status) != 0 ||
+             !(identity_of(status) == parent.identity))) {
+          ::close(parent.descriptor);
+          parent.descriptor = -1;
+        }
+        if (parent.descriptor < 0) {
+          // Moved away while the walk was below it: what is left of it
+          // and of the directories between it and the nearest one still
+          // open cannot be reached by descriptor any more.
+          warn(path,
+               "directory moved while it was read; the rest of it skipped",
+               true);
+          while (stack.back().descriptor < 0) stack.pop_back();
+          path.resize(stack.back().path_length);
+        }
+      }
+      ::close(finished);
       continue;
     }
     const std::string& name = top.subdirectories[top.next++];
     path.resize(top.path_length);
     append_name(path, name);
-    const int child = ::openat(current, name.c_str(), DIRECTORY_FLAGS);
+    const int child = ::openat(top.descriptor, name.c_str(), DIRECTORY_FLAGS);
     if (child < 0) {
       // ELOOP or ENOTDIR: it was replaced by a link or a file since it was
       // listed, and neither is walked.
@@ -192,30 +215,44 @@ void Walk::walk_tree(int descriptor, std::string path) {
       continue;
     }
     Frame frame;
-    bool loop = ::fstat(child, &status) != 0;
-    if (!loop) {
-      frame.identity = identity_of(status);
-      for (const Frame& above : stack)
-        loop = loop || above.identity == frame.identity;
-      if (loop)
-        warn(path, "directory holds itself (a file system loop); skipped",
-             false);
-    }
-    if (loop || !list_directory(child, path, frame)) {
+    frame.descriptor = child;
+    if (::fstat(child, &status) != 0) {
+      warn(path, reason("cannot open directory", errno), true);
       ::close(child);
       continue;
     }
-    ::close(current);
-    current = child;
+    frame.identity = identity_of(status);
+    bool loop = false;
+    for (const Frame& above : stack)
+      loop = loop || above.identity == frame.identity;
+    if (loop) {
+      warn(path, "directory holds itself (a file system loop); skipped", false);
+      ::close(child);
+      continue;
+    }
+    if (!list_directory(child, path, frame)) {
+      ::close(child);
+      continue;
+    }
+    // The directories nearest the top stay open, so that a directory
+    // moved elsewhere while the walk is below it costs nothing of the
+    // rest. Deeper ones are closed and opened again through ".." (checked
+    // to be the same directory) on the way back up, so that a tree
+    // thousands of levels deep needs no more descriptors than a shallow
+    // one.
+    if (stack.size() > HELD_DIRECTORIES) {
+      ::close(top.descriptor);
+      top.descriptor = -1;
+    }
     stack.push_back(std::move(frame));
   }
-  if (current >= 0) ::close(current);
 }
 
 }  // namespace
 
 WalkResult walk_paths(const std::vector<std::string>& paths,
-                      const std::vector<std::string>& extensions) {
+                      const std::vector<std::string>& extensions,
+                      const std::function<void(std::size_t)>& progress) {
   enum class Kind : std::uint8_t { file, directory, other };
   WalkResult result;
   std::vector<Kind> kinds;
@@ -231,7 +268,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     }
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk(extensions, result);
+  Walk walk(extensions, progress, result);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::file) {
       result.sources.push_back(WalkedSource{paths[i], true});

@@ -3,8 +3,11 @@
 // Owns the walk of the PATH operands: which PATHs exist, which files are
 // sources, and every way a tree can be turned against a walk. A directory
 // is walked through descriptors (openat, fdopendir), never by full path,
-// so depth and path length cost no system call a PATH_MAX, and only a
-// couple of directories are open at any time however deep the tree is.
+// so depth and path length cost no system call a PATH_MAX, and at most 33
+// directories are open at any time however deep the tree is (the top of
+// the current path; a deeper parent is opened again through ".." and
+// checked to be the same directory). A directory moved away while the
+// walk is below it loses only its own remaining entries, with a warning.
 // Symbolic links to directories are never followed and a directory met
 // again below itself (a bind mount) is skipped, so the walk always ends.
 // Entries are visited in bytewise name order, so that warnings come in the
@@ -12,7 +15,9 @@
 // sources to others; prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +58,12 @@ struct WalkResult {
 // extension or a link that leads nowhere. An entry that is gone by the
 // time the walk opens it (ENOENT) gives a warning but leaves the result
 // complete: the tree as it now stands has no such entry.
-WalkResult walk_paths(const std::vector<std::string>& paths,
-                      const std::vector<std::string>& extensions);
+// `progress`, when given, hears the number of sources found so far after
+// each directory listed.
+WalkResult walk_paths(
+    const std::vector<std::string>& paths,
+    const std::vector<std::string>& extensions,
+    const std::function<void(std::size_t sources_found)>& progress = {});
 
 // The directory that holds `path`, opened one component at a time with
 // openat, for a path that is too long to open by name; -1 with errno set when

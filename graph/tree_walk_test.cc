@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_trees.h"
+#include "graph/graph_test_support.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -148,6 +148,84 @@ TEST_F(TreeWalk, NamedLinkToADirectoryIsFollowed) {
   const WalkResult loop = walk_paths({"loop"}, DEFAULT_EXTENSIONS);
   ASSERT_EQ(1u, loop.inaccessible.size());
   EXPECT_EQ("Too many levels of symbolic links", loop.inaccessible[0].text);
+}
+
+TEST_F(TreeWalk, DirectoryThatVanishesAfterItsListingIsSkipped) {
+  make_directory("src");
+  make_directory("src/a");
+  make_directory("src/b");
+  write_file("src/a/A.cbl", "");
+  write_file("src/b/B.cbl", "");
+  bool removed = false;
+  // The first report comes after src is listed and before src/a and src/b
+  // are opened: the moment a tree changing under the run hits the walk.
+  const WalkResult result =
+      walk_paths({"src"}, DEFAULT_EXTENSIONS, [&](std::size_t) {
+        if (removed) return;
+        removed = true;
+        ::unlink("src/b/B.cbl");
+        ::rmdir("src/b");
+      });
+  EXPECT_EQ(std::vector<std::string>{"src/a/A.cbl"}, source_paths(result));
+  EXPECT_EQ(std::vector<std::string>{"src/b: no longer exists; skipped"},
+            warning_lines(result));
+  EXPECT_FALSE(result.incomplete);
+}
+
+TEST_F(TreeWalk, DirectoryMovedWhileTheWalkIsBelowIt) {
+  // Near the top every directory of the path stays open: moving one
+  // elsewhere loses nothing of the rest.
+  make_directory("src");
+  make_directory("src/a");
+  make_directory("src/a/deep");
+  make_directory("src/z");
+  write_file("src/a/deep/D.cbl", "");
+  write_file("src/z/Z.cbl", "");
+  std::size_t listed = 0;
+  const WalkResult shallow =
+      walk_paths({"src"}, DEFAULT_EXTENSIONS, [&](std::size_t) {
+        if (++listed == 3) ::rename("src/a", "moved");  // src/a/deep listed
+      });
+  EXPECT_EQ((std::vector<std::string>{"src/a/deep/D.cbl", "src/z/Z.cbl"}),
+            source_paths(shallow));
+  EXPECT_TRUE(shallow.warnings.empty());
+  EXPECT_FALSE(shallow.incomplete);
+
+  // Deep down the walk comes back up through "..": a directory taken out
+  // of its parent leaves that parent's other entries out, with a warning,
+  // and the walk goes on from the nearest directory it still holds.
+  std::string path = "deep";
+  make_directory(path);
+  for (int level = 1; level <= 40; ++level) {
+    path += "/d" + std::to_string(level);
+    make_directory(path);
+    if (level == 35) {
+      make_directory(path + "/late-sibling");
+      write_file(path + "/late-sibling/L.cbl", "");
+    }
+  }
+  write_file("deep/Z.cbl", "");
+  listed = 0;
+  const WalkResult deep =
+      walk_paths({"deep"}, DEFAULT_EXTENSIONS, [&](std::size_t) {
+        // After the deepest directory is listed, its parent d39 moves out
+        // of d38 to the top of the tree; late-sibling, in d35 after d36,
+        // is then out of reach.
+        if (++listed == 41) {
+          std::string d39 = "deep";
+          for (int level = 1; level <= 39; ++level) {
+            d39 += "/d" + std::to_string(level);
+          }
+          EXPECT_EQ(0, ::rename(d39.c_str(), "deep/d39"));
+        }
+      });
+  std::string d38 = "deep";
+  for (int level = 1; level <= 38; ++level) d38 += "/d" + std::to_string(level);
+  EXPECT_EQ(std::vector<std::string>{"deep/Z.cbl"}, source_paths(deep));
+  EXPECT_EQ(std::vector<std::string>{d38 + ": directory moved while it was "
+                                           "read; the rest of it skipped"},
+            warning_lines(deep));
+  EXPECT_TRUE(deep.incomplete);
 }
 
 TEST_F(TreeWalk, FifoSocketAndDeviceAreSkippedWithoutBlocking) {

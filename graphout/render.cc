@@ -13,20 +13,30 @@ namespace {
 
 // ---------------------------------------------------------------- quoting
 
-// A CSV field (RFC 4180): quoted only when it holds a comma or a quote;
-// escape_text has already turned every line end into \xHH.
+// A CSV field (RFC 4180): quoted only when it holds a comma or a quote,
+// which escape_text keeps as they are; it has already turned every line
+// end into \xHH.
 void append_csv(std::string& out, std::string_view raw) {
-  const std::string text = escape_text(raw);
-  if (text.find_first_of(",\"") == std::string::npos) {
-    out += text;
+  if (raw.find_first_of(",\"") == std::string_view::npos) {
+    append_escaped(out, raw);
     return;
   }
   out += '"';
-  for (const char c : text) {
+  for (const char c : escape_text(raw)) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+}
+
+// True when escape_text and the string escapes of JSON and dot leave
+// `raw` as it is: printable ASCII without quote or backslash.
+bool is_plain(std::string_view raw) {
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
 }
 
 // A JSON or dot string with its quotes: both escape a quote and a
@@ -34,9 +44,13 @@ void append_csv(std::string& out, std::string_view raw) {
 // it (no control bytes, only valid UTF-8).
 void append_quoted(std::string& out, std::string_view raw) {
   out += '"';
-  for (const char c : escape_text(raw)) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  if (is_plain(raw)) {
+    out += raw;
+  } else {
+    for (const char c : escape_text(raw)) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
   }
   out += '"';
 }
@@ -56,19 +70,31 @@ std::string chain_text(const std::vector<FilePlace>& chain) {
 
 // ---------------------------------------------------------------- filters
 
-bool name_matches(const ProgramNode& node, const std::string& key) {
-  if (program_key(node.name) == key) return true;
-  return std::any_of(
-      node.entry_names.begin(), node.entry_names.end(),
-      [&](const std::string& entry) { return program_key(entry) == key; });
+// The keys of a node's names: its own and its ENTRY names.
+std::vector<std::string> node_keys(const ProgramNode& node) {
+  std::vector<std::string> keys{program_key(node.name)};
+  for (const std::string& entry : node.entry_names) {
+    keys.push_back(program_key(entry));
+  }
+  return keys;
 }
 
-bool any_name_matches(const ProgramNode& node,
-                      const std::vector<std::string>& keys) {
-  if (keys.empty()) return true;
-  return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
-    return name_matches(node, key);
-  });
+// Whether each node answers to one of `names` (all nodes when there are
+// none), worked out once per node rather than once per call.
+std::vector<bool> nodes_named(const CallGraph& graph,
+                              const std::vector<std::string>& names) {
+  std::vector<bool> named(graph.programs.size(), names.empty());
+  if (names.empty()) return named;
+  std::vector<std::string> wanted;
+  for (const std::string& name : names) wanted.push_back(program_key(name));
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    for (const std::string& key : node_keys(graph.programs[i])) {
+      if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
+        named[i] = true;
+      }
+    }
+  }
+  return named;
 }
 
 bool is_missing(const ProgramNode& node) {
@@ -83,20 +109,12 @@ bool filtering(const OutputOptions& options) {
 // The calls the filters keep, in the graph's order.
 std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
                                          const OutputOptions& options) {
-  std::vector<std::string> callee_keys;
-  for (const std::string& name : options.callers) {
-    callee_keys.push_back(program_key(name));
-  }
-  std::vector<std::string> caller_keys;
-  for (const std::string& name : options.callees) {
-    caller_keys.push_back(program_key(name));
-  }
+  const std::vector<bool> callee_named = nodes_named(graph, options.callers);
+  const std::vector<bool> caller_named = nodes_named(graph, options.callees);
   std::vector<const GraphCall*> kept;
   for (const GraphCall& call : graph.calls) {
-    const ProgramNode& caller = graph.programs[call.caller];
     const ProgramNode& callee = graph.programs[call.callee];
-    if (!any_name_matches(callee, callee_keys)) continue;
-    if (!any_name_matches(caller, caller_keys)) continue;
+    if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
     if (options.unresolved_only && !target_unknown(call.record)) continue;
     if (options.missing && !is_missing(callee)) continue;
     kept.push_back(&call);
@@ -140,25 +158,57 @@ struct Edge {
   const GraphCall* first = nullptr;
 };
 
+// The place of a kind in the order of the kinds' names, by which edges
+// of one caller and callee are sorted: call, dynamic, link, malformed,
+// unresolved, xctl.
+int kind_name_rank(CallKind kind) {
+  switch (kind) {
+    case CallKind::call:
+      return 0;
+    case CallKind::dynamic:
+      return 1;
+    case CallKind::link:
+      return 2;
+    case CallKind::malformed:
+      return 3;
+    case CallKind::unresolved:
+      return 4;
+    case CallKind::xctl:
+      return 5;
+  }
+  return 6;
+}
+
 std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
   // Sorted by the nodes' indices, which follow their names, then by the
-  // kind's name, as a reader sorting the CSV would.
-  std::map<std::tuple<std::size_t, std::size_t, std::string_view>, Edge> edges;
-  for (const GraphCall* call : calls) {
-    Edge& edge =
-        edges[{call->caller, call->callee, call_kind_name(call->record.kind)}];
-    if (edge.count == 0) {
-      edge.caller = call->caller;
-      edge.callee = call->callee;
-      edge.kind = call->record.kind;
-      edge.first = call;  // the calls come in the graph's order
-    }
-    ++edge.count;
+  // kind's name, as a reader sorting the CSV would; within an edge by the
+  // calls' place in the graph's order, so that the first is first.
+  struct Member {
+    std::size_t caller;
+    std::size_t callee;
+    int kind;
+    std::size_t order;
+    auto operator<=>(const Member&) const = default;
+  };
+  std::vector<Member> members;
+  members.reserve(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    members.push_back({calls[i]->caller, calls[i]->callee,
+                       kind_name_rank(calls[i]->record.kind), i});
   }
-  std::vector<Edge> rows;
-  rows.reserve(edges.size());
-  for (const auto& [key, edge] : edges) rows.push_back(edge);
-  return rows;
+  std::sort(members.begin(), members.end());
+  std::vector<Edge> edges;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    if (i > 0 && m.caller == members[i - 1].caller &&
+        m.callee == members[i - 1].callee && m.kind == members[i - 1].kind) {
+      ++edges.back().count;
+      continue;
+    }
+    edges.push_back(
+        {m.caller, m.callee, calls[m.order]->record.kind, 1, calls[m.order]});
+  }
+  return edges;
 }
 
 // ---------------------------------------------------------------- formats
@@ -230,21 +280,31 @@ void render_matrix(const CallGraph& graph,
       columns.push_back(i);
     }
   }
-  std::vector<std::size_t> counts(rows.size() * columns.size(), 0);
+  // The counts are kept sparse, one (row, column) pair per call sorted,
+  // so that a tree of thousands of programs needs no square table.
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  cells.reserve(calls.size());
   for (const GraphCall* call : calls) {
-    ++counts[row_of[call->caller] * columns.size() + column_of[call->callee]];
+    cells.emplace_back(row_of[call->caller], column_of[call->callee]);
   }
+  std::sort(cells.begin(), cells.end());
   out += "caller/callee";
   for (const std::size_t column : columns) {
     out += ',';
     append_csv(out, matrix_heading(graph.programs[column]));
   }
   out += '\n';
+  std::size_t next = 0;  // the first cell not yet written
   for (std::size_t row = 0; row < rows.size(); ++row) {
     append_csv(out, graph.programs[rows[row]].name);
     for (std::size_t column = 0; column < columns.size(); ++column) {
       out += ',';
-      const std::size_t count = counts[row * columns.size() + column];
+      std::size_t count = 0;
+      while (next < cells.size() && cells[next].first == row &&
+             cells[next].second == column) {
+        ++count;
+        ++next;
+      }
       if (count != 0) out += std::to_string(count);
     }
     out += '\n';
@@ -257,13 +317,16 @@ void render_quickfix(const CallGraph& graph,
   for (const GraphCall* call : calls) {
     const CallRecord& r = call->record;
     const ProgramNode& callee = graph.programs[call->callee];
-    out += escape_text(r.at.file);
+    append_escaped(out, r.at.file);
     out +=
         ':' + std::to_string(r.at.line) + ':' + std::to_string(r.column) + ": ";
-    out += escape_text(graph.programs[call->caller].name);
+    append_escaped(out, graph.programs[call->caller].name);
     out += " -> ";
-    out += callee.unresolved && callee.name.empty() ? "?"
-                                                    : escape_text(callee.name);
+    if (callee.unresolved && callee.name.empty()) {
+      out += '?';
+    } else {
+      append_escaped(out, callee.name);
+    }
     out += " (";
     out += call_kind_name(r.kind);
     out += ")\n";

@@ -32,7 +32,8 @@
 //             callee). file, line and column are those of the verb (CALL
 //             or EXEC); copy_chain is the COPY statements that brought the
 //             line, outermost first, as FILE:LINE joined by ">", empty
-//             when the line stands in the source itself.
+//             when the line stands in the source itself (a path that holds
+//             ">" makes it ambiguous; json gives the chain as a list).
 //   edges     CSV, heading caller,callee,kind,count,first_file,first_line;
 //             one row per caller, callee and kind, sorted by them; first_
 //             is the first of its calls in the graph's order.
@@ -74,10 +75,12 @@
 //     }
 //             "programs" holds the programs of the tree and the missing
 //             ones (no definitions, "missing": true) in name order, the
-//             same nodes as dot draws apart from unknown targets; "target"
-//             is the name as the statement writes it, "data_name" the
-//             identifier ("" for a literal), "resolved_from" and
-//             "copy_chain" as in calls.
+//             same nodes as dot draws apart from unknown targets;
+//             "called" is true when any call of the tree targets the
+//             program, its own recursive calls included. "target" is the
+//             name as the statement writes it, "data_name" the identifier
+//             ("" for a literal), "resolved_from" and "copy_chain" as in
+//             calls.
 //
 // With --uncalled the document lists the programs of the tree that no call
 // of another program reaches (a program called only by itself is listed),

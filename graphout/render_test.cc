@@ -336,6 +336,21 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
   }
 }
 
+// A program that only its own recursive calls reach is still a root of
+// the tree; one that another program calls is not, whatever else calls it.
+TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
+  std::vector<FileResult> results(1);
+  results[0].path = "r.cbl";
+  results[0].programs = {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)};
+  results[0].calls = {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
+                      call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
+                      call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)};
+  OutputOptions options = format(OutputFormat::quickfix);
+  options.uncalled = true;
+  EXPECT_EQ("r.cbl:1: RECUR (uncalled)\n",
+            render(build_call_graph(std::move(results)), options));
+}
+
 // Every format keeps a name or path with line ends, quotes, backslashes,
 // commas and bytes that are not UTF-8 on its line and in its quoting.
 TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {

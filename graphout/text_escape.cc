@@ -55,17 +55,22 @@ void append_hex_byte(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string escape_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+void append_escaped(std::string& out, std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // A run of printable ASCII other than the backslash goes in whole.
+    std::size_t plain = at;
+    while (plain < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[plain]);
+      if (byte < 0x20 || byte >= 0x7F || byte == '\\') break;
+      ++plain;
+    }
+    out.append(bytes.substr(at, plain - at));
+    at = plain;
+    if (at == bytes.size()) break;
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte == '\\') {
       out += "\\\\";
-      ++at;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += static_cast<char>(byte);
       ++at;
     } else if (byte < 0x80) {
       append_hex_byte(out, byte);  // a control byte or DEL
@@ -81,6 +86,12 @@ std::string escape_text(std::string_view bytes) {
       ++at;
     }
   }
+}
+
+std::string escape_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_escaped(out, bytes);
   return out;
 }
 

@@ -21,4 +21,8 @@ namespace tabulon {
 // input; distinct inputs give distinct results. Never fails.
 std::string escape_text(std::string_view bytes);
 
+// Appends escape_text(bytes) to `out` without a string of its own, for
+// the outputs that write many names.
+void append_escaped(std::string& out, std::string_view bytes);
+
 }  // namespace tabulon

@@ -101,5 +101,16 @@ TEST(EscapeText, NoByteValueBreaksTheLine) {
   }
 }
 
+TEST(AppendEscaped, AppendsWhatEscapeTextReturns) {
+  const std::string_view texts[] = {"", "PLAIN-NAME", "a\\b\nc\xFF\xC3\xA9",
+                                    "\x7F,\"x\""};
+  for (const std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    std::string out = "kept:";
+    append_escaped(out, text);
+    EXPECT_EQ("kept:" + escape_text(text), out);
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

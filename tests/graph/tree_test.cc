@@ -5,7 +5,9 @@
 // rule of the reader (see the table of runs for what each expected file
 // guards).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -363,6 +365,101 @@ TEST(TreeRun, JsonDocumentIsValidJson) {
       {TABULON_GRAPH_BINARY, "-q", "--format", "json", "odd\n\"\\\xFF.cbl"});
   EXPECT_EQ(0, odd.status) << odd.err;
   EXPECT_TRUE(JsonReader(odd.out).read_document(error)) << error << odd.out;
+}
+
+// The rows of an RFC 4180 document, each a list of fields; false when a
+// quote is left open or stray.
+bool read_csv(std::string_view text,
+              std::vector<std::vector<std::string>>& rows) {
+  rows.clear();
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  bool after_quote = false;  // a quoted field has ended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        quoted = false;
+        after_quote = true;
+      }
+    } else if (c == '"') {
+      if (!field.empty() || after_quote) return false;
+      quoted = true;
+    } else if (c == ',' || c == '\n') {
+      row.push_back(field);
+      field.clear();
+      after_quote = false;
+      if (c == '\n') {
+        rows.push_back(row);
+        row.clear();
+      }
+    } else {
+      if (after_quote) return false;
+      field += c;
+    }
+  }
+  return !quoted && field.empty() && row.empty();
+}
+
+// Names with a quote, a backslash, a comma, a TAB and a byte that is not
+// UTF-8 keep every format whole: each CSV row has its heading's fields,
+// quickfix one line per call, dot renders without a warning, JSON parses.
+TEST(TreeRun, HostileNamesKeepEveryFormatWhole) {
+  ScratchDirectory scratch;
+  write_file(scratch / "HOSTILE.cbl",
+             "       PROGRAM-ID. HOSTILE.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           CALL 'QU\"OTE'.\n"
+             "           CALL 'BACK\\SLASH'.\n"
+             "           CALL 'COM,MA'.\n"
+             "           CALL 'T\tAB'.\n"
+             "           CALL 'BAD\xFF'.\n");
+  const std::string dir = "odd,\"dir\\";
+  ASSERT_EQ(0, ::mkdir((scratch / dir).c_str(), 0755));
+  write_file(scratch / (dir + "/\nNAME.cbl"),
+             "       PROGRAM-ID. ODD.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           CALL 'HOSTILE'.\n");
+  const auto run = [&](const char* format) {
+    const CommandRun result = run_command(
+        scratch.path(), {TABULON_GRAPH_BINARY, "-q", "--format", format, "."});
+    EXPECT_EQ(0, result.status) << format << ": " << result.err;
+    return result.out;
+  };
+  const std::size_t call_count = 6;
+  for (const char* format : {"calls", "edges", "matrix"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::vector<std::string>> rows;
+    const std::string document = run(format);
+    ASSERT_TRUE(read_csv(document, rows)) << document;
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+      EXPECT_EQ(rows.front().size(), row.size()) << document;
+    }
+    if (std::string_view(format) != "matrix") {
+      EXPECT_EQ(1 + call_count, rows.size()) << document;
+    }
+  }
+  const std::string quickfix = run("quickfix");
+  EXPECT_EQ(call_count, static_cast<std::size_t>(
+                            std::count(quickfix.begin(), quickfix.end(), '\n')))
+      << quickfix;
+  std::string error;
+  const std::string json = run("json");
+  EXPECT_TRUE(JsonReader(json).read_document(error)) << error << json;
+  if (command_exists("dot")) {
+    write_file(scratch / "graph.dot", run("dot"));
+    const CommandRun svg =
+        run_command(scratch.path(), {"dot", "-Tsvg", "graph.dot"});
+    EXPECT_EQ(0, svg.status) << svg.err;
+    EXPECT_EQ("", svg.err);
+  }
 }
 
 }  // namespace

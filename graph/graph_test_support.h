@@ -1,7 +1,8 @@
-// graph/test_trees.h: deep directory trees for the tests of graph/.
+// graph/graph_test_support.h: what the tests of graph/ share.
 //
-// Paths longer than PATH_MAX cannot be made or removed by name, so these
-// helpers go one directory at a time by descriptor.
+// Deep directory trees (paths longer than PATH_MAX cannot be made or
+// removed by name, so these helpers go one directory at a time by
+// descriptor) and the summary with its time taken out.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,9 @@ std::string make_deep_tree(
 
 // Removes `top` (in the current directory) with everything below it.
 void remove_deep_tree(const std::string& top);
+
+// `err` with the time at the end of the summary ("0.04 s" before a line
+// end), the one figure that changes from run to run, written "T s".
+std::string without_time(std::string err);
 
 }  // namespace tabulon::testing

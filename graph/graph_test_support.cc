@@ -1,9 +1,11 @@
-#include "graph/test_trees.h"
+#include "graph/graph_test_support.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cctype>
 
 namespace tabulon::testing {
 namespace {
@@ -66,6 +68,23 @@ void remove_deep_tree(const std::string& top) {
   remove_below(descriptor);
   ::close(descriptor);
   ::rmdir(top.c_str());
+}
+
+std::string without_time(std::string err) {
+  for (std::size_t end = err.find(" s\n"); end != std::string::npos;
+       end = err.find(" s\n", end + 1)) {
+    std::size_t start = end;
+    while (start > 0 &&
+           (std::isdigit(static_cast<unsigned char>(err[start - 1])) != 0 ||
+            err[start - 1] == '.')) {
+      --start;
+    }
+    if (start < end && err[start] != '.') {
+      err.replace(start, end - start, "T");
+      end = start;
+    }
+  }
+  return err;
 }
 
 }  // namespace tabulon::testing

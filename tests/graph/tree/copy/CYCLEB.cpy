@@ -1,0 +1,2 @@
+           COPY CYCLEA.
+           CALL 'SUBA'.

@@ -1,0 +1,2 @@
+      * The copybook folder's INQCUST, not the program of that name.
+           CALL 'SUBA'.

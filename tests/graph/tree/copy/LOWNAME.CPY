@@ -1,0 +1,1 @@
+       01  LOW-PGM    PIC X(8) VALUE 'SUBC'.

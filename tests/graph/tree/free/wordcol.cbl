@@ -1,0 +1,4 @@
+identification division.
+program-id. wordcol.
+procedure division.
+  call "SUBC".
