@@ -40,6 +40,7 @@ struct BinaryOptions {
   Stdout out = Stdout::pipe;
   bool err_on_terminal = false;  // stderr on a pseudo-terminal
   long file_size_limit = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
+  long address_space_limit = 0;  // RLIMIT_AS in bytes; 0: none
   bool unprivileged = false;     // run as the unprivileged test user
   int timeout_seconds = 60;
 };
@@ -124,6 +125,11 @@ BinaryRun run_binary(const std::string& directory,
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+      ::setrlimit(RLIMIT_AS, &limit);
     }
     if (options.unprivileged && (::setgroups(0, nullptr) != 0 ||
                                  ::setgid(group) != 0 || ::setuid(user) != 0)) {
@@ -427,6 +433,40 @@ TEST_F(GraphBinary, OutputIsTheSameForEveryThreadCount) {
   const BinaryRun one = run_binary(scratch.path(), {"-j1", "src"});
   const BinaryRun eight = run_binary(scratch.path(), {"-j8", "src"});
   EXPECT_EQ(without_time(one.err), without_time(eight.err));
+}
+
+// AddressSanitizer reserves far more address space than any limit this
+// test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;
+#else
+constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
+#endif
+#else
+constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
+#endif
+
+TEST_F(GraphBinary, ThreadsTheSystemRefusesLeaveTheRunToFewer) {
+  if (!ADDRESS_SPACE_LIMITS_WORK) GTEST_SKIP() << "built with ASan";
+  for (int p = 0; p < 200; ++p) {
+    const std::string name = "P" + std::to_string(p);
+    write_file(scratch / ("src/" + name + ".cbl"),
+               program_source(name, {"P" + std::to_string(p + 1)}));
+  }
+  const BinaryRun one = run_binary(scratch.path(), {"-q", "-j", "1", "src"});
+  // 150 MB holds the run but not the stacks of 200 threads: the system
+  // refuses most of them.
+  BinaryOptions limited;
+  limited.address_space_limit = 150L * 1024 * 1024;
+  const BinaryRun many =
+      run_binary(scratch.path(), {"-q", "-j", "200", "src"}, limited);
+  EXPECT_EQ(0, one.status);
+  EXPECT_EQ(0, many.status) << many.err;
+  EXPECT_EQ("", many.err);
+  EXPECT_EQ(one.out, many.out);
 }
 
 TEST_F(GraphBinary, ProgressOnlyOnATerminalAndErasedBeforeTheSummary) {

@@ -114,12 +114,32 @@ const option* long_option_with_value(int value) {
   return nullptr;
 }
 
+// Whether getopt_long's '?' concerns the long option `argument` rather
+// than a short one. A short option refused in the middle of a group
+// ("-zq") leaves optind on the group, so argv[optind - 1] is then the
+// argument before it, which may itself be a long option: getopt_long
+// gives optopt 0 for an unknown long option and the option's own value
+// for one given a value it does not take, and the letter otherwise.
+bool refuses_long_option(std::string_view argument, int refused) {
+  if (argument.substr(0, 2) != "--") return false;
+  if (refused == 0) return true;
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+    if (std::string_view(entry->name).starts_with(name) &&
+        entry->val == refused) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The message for the argument that getopt_long refused with '?'. glibc
 // says nothing of why once opterr is 0, so the argument is looked at
 // again: a long option may be unknown, ambiguous, or given a value it
 // does not take; a short one is unknown.
 std::string refused_option(std::string_view argument, int short_option) {
-  if (argument.substr(0, 2) != "--") {
+  if (!refuses_long_option(argument, short_option)) {
     const char letter[2] = {static_cast<char>(short_option), '\0'};
     return program_line("invalid option -- " + quoted_for_message(letter));
   }

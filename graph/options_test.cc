@@ -141,6 +141,11 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"-q"}, "tabulon-graph: missing PATH operand\n"},
       {{"-x", "src"}, "tabulon-graph: invalid option -- 'x'\n"},
       {{"-qz", "src"}, "tabulon-graph: invalid option -- 'z'\n"},
+      // The group is refused before getopt_long moves past it, so the
+      // argument before it must not be taken for the one refused.
+      {{"--format=json", "-zq", "src"},
+       "tabulon-graph: invalid option -- 'z'\n"},
+      {{"--quiet", "-zq", "src"}, "tabulon-graph: invalid option -- 'z'\n"},
       {{"--frobnicate", "src"},
        "tabulon-graph: unrecognized option '--frobnicate'\n"},
       {{"--frob=1", "src"}, "tabulon-graph: unrecognized option '--frob=1'\n"},

@@ -159,6 +159,16 @@ bool start_replacement(OutputReplacement& replacement, const std::string& path,
     message = failure(path, errno);
     return false;
   }
+  // Held back from the moment the temporary file may exist until the
+  // handlers that remove it are in place: a signal in between would end
+  // the process and leave the file behind.
+  sigset_t cleanup_signals;
+  sigset_t previous_mask;
+  sigemptyset(&cleanup_signals);
+  for (const int signal_number : CLEANUP_SIGNALS) {
+    sigaddset(&cleanup_signals, signal_number);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &cleanup_signals, &previous_mask);
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     std::string name = temporary_name(replacement.final_name, attempt);
     // 0666 lets the umask decide, as for any file a program creates.
@@ -173,11 +183,13 @@ bool start_replacement(OutputReplacement& replacement, const std::string& path,
   }
   if (replacement.descriptor < 0) {
     message = failure(path, errno);
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     ::close(replacement.directory);
     replacement.directory = -1;
     return false;
   }
   arm_cleanup(replacement.directory, replacement.temporary_name);
+  ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   if (exists && S_ISREG(status.st_mode)) {
     // Best effort: a file that this user may not chmod or chown keeps the
     // new file's own permissions rather than failing the run.

@@ -56,10 +56,15 @@ std::string warning_line(const Warning& warning) {
 
 // The progress line on a terminal: "\r" and the text, erased the same
 // way, so that it never mixes with a warning or the summary.
-class ProgressLine {
- public:
-  ProgressLine(OutputSink& err, bool wanted)
-      : err_(err), wanted_(wanted && err.terminal), start_(Clock::now()) {}
+struct ProgressLine {
+  ProgressLine(OutputSink& sink, bool on_terminal)
+      : err(sink), wanted(on_terminal) {}
+
+  OutputSink& err;
+  bool wanted = false;  // stderr is a terminal and -q was not given
+  Clock::time_point start = Clock::now();
+  Clock::time_point last;
+  bool shown = false;
 
   // While the walk goes on.
   void show_found(std::size_t found) {
@@ -77,27 +82,20 @@ class ProgressLine {
   }
 
   void erase() {
-    if (shown_) (void)write_to_sink(err_, "\r\x1b[K");
-    shown_ = false;
+    if (shown) (void)write_to_sink(err, "\r\x1b[K");
+    shown = false;
   }
 
- private:
   void show(std::string_view text) {
-    if (!wanted_) return;
+    if (!wanted) return;
     const Clock::time_point now = Clock::now();
-    if (now - start_ < PROGRESS_DELAY) return;
-    if (shown_ && now - last_ < PROGRESS_PERIOD) return;
-    last_ = now;
-    shown_ = true;
-    (void)write_to_sink(err_, "\r" + std::string(PROGRAM_NAME) + ": " +
-                                  std::string(text) + "\x1b[K");
+    if (now - start < PROGRESS_DELAY) return;
+    if (shown && now - last < PROGRESS_PERIOD) return;
+    last = now;
+    shown = true;
+    (void)write_to_sink(err, "\r" + std::string(PROGRAM_NAME) + ": " +
+                                 std::string(text) + "\x1b[K");
   }
-
-  OutputSink& err_;
-  bool wanted_;
-  Clock::time_point start_;
-  Clock::time_point last_;
-  bool shown_ = false;
 };
 
 void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
@@ -139,7 +137,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
   warn_about_copy_directories(options.read, err);
-  ProgressLine progress(err, !options.quiet);
+  ProgressLine progress(err, !options.quiet && err.terminal);
   const WalkResult walk =
       walk_paths(options.paths, options.extensions,
                  [&](std::size_t found) { progress.show_found(found); });

@@ -1,5 +1,6 @@
 #include "graph/scan_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +15,31 @@ namespace tabulon {
 namespace {
 
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
+
+// What the workers share: the next job to take, the jobs done, and the
+// count of workers still running, which the calling thread waits on.
+struct Pool {
+  std::size_t count = 0;
+  const std::function<void(std::size_t)>* work = nullptr;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t threads_left = 0;  // under `mutex`
+};
+
+void* run_worker(void* context) {
+  Pool& pool = *static_cast<Pool*>(context);
+  for (;;) {
+    const std::size_t index = pool.next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= pool.count) break;
+    (*pool.work)(index);
+    pool.done.fetch_add(1, std::memory_order_relaxed);
+  }
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  if (--pool.threads_left == 0) pool.finished.notify_one();
+  return nullptr;
+}
 
 }  // namespace
 
@@ -31,9 +57,25 @@ void run_in_pool(
     std::size_t count, unsigned jobs,
     const std::function<void(std::size_t index)>& work,
     const std::function<void(std::size_t done, std::size_t count)>& progress) {
-  const std::size_t thread_count =
-      std::min<std::size_t>(std::max(jobs, 1u), count);
-  if (thread_count <= 1) {
+  const std::size_t wanted = std::min<std::size_t>(std::max(jobs, 1u), count);
+  Pool pool;
+  pool.count = count;
+  pool.work = &work;
+  std::vector<pthread_t> threads;
+  if (wanted > 1) {
+    threads.reserve(wanted);
+    // std::thread would end the process when the system refuses a thread
+    // (a pids limit, no memory for its stack): the run goes on with the
+    // threads it got, or on the calling thread alone.
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    for (std::size_t t = 0; t < wanted; ++t) {
+      pthread_t thread;
+      if (::pthread_create(&thread, nullptr, run_worker, &pool) != 0) break;
+      threads.push_back(thread);
+    }
+    pool.threads_left = threads.size();
+  }
+  if (threads.empty()) {
     for (std::size_t index = 0; index < count; ++index) {
       work(index);
       if (progress) progress(index + 1, count);
@@ -41,37 +83,18 @@ void run_in_pool(
     if (count == 0 && progress) progress(0, 0);
     return;
   }
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> done{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t threads_left = thread_count;
-  std::vector<std::thread> threads;
-  threads.reserve(thread_count);
-  for (std::size_t t = 0; t < thread_count; ++t) {
-    threads.emplace_back([&] {
-      for (;;) {
-        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= count) break;
-        work(index);
-        done.fetch_add(1, std::memory_order_relaxed);
-      }
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (--threads_left == 0) finished.notify_one();
-    });
-  }
   {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished.wait_for(lock, PROGRESS_INTERVAL,
-                              [&] { return threads_left == 0; })) {
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    while (!pool.finished.wait_for(lock, PROGRESS_INTERVAL,
+                                   [&] { return pool.threads_left == 0; })) {
       if (progress) {
         lock.unlock();
-        progress(done.load(std::memory_order_relaxed), count);
+        progress(pool.done.load(std::memory_order_relaxed), count);
         lock.lock();
       }
     }
   }
-  for (std::thread& thread : threads) thread.join();
+  for (const pthread_t thread : threads) ::pthread_join(thread, nullptr);
   if (progress) progress(count, count);
 }
 

@@ -21,7 +21,9 @@ namespace tabulon {
 // Runs work(index) once for every index in [0, count). With `jobs` 1 (or
 // a single job) everything runs on the calling thread and no thread is
 // started; otherwise min(jobs, count) threads run the work while the
-// calling thread waits. `progress(done, count)` is called on the calling
+// calling thread waits. Threads that the system refuses (a limit on
+// processes or memory) are done without: the work goes to those it
+// grants, or to the calling thread when it grants none. `progress(done, count)` is called on the calling
 // thread now and then while the work goes on (after each job when the
 // calling thread does the work, else about ten times a second), and a
 // last time with done == count; it may be empty. `work` must be safe to

@@ -55,13 +55,15 @@ void restore_directory(FileResult& result, const std::string& short_prefix,
 // reader and its copybook cache know a file by the path it was opened
 // by: while a descriptor stays open its number names one directory only,
 // so /proc/self/fd/N/NAME never means two different files in one run.
-class LongDirectories {
- public:
+struct LongDirectories {
+  std::mutex mutex;
+  std::map<std::string, int> descriptors;  // directory path -> open one
+
   LongDirectories() = default;
   LongDirectories(const LongDirectories&) = delete;
   LongDirectories& operator=(const LongDirectories&) = delete;
   ~LongDirectories() {
-    for (const auto& [path, descriptor] : descriptors_) {
+    for (const auto& [path, descriptor] : descriptors) {
       if (descriptor >= 0) ::close(descriptor);
     }
   }
@@ -70,16 +72,12 @@ class LongDirectories {
   // when it cannot be opened.
   std::string short_prefix(const std::string& path) {
     const std::string directory = path.substr(0, path.rfind('/') + 1);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    auto [entry, added] = descriptors_.try_emplace(directory, -1);
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto [entry, added] = descriptors.try_emplace(directory, -1);
     if (added) entry->second = open_directory_of(path);
     if (entry->second < 0) return "";
     return "/proc/self/fd/" + std::to_string(entry->second) + "/";
   }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, int> descriptors_;
 };
 
 FileResult scan_one(const RunSource& source, const ReadOptions& options,

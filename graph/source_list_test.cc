@@ -99,8 +99,12 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
     walked.push_back(WalkedSource{bottom + "/MAIN.cbl", false});
   }
   const std::vector<RunSource> sources = sort_sources(walked);
+  const std::size_t open_before =
+      testing::directory_entries("/proc/self/fd").size();
   const std::vector<FileResult> results =
       scan_sources(sources, ReadOptions{}, 1, {});
+  // The deep directories are held only while the sources are read.
+  EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
   ASSERT_EQ(3u, results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(cases[i].top);

@@ -45,20 +45,18 @@ struct Frame {
 // walk keeps open.
 constexpr std::size_t HELD_DIRECTORIES = 32;
 
-class Walk {
- public:
-  Walk(const std::vector<std::string>& extensions,
-       const std::function<void(std::size_t)>& progress, WalkResult& result)
-      : extensions_(extensions), progress_(progress), result_(result) {}
+struct Walk {
+  const std::vector<std::string>& extensions;
+  const std::function<void(std::size_t)>& progress;
+  WalkResult& result;
 
   // Walks the directory open on `descriptor` (which this takes over),
   // named `path`.
   void walk_tree(int descriptor, std::string path);
 
- private:
   void warn(const std::string& path, std::string text, bool loses_sources) {
-    result_.warnings.push_back(WalkWarning{path, std::move(text)});
-    if (loses_sources) result_.incomplete = true;
+    result.warnings.push_back(WalkWarning{path, std::move(text)});
+    if (loses_sources) result.incomplete = true;
   }
 
   // Reads the entries of the directory open on `descriptor` into `frame`
@@ -68,10 +66,6 @@ class Walk {
   // Looks at one entry of a directory; `type` is its d_type.
   void take_entry(int descriptor, std::string& path, const std::string& name,
                   unsigned char type, Frame& frame);
-
-  const std::vector<std::string>& extensions_;
-  const std::function<void(std::size_t)>& progress_;
-  WalkResult& result_;
 };
 
 void append_name(std::string& path, std::string_view name) {
@@ -82,7 +76,7 @@ void append_name(std::string& path, std::string_view name) {
 void Walk::take_entry(int descriptor, std::string& path,
                       const std::string& name, unsigned char type,
                       Frame& frame) {
-  const bool source_name = has_source_extension(name, extensions_);
+  const bool source_name = has_source_extension(name, extensions);
   const std::size_t length = path.size();
   append_name(path, name);
   struct stat status;
@@ -103,7 +97,7 @@ void Walk::take_entry(int descriptor, std::string& path,
   } else if (!source_name || type == DT_UNKNOWN) {
     // Not a source, or gone before it could be looked at (said above).
   } else if (type == DT_REG) {
-    result_.sources.push_back(WalkedSource{path, false});
+    result.sources.push_back(WalkedSource{path, false});
   } else if (type != DT_LNK) {
     warn(path, "not a regular file; skipped", false);
   } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
@@ -111,7 +105,7 @@ void Walk::take_entry(int descriptor, std::string& path,
          false);
   } else if (S_ISREG(status.st_mode)) {
     // A link to a file is a source like the file.
-    result_.sources.push_back(WalkedSource{path, false});
+    result.sources.push_back(WalkedSource{path, false});
   } else if (!S_ISDIR(status.st_mode)) {
     // A link to a directory is never walked, and needs no warning.
     warn(path, "not a regular file; skipped", false);
@@ -153,7 +147,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   for (const Entry& entry : entries) {
     take_entry(descriptor, path, entry.name, entry.type, frame);
   }
-  if (progress_) progress_(result_.sources.size());
+  if (progress) progress(result.sources.size());
   return true;
 }
 
@@ -268,7 +262,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     }
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk(extensions, progress, result);
+  Walk walk{extensions, progress, result};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::file) {
       result.sources.push_back(WalkedSource{paths[i], true});

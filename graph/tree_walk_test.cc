@@ -206,6 +206,8 @@ TEST_F(TreeWalk, DirectoryMovedWhileTheWalkIsBelowIt) {
   }
   write_file("deep/Z.cbl", "");
   listed = 0;
+  const std::size_t open_before =
+      testing::directory_entries("/proc/self/fd").size();
   const WalkResult deep =
       walk_paths({"deep"}, DEFAULT_EXTENSIONS, [&](std::size_t) {
         // After the deepest directory is listed, its parent d39 moves out
@@ -222,6 +224,7 @@ TEST_F(TreeWalk, DirectoryMovedWhileTheWalkIsBelowIt) {
   std::string d38 = "deep";
   for (int level = 1; level <= 38; ++level) d38 += "/d" + std::to_string(level);
   EXPECT_EQ(std::vector<std::string>{"deep/Z.cbl"}, source_paths(deep));
+  EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
   EXPECT_EQ(std::vector<std::string>{d38 + ": directory moved while it was "
                                            "read; the rest of it skipped"},
             warning_lines(deep));
@@ -303,7 +306,10 @@ TEST_F(TreeWalk, PathsOfFourThousandBytesAndBeyondPathMax) {
     SCOPED_TRACE(c.length);
     const std::string bottom =
         testing::make_deep_tree("top", c.component, c.length, {{"A.cbl", ""}});
+    const std::size_t open_before =
+        testing::directory_entries("/proc/self/fd").size();
     const WalkResult result = walk_paths({"top"}, DEFAULT_EXTENSIONS);
+    EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
     EXPECT_EQ(std::vector<std::string>{bottom + "/A.cbl"},
               source_paths(result));
     EXPECT_TRUE(result.warnings.empty());
