@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cobol/text_lexer.h"
 
@@ -44,6 +45,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The names in `directory`, sorted; nullptr when it cannot be listed.
 std::shared_ptr<const std::vector<std::string>> listing(
     CopybookCacheState& state, const std::string& directory) {
   {
@@ -51,13 +53,18 @@ std::shared_ptr<const std::vector<std::string>> listing(
     const auto known = state.listings.find(directory);
     if (known != state.listings.end()) return known->second;
   }
-  auto names = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<std::string>> names;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    names = std::make_shared<std::vector<std::string>>();
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names->emplace_back(name);
     }
     ::closedir(dir);
+  }
+  if (names == nullptr) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
@@ -66,19 +73,39 @@ std::shared_ptr<const std::vector<std::string>> listing(
   return state.listings.emplace(directory, std::move(names)).first->second;
 }
 
+// The directory part of `path` and its last component.
+std::pair<std::string, std::string_view> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash == 0 ? 1 : slash),
+          std::string_view(path).substr(slash + 1)};
+}
+
+// False when the listing of the directory of `path` shows that no such
+// name is in it: most candidates are not, and looking them up in the
+// listing saves the system a failing lookup each. True when it may be
+// (or the directory cannot be listed).
+bool may_exist(CopybookCacheState& state, const std::string& path) {
+  // The system sees such a name only up to its NUL.
+  if (path.find('\0') != std::string::npos) return true;
+  const auto [parent, file] = split_path(path);
+  const std::shared_ptr<const std::vector<std::string>> names =
+      listing(state, parent);
+  if (names == nullptr) return true;
+  return std::binary_search(names->begin(), names->end(), file);
+}
+
 // `candidate` in `directory` ignoring case: the file part is looked up in
 // the listing of the directory it names.
 std::string find_ignoring_case(CopybookCacheState& state,
                                const std::string& directory,
                                std::string_view candidate) {
   const std::string path = joined(directory, candidate);
-  const std::size_t slash = path.rfind('/');
-  const std::string parent =
-      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  const std::string_view file = slash == std::string::npos
-                                    ? std::string_view(path)
-                                    : std::string_view(path).substr(slash + 1);
-  for (const std::string& name : *listing(state, parent)) {
+  const auto [parent, file] = split_path(path);
+  const std::shared_ptr<const std::vector<std::string>> names =
+      listing(state, parent);
+  if (names == nullptr) return {};
+  for (const std::string& name : *names) {
     if (!same_name_ignoring_case(name, file)) continue;
     std::string match = joined(parent, name);
     if (is_regular_file(match)) return match;
@@ -101,7 +128,7 @@ std::string search(CopybookCacheState& state, std::string_view name,
         if (!match.empty()) return match;
       } else {
         std::string path = joined(directory, candidate);
-        if (is_regular_file(path)) return path;
+        if (may_exist(state, path) && is_regular_file(path)) return path;
       }
     }
   }
