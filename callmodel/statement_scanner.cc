@@ -1185,6 +1185,24 @@ bool take_in_step(State& s, const Token& token) {
   return true;
 }
 
+// True when the token changes nothing in the current step: most tokens
+// of data entries and EXEC blocks. They skip take_in_step, whose
+// switch and register saves cost more than this test.
+inline bool passes_step(Step step, TokenKind kind, Keyword k) {
+  switch (step) {
+    case Step::data_clauses:
+      return kind != TokenKind::period && k != Keyword::value &&
+             k != Keyword::procedure;
+    case Step::data_skip:
+      return kind != TokenKind::period && k != Keyword::procedure;
+    case Step::exec_skip:
+      return kind != TokenKind::period && k != Keyword::end_exec &&
+             k != Keyword::exec && k != Keyword::program_id;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 StatementScanner::StatementScanner()
@@ -1216,6 +1234,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
+  } else if (passes_step(s.step, token.kind, keyword)) {
   } else {
     while (!take_in_step(s, token)) {
     }
