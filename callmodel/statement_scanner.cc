@@ -88,7 +88,7 @@ std::uint64_t load(const char* text) {
 // `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
 // by whole, overlapping loads (the overlap holds the same bytes twice),
 // which cost no more than one load each and never read past the word.
-WordBits word_bits(std::string_view word) {
+[[gnu::always_inline]] inline WordBits word_bits(std::string_view word) {
   const char* text = word.data();
   const std::size_t size = word.size();
   WordBits bits;
@@ -120,8 +120,23 @@ WordBits word_bits(std::string_view word) {
   return bits;
 }
 
+// The first letters of the keywords `classify` knows, in both cases.
+constexpr std::array<bool, 256> KEYWORD_FIRST_BYTES = [] {
+  std::array<bool, 256> first{};
+  for (const char c : std::string_view("ACDEFILMOPRTVX")) {
+    first[static_cast<unsigned char>(c)] = true;
+    first[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+  }
+  return first;
+}();
+
 Keyword classify(std::string_view w) {
-  if (w.size() < 2 || w.size() > 13) return Keyword::none;
+  // Most words are data names, numbers and PICTURE strings: the length
+  // and the first byte rule nearly all of them out.
+  if (w.size() < 2 || w.size() > 13 ||
+      !KEYWORD_FIRST_BYTES[static_cast<unsigned char>(w[0])]) {
+    return Keyword::none;
+  }
   const WordBits bits = word_bits(w);
   switch (w.size()) {
     case 2:
