@@ -343,13 +343,25 @@ bool is_call_convention(std::string_view w) {
 // case, so that a lookup takes the token's text as it stands.
 struct NameHash {
   using is_transparent = void;
+  // Eight bytes at a time, each OR-ed with 0x20: names equal in any case
+  // hash alike (other bytes that differ only in that bit collide, which
+  // the equality test sorts out).
   std::size_t operator()(std::string_view name) const {
-    std::uint64_t hash = 14695981039346656037U;  // FNV-1a
-    for (char c : name) {
-      hash =
-          (hash ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211U;
+    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15U;
+    std::uint64_t hash = name.size() * MIX;
+    const char* text = name.data();
+    std::size_t left = name.size();
+    for (; left >= 8; left -= 8, text += 8) {
+      hash = (hash ^ (load<std::uint64_t>(text) | LOWER_CASE_BITS)) * MIX;
+      hash ^= hash >> 29;
     }
-    return static_cast<std::size_t>(hash);
+    if (left > 0) {
+      std::uint64_t tail = 0;
+      std::memcpy(&tail, text, left);
+      hash = (hash ^ (tail | (LOWER_CASE_BITS >> (8 * (8 - left))))) * MIX;
+      hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash * MIX);
   }
 };
 
