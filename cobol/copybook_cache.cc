@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -208,7 +209,43 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
   copybook.lexed_debug_lines = debug_lines;
 }
 
+std::atomic<std::uint64_t> next_serial{1};
+
+// What one thread was told by one cache: search keys and the paths found
+// for them, paths and their texts. A thread looks here before it takes
+// the cache's lock; the cache stays the one place that reads a file.
+struct ThreadMemo {
+  std::uint64_t serial = 0;  // of the cache the answers came from
+  std::string key;           // reused for every lookup
+  std::unordered_map<std::string, std::string> found;
+  std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
+};
+
+thread_local ThreadMemo memo;
+
+ThreadMemo& memo_for(const CopybookCacheState& state) {
+  if (memo.serial != state.serial) {
+    memo.found.clear();
+    memo.texts.clear();
+    memo.serial = state.serial;
+  }
+  return memo;
+}
+
 }  // namespace
+
+CopybookCacheState::CopybookCacheState()
+    : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
+// The thread that ends the cache lets go of what it remembered of it
+// (the threads that read with it have ended before).
+CopybookCacheState::~CopybookCacheState() {
+  if (memo.serial == serial) {
+    memo.found.clear();
+    memo.texts.clear();
+    memo.serial = 0;
+  }
+}
 
 CopybookCache::CopybookCache()
     : state(std::make_unique<CopybookCacheState>()) {}
@@ -223,25 +260,36 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
                           const std::vector<std::string>& copy_directories) {
   if (name.empty()) return {};
   CopybookCacheState& state = *cache.state;
-  std::string key = own_directory;
+  ThreadMemo& mine = memo_for(state);
+  std::string& key = mine.key;
+  key = own_directory;
   for (const std::string& directory : copy_directories) {
     key += '\0';
     key += directory;
   }
   key += '\n';
   key += name;
+  const auto remembered = mine.found.find(key);
+  if (remembered != mine.found.end()) return remembered->second;
+  std::string path;
+  bool known = false;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) return known->second;
+    const auto found = state.found.find(key);
+    if (found != state.found.end()) {
+      path = found->second;
+      known = true;
+    }
   }
-  std::string path =
-      search(state, name, own_directory, copy_directories, false);
-  if (path.empty()) {
-    path = search(state, name, own_directory, copy_directories, true);
+  if (!known) {
+    path = search(state, name, own_directory, copy_directories, false);
+    if (path.empty()) {
+      path = search(state, name, own_directory, copy_directories, true);
+    }
+    std::lock_guard<std::mutex> lock(state.mutex);
+    path = state.found.emplace(key, std::move(path)).first->second;
   }
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.found.emplace(std::move(key), std::move(path)).first->second;
+  return mine.found.emplace(key, std::move(path)).first->second;
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
@@ -249,6 +297,9 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   SourceFormat format,
                                                   bool debug_lines) {
   CopybookCacheState& state = *cache.state;
+  ThreadMemo& mine = memo_for(state);
+  const auto remembered = mine.texts.find(path);
+  if (remembered != mine.texts.end()) return remembered->second;
   std::shared_ptr<CopybookText> copybook;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -263,7 +314,7 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
       lex_copybook(*copybook, format, debug_lines);
     }
   });
-  return copybook;
+  return mine.texts.emplace(path, std::move(copybook)).first->second;
 }
 
 std::string directory_of(std::string_view path) {
