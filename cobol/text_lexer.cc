@@ -767,6 +767,19 @@ bool lex_token(Lexer& lexer, Token& token) {
           return true;
         }
       }
+      if (q == end && lexer.piece_last && size <= TOKEN_TEXT_LIMIT) {
+        // A word that ends its line: it is whole unless the next line
+        // with text continues it.
+        token.kind = TokenKind::word;
+        token.cut = false;
+        token.position = position_at(lexer, p);
+        token.text.clear();
+        token.text.append(p, size);
+        lexer.p = q;
+        if (continues_on_next_line(lexer)) return lex_word(lexer, token);
+        note_word(lexer, token);
+        return true;
+      }
     }
     lexer.p = p;
     if (!more(lexer)) {
