@@ -195,6 +195,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       failed = true;
     }
   } else if (!write_to_sink(out, document)) {
+    if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
     (void)write_to_sink(err, write_error_line(errno));
     failed = true;
   }
@@ -220,6 +221,7 @@ int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
       if (!write_to_sink(out, outcome == CommandOutcome::help
                                   ? help_text()
                                   : version_text())) {
+        if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
         (void)write_to_sink(err, write_error_line(errno));
         return EXIT_NOT_READ;
       }

@@ -186,23 +186,42 @@ TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
       full.err);
 }
 
-bool refuse_with_broken_pipe(void*, const char*, std::size_t) {
-  errno = EPIPE;
+int refused_errno = 0;
+
+bool refuse_write(void*, const char*, std::size_t) {
+  errno = refused_errno;
   return false;
 }
 
-TEST_F(RunGraph, RefusedStandardOutputIsAWriteError) {
+TEST_F(RunGraph, RefusedStandardOutputEndsTheRun) {
   write_file("A.cbl", "");
+  struct Case {
+    int error;
+    int status;
+    std::string err;
+  };
+  // A reader gone away ends the run silently, summary and all; main turns
+  // the outcome into a death by SIGPIPE.
+  const Case cases[] = {
+      {EPIPE, EXIT_OUTPUT_CLOSED, ""},
+      {EBADF, EXIT_NOT_READ,
+       "tabulon-graph: write error: Bad file descriptor\n"},
+  };
   std::string err;
-  OutputSink out{refuse_with_broken_pipe, nullptr, false};
+  OutputSink out{refuse_write, nullptr, false};
   OutputSink err_sink = string_sink(err);
-  for (const char* option : {"-q", "--help", "--version"}) {
-    err.clear();
-    std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
-    char* argv[] = {arguments[0].data(), arguments[1].data(),
-                    arguments[2].data(), nullptr};
-    EXPECT_EQ(EXIT_NOT_READ, run_graph(3, argv, out, err_sink)) << option;
-    EXPECT_EQ("tabulon-graph: write error: Broken pipe\n", err) << option;
+  for (const Case& c : cases) {
+    refused_errno = c.error;
+    // Without -q: a run that goes on after the write shows its summary.
+    for (const char* option : {"-j1", "--help", "--version"}) {
+      err.clear();
+      std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
+      char* argv[] = {arguments[0].data(), arguments[1].data(),
+                      arguments[2].data(), nullptr};
+      EXPECT_EQ(c.status, run_graph(3, argv, out, err_sink)) << option;
+      EXPECT_EQ(c.err, err.substr(0, c.err.empty() ? err.size() : c.err.size()))
+          << option;
+    }
   }
 }
 
