@@ -326,6 +326,22 @@ TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
             sorted_entries(scratch.path()));
 }
 
+TEST_F(GraphBinary, FileSizeLimitIsAWriteErrorNotADeath) {
+  std::vector<std::string> callees;
+  for (int i = 0; i < 100; ++i) callees.push_back("P" + std::to_string(i));
+  write_file(scratch / "src/MAIN.cbl", program_source("MAIN", callees));
+  write_file(scratch / "out.csv", "old\n");
+  BinaryOptions shell;
+  shell.through_shell = true;  // as a user's shell sets it: SIGXFSZ default
+  const BinaryRun run = run_binary(
+      scratch.path(), {"ulimit -f 1; exec \"$1\" -q -o out.csv src"}, shell);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'out.csv': File too large\n", run.err);
+  EXPECT_EQ("old\n", read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
 TEST_F(GraphBinary, WhatAnUnprivilegedUserCannotReadOrWrite) {
   uid_t user;
   gid_t group;

@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
   struct sigaction inherited {};
   ::sigaction(SIGPIPE, nullptr, &inherited);
   ::signal(SIGPIPE, SIG_IGN);
+  // A file size limit (ulimit -f) would otherwise kill the process in the
+  // middle of writing the -o file and leave its temporary file behind;
+  // ignored, the write fails with EFBIG like any other, the temporary
+  // file is removed and the old file stays as it was.
+  ::signal(SIGXFSZ, SIG_IGN);
   int out_descriptor = STDOUT_FILENO;
   int err_descriptor = STDERR_FILENO;
   tabulon::OutputSink out = tabulon::descriptor_sink(out_descriptor);
