@@ -113,18 +113,23 @@ void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   }
 }
 
-// Shows the warnings of every source in source order; "copybook NAME not
-// found" once per name (compared as program names are) for the whole run.
-// One write for all of them: a tree can give thousands.
+// Shows the warnings of every source in source order, each source's in
+// line order (graph/source_list.h bounds them); "copybook NAME not found"
+// once per name (compared as program names are) for the whole run. A
+// warning with no message stands for a missing copybook that was not
+// shown: counted, never shown. One write for all of them: a tree can
+// give thousands.
 void show_file_warnings(const std::vector<FileResult>& results,
                         RunCounts& counts, OutputSink& err) {
+  std::set<std::string> shown;
   std::set<std::string> missing;
   std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
-      if (!warning.missing_copybook.empty() &&
-          !missing.insert(program_key(warning.missing_copybook)).second) {
-        continue;
+      if (!warning.missing_copybook.empty()) {
+        const std::string key = program_key(warning.missing_copybook);
+        missing.insert(key);
+        if (warning.message.empty() || !shown.insert(key).second) continue;
       }
       text += warning_line(warning);
     }

@@ -11,6 +11,7 @@
 
 #include "graph/graph_test_support.h"
 #include "graph/options.h"
+#include "graph/source_list.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -154,6 +155,38 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
     EXPECT_EQ(EXIT_DONE, result.status);
     EXPECT_EQ(expected, without_time(result.err)) << filter;
   }
+}
+
+TEST_F(RunGraph, EachFilesWarningsInLineOrderAndBounded) {
+  // The scan finds the units' missing END PROGRAM after the literals.
+  write_file("N.cbl",
+             "       PROGRAM-ID. A.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'x.\n"
+             "       PROGRAM-ID. B.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'y.\n"
+             "       PROGRAM-ID. C.\n");
+  std::string many = "       PROCEDURE DIVISION.\n";
+  for (std::size_t i = 0; i < FILE_WARNING_LIMIT + 20; ++i) {
+    many += "           DISPLAY 'open\n";
+  }
+  many += "           COPY LOST.\n";  // past the limit, still counted
+  write_file("V.cbl", many);
+  const GraphResult result = run({"N.cbl", "V.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  std::string expected =
+      "N.cbl:1: missing END PROGRAM A\n"
+      "N.cbl:3: unterminated literal\n"
+      "N.cbl:4: missing END PROGRAM B\n"
+      "N.cbl:6: unterminated literal\n";
+  for (std::size_t line = 2; line < FILE_WARNING_LIMIT + 2; ++line) {
+    expected += "V.cbl:" + std::to_string(line) + ": unterminated literal\n";
+  }
+  expected += "V.cbl: 21 more warnings\n";
+  const std::string err = without_time(result.err);
+  EXPECT_EQ(expected, err.substr(0, err.find("tabulon-graph: ")));
+  EXPECT_NE(std::string::npos, err.find(" 1 missing copybook,")) << err;
 }
 
 TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
