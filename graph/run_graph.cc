@@ -138,6 +138,33 @@ void show_file_warnings(const std::vector<FileResult>& results,
   counts.missing_copybooks = missing.size();
 }
 
+// "tabulon-graph: no program or call named NAME" for each --callers or
+// --callees NAME (once per name, compared as program names are) that is
+// no program of the tree, none of its ENTRY names and no call's target:
+// a typing error would otherwise look like a program nobody calls.
+std::string unknown_filter_names(const CallGraph& graph,
+                                 const OutputOptions& output) {
+  std::set<std::string> known;
+  for (const ProgramNode& node : graph.programs) {
+    known.insert(program_key(node.name));
+    for (const std::string& entry : node.entry_names) {
+      known.insert(program_key(entry));
+    }
+  }
+  std::set<std::string> warned;
+  std::string text;
+  for (const std::vector<std::string>* names :
+       {&output.callers, &output.callees}) {
+    for (const std::string& name : *names) {
+      const std::string key = program_key(name);
+      if (known.contains(key) || !warned.insert(key).second) continue;
+      text +=
+          program_line("no program or call named " + escaped_for_message(name));
+    }
+  }
+  return text;
+}
+
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
@@ -188,6 +215,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);
   }
+  graph_warnings += unknown_filter_names(graph, options.output);
   (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 

@@ -189,6 +189,49 @@ TEST_F(RunGraph, EachFilesWarningsInLineOrderAndBounded) {
   EXPECT_NE(std::string::npos, err.find(" 1 missing copybook,")) << err;
 }
 
+TEST_F(RunGraph, FilterNameThatNamesNothingIsWarnedAbout) {
+  write_file("MAIN.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       DATA DIVISION.\n"
+             "       WORKING-STORAGE SECTION.\n"
+             "       01  WS-NONE PIC X(8).\n"
+             "       PROCEDURE DIVISION.\n"
+             "           ENTRY 'MAINX'.\n"
+             "           CALL 'GONE'.\n"
+             "           CALL WS-NONE.\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A program, an ENTRY name, a missing program, an unresolved data
+      // name, in any case: each names something.
+      {{"--callees=main", "--callers=mainx"}, ""},
+      {{"--callers=Gone", "--callers=ws-none"}, ""},
+      {{"--callers=NOSUCH", "--callees=nosuch", "--callees=Other\n"},
+       "tabulon-graph: no program or call named NOSUCH\n"
+       "tabulon-graph: no program or call named Other\\x0A\n"},
+      {{"--missing", "--callees=MAIN", "--callers=MISPELT"},
+       "tabulon-graph: no program or call named MISPELT\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    arguments.push_back("MAIN.cbl");
+    const GraphResult result = run(arguments);
+    EXPECT_EQ(EXIT_DONE, result.status);
+    EXPECT_EQ(c.err, result.err);
+  }
+  const GraphResult both = run({"-q", "--missing", "--uncalled", "MAIN.cbl"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, both.status);
+  EXPECT_EQ("", both.out);
+  EXPECT_EQ(
+      "tabulon-graph: options '--missing' and '--uncalled' are mutually "
+      "exclusive\n"
+      "Try 'tabulon-graph --help' for more information.\n",
+      both.err);
+}
+
 TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
   ASSERT_EQ(0, ::mkdir("src", 0755));
   write_file("src/A.cbl", "");
