@@ -125,13 +125,6 @@ struct NodeTable {
   }
 };
 
-// A call with its ends found once: sorting compares them often.
-struct PendingCall {
-  CallRecord record;
-  std::size_t caller = 0;  // in the NodeTable
-  std::size_t callee = 0;
-};
-
 }  // namespace
 
 std::string program_key(std::string_view name) {
@@ -173,25 +166,27 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
   }
 
   // Callers are units, so they are found among the units' names; a caller
-  // that is none (which callmodel never gives) still gets a node.
-  std::vector<PendingCall> pending;
+  // that is none (which callmodel never gives) still gets a node. Each
+  // file's calls are moved into the graph's list and the file's own list
+  // released at once, so that the records are held only once.
+  std::vector<GraphCall>& calls = graph.calls;
   for (FileResult& result : results) {
     for (CallRecord& call : result.calls) {
-      PendingCall p;
-      p.caller = table.find_or_add(program_key(call.caller), false);
-      if (table.nodes[p.caller].name.empty()) {
-        table.nodes[p.caller].name = call.caller;
+      GraphCall row;
+      row.caller = table.find_or_add(program_key(call.caller), false);
+      if (table.nodes[row.caller].name.empty()) {
+        table.nodes[row.caller].name = call.caller;
       }
       std::string key = program_key(call.target);
       const bool unknown = target_unknown(call);
       const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
-      p.callee = entry != entry_unit.end()
-                     ? entry->second
-                     : table.find_or_add(std::move(key), unknown);
-      p.record = std::move(call);
-      pending.push_back(std::move(p));
+      row.callee = entry != entry_unit.end()
+                       ? entry->second
+                       : table.find_or_add(std::move(key), unknown);
+      row.record = std::move(call);
+      calls.push_back(std::move(row));
     }
-    result.calls.clear();
+    std::vector<CallRecord>().swap(result.calls);
   }
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
@@ -205,10 +200,10 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
 
   // Each file's place in byte order, so that the sort compares numbers
   // where it can.
-  std::vector<std::size_t> file_rank(pending.size());
+  std::vector<std::size_t> file_rank(calls.size());
   {
     std::unordered_map<std::string_view, std::size_t> files;
-    for (const PendingCall& p : pending) files.try_emplace(p.record.at.file, 0);
+    for (const GraphCall& c : calls) files.try_emplace(c.record.at.file, 0);
     std::vector<std::string_view> names_in_order;
     names_in_order.reserve(files.size());
     for (const auto& [file, place] : files) names_in_order.push_back(file);
@@ -216,18 +211,18 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     for (std::size_t i = 0; i < names_in_order.size(); ++i) {
       files[names_in_order[i]] = i;
     }
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-      file_rank[i] = files[pending[i].record.at.file];
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      file_rank[i] = files[calls[i].record.at.file];
     }
   }
 
   // The calls in the graph's order, sorted as indices so that the records
   // are moved once.
-  std::vector<std::size_t> order(pending.size());
+  std::vector<std::size_t> order(calls.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
-    const PendingCall& a = pending[ia];
-    const PendingCall& b = pending[ib];
+    const GraphCall& a = calls[ia];
+    const GraphCall& b = calls[ib];
     const CallRecord& ra = a.record;
     const CallRecord& rb = b.record;
     if (file_rank[ia] != file_rank[ib]) return file_rank[ia] < file_rank[ib];
@@ -241,12 +236,27 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     if (rest_a != rest_b) return rest_a < rest_b;
     return chain_less(ra.copy_chain, rb.copy_chain);
   });
+  // Put in that order where they stand, one cycle of the permutation at a
+  // time, rather than into a second list.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    GraphCall held = std::move(calls[i]);
+    std::size_t at = i;
+    while (order[at] != i) {
+      const std::size_t from = order[at];
+      calls[at] = std::move(calls[from]);
+      order[at] = at;
+      at = from;
+    }
+    calls[at] = std::move(held);
+    order[at] = at;
+  }
 
   // A node with no definition takes the spelling of its first call.
-  for (const std::size_t i : order) {
-    ProgramNode& callee = table.nodes[pending[i].callee];
+  for (const GraphCall& c : calls) {
+    ProgramNode& callee = table.nodes[c.callee];
     if (!callee.definitions.empty() || !callee.name.empty()) continue;
-    const std::string& target = pending[i].record.target;
+    const std::string& target = c.record.target;
     std::size_t length = target.size();
     while (length > 0 && target[length - 1] == ' ') --length;
     callee.name = target.substr(0, length);
@@ -264,16 +274,12 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     graph.programs.push_back(std::move(node));
   }
 
-  graph.calls.reserve(pending.size());
-  for (const std::size_t i : order) {
-    GraphCall row;
-    row.caller = rank[pending[i].caller];
-    row.callee = rank[pending[i].callee];
+  for (GraphCall& row : calls) {
+    row.caller = rank[row.caller];
+    row.callee = rank[row.callee];
     ProgramNode& callee = graph.programs[row.callee];
     callee.called = true;
     if (row.callee != row.caller) callee.called_by_other = true;
-    row.record = std::move(pending[i].record);
-    graph.calls.push_back(std::move(row));
   }
   return graph;
 }
