@@ -503,6 +503,51 @@ TEST(DisplayPath, RelativeToTheCurrentDirectory) {
       {current + "x/a.cbl", current + "x/a.cbl"},
       {"/elsewhere/a.cbl", "/elsewhere/a.cbl"},
       {"a.cbl", "a.cbl"},
+      {"a//b/./c.cbl", "a/b/c.cbl"},
+      {"a/b/../c.cbl", "a/c.cbl"},  // a/b does not exist: taken lexically
+      {current + "/a/./b/../c.cbl", "a/c.cbl"},
+      {"/elsewhere/../other/./a.cbl", "/other/a.cbl"},
+      {"/../a.cbl", "/a.cbl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.shown, display_path(c.path));
+  }
+}
+
+TEST(DisplayPath, ParentSegmentsFollowTheRealDirectory) {
+  // scratch/work is the current directory; scratch/out lies outside it,
+  // and work/link leads to out/deep, whose real parent is out, not work.
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch.path() + "/work").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((scratch.path() + "/work/inc").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((scratch.path() + "/out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((scratch.path() + "/out/deep").c_str(), 0755));
+  ASSERT_EQ(0,
+            ::symlink("../out/deep", (scratch.path() + "/work/link").c_str()));
+  InDirectory here(scratch.path() + "/work");
+  char* cwd = ::getcwd(nullptr, 0);
+  const std::string current = cwd;
+  std::free(cwd);
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"inc/../A.cbl", "A.cbl"},
+      {"inc/./SUB.cpy", "inc/SUB.cpy"},
+      {"../work/inc/SUB.cpy", "inc/SUB.cpy"},  // COPY '../work/inc/SUB.cpy'
+      {"./../work/./A.cbl", "A.cbl"},
+      {current + "/inc/../A.cbl", "A.cbl"},
+      {current + "/../work/A.cbl", "A.cbl"},
+      {"inc/..", "."},
+      {"../out/../out/B.cbl", "../out/B.cbl"},  // outside: normalised
+      {"..", ".."},
+      {"link/B.cbl", "link/B.cbl"},
+      // link/.. is out, not work: dropping ".." would name work/B.cbl.
+      {"link/../B.cbl", "link/../B.cbl"},
+      {"link/./../B.cbl", "link/../B.cbl"},
+      {"link/../../work/A.cbl", "A.cbl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -42,6 +42,10 @@ struct BinaryOptions {
   long file_size_limit = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
   long address_space_limit = 0;  // RLIMIT_AS in bytes; 0: none
   bool unprivileged = false;     // run as the unprivileged test user
+  bool sigpipe_ignored = false;  // started with SIGPIPE ignored
+  // Run /bin/sh -c with the first argument as its command and the binary
+  // as "$1", instead of the binary itself.
+  bool through_shell = false;
   int timeout_seconds = 60;
 };
 
@@ -94,6 +98,9 @@ BinaryRun run_binary(const std::string& directory,
   }
   std::vector<std::string> argv_text{TABULON_GRAPH_BINARY};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  if (options.through_shell) {
+    argv_text = {"/bin/sh", "-c", arguments.at(0), "sh", TABULON_GRAPH_BINARY};
+  }
   std::vector<char*> argv;
   for (std::string& argument : argv_text) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -106,6 +113,7 @@ BinaryRun run_binary(const std::string& directory,
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.sigpipe_ignored) ::signal(SIGPIPE, SIG_IGN);
     if (options.out == Stdout::closed) {
       ::close(STDOUT_FILENO);
     } else {
@@ -243,25 +251,53 @@ TEST_F(GraphBinary, ExitStatusOfEachKindOfRun) {
   }
 }
 
-TEST_F(GraphBinary, ClosedOrBrokenStandardOutputIsAWriteError) {
+TEST_F(GraphBinary, ClosedOrBrokenStandardOutput) {
   struct Case {
     Stdout out;
+    bool sigpipe_ignored;
+    int status;
     std::string err;
   };
+  // A reader gone away ends the run as it ends any filter, by SIGPIPE and
+  // silently; unless SIGPIPE came ignored, which asks for the message.
   const Case cases[] = {
-      {Stdout::closed, "tabulon-graph: write error: Bad file descriptor\n"},
-      {Stdout::broken_pipe, "tabulon-graph: write error: Broken pipe\n"},
+      {Stdout::closed, false, 1,
+       "tabulon-graph: write error: Bad file descriptor\n"},
+      {Stdout::broken_pipe, false, 128 + SIGPIPE, ""},
+      {Stdout::broken_pipe, true, 1,
+       "tabulon-graph: write error: Broken pipe\n"},
   };
   for (const Case& c : cases) {
     BinaryOptions options;
     options.out = c.out;
-    const BinaryRun run = run_binary(scratch.path(), {"-q", "src"}, options);
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ(c.err, run.err);
+    options.sigpipe_ignored = c.sigpipe_ignored;
+    const BinaryRun run = run_binary(scratch.path(), {"src"}, options);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.err, without_time(run.err).substr(0, c.err.size()));
+    if (c.err.empty()) {
+      EXPECT_EQ("", run.err);  // no summary either
+    }
     const BinaryRun help = run_binary(scratch.path(), {"--help"}, options);
-    EXPECT_EQ(1, help.status);
+    EXPECT_EQ(c.status, help.status);
     EXPECT_EQ(c.err, help.err);
   }
+}
+
+TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
+  // A document well past what a pipe holds, so that the run is still
+  // writing when head has gone.
+  std::vector<std::string> callees;
+  for (int i = 0; i < 3000; ++i) callees.push_back("P" + std::to_string(i));
+  write_file(scratch / "src/MAIN.cbl", program_source("MAIN", callees));
+  BinaryOptions shell;
+  shell.through_shell = true;
+  const BinaryRun run = run_binary(
+      scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("caller,callee,kind,resolved_from,file,line,column,copy_chain\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("141\n", read_file(scratch / "status"));
 }
 
 TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
@@ -286,6 +322,22 @@ TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
   EXPECT_EQ(0, written.status);
   EXPECT_EQ("", written.out);
   EXPECT_EQ(to_stdout.out, read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
+TEST_F(GraphBinary, FileSizeLimitIsAWriteErrorNotADeath) {
+  std::vector<std::string> callees;
+  for (int i = 0; i < 100; ++i) callees.push_back("P" + std::to_string(i));
+  write_file(scratch / "src/MAIN.cbl", program_source("MAIN", callees));
+  write_file(scratch / "out.csv", "old\n");
+  BinaryOptions shell;
+  shell.through_shell = true;  // as a user's shell sets it: SIGXFSZ default
+  const BinaryRun run = run_binary(
+      scratch.path(), {"ulimit -f 1; exec \"$1\" -q -o out.csv src"}, shell);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'out.csv': File too large\n", run.err);
+  EXPECT_EQ("old\n", read_file(scratch / "out.csv"));
   EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
             sorted_entries(scratch.path()));
 }

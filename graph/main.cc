@@ -2,6 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "graph/run_graph.h"
 
 namespace {
@@ -23,12 +27,32 @@ void hold_standard_descriptors() {
 
 int main(int argc, char** argv) {
   hold_standard_descriptors();
-  // A reader that goes away (`| head`) is a write error, reported and
-  // counted in the exit status, not a silent death mid-document.
+  // SIGPIPE stays ignored while the run goes on, so that a reader that
+  // goes away (`| head`) comes back as EPIPE to the one place that writes
+  // the document, never as a death in the middle of a -o file's cleanup
+  // or of a thread. The run then ends as a filter ends: by SIGPIPE,
+  // silently, unless whoever started it had SIGPIPE ignored, which asks
+  // for a write error instead.
+  struct sigaction inherited {};
+  ::sigaction(SIGPIPE, nullptr, &inherited);
   ::signal(SIGPIPE, SIG_IGN);
+  // A file size limit (ulimit -f) would otherwise kill the process in the
+  // middle of writing the -o file and leave its temporary file behind;
+  // ignored, the write fails with EFBIG like any other, the temporary
+  // file is removed and the old file stays as it was.
+  ::signal(SIGXFSZ, SIG_IGN);
   int out_descriptor = STDOUT_FILENO;
   int err_descriptor = STDERR_FILENO;
   tabulon::OutputSink out = tabulon::descriptor_sink(out_descriptor);
   tabulon::OutputSink err = tabulon::descriptor_sink(err_descriptor);
-  return tabulon::run_graph(argc, argv, out, err);
+  const int status = tabulon::run_graph(argc, argv, out, err);
+  if (status != tabulon::EXIT_OUTPUT_CLOSED) return status;
+  if (inherited.sa_handler != SIG_IGN) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::raise(SIGPIPE);
+  }
+  const std::string message =
+      std::string("tabulon-graph: write error: ") + std::strerror(EPIPE) + "\n";
+  (void)tabulon::write_to_sink(err, message);
+  return tabulon::EXIT_NOT_READ;
 }

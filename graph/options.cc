@@ -221,6 +221,18 @@ bool parse_extensions(std::string_view list,
   }
 }
 
+// --uncalled lists programs, not calls: no call filter can apply to it,
+// and --missing is a list of its own. The first option given with it that
+// cannot be, "" when none.
+std::string_view option_that_conflicts(const OutputOptions& output) {
+  if (!output.uncalled) return "";
+  if (output.missing) return "missing";
+  if (!output.callers.empty()) return "callers";
+  if (!output.callees.empty()) return "callees";
+  if (output.unresolved_only) return "unresolved";
+  return "";
+}
+
 // Handles one option that getopt_long accepted; false with `message` set
 // when its value is refused.
 bool take_option(int value, const char* argument, GraphOptions& options,
@@ -333,6 +345,12 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
     message = program_line("missing PATH operand");
     return CommandOutcome::usage_error;
   }
+  if (const std::string_view other = option_that_conflicts(options.output);
+      !other.empty()) {
+    message = program_line("options '--" + std::string(other) +
+                           "' and '--uncalled' are mutually exclusive");
+    return CommandOutcome::usage_error;
+  }
   return CommandOutcome::run;
 }
 
@@ -386,7 +404,8 @@ Output:
       --unresolved          keep only calls whose target is not known
       --missing             list called names that no program of the tree
                               defines, with their callers
-      --uncalled            list the programs that nothing calls
+      --uncalled            list the programs that nothing calls (alone:
+                              no call filter or --missing with it)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
 

@@ -57,7 +57,6 @@ TEST(ParseCommandLine, EveryOptionInBothSpellings) {
                                "X",
                                "--unresolved",
                                "--missing",
-                               "--uncalled",
                                "--source-format",
                                "free",
                                "--debug-lines",
@@ -76,13 +75,16 @@ TEST(ParseCommandLine, EveryOptionInBothSpellings) {
   EXPECT_EQ(std::vector<std::string>{"X"}, options.output.callees);
   EXPECT_TRUE(options.output.unresolved_only);
   EXPECT_TRUE(options.output.missing);
-  EXPECT_TRUE(options.output.uncalled);
+  EXPECT_FALSE(options.output.uncalled);
   EXPECT_EQ(SourceFormat::free, options.read.format);
   EXPECT_TRUE(options.read.debug_lines);
   EXPECT_EQ("out.csv", options.output_file);
   EXPECT_EQ(4u, options.jobs);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ((std::vector<std::string>{"a.cbl", "dir"}), options.paths);
+  const Parsed uncalled = parse({"--uncalled", "--format=dot", "dir"});
+  ASSERT_EQ(CommandOutcome::run, uncalled.outcome) << uncalled.message;
+  EXPECT_TRUE(uncalled.options.output.uncalled);
 }
 
 TEST(ParseCommandLine, ValuesOfEachFormatOption) {
@@ -197,6 +199,22 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
        "tabulon-graph: invalid argument '' for '--output'; a file name is "
        "needed\n"},
       {{"src", ""}, "tabulon-graph: invalid PATH ''\n"},
+      // --uncalled lists programs: no call filter applies to it.
+      {{"--missing", "--uncalled", "src"},
+       "tabulon-graph: options '--missing' and '--uncalled' are mutually "
+       "exclusive\n"},
+      {{"--uncalled", "src", "--missing", "--callers=A"},
+       "tabulon-graph: options '--missing' and '--uncalled' are mutually "
+       "exclusive\n"},
+      {{"--uncalled", "--callers=A", "src"},
+       "tabulon-graph: options '--callers' and '--uncalled' are mutually "
+       "exclusive\n"},
+      {{"--callees", "A", "--uncalled", "src"},
+       "tabulon-graph: options '--callees' and '--uncalled' are mutually "
+       "exclusive\n"},
+      {{"--unresolved", "--uncalled", "src"},
+       "tabulon-graph: options '--unresolved' and '--uncalled' are "
+       "mutually exclusive\n"},
       // Whatever bytes the argument holds, the message stays one line.
       {{"--format=a\nb\xff", "src"},
        "tabulon-graph: invalid argument 'a\\x0Ab\\xFF' for '--format'; "

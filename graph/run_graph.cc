@@ -113,24 +113,56 @@ void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   }
 }
 
-// Shows the warnings of every source in source order; "copybook NAME not
-// found" once per name (compared as program names are) for the whole run.
-// One write for all of them: a tree can give thousands.
+// Shows the warnings of every source in source order, each source's in
+// line order (graph/source_list.h bounds them); "copybook NAME not found"
+// once per name (compared as program names are) for the whole run. A
+// warning with no message stands for a missing copybook that was not
+// shown: counted, never shown. One write for all of them: a tree can
+// give thousands.
 void show_file_warnings(const std::vector<FileResult>& results,
                         RunCounts& counts, OutputSink& err) {
+  std::set<std::string> shown;
   std::set<std::string> missing;
   std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
-      if (!warning.missing_copybook.empty() &&
-          !missing.insert(program_key(warning.missing_copybook)).second) {
-        continue;
+      if (!warning.missing_copybook.empty()) {
+        const std::string key = program_key(warning.missing_copybook);
+        missing.insert(key);
+        if (warning.message.empty() || !shown.insert(key).second) continue;
       }
       text += warning_line(warning);
     }
   }
   (void)write_to_sink(err, text);
   counts.missing_copybooks = missing.size();
+}
+
+// "tabulon-graph: no program or call named NAME" for each --callers or
+// --callees NAME (once per name, compared as program names are) that is
+// no program of the tree, none of its ENTRY names and no call's target:
+// a typing error would otherwise look like a program nobody calls.
+std::string unknown_filter_names(const CallGraph& graph,
+                                 const OutputOptions& output) {
+  std::set<std::string> known;
+  for (const ProgramNode& node : graph.programs) {
+    known.insert(program_key(node.name));
+    for (const std::string& entry : node.entry_names) {
+      known.insert(program_key(entry));
+    }
+  }
+  std::set<std::string> warned;
+  std::string text;
+  for (const std::vector<std::string>* names :
+       {&output.callers, &output.callees}) {
+    for (const std::string& name : *names) {
+      const std::string key = program_key(name);
+      if (known.contains(key) || !warned.insert(key).second) continue;
+      text +=
+          program_line("no program or call named " + escaped_for_message(name));
+    }
+  }
+  return text;
 }
 
 int run_with_options(const GraphOptions& options, OutputSink& out,
@@ -183,6 +215,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);
   }
+  graph_warnings += unknown_filter_names(graph, options.output);
   (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 
@@ -195,6 +228,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       failed = true;
     }
   } else if (!write_to_sink(out, document)) {
+    if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
     (void)write_to_sink(err, write_error_line(errno));
     failed = true;
   }
@@ -220,6 +254,7 @@ int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
       if (!write_to_sink(out, outcome == CommandOutcome::help
                                   ? help_text()
                                   : version_text())) {
+        if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
         (void)write_to_sink(err, write_error_line(errno));
         return EXIT_NOT_READ;
       }

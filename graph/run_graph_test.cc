@@ -11,6 +11,7 @@
 
 #include "graph/graph_test_support.h"
 #include "graph/options.h"
+#include "graph/source_list.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -156,6 +157,81 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
   }
 }
 
+TEST_F(RunGraph, EachFilesWarningsInLineOrderAndBounded) {
+  // The scan finds the units' missing END PROGRAM after the literals.
+  write_file("N.cbl",
+             "       PROGRAM-ID. A.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'x.\n"
+             "       PROGRAM-ID. B.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'y.\n"
+             "       PROGRAM-ID. C.\n");
+  std::string many = "       PROCEDURE DIVISION.\n";
+  for (std::size_t i = 0; i < FILE_WARNING_LIMIT + 20; ++i) {
+    many += "           DISPLAY 'open\n";
+  }
+  many += "           COPY LOST.\n";  // past the limit, still counted
+  write_file("V.cbl", many);
+  const GraphResult result = run({"N.cbl", "V.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  std::string expected =
+      "N.cbl:1: missing END PROGRAM A\n"
+      "N.cbl:3: unterminated literal\n"
+      "N.cbl:4: missing END PROGRAM B\n"
+      "N.cbl:6: unterminated literal\n";
+  for (std::size_t line = 2; line < FILE_WARNING_LIMIT + 2; ++line) {
+    expected += "V.cbl:" + std::to_string(line) + ": unterminated literal\n";
+  }
+  expected += "V.cbl: 21 more warnings\n";
+  const std::string err = without_time(result.err);
+  EXPECT_EQ(expected, err.substr(0, err.find("tabulon-graph: ")));
+  EXPECT_NE(std::string::npos, err.find(" 1 missing copybook,")) << err;
+}
+
+TEST_F(RunGraph, FilterNameThatNamesNothingIsWarnedAbout) {
+  write_file("MAIN.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       DATA DIVISION.\n"
+             "       WORKING-STORAGE SECTION.\n"
+             "       01  WS-NONE PIC X(8).\n"
+             "       PROCEDURE DIVISION.\n"
+             "           ENTRY 'MAINX'.\n"
+             "           CALL 'GONE'.\n"
+             "           CALL WS-NONE.\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A program, an ENTRY name, a missing program, an unresolved data
+      // name, in any case: each names something.
+      {{"--callees=main", "--callers=mainx"}, ""},
+      {{"--callers=Gone", "--callers=ws-none"}, ""},
+      {{"--callers=NOSUCH", "--callees=nosuch", "--callees=Other\n"},
+       "tabulon-graph: no program or call named NOSUCH\n"
+       "tabulon-graph: no program or call named Other\\x0A\n"},
+      {{"--missing", "--callees=MAIN", "--callers=MISPELT"},
+       "tabulon-graph: no program or call named MISPELT\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    arguments.push_back("MAIN.cbl");
+    const GraphResult result = run(arguments);
+    EXPECT_EQ(EXIT_DONE, result.status);
+    EXPECT_EQ(c.err, result.err);
+  }
+  const GraphResult both = run({"-q", "--missing", "--uncalled", "MAIN.cbl"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, both.status);
+  EXPECT_EQ("", both.out);
+  EXPECT_EQ(
+      "tabulon-graph: options '--missing' and '--uncalled' are mutually "
+      "exclusive\n"
+      "Try 'tabulon-graph --help' for more information.\n",
+      both.err);
+}
+
 TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
   ASSERT_EQ(0, ::mkdir("src", 0755));
   write_file("src/A.cbl", "");
@@ -186,23 +262,42 @@ TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
       full.err);
 }
 
-bool refuse_with_broken_pipe(void*, const char*, std::size_t) {
-  errno = EPIPE;
+int refused_errno = 0;
+
+bool refuse_write(void*, const char*, std::size_t) {
+  errno = refused_errno;
   return false;
 }
 
-TEST_F(RunGraph, RefusedStandardOutputIsAWriteError) {
+TEST_F(RunGraph, RefusedStandardOutputEndsTheRun) {
   write_file("A.cbl", "");
+  struct Case {
+    int error;
+    int status;
+    std::string err;
+  };
+  // A reader gone away ends the run silently, summary and all; main turns
+  // the outcome into a death by SIGPIPE.
+  const Case cases[] = {
+      {EPIPE, EXIT_OUTPUT_CLOSED, ""},
+      {EBADF, EXIT_NOT_READ,
+       "tabulon-graph: write error: Bad file descriptor\n"},
+  };
   std::string err;
-  OutputSink out{refuse_with_broken_pipe, nullptr, false};
+  OutputSink out{refuse_write, nullptr, false};
   OutputSink err_sink = string_sink(err);
-  for (const char* option : {"-q", "--help", "--version"}) {
-    err.clear();
-    std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
-    char* argv[] = {arguments[0].data(), arguments[1].data(),
-                    arguments[2].data(), nullptr};
-    EXPECT_EQ(EXIT_NOT_READ, run_graph(3, argv, out, err_sink)) << option;
-    EXPECT_EQ("tabulon-graph: write error: Broken pipe\n", err) << option;
+  for (const Case& c : cases) {
+    refused_errno = c.error;
+    // Without -q: a run that goes on after the write shows its summary.
+    for (const char* option : {"-j1", "--help", "--version"}) {
+      err.clear();
+      std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
+      char* argv[] = {arguments[0].data(), arguments[1].data(),
+                      arguments[2].data(), nullptr};
+      EXPECT_EQ(c.status, run_graph(3, argv, out, err_sink)) << option;
+      EXPECT_EQ(c.err, err.substr(0, c.err.empty() ? err.size() : c.err.size()))
+          << option;
+    }
   }
 }
 

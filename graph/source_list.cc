@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
+#include "callgraph/call_graph.h"
 #include "callmodel/source_scan.h"
 #include "graph/scan_pool.h"
 
@@ -136,9 +139,35 @@ std::vector<FileResult> scan_sources(
       [&](std::size_t index) {
         results[index] =
             scan_one(sources[index], options, *cache, long_directories);
+        bound_warnings(results[index]);
       },
       progress);
   return results;
+}
+
+void bound_warnings(FileResult& result) {
+  std::vector<Warning>& warnings = result.warnings;
+  std::stable_sort(
+      warnings.begin(), warnings.end(),
+      [](const Warning& a, const Warning& b) { return a.line < b.line; });
+  if (warnings.size() <= FILE_WARNING_LIMIT) return;
+  const std::size_t more = warnings.size() - FILE_WARNING_LIMIT;
+  std::vector<Warning> kept(
+      std::make_move_iterator(warnings.begin()),
+      std::make_move_iterator(warnings.begin() +
+                              static_cast<std::ptrdiff_t>(FILE_WARNING_LIMIT)));
+  kept.push_back(Warning{
+      result.path, 0,
+      std::to_string(more) + (more == 1 ? " more warning" : " more warnings"),
+      ""});
+  std::set<std::string> names;
+  for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
+    const std::string& name = warnings[i].missing_copybook;
+    if (!name.empty() && names.insert(program_key(name)).second) {
+      kept.push_back(Warning{result.path, 0, "", name});
+    }
+  }
+  warnings = std::move(kept);
 }
 
 bool read_failure_counts(const RunSource& source) {

@@ -29,7 +29,8 @@ struct RunSource {
 std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 
 // Scans every source on `jobs` threads (see graph/scan_pool.h) with one
-// copybook cache, and returns the results in the order of `sources`,
+// copybook cache, bounds each result's warnings (bound_warnings) as soon
+// as it is scanned, and returns the results in the order of `sources`,
 // whatever order the threads finished in. A path of PATH_MAX bytes or
 // more, which no system call takes by name, is read as
 // /proc/self/fd/N/NAME with N its directory, opened component by
@@ -42,6 +43,19 @@ std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs,
     const std::function<void(std::size_t done, std::size_t count)>& progress);
+
+// Most warnings of one source that a run keeps and shows: a hostile file
+// can give one on every line.
+inline constexpr std::size_t FILE_WARNING_LIMIT = 100;
+
+// Puts the warnings of `result` in line order (those of one line, and
+// those with no line, which come first, in the order found) and keeps the
+// first FILE_WARNING_LIMIT. The rest are counted in one warning added at
+// the end, "N more warnings" on the source with no line, and their storage
+// is given back. A "copybook NAME not found" among them leaves only its
+// name, once per name, in a warning whose message is empty: it is not
+// shown, but the summary still counts the copybook as missing.
+void bound_warnings(FileResult& result);
 
 // Whether the failed read of `source` fails the run. Not when a walk
 // listed the file and it is gone by now: the tree changed under the run,

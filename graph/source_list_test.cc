@@ -149,3 +149,79 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+std::string warning_text(const Warning& warning) {
+  return warning.file + ":" + std::to_string(warning.line) + ": " +
+         warning.message +
+         (warning.missing_copybook.empty()
+              ? ""
+              : " [" + warning.missing_copybook + "]");
+}
+
+std::vector<std::string> warning_texts(const FileResult& result) {
+  std::vector<std::string> texts;
+  for (const Warning& warning : result.warnings) {
+    texts.push_back(warning_text(warning));
+  }
+  return texts;
+}
+
+TEST(BoundWarnings, InLineOrderThoseOfOneLineAsFound) {
+  FileResult result;
+  result.path = "N.cbl";
+  result.warnings = {{"N.cbl", 14, "b", ""},
+                     {"N.cbl", 12, "a", ""},
+                     {"N.cbl", 14, "c", ""},
+                     {"N.cbl", 0, "no line", ""},
+                     {"N.cbl", 3, "first", ""}};
+  bound_warnings(result);
+  EXPECT_EQ(
+      (std::vector<std::string>{"N.cbl:0: no line", "N.cbl:3: first",
+                                "N.cbl:12: a", "N.cbl:14: b", "N.cbl:14: c"}),
+      warning_texts(result));
+}
+
+TEST(BoundWarnings, PastTheLimitCountedAndMissingNamesKept) {
+  struct Case {
+    std::size_t count;
+    std::string last;  // the last warning shown
+  };
+  const Case cases[] = {
+      {FILE_WARNING_LIMIT, "N.cbl:100: w"},
+      {FILE_WARNING_LIMIT + 1, "N.cbl:0: 1 more warning"},
+      {FILE_WARNING_LIMIT + 250, "N.cbl:0: 250 more warnings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    FileResult result;
+    result.path = "N.cbl";
+    // Found in reverse line order: the first lines are the ones kept.
+    for (std::size_t line = c.count; line > 0; --line) {
+      result.warnings.push_back(
+          {"N.cbl", static_cast<std::uint32_t>(line), "w", ""});
+    }
+    bound_warnings(result);
+    const std::size_t kept = std::min(c.count, FILE_WARNING_LIMIT);
+    ASSERT_EQ(kept + (c.count > kept ? 1 : 0), result.warnings.size());
+    EXPECT_EQ("N.cbl:1: w", warning_text(result.warnings.front()));
+    EXPECT_EQ(c.last, warning_text(result.warnings.back()));
+  }
+  FileResult result;
+  result.path = "N.cbl";
+  for (std::uint32_t line = 1; line <= FILE_WARNING_LIMIT + 3; ++line) {
+    result.warnings.push_back({"N.cbl", line, "w", ""});
+  }
+  result.warnings.push_back({"N.cbl", 900, "copybook LOST not found", "LOST"});
+  result.warnings.push_back({"N.cbl", 901, "copybook lost not found", "lost"});
+  bound_warnings(result);
+  const std::vector<std::string> texts = warning_texts(result);
+  ASSERT_EQ(FILE_WARNING_LIMIT + 2, texts.size());
+  EXPECT_EQ("N.cbl:0: 5 more warnings", texts[FILE_WARNING_LIMIT]);
+  EXPECT_EQ("N.cbl:0:  [LOST]", texts[FILE_WARNING_LIMIT + 1]);
+}
+
+}  // namespace
+}  // namespace tabulon
