@@ -55,15 +55,11 @@ void append_quoted(std::string& out, std::string_view raw) {
   out += '"';
 }
 
-std::string place_text(const FilePlace& at) {
-  return at.file + ":" + std::to_string(at.line);
-}
-
-std::string chain_text(const std::vector<FilePlace>& chain) {
+std::string chain_text(const CallGraph& graph, std::uint32_t chain) {
   std::string text;
-  for (const FilePlace& at : chain) {
+  for (const ChainPlace& at : graph.chains[chain]) {
     if (!text.empty()) text += '>';
-    text += place_text(at);
+    text += graph.texts[at.file] + ":" + std::to_string(at.line);
   }
   return text;
 }
@@ -115,7 +111,7 @@ std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
   for (const GraphCall& call : graph.calls) {
     const ProgramNode& callee = graph.programs[call.callee];
     if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
-    if (options.unresolved_only && !target_unknown(call.record)) continue;
+    if (options.unresolved_only && !call.unknown) continue;
     if (options.missing && !is_missing(callee)) continue;
     kept.push_back(&call);
   }
@@ -194,7 +190,7 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
   members.reserve(calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     members.push_back({calls[i]->caller, calls[i]->callee,
-                       kind_name_rank(calls[i]->record.kind), i});
+                       kind_name_rank(calls[i]->kind), i});
   }
   std::sort(members.begin(), members.end());
   std::vector<Edge> edges;
@@ -206,7 +202,7 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
       continue;
     }
     edges.push_back(
-        {m.caller, m.callee, calls[m.order]->record.kind, 1, calls[m.order]});
+        {m.caller, m.callee, calls[m.order]->kind, 1, calls[m.order]});
   }
   return edges;
 }
@@ -218,19 +214,18 @@ void render_calls(const CallGraph& graph,
                   std::string& out) {
   out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     append_csv(out, graph.programs[call->caller].name);
     out += ',';
     append_csv(out, graph.programs[call->callee].name);
     out += ',';
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += ',';
-    append_csv(out, r.resolved_from);
+    append_csv(out, graph.texts[call->resolved_from]);
     out += ',';
-    append_csv(out, r.at.file);
-    out +=
-        ',' + std::to_string(r.at.line) + ',' + std::to_string(r.column) + ',';
-    append_csv(out, chain_text(r.copy_chain));
+    append_csv(out, graph.texts[call->file]);
+    out += ',' + std::to_string(call->line) + ',' +
+           std::to_string(call->column) + ',';
+    append_csv(out, chain_text(graph, call->copy_chain));
     out += '\n';
   }
 }
@@ -246,8 +241,8 @@ void render_edges(const CallGraph& graph,
     out += ',';
     out += call_kind_name(edge.kind);
     out += ',' + std::to_string(edge.count) + ',';
-    append_csv(out, edge.first->record.at.file);
-    out += ',' + std::to_string(edge.first->record.at.line) + '\n';
+    append_csv(out, graph.texts[edge.first->file]);
+    out += ',' + std::to_string(edge.first->line) + '\n';
   }
 }
 
@@ -315,11 +310,10 @@ void render_quickfix(const CallGraph& graph,
                      const std::vector<const GraphCall*>& calls,
                      std::string& out) {
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     const ProgramNode& callee = graph.programs[call->callee];
-    append_escaped(out, r.at.file);
-    out +=
-        ':' + std::to_string(r.at.line) + ':' + std::to_string(r.column) + ": ";
+    append_escaped(out, graph.texts[call->file]);
+    out += ':' + std::to_string(call->line) + ':' +
+           std::to_string(call->column) + ": ";
     append_escaped(out, graph.programs[call->caller].name);
     out += " -> ";
     if (callee.unresolved && callee.name.empty()) {
@@ -328,7 +322,7 @@ void render_quickfix(const CallGraph& graph,
       append_escaped(out, callee.name);
     }
     out += " (";
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += ")\n";
   }
 }
@@ -381,10 +375,11 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
   out += "}\n";
 }
 
-void append_json_place(std::string& out, const FilePlace& at) {
+void append_json_place(std::string& out, std::string_view file,
+                       std::uint32_t line) {
   out += "{\"file\": ";
-  append_quoted(out, at.file);
-  out += ", \"line\": " + std::to_string(at.line) + "}";
+  append_quoted(out, file);
+  out += ", \"line\": " + std::to_string(line) + "}";
 }
 
 void append_json_places(std::string& out,
@@ -392,7 +387,7 @@ void append_json_places(std::string& out,
   out += '[';
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i > 0) out += ", ";
-    append_json_place(out, places[i]);
+    append_json_place(out, places[i].file, places[i].line);
   }
   out += ']';
 }
@@ -425,7 +420,6 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
   out += "  \"calls\": [";
   first = true;
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     out += first ? "\n" : ",\n";
     first = false;
     out += "    {\"caller\": ";
@@ -433,18 +427,24 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
     out += ", \"callee\": ";
     append_quoted(out, graph.programs[call->callee].name);
     out += ", \"kind\": \"";
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += "\", \"target\": ";
-    append_quoted(out, r.target);
+    append_quoted(out, graph.texts[call->target]);
     out += ", \"data_name\": ";
-    append_quoted(out, r.data_name);
+    append_quoted(out, graph.texts[call->data_name]);
     out += ", \"resolved_from\": ";
-    append_quoted(out, r.resolved_from);
+    append_quoted(out, graph.texts[call->resolved_from]);
     out += ", \"file\": ";
-    append_quoted(out, r.at.file);
-    out += ", \"line\": " + std::to_string(r.at.line) +
-           ", \"column\": " + std::to_string(r.column) + ", \"copy_chain\": ";
-    append_json_places(out, r.copy_chain);
+    append_quoted(out, graph.texts[call->file]);
+    out += ", \"line\": " + std::to_string(call->line) +
+           ", \"column\": " + std::to_string(call->column) +
+           ", \"copy_chain\": [";
+    const std::vector<ChainPlace>& chain = graph.chains[call->copy_chain];
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (i > 0) out += ", ";
+      append_json_place(out, graph.texts[chain[i].file], chain[i].line);
+    }
+    out += ']';
     out += '}';
   }
   out += first ? "]\n}\n" : "\n  ]\n}\n";
