@@ -202,10 +202,14 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   RunCounts counts;
   counts.files = sources.size();
   for (std::size_t i = 0; i < results.size(); ++i) {
+    if (forget_if_vanished(sources[i], results[i])) {
+      --counts.files;
+      continue;
+    }
     counts.lines += results[i].line_count;
     if (results[i].read_failed) {
       ++counts.files_not_read;
-      if (read_failure_counts(sources[i])) failed = true;
+      failed = true;
     }
   }
   show_file_warnings(results, counts, err);

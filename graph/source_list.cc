@@ -176,4 +176,12 @@ bool read_failure_counts(const RunSource& source) {
   return ::lstat(source.path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
+bool forget_if_vanished(const RunSource& source, FileResult& result) {
+  if (!result.read_failed || read_failure_counts(source)) return false;
+  result.read_failed = false;
+  result.warnings.assign(
+      1, Warning{source.display, 0, "no longer exists; skipped", ""});
+  return true;
+}
+
 }  // namespace tabulon

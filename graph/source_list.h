@@ -63,4 +63,13 @@ void bound_warnings(FileResult& result);
 // named always counts.
 [[nodiscard]] bool read_failure_counts(const RunSource& source);
 
+// Whether `result`, the read of `source`, failed only because the file is
+// gone (read_failure_counts false). Then the result no longer reports a
+// failed read: its warnings become the one "no longer exists; skipped",
+// as the walk says of an entry that went away, and the run counts the
+// file neither among its files nor among those not read, since the
+// document is true of the tree as it now stands.
+[[nodiscard]] bool forget_if_vanished(const RunSource& source,
+                                      FileResult& result);
+
 }  // namespace tabulon

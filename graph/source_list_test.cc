@@ -137,6 +137,21 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
   EXPECT_TRUE(results[0].read_failed);
   EXPECT_FALSE(read_failure_counts(sources[0]));
   EXPECT_FALSE(results[1].read_failed);
+  std::vector<FileResult> settled = results;
+  EXPECT_TRUE(forget_if_vanished(sources[0], settled[0]));
+  EXPECT_FALSE(settled[0].read_failed);  // not a source not read
+  ASSERT_EQ(1u, settled[0].warnings.size());
+  EXPECT_EQ("src/GONE.cbl", settled[0].warnings[0].file);
+  EXPECT_EQ(0u, settled[0].warnings[0].line);
+  EXPECT_EQ("no longer exists; skipped", settled[0].warnings[0].message);
+  EXPECT_FALSE(forget_if_vanished(sources[1], settled[1]));
+  // Named on the command line, the same file is a source not read.
+  RunSource named = sources[0];
+  named.named = true;
+  FileResult failed = results[0];
+  EXPECT_FALSE(forget_if_vanished(named, failed));
+  EXPECT_TRUE(failed.read_failed);
+  EXPECT_EQ(results[0].warnings.size(), failed.warnings.size());
 
   write_file("here.cbl", "");
   EXPECT_TRUE(read_failure_counts(RunSource{"here.cbl", "here.cbl", false}));
