@@ -11,6 +11,28 @@
 namespace tabulon {
 namespace {
 
+// The document as it is rendered: rows are appended to `out`, and when a
+// writer is given, handed to it whenever about a chunk has gathered, so
+// that a document of any size needs only one chunk of memory. After a
+// failed write the rest is rendered and dropped.
+constexpr std::size_t CHUNK_SIZE = std::size_t{1} << 20;
+
+struct Chunks {
+  std::string& out;
+  const DocumentWrite* write = nullptr;  // nullptr: keep it all in `out`
+  bool written = true;                   // every write so far succeeded
+
+  void row() {
+    if (write != nullptr && out.size() >= CHUNK_SIZE) flush();
+  }
+
+  void flush() {
+    if (write == nullptr) return;
+    if (written && !out.empty()) written = (*write)(out);
+    out.clear();
+  }
+};
+
 // ---------------------------------------------------------------- quoting
 
 // A CSV field (RFC 4180): quoted only when it holds a comma or a quote,
@@ -210,8 +232,8 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
 // ---------------------------------------------------------------- formats
 
 void render_calls(const CallGraph& graph,
-                  const std::vector<const GraphCall*>& calls,
-                  std::string& out) {
+                  const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
   for (const GraphCall* call : calls) {
     append_csv(out, graph.programs[call->caller].name);
@@ -227,12 +249,13 @@ void render_calls(const CallGraph& graph,
            std::to_string(call->column) + ',';
     append_csv(out, chain_text(graph, call->copy_chain));
     out += '\n';
+    chunks.row();
   }
 }
 
 void render_edges(const CallGraph& graph,
-                  const std::vector<const GraphCall*>& calls,
-                  std::string& out) {
+                  const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
   for (const Edge& edge : edges_of(calls)) {
     append_csv(out, graph.programs[edge.caller].name);
@@ -243,6 +266,7 @@ void render_edges(const CallGraph& graph,
     out += ',' + std::to_string(edge.count) + ',';
     append_csv(out, graph.texts[edge.first->file]);
     out += ',' + std::to_string(edge.first->line) + '\n';
+    chunks.row();
   }
 }
 
@@ -254,8 +278,8 @@ std::string matrix_heading(const ProgramNode& node) {
 }
 
 void render_matrix(const CallGraph& graph,
-                   const std::vector<const GraphCall*>& calls,
-                   std::string& out) {
+                   const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   // Rows and columns in node order, which is name order.
   std::vector<std::size_t> row_of(graph.programs.size(), 0);
   std::vector<std::size_t> column_of(graph.programs.size(), 0);
@@ -303,12 +327,14 @@ void render_matrix(const CallGraph& graph,
       if (count != 0) out += std::to_string(count);
     }
     out += '\n';
+    chunks.row();
   }
 }
 
 void render_quickfix(const CallGraph& graph,
                      const std::vector<const GraphCall*>& calls,
-                     std::string& out) {
+                     Chunks& chunks) {
+  std::string& out = chunks.out;
   for (const GraphCall* call : calls) {
     const ProgramNode& callee = graph.programs[call->callee];
     append_escaped(out, graph.texts[call->file]);
@@ -324,6 +350,7 @@ void render_quickfix(const CallGraph& graph,
     out += " (";
     out += call_kind_name(call->kind);
     out += ")\n";
+    chunks.row();
   }
 }
 
@@ -345,7 +372,8 @@ std::string_view edge_attributes(CallKind kind) {
 }
 
 void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
-                const std::vector<const GraphCall*>& calls, std::string& out) {
+                const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "digraph \"calls\" {\n";
   out += "  rankdir=LR;\n";
   out += "  node [shape=box];\n";
@@ -364,6 +392,7 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
       out += ", style=dashed";
     }
     out += "];\n";
+    chunks.row();
   }
   for (const Edge& edge : edges_of(calls)) {
     out += "  n" + std::to_string(edge.caller) + " -> n" +
@@ -371,6 +400,7 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
            std::to_string(edge.count) + "\"";
     out += edge_attributes(edge.kind);
     out += "];\n";
+    chunks.row();
   }
   out += "}\n";
 }
@@ -393,7 +423,8 @@ void append_json_places(std::string& out,
 }
 
 void render_json(const CallGraph& graph, const std::vector<bool>& shown,
-                 const std::vector<const GraphCall*>& calls, std::string& out) {
+                 const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "{\n  \"programs\": [";
   bool first = true;
   for (std::size_t i = 0; i < graph.programs.size(); ++i) {
@@ -415,6 +446,7 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
     out += ", \"called\": ";
     out += node.called ? "true" : "false";
     out += '}';
+    chunks.row();
   }
   out += first ? "],\n" : "\n  ],\n";
   out += "  \"calls\": [";
@@ -446,6 +478,7 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
     }
     out += ']';
     out += '}';
+    chunks.row();
   }
   out += first ? "]\n}\n" : "\n  ]\n}\n";
 }
@@ -454,7 +487,8 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
 // and line order, as an editor's list of places is).
 void render_uncalled_list(const CallGraph& graph,
                           const std::vector<bool>& shown, bool quickfix,
-                          std::string& out) {
+                          Chunks& chunks) {
+  std::string& out = chunks.out;
   std::vector<std::pair<const FilePlace*, const std::string*>> places;
   for (std::size_t i = 0; i < graph.programs.size(); ++i) {
     if (!shown[i]) continue;
@@ -471,6 +505,7 @@ void render_uncalled_list(const CallGraph& graph,
     for (const auto& [at, name] : places) {
       out += escape_text(at->file) + ':' + std::to_string(at->line) + ": " +
              escape_text(*name) + " (uncalled)\n";
+      chunks.row();
     }
     return;
   }
@@ -480,13 +515,12 @@ void render_uncalled_list(const CallGraph& graph,
     out += ',';
     append_csv(out, at->file);
     out += ',' + std::to_string(at->line) + '\n';
+    chunks.row();
   }
 }
 
-}  // namespace
-
-void render_output(const CallGraph& graph, const OutputOptions& options,
-                   std::string& out) {
+void render_document(const CallGraph& graph, const OutputOptions& options,
+                     Chunks& chunks) {
   std::vector<const GraphCall*> calls;
   if (!options.uncalled) calls = kept_calls(graph, options);
   const std::vector<bool> shown = shown_nodes(graph, options, calls);
@@ -497,24 +531,41 @@ void render_output(const CallGraph& graph, const OutputOptions& options,
     case OutputFormat::quickfix:
       if (options.uncalled) {
         render_uncalled_list(graph, shown,
-                             options.format == OutputFormat::quickfix, out);
+                             options.format == OutputFormat::quickfix, chunks);
       } else if (options.format == OutputFormat::calls) {
-        render_calls(graph, calls, out);
+        render_calls(graph, calls, chunks);
       } else if (options.format == OutputFormat::edges) {
-        render_edges(graph, calls, out);
+        render_edges(graph, calls, chunks);
       } else if (options.format == OutputFormat::matrix) {
-        render_matrix(graph, calls, out);
+        render_matrix(graph, calls, chunks);
       } else {
-        render_quickfix(graph, calls, out);
+        render_quickfix(graph, calls, chunks);
       }
       return;
     case OutputFormat::dot:
-      render_dot(graph, shown, calls, out);
+      render_dot(graph, shown, calls, chunks);
       return;
     case OutputFormat::json:
-      render_json(graph, shown, calls, out);
+      render_json(graph, shown, calls, chunks);
       return;
   }
+}
+
+}  // namespace
+
+void render_output(const CallGraph& graph, const OutputOptions& options,
+                   std::string& out) {
+  Chunks chunks{out, nullptr};
+  render_document(graph, options, chunks);
+}
+
+bool render_output(const CallGraph& graph, const OutputOptions& options,
+                   const DocumentWrite& write) {
+  std::string buffer;
+  Chunks chunks{buffer, &write};
+  render_document(graph, options, chunks);
+  chunks.flush();
+  return chunks.written;
 }
 
 }  // namespace tabulon
