@@ -16,16 +16,6 @@ struct Definition {
   std::string unit;      // the unit's name, for an ENTRY; "" otherwise
 };
 
-bool place_less(const FilePlace& a, const FilePlace& b) {
-  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
-}
-
-bool chain_less(const std::vector<FilePlace>& a,
-                const std::vector<FilePlace>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      place_less);
-}
-
 // Where each name of the tree is defined. A unit's own name wins over an
 // ENTRY of another unit with the same name; both are reported.
 struct NameTable {
@@ -125,12 +115,63 @@ struct NodeTable {
   }
 };
 
-// A call with its ends found once: sorting compares them often.
-struct PendingCall {
-  CallRecord record;
-  std::size_t caller = 0;  // in the NodeTable
-  std::size_t callee = 0;
+// Keeps each text once while the graph is built; the graph then takes
+// them as a list, moved out one by one.
+struct TextTable {
+  std::unordered_map<std::string, std::uint32_t> index;
+
+  TextTable() { (void)add(std::string()); }
+
+  std::uint32_t add(std::string&& text) {
+    const auto next = static_cast<std::uint32_t>(index.size());
+    return index.try_emplace(std::move(text), next).first->second;
+  }
+
+  std::vector<std::string> take() {
+    std::vector<std::string> texts(index.size());
+    for (auto it = index.begin(); it != index.end();) {
+      auto node = index.extract(it++);
+      texts[node.mapped()] = std::move(node.key());
+    }
+    return texts;
+  }
 };
+
+// The same for copy chains.
+struct ChainTable {
+  std::map<std::vector<ChainPlace>, std::uint32_t> index;
+
+  ChainTable() { (void)add({}); }
+
+  std::uint32_t add(std::vector<ChainPlace>&& chain) {
+    const auto next = static_cast<std::uint32_t>(index.size());
+    return index.try_emplace(std::move(chain), next).first->second;
+  }
+
+  std::vector<std::vector<ChainPlace>> take() {
+    std::vector<std::vector<ChainPlace>> chains(index.size());
+    for (auto it = index.begin(); it != index.end();) {
+      auto node = index.extract(it++);
+      chains[node.mapped()] = std::move(node.key());
+    }
+    return chains;
+  }
+};
+
+// rank[i] is the place of item i when all are sorted by `less`.
+template <typename Less>
+std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(order.begin(), order.end(), less);
+  std::vector<std::uint32_t> rank(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rank[order[i]] = static_cast<std::uint32_t>(i);
+  }
+  return rank;
+}
 
 }  // namespace
 
@@ -173,26 +214,53 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
   }
 
   // Callers are units, so they are found among the units' names; a caller
-  // that is none (which callmodel never gives) still gets a node.
-  std::vector<PendingCall> pending;
+  // that is none (which callmodel never gives) still gets a node. Each
+  // file's records are taken into the graph's small calls and the file's
+  // list released at once, so that the records are never all held twice.
+  std::vector<GraphCall>& calls = graph.calls;
+  std::size_t call_count = 0;
+  for (const FileResult& result : results) call_count += result.calls.size();
+  calls.reserve(call_count);
+  TextTable texts;
+  ChainTable chains;
   for (FileResult& result : results) {
     for (CallRecord& call : result.calls) {
-      PendingCall p;
-      p.caller = table.find_or_add(program_key(call.caller), false);
-      if (table.nodes[p.caller].name.empty()) {
-        table.nodes[p.caller].name = call.caller;
+      GraphCall row;
+      const std::size_t caller =
+          table.find_or_add(program_key(call.caller), false);
+      if (table.nodes[caller].name.empty()) {
+        table.nodes[caller].name = call.caller;
       }
       std::string key = program_key(call.target);
       const bool unknown = target_unknown(call);
       const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
-      p.callee = entry != entry_unit.end()
-                     ? entry->second
-                     : table.find_or_add(std::move(key), unknown);
-      p.record = std::move(call);
-      pending.push_back(std::move(p));
+      const std::size_t callee =
+          entry != entry_unit.end()
+              ? entry->second
+              : table.find_or_add(std::move(key), unknown);
+      row.caller = static_cast<std::uint32_t>(caller);
+      row.callee = static_cast<std::uint32_t>(callee);
+      row.file = texts.add(std::move(call.at.file));
+      row.line = call.at.line;
+      row.column = call.column;
+      row.target = texts.add(std::move(call.target));
+      row.data_name = texts.add(std::move(call.data_name));
+      row.resolved_from = texts.add(std::move(call.resolved_from));
+      row.caller_name = texts.add(std::move(call.caller));
+      std::vector<ChainPlace> chain;
+      chain.reserve(call.copy_chain.size());
+      for (FilePlace& at : call.copy_chain) {
+        chain.push_back({texts.add(std::move(at.file)), at.line});
+      }
+      row.copy_chain = chains.add(std::move(chain));
+      row.kind = call.kind;
+      row.unknown = unknown;
+      calls.push_back(row);
     }
-    result.calls.clear();
+    std::vector<CallRecord>().swap(result.calls);
   }
+  graph.texts = texts.take();
+  graph.chains = chains.take();
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
   std::vector<std::size_t> by_key(table.keys.size());
@@ -200,53 +268,45 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
   std::sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
     return table.keys[a] < table.keys[b];
   });
-  std::vector<std::size_t> rank(by_key.size());
-  for (std::size_t i = 0; i < by_key.size(); ++i) rank[by_key[i]] = i;
-
-  // Each file's place in byte order, so that the sort compares numbers
-  // where it can.
-  std::vector<std::size_t> file_rank(pending.size());
-  {
-    std::unordered_map<std::string_view, std::size_t> files;
-    for (const PendingCall& p : pending) files.try_emplace(p.record.at.file, 0);
-    std::vector<std::string_view> names_in_order;
-    names_in_order.reserve(files.size());
-    for (const auto& [file, place] : files) names_in_order.push_back(file);
-    std::sort(names_in_order.begin(), names_in_order.end());
-    for (std::size_t i = 0; i < names_in_order.size(); ++i) {
-      files[names_in_order[i]] = i;
-    }
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-      file_rank[i] = files[pending[i].record.at.file];
-    }
+  std::vector<std::uint32_t> rank(by_key.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    rank[by_key[i]] = static_cast<std::uint32_t>(i);
   }
 
-  // The calls in the graph's order, sorted as indices so that the records
-  // are moved once.
-  std::vector<std::size_t> order(pending.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
-    const PendingCall& a = pending[ia];
-    const PendingCall& b = pending[ib];
-    const CallRecord& ra = a.record;
-    const CallRecord& rb = b.record;
-    if (file_rank[ia] != file_rank[ib]) return file_rank[ia] < file_rank[ib];
-    if (ra.at.line != rb.at.line) return ra.at.line < rb.at.line;
-    if (ra.column != rb.column) return ra.column < rb.column;
-    if (a.callee != b.callee) return rank[a.callee] < rank[b.callee];
-    const auto rest_a = std::tie(ra.kind, ra.resolved_from, rank[a.caller],
-                                 ra.caller, ra.target, ra.data_name);
-    const auto rest_b = std::tie(rb.kind, rb.resolved_from, rank[b.caller],
-                                 rb.caller, rb.target, rb.data_name);
-    if (rest_a != rest_b) return rest_a < rest_b;
-    return chain_less(ra.copy_chain, rb.copy_chain);
-  });
+  // The texts and chains in byte order, so that the sort compares numbers.
+  const std::vector<std::string>& text = graph.texts;
+  const std::vector<std::uint32_t> text_rank = ranks(
+      text.size(),
+      [&](std::uint32_t a, std::uint32_t b) { return text[a] < text[b]; });
+  const std::vector<std::vector<ChainPlace>>& chain = graph.chains;
+  const auto place_rank = [&](const ChainPlace& at) {
+    return std::make_pair(text_rank[at.file], at.line);
+  };
+  const std::vector<std::uint32_t> chain_rank =
+      ranks(chain.size(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(
+            chain[a].begin(), chain[a].end(), chain[b].begin(), chain[b].end(),
+            [&](const ChainPlace& x, const ChainPlace& y) {
+              return place_rank(x) < place_rank(y);
+            });
+      });
+
+  const auto sort_key = [&](const GraphCall& c) {
+    return std::make_tuple(text_rank[c.file], c.line, c.column, rank[c.callee],
+                           c.kind, text_rank[c.resolved_from], rank[c.caller],
+                           text_rank[c.caller_name], text_rank[c.target],
+                           text_rank[c.data_name], chain_rank[c.copy_chain]);
+  };
+  std::sort(calls.begin(), calls.end(),
+            [&](const GraphCall& a, const GraphCall& b) {
+              return sort_key(a) < sort_key(b);
+            });
 
   // A node with no definition takes the spelling of its first call.
-  for (const std::size_t i : order) {
-    ProgramNode& callee = table.nodes[pending[i].callee];
+  for (const GraphCall& c : calls) {
+    ProgramNode& callee = table.nodes[c.callee];
     if (!callee.definitions.empty() || !callee.name.empty()) continue;
-    const std::string& target = pending[i].record.target;
+    const std::string& target = text[c.target];
     std::size_t length = target.size();
     while (length > 0 && target[length - 1] == ' ') --length;
     callee.name = target.substr(0, length);
@@ -264,16 +324,12 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     graph.programs.push_back(std::move(node));
   }
 
-  graph.calls.reserve(pending.size());
-  for (const std::size_t i : order) {
-    GraphCall row;
-    row.caller = rank[pending[i].caller];
-    row.callee = rank[pending[i].callee];
+  for (GraphCall& row : calls) {
+    row.caller = rank[row.caller];
+    row.callee = rank[row.callee];
     ProgramNode& callee = graph.programs[row.callee];
     callee.called = true;
     if (row.callee != row.caller) callee.called_by_other = true;
-    row.record = std::move(pending[i].record);
-    graph.calls.push_back(std::move(row));
   }
   return graph;
 }

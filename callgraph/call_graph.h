@@ -40,13 +40,37 @@ struct ProgramNode {
   bool called_by_other = false;
 };
 
+// A place in a copy chain: the COPY statement's file (an index into
+// CallGraph::texts) and line.
+struct ChainPlace {
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+  auto operator<=>(const ChainPlace&) const = default;
+};
+
+// One call, a few dozen bytes: every text it names is kept once in
+// CallGraph::texts and every copy chain once in CallGraph::chains, and the
+// call holds their indices, so that a tree of millions of calls through a
+// few thousand paths and names stays small.
 struct GraphCall {
-  std::size_t caller = 0;  // index into CallGraph::programs
+  std::uint32_t caller = 0;  // index into CallGraph::programs
   // Index into CallGraph::programs; for unresolved and malformed calls the
   // index of a node named after the data name (or "" for malformed) that
   // has no definition and is marked `unresolved`.
-  std::size_t callee = 0;
-  CallRecord record;
+  std::uint32_t callee = 0;
+  // Indices into CallGraph::texts: the record's fields of the same names
+  // (callmodel/file_result.h); `file` is the verb's file, `caller_name`
+  // the caller as the record spells it.
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t target = 0;
+  std::uint32_t data_name = 0;
+  std::uint32_t resolved_from = 0;
+  std::uint32_t caller_name = 0;
+  std::uint32_t copy_chain = 0;  // index into CallGraph::chains
+  CallKind kind = CallKind::call;
+  bool unknown = false;  // target_unknown of the record
 };
 
 struct CallGraph {
@@ -57,6 +81,12 @@ struct CallGraph {
   // and copy chain, so that even the rows of one dynamic CALL have a fixed
   // order.
   std::vector<GraphCall> calls;
+  // Every path, name and resolved_from text the calls name, each once;
+  // texts[0] is "".
+  std::vector<std::string> texts;
+  // Every copy chain the calls name, each once, outermost COPY first;
+  // chains[0] is the empty chain of a line that stands in its source.
+  std::vector<std::vector<ChainPlace>> chains;
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
   // name, at its first definition, naming every definition), sorted by
   // file and line. Names and paths in the message are raw bytes: whoever
@@ -73,7 +103,8 @@ std::string program_key(std::string_view name);
 bool target_unknown(const CallRecord& call);
 
 // Takes the results in any order; keeps the calls and the units, drops
-// the rest (warnings, counts and flags stay the caller's to show).
+// the rest (warnings, counts and flags stay the caller's to show). Each
+// file's calls are released as soon as the graph has taken them.
 CallGraph build_call_graph(std::vector<FileResult> results);
 
 }  // namespace tabulon

@@ -38,11 +38,10 @@ std::string describe(const CallGraph& graph) {
   for (const GraphCall& c : graph.calls) {
     text += "call " + graph.programs[c.caller].name + " -> " +
             graph.programs[c.callee].name + " " +
-            std::string(call_kind_name(c.record.kind)) + " " +
-            c.record.at.file + ":" + std::to_string(c.record.at.line) + ":" +
-            std::to_string(c.record.column);
-    if (!c.record.resolved_from.empty()) {
-      text += " from " + c.record.resolved_from;
+            std::string(call_kind_name(c.kind)) + " " + graph.texts[c.file] +
+            ":" + std::to_string(c.line) + ":" + std::to_string(c.column);
+    if (!graph.texts[c.resolved_from].empty()) {
+      text += " from " + graph.texts[c.resolved_from];
     }
     text += "\n";
   }
@@ -271,10 +270,13 @@ TEST(BuildCallGraph, OrdersRowsOfOneCopybookLineByCallerAndChain) {
   };
   const CallGraph graph = build_call_graph(results);
   ASSERT_EQ(3u, graph.calls.size());
-  EXPECT_EQ("a.cbl", graph.calls[0].record.copy_chain.at(0).file);
-  EXPECT_EQ(9u, graph.calls[0].record.copy_chain.at(0).line);
-  EXPECT_EQ(40u, graph.calls[1].record.copy_chain.at(0).line);
-  EXPECT_EQ("b.cbl", graph.calls[2].record.copy_chain.at(0).file);
+  const auto first_copy = [&](std::size_t call) {
+    return graph.chains.at(graph.calls[call].copy_chain).at(0);
+  };
+  EXPECT_EQ("a.cbl", graph.texts.at(first_copy(0).file));
+  EXPECT_EQ(9u, first_copy(0).line);
+  EXPECT_EQ(40u, first_copy(1).line);
+  EXPECT_EQ("b.cbl", graph.texts.at(first_copy(2).file));
 }
 
 }  // namespace

@@ -223,18 +223,38 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 
-  std::string document;
-  render_output(graph, options.output, document);
+  // The document goes out in chunks as it is rendered, so that it never
+  // stands whole in memory; -o still replaces its file only at the end.
   if (!options.output_file.empty()) {
     std::string message;
-    if (!replace_file(options.output_file, document, message)) {
+    OutputReplacement replacement;
+    bool written = start_replacement(replacement, options.output_file, message);
+    if (written) {
+      written =
+          render_output(graph, options.output, [&](std::string_view piece) {
+            return write_replacement(replacement, piece, message);
+          });
+      if (written) {
+        written = finish_replacement(replacement, message);
+      } else {
+        abandon_replacement(replacement);
+      }
+    }
+    if (!written) {
       (void)write_to_sink(err, program_line(message));
       failed = true;
     }
-  } else if (!write_to_sink(out, document)) {
-    if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
-    (void)write_to_sink(err, write_error_line(errno));
-    failed = true;
+  } else {
+    int write_error = 0;
+    if (!render_output(graph, options.output, [&](std::string_view piece) {
+          if (write_to_sink(out, piece)) return true;
+          write_error = errno;
+          return false;
+        })) {
+      if (write_error == EPIPE) return EXIT_OUTPUT_CLOSED;
+      (void)write_to_sink(err, write_error_line(write_error));
+      failed = true;
+    }
   }
 
   if (!options.quiet) {

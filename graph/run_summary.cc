@@ -30,9 +30,8 @@ void count_graph(const CallGraph& graph, RunCounts& counts) {
   counts.calls_by_kind = {};
   counts.unknown_targets = 0;
   for (const GraphCall& call : graph.calls) {
-    ++counts.calls_by_kind[static_cast<std::size_t>(call.record.kind)];
-    if (call.record.kind != CallKind::malformed &&
-        target_unknown(call.record)) {
+    ++counts.calls_by_kind[static_cast<std::size_t>(call.kind)];
+    if (call.kind != CallKind::malformed && call.unknown) {
       ++counts.unknown_targets;
     }
   }

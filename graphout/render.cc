@@ -11,6 +11,28 @@
 namespace tabulon {
 namespace {
 
+// The document as it is rendered: rows are appended to `out`, and when a
+// writer is given, handed to it whenever about a chunk has gathered, so
+// that a document of any size needs only one chunk of memory. After a
+// failed write the rest is rendered and dropped.
+constexpr std::size_t CHUNK_SIZE = std::size_t{1} << 20;
+
+struct Chunks {
+  std::string& out;
+  const DocumentWrite* write = nullptr;  // nullptr: keep it all in `out`
+  bool written = true;                   // every write so far succeeded
+
+  void row() {
+    if (write != nullptr && out.size() >= CHUNK_SIZE) flush();
+  }
+
+  void flush() {
+    if (write == nullptr) return;
+    if (written && !out.empty()) written = (*write)(out);
+    out.clear();
+  }
+};
+
 // ---------------------------------------------------------------- quoting
 
 // A CSV field (RFC 4180): quoted only when it holds a comma or a quote,
@@ -55,15 +77,11 @@ void append_quoted(std::string& out, std::string_view raw) {
   out += '"';
 }
 
-std::string place_text(const FilePlace& at) {
-  return at.file + ":" + std::to_string(at.line);
-}
-
-std::string chain_text(const std::vector<FilePlace>& chain) {
+std::string chain_text(const CallGraph& graph, std::uint32_t chain) {
   std::string text;
-  for (const FilePlace& at : chain) {
+  for (const ChainPlace& at : graph.chains[chain]) {
     if (!text.empty()) text += '>';
-    text += place_text(at);
+    text += graph.texts[at.file] + ":" + std::to_string(at.line);
   }
   return text;
 }
@@ -115,7 +133,7 @@ std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
   for (const GraphCall& call : graph.calls) {
     const ProgramNode& callee = graph.programs[call.callee];
     if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
-    if (options.unresolved_only && !target_unknown(call.record)) continue;
+    if (options.unresolved_only && !call.unknown) continue;
     if (options.missing && !is_missing(callee)) continue;
     kept.push_back(&call);
   }
@@ -194,7 +212,7 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
   members.reserve(calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     members.push_back({calls[i]->caller, calls[i]->callee,
-                       kind_name_rank(calls[i]->record.kind), i});
+                       kind_name_rank(calls[i]->kind), i});
   }
   std::sort(members.begin(), members.end());
   std::vector<Edge> edges;
@@ -206,7 +224,7 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
       continue;
     }
     edges.push_back(
-        {m.caller, m.callee, calls[m.order]->record.kind, 1, calls[m.order]});
+        {m.caller, m.callee, calls[m.order]->kind, 1, calls[m.order]});
   }
   return edges;
 }
@@ -214,30 +232,30 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
 // ---------------------------------------------------------------- formats
 
 void render_calls(const CallGraph& graph,
-                  const std::vector<const GraphCall*>& calls,
-                  std::string& out) {
+                  const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     append_csv(out, graph.programs[call->caller].name);
     out += ',';
     append_csv(out, graph.programs[call->callee].name);
     out += ',';
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += ',';
-    append_csv(out, r.resolved_from);
+    append_csv(out, graph.texts[call->resolved_from]);
     out += ',';
-    append_csv(out, r.at.file);
-    out +=
-        ',' + std::to_string(r.at.line) + ',' + std::to_string(r.column) + ',';
-    append_csv(out, chain_text(r.copy_chain));
+    append_csv(out, graph.texts[call->file]);
+    out += ',' + std::to_string(call->line) + ',' +
+           std::to_string(call->column) + ',';
+    append_csv(out, chain_text(graph, call->copy_chain));
     out += '\n';
+    chunks.row();
   }
 }
 
 void render_edges(const CallGraph& graph,
-                  const std::vector<const GraphCall*>& calls,
-                  std::string& out) {
+                  const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
   for (const Edge& edge : edges_of(calls)) {
     append_csv(out, graph.programs[edge.caller].name);
@@ -246,8 +264,9 @@ void render_edges(const CallGraph& graph,
     out += ',';
     out += call_kind_name(edge.kind);
     out += ',' + std::to_string(edge.count) + ',';
-    append_csv(out, edge.first->record.at.file);
-    out += ',' + std::to_string(edge.first->record.at.line) + '\n';
+    append_csv(out, graph.texts[edge.first->file]);
+    out += ',' + std::to_string(edge.first->line) + '\n';
+    chunks.row();
   }
 }
 
@@ -259,8 +278,8 @@ std::string matrix_heading(const ProgramNode& node) {
 }
 
 void render_matrix(const CallGraph& graph,
-                   const std::vector<const GraphCall*>& calls,
-                   std::string& out) {
+                   const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   // Rows and columns in node order, which is name order.
   std::vector<std::size_t> row_of(graph.programs.size(), 0);
   std::vector<std::size_t> column_of(graph.programs.size(), 0);
@@ -308,18 +327,19 @@ void render_matrix(const CallGraph& graph,
       if (count != 0) out += std::to_string(count);
     }
     out += '\n';
+    chunks.row();
   }
 }
 
 void render_quickfix(const CallGraph& graph,
                      const std::vector<const GraphCall*>& calls,
-                     std::string& out) {
+                     Chunks& chunks) {
+  std::string& out = chunks.out;
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     const ProgramNode& callee = graph.programs[call->callee];
-    append_escaped(out, r.at.file);
-    out +=
-        ':' + std::to_string(r.at.line) + ':' + std::to_string(r.column) + ": ";
+    append_escaped(out, graph.texts[call->file]);
+    out += ':' + std::to_string(call->line) + ':' +
+           std::to_string(call->column) + ": ";
     append_escaped(out, graph.programs[call->caller].name);
     out += " -> ";
     if (callee.unresolved && callee.name.empty()) {
@@ -328,8 +348,9 @@ void render_quickfix(const CallGraph& graph,
       append_escaped(out, callee.name);
     }
     out += " (";
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += ")\n";
+    chunks.row();
   }
 }
 
@@ -351,7 +372,8 @@ std::string_view edge_attributes(CallKind kind) {
 }
 
 void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
-                const std::vector<const GraphCall*>& calls, std::string& out) {
+                const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "digraph \"calls\" {\n";
   out += "  rankdir=LR;\n";
   out += "  node [shape=box];\n";
@@ -370,6 +392,7 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
       out += ", style=dashed";
     }
     out += "];\n";
+    chunks.row();
   }
   for (const Edge& edge : edges_of(calls)) {
     out += "  n" + std::to_string(edge.caller) + " -> n" +
@@ -377,14 +400,16 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
            std::to_string(edge.count) + "\"";
     out += edge_attributes(edge.kind);
     out += "];\n";
+    chunks.row();
   }
   out += "}\n";
 }
 
-void append_json_place(std::string& out, const FilePlace& at) {
+void append_json_place(std::string& out, std::string_view file,
+                       std::uint32_t line) {
   out += "{\"file\": ";
-  append_quoted(out, at.file);
-  out += ", \"line\": " + std::to_string(at.line) + "}";
+  append_quoted(out, file);
+  out += ", \"line\": " + std::to_string(line) + "}";
 }
 
 void append_json_places(std::string& out,
@@ -392,13 +417,14 @@ void append_json_places(std::string& out,
   out += '[';
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i > 0) out += ", ";
-    append_json_place(out, places[i]);
+    append_json_place(out, places[i].file, places[i].line);
   }
   out += ']';
 }
 
 void render_json(const CallGraph& graph, const std::vector<bool>& shown,
-                 const std::vector<const GraphCall*>& calls, std::string& out) {
+                 const std::vector<const GraphCall*>& calls, Chunks& chunks) {
+  std::string& out = chunks.out;
   out += "{\n  \"programs\": [";
   bool first = true;
   for (std::size_t i = 0; i < graph.programs.size(); ++i) {
@@ -420,12 +446,12 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
     out += ", \"called\": ";
     out += node.called ? "true" : "false";
     out += '}';
+    chunks.row();
   }
   out += first ? "],\n" : "\n  ],\n";
   out += "  \"calls\": [";
   first = true;
   for (const GraphCall* call : calls) {
-    const CallRecord& r = call->record;
     out += first ? "\n" : ",\n";
     first = false;
     out += "    {\"caller\": ";
@@ -433,19 +459,26 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
     out += ", \"callee\": ";
     append_quoted(out, graph.programs[call->callee].name);
     out += ", \"kind\": \"";
-    out += call_kind_name(r.kind);
+    out += call_kind_name(call->kind);
     out += "\", \"target\": ";
-    append_quoted(out, r.target);
+    append_quoted(out, graph.texts[call->target]);
     out += ", \"data_name\": ";
-    append_quoted(out, r.data_name);
+    append_quoted(out, graph.texts[call->data_name]);
     out += ", \"resolved_from\": ";
-    append_quoted(out, r.resolved_from);
+    append_quoted(out, graph.texts[call->resolved_from]);
     out += ", \"file\": ";
-    append_quoted(out, r.at.file);
-    out += ", \"line\": " + std::to_string(r.at.line) +
-           ", \"column\": " + std::to_string(r.column) + ", \"copy_chain\": ";
-    append_json_places(out, r.copy_chain);
+    append_quoted(out, graph.texts[call->file]);
+    out += ", \"line\": " + std::to_string(call->line) +
+           ", \"column\": " + std::to_string(call->column) +
+           ", \"copy_chain\": [";
+    const std::vector<ChainPlace>& chain = graph.chains[call->copy_chain];
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (i > 0) out += ", ";
+      append_json_place(out, graph.texts[chain[i].file], chain[i].line);
+    }
+    out += ']';
     out += '}';
+    chunks.row();
   }
   out += first ? "]\n}\n" : "\n  ]\n}\n";
 }
@@ -454,7 +487,8 @@ void render_json(const CallGraph& graph, const std::vector<bool>& shown,
 // and line order, as an editor's list of places is).
 void render_uncalled_list(const CallGraph& graph,
                           const std::vector<bool>& shown, bool quickfix,
-                          std::string& out) {
+                          Chunks& chunks) {
+  std::string& out = chunks.out;
   std::vector<std::pair<const FilePlace*, const std::string*>> places;
   for (std::size_t i = 0; i < graph.programs.size(); ++i) {
     if (!shown[i]) continue;
@@ -471,6 +505,7 @@ void render_uncalled_list(const CallGraph& graph,
     for (const auto& [at, name] : places) {
       out += escape_text(at->file) + ':' + std::to_string(at->line) + ": " +
              escape_text(*name) + " (uncalled)\n";
+      chunks.row();
     }
     return;
   }
@@ -480,13 +515,12 @@ void render_uncalled_list(const CallGraph& graph,
     out += ',';
     append_csv(out, at->file);
     out += ',' + std::to_string(at->line) + '\n';
+    chunks.row();
   }
 }
 
-}  // namespace
-
-void render_output(const CallGraph& graph, const OutputOptions& options,
-                   std::string& out) {
+void render_document(const CallGraph& graph, const OutputOptions& options,
+                     Chunks& chunks) {
   std::vector<const GraphCall*> calls;
   if (!options.uncalled) calls = kept_calls(graph, options);
   const std::vector<bool> shown = shown_nodes(graph, options, calls);
@@ -497,24 +531,41 @@ void render_output(const CallGraph& graph, const OutputOptions& options,
     case OutputFormat::quickfix:
       if (options.uncalled) {
         render_uncalled_list(graph, shown,
-                             options.format == OutputFormat::quickfix, out);
+                             options.format == OutputFormat::quickfix, chunks);
       } else if (options.format == OutputFormat::calls) {
-        render_calls(graph, calls, out);
+        render_calls(graph, calls, chunks);
       } else if (options.format == OutputFormat::edges) {
-        render_edges(graph, calls, out);
+        render_edges(graph, calls, chunks);
       } else if (options.format == OutputFormat::matrix) {
-        render_matrix(graph, calls, out);
+        render_matrix(graph, calls, chunks);
       } else {
-        render_quickfix(graph, calls, out);
+        render_quickfix(graph, calls, chunks);
       }
       return;
     case OutputFormat::dot:
-      render_dot(graph, shown, calls, out);
+      render_dot(graph, shown, calls, chunks);
       return;
     case OutputFormat::json:
-      render_json(graph, shown, calls, out);
+      render_json(graph, shown, calls, chunks);
       return;
   }
+}
+
+}  // namespace
+
+void render_output(const CallGraph& graph, const OutputOptions& options,
+                   std::string& out) {
+  Chunks chunks{out, nullptr};
+  render_document(graph, options, chunks);
+}
+
+bool render_output(const CallGraph& graph, const OutputOptions& options,
+                   const DocumentWrite& write) {
+  std::string buffer;
+  Chunks chunks{buffer, &write};
+  render_document(graph, options, chunks);
+  chunks.flush();
+  return chunks.written;
 }
 
 }  // namespace tabulon

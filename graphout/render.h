@@ -1,8 +1,9 @@
 // graphout/render.h: the documents tabulon-graph writes.
 //
-// Each format is one whole document in a string, built from a CallGraph
-// and the filters the user asked for. Nothing here touches a file, prints
-// or fails; the driver writes the string where the user asked.
+// Each format is one document, built from a CallGraph and the filters the
+// user asked for, either whole in a string or handed on in chunks of about
+// a mebibyte as it is built. Nothing here touches a file or prints; the
+// driver writes the document where the user asked.
 //
 // Every name and path in every format goes through escape_text
 // (graphout/text_escape.h) first, so a newline or a byte that is not
@@ -93,7 +94,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "callgraph/call_graph.h"
@@ -124,5 +127,17 @@ struct OutputOptions {
 // empty arrays), never nothing at all, except quickfix, which is empty.
 void render_output(const CallGraph& graph, const OutputOptions& options,
                    std::string& out);
+
+// Writes every byte of a piece of the document where it goes; false when
+// it could not (the caller keeps why).
+using DocumentWrite = std::function<bool(std::string_view piece)>;
+
+// The same document, handed to `write` in order, in pieces of about a
+// mebibyte each (whole rows; the last piece smaller), so that a document
+// far larger than the graph never stands whole in memory. After the first
+// failed write nothing more is handed on; returns whether all succeeded.
+[[nodiscard]] bool render_output(const CallGraph& graph,
+                                 const OutputOptions& options,
+                                 const DocumentWrite& write);
 
 }  // namespace tabulon

@@ -394,5 +394,46 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
       << json;
 }
 
+// A document handed on in pieces is the whole document, in pieces of
+// about a mebibyte of whole rows; after a failed write no more pieces
+// come and the outcome says so.
+TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
+  std::vector<FileResult> results(1);
+  results[0].path = "big.cbl";
+  results[0].programs = {unit("BIG", "big.cbl", 1)};
+  for (std::uint32_t line = 2; line < 40000; ++line) {
+    results[0].calls.push_back(call("BIG", "T" + std::to_string(line % 500),
+                                    CallKind::call, "big.cbl", line));
+  }
+  const CallGraph graph = build_call_graph(std::move(results));
+  for (const OutputFormat f :
+       {OutputFormat::calls, OutputFormat::quickfix, OutputFormat::json}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    const std::string whole = render(graph, format(f));
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(render_output(graph, format(f), [&](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    }));
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_LT(pieces[i].size(), (std::size_t{1} << 20) + 4096);
+      // json puts the line end before the next element, not after one.
+      const bool json_inside = f == OutputFormat::json && i + 1 < pieces.size();
+      EXPECT_EQ(json_inside ? '}' : '\n', pieces[i].back());
+      joined += pieces[i];
+    }
+    EXPECT_EQ(whole, joined);
+
+    std::size_t offered = 0;
+    EXPECT_FALSE(render_output(graph, format(f), [&](std::string_view) {
+      ++offered;
+      return false;
+    }));
+    EXPECT_EQ(1u, offered);
+  }
+}
+
 }  // namespace
 }  // namespace tabulon
