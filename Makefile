@@ -5,7 +5,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench bench-graph clean
 
 all: build
 
@@ -34,6 +34,13 @@ sanitize:
 # build-bench); BENCH_FLAGS="--smoke" for a run of a few seconds.
 bench:
 	bash bench/run_bench.sh $(BENCH_FLAGS)
+
+# Times tabulon-graph on a generated tree of 5000 programs, 20 million
+# lines (its own Release tree, build-bench-graph); BENCH_FLAGS="--smoke"
+# for the short run that CI makes, "--growth" adds trees of up to 200000
+# programs.
+bench-graph:
+	bash bench/run_bench_graph.sh $(BENCH_FLAGS)
 
 clean:
 	rm -rf build build-*

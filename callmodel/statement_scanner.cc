@@ -88,7 +88,7 @@ std::uint64_t load(const char* text) {
 // `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
 // by whole, overlapping loads (the overlap holds the same bytes twice),
 // which cost no more than one load each and never read past the word.
-WordBits word_bits(std::string_view word) {
+[[gnu::always_inline]] inline WordBits word_bits(std::string_view word) {
   const char* text = word.data();
   const std::size_t size = word.size();
   WordBits bits;
@@ -120,8 +120,23 @@ WordBits word_bits(std::string_view word) {
   return bits;
 }
 
+// The first letters of the keywords `classify` knows, in both cases.
+constexpr std::array<bool, 256> KEYWORD_FIRST_BYTES = [] {
+  std::array<bool, 256> first{};
+  for (const char c : std::string_view("ACDEFILMOPRTVX")) {
+    first[static_cast<unsigned char>(c)] = true;
+    first[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+  }
+  return first;
+}();
+
 Keyword classify(std::string_view w) {
-  if (w.size() < 2 || w.size() > 13) return Keyword::none;
+  // Most words are data names, numbers and PICTURE strings: the length
+  // and the first byte rule nearly all of them out.
+  if (w.size() < 2 || w.size() > 13 ||
+      !KEYWORD_FIRST_BYTES[static_cast<unsigned char>(w[0])]) {
+    return Keyword::none;
+  }
   const WordBits bits = word_bits(w);
   switch (w.size()) {
     case 2:
@@ -328,13 +343,25 @@ bool is_call_convention(std::string_view w) {
 // case, so that a lookup takes the token's text as it stands.
 struct NameHash {
   using is_transparent = void;
+  // Eight bytes at a time, each OR-ed with 0x20: names equal in any case
+  // hash alike (other bytes that differ only in that bit collide, which
+  // the equality test sorts out).
   std::size_t operator()(std::string_view name) const {
-    std::uint64_t hash = 14695981039346656037U;  // FNV-1a
-    for (char c : name) {
-      hash =
-          (hash ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211U;
+    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15U;
+    std::uint64_t hash = name.size() * MIX;
+    const char* text = name.data();
+    std::size_t left = name.size();
+    for (; left >= 8; left -= 8, text += 8) {
+      hash = (hash ^ (load<std::uint64_t>(text) | LOWER_CASE_BITS)) * MIX;
+      hash ^= hash >> 29;
     }
-    return static_cast<std::size_t>(hash);
+    if (left > 0) {
+      std::uint64_t tail = 0;
+      std::memcpy(&tail, text, left);
+      hash = (hash ^ (tail | (LOWER_CASE_BITS >> (8 * (8 - left))))) * MIX;
+      hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash * MIX);
   }
 };
 
@@ -1185,6 +1212,24 @@ bool take_in_step(State& s, const Token& token) {
   return true;
 }
 
+// True when the token changes nothing in the current step: most tokens
+// of data entries and EXEC blocks. They skip take_in_step, whose
+// switch and register saves cost more than this test.
+inline bool passes_step(Step step, TokenKind kind, Keyword k) {
+  switch (step) {
+    case Step::data_clauses:
+      return kind != TokenKind::period && k != Keyword::value &&
+             k != Keyword::procedure;
+    case Step::data_skip:
+      return kind != TokenKind::period && k != Keyword::procedure;
+    case Step::exec_skip:
+      return kind != TokenKind::period && k != Keyword::end_exec &&
+             k != Keyword::exec && k != Keyword::program_id;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 StatementScanner::StatementScanner()
@@ -1216,6 +1261,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
+  } else if (passes_step(s.step, token.kind, keyword)) {
   } else {
     while (!take_in_step(s, token)) {
     }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cobol/text_lexer.h"
 
@@ -44,6 +46,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The names in `directory`, sorted; nullptr when it cannot be listed.
 std::shared_ptr<const std::vector<std::string>> listing(
     CopybookCacheState& state, const std::string& directory) {
   {
@@ -51,13 +54,18 @@ std::shared_ptr<const std::vector<std::string>> listing(
     const auto known = state.listings.find(directory);
     if (known != state.listings.end()) return known->second;
   }
-  auto names = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<std::string>> names;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    names = std::make_shared<std::vector<std::string>>();
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names->emplace_back(name);
     }
     ::closedir(dir);
+  }
+  if (names == nullptr) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
@@ -66,19 +74,39 @@ std::shared_ptr<const std::vector<std::string>> listing(
   return state.listings.emplace(directory, std::move(names)).first->second;
 }
 
+// The directory part of `path` and its last component.
+std::pair<std::string, std::string_view> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash == 0 ? 1 : slash),
+          std::string_view(path).substr(slash + 1)};
+}
+
+// False when the listing of the directory of `path` shows that no such
+// name is in it: most candidates are not, and looking them up in the
+// listing saves the system a failing lookup each. True when it may be
+// (or the directory cannot be listed).
+bool may_exist(CopybookCacheState& state, const std::string& path) {
+  // The system sees such a name only up to its NUL.
+  if (path.find('\0') != std::string::npos) return true;
+  const auto [parent, file] = split_path(path);
+  const std::shared_ptr<const std::vector<std::string>> names =
+      listing(state, parent);
+  if (names == nullptr) return true;
+  return std::binary_search(names->begin(), names->end(), file);
+}
+
 // `candidate` in `directory` ignoring case: the file part is looked up in
 // the listing of the directory it names.
 std::string find_ignoring_case(CopybookCacheState& state,
                                const std::string& directory,
                                std::string_view candidate) {
   const std::string path = joined(directory, candidate);
-  const std::size_t slash = path.rfind('/');
-  const std::string parent =
-      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  const std::string_view file = slash == std::string::npos
-                                    ? std::string_view(path)
-                                    : std::string_view(path).substr(slash + 1);
-  for (const std::string& name : *listing(state, parent)) {
+  const auto [parent, file] = split_path(path);
+  const std::shared_ptr<const std::vector<std::string>> names =
+      listing(state, parent);
+  if (names == nullptr) return {};
+  for (const std::string& name : *names) {
     if (!same_name_ignoring_case(name, file)) continue;
     std::string match = joined(parent, name);
     if (is_regular_file(match)) return match;
@@ -101,7 +129,7 @@ std::string search(CopybookCacheState& state, std::string_view name,
         if (!match.empty()) return match;
       } else {
         std::string path = joined(directory, candidate);
-        if (is_regular_file(path)) return path;
+        if (may_exist(state, path) && is_regular_file(path)) return path;
       }
     }
   }
@@ -181,7 +209,43 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
   copybook.lexed_debug_lines = debug_lines;
 }
 
+std::atomic<std::uint64_t> next_serial{1};
+
+// What one thread was told by one cache: search keys and the paths found
+// for them, paths and their texts. A thread looks here before it takes
+// the cache's lock; the cache stays the one place that reads a file.
+struct ThreadMemo {
+  std::uint64_t serial = 0;  // of the cache the answers came from
+  std::string key;           // reused for every lookup
+  std::unordered_map<std::string, std::string> found;
+  std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
+};
+
+thread_local ThreadMemo memo;
+
+ThreadMemo& memo_for(const CopybookCacheState& state) {
+  if (memo.serial != state.serial) {
+    memo.found.clear();
+    memo.texts.clear();
+    memo.serial = state.serial;
+  }
+  return memo;
+}
+
 }  // namespace
+
+CopybookCacheState::CopybookCacheState()
+    : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
+// The thread that ends the cache lets go of what it remembered of it
+// (the threads that read with it have ended before).
+CopybookCacheState::~CopybookCacheState() {
+  if (memo.serial == serial) {
+    memo.found.clear();
+    memo.texts.clear();
+    memo.serial = 0;
+  }
+}
 
 CopybookCache::CopybookCache()
     : state(std::make_unique<CopybookCacheState>()) {}
@@ -196,25 +260,36 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
                           const std::vector<std::string>& copy_directories) {
   if (name.empty()) return {};
   CopybookCacheState& state = *cache.state;
-  std::string key = own_directory;
+  ThreadMemo& mine = memo_for(state);
+  std::string& key = mine.key;
+  key = own_directory;
   for (const std::string& directory : copy_directories) {
     key += '\0';
     key += directory;
   }
   key += '\n';
   key += name;
+  const auto remembered = mine.found.find(key);
+  if (remembered != mine.found.end()) return remembered->second;
+  std::string path;
+  bool known = false;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) return known->second;
+    const auto found = state.found.find(key);
+    if (found != state.found.end()) {
+      path = found->second;
+      known = true;
+    }
   }
-  std::string path =
-      search(state, name, own_directory, copy_directories, false);
-  if (path.empty()) {
-    path = search(state, name, own_directory, copy_directories, true);
+  if (!known) {
+    path = search(state, name, own_directory, copy_directories, false);
+    if (path.empty()) {
+      path = search(state, name, own_directory, copy_directories, true);
+    }
+    std::lock_guard<std::mutex> lock(state.mutex);
+    path = state.found.emplace(key, std::move(path)).first->second;
   }
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.found.emplace(std::move(key), std::move(path)).first->second;
+  return mine.found.emplace(key, std::move(path)).first->second;
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
@@ -222,6 +297,9 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   SourceFormat format,
                                                   bool debug_lines) {
   CopybookCacheState& state = *cache.state;
+  ThreadMemo& mine = memo_for(state);
+  const auto remembered = mine.texts.find(path);
+  if (remembered != mine.texts.end()) return remembered->second;
   std::shared_ptr<CopybookText> copybook;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -236,7 +314,7 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
       lex_copybook(*copybook, format, debug_lines);
     }
   });
-  return copybook;
+  return mine.texts.emplace(path, std::move(copybook)).first->second;
 }
 
 std::string directory_of(std::string_view path) {

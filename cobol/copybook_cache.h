@@ -67,6 +67,14 @@ struct CopybookText {
 };
 
 struct CopybookCacheState {
+  CopybookCacheState();
+  ~CopybookCacheState();
+  CopybookCacheState(const CopybookCacheState&) = delete;
+  CopybookCacheState& operator=(const CopybookCacheState&) = delete;
+  // Tells this cache from every other of the process, also one made later
+  // at the same address: each thread keeps its own memo of the answers it
+  // was given (see find_copybook), valid for one cache.
+  std::uint64_t serial = 0;
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
   // Directory -> its names, sorted (for the case-insensitive search).
@@ -82,7 +90,8 @@ struct CopybookCacheState {
 // name (the name, then with each copybook extension) in every directory
 // (`own_directory`, then `copy_directories`) before the next candidate;
 // only when no file matches exactly, the same search ignoring case.
-// "" when none is found. Only regular files match.
+// "" when none is found. Only regular files match. Each thread remembers
+// the answers it got, so that a name it looked up before costs it no lock.
 std::string find_copybook(CopybookCache& cache, std::string_view name,
                           const std::string& own_directory,
                           const std::vector<std::string>& copy_directories);

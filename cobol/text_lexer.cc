@@ -551,15 +551,29 @@ bool lex_word(Lexer& lexer, Token& token) {
 
 }  // namespace
 
+namespace {
+
+// The read buffer of the source a thread read last, kept for its next
+// one: a buffer of this size given back to the C library at the end of
+// every file makes it merge its free lists each time.
+thread_local std::unique_ptr<char[]> spare_buffer;
+
+}  // namespace
+
 LineInput::~LineInput() {
   if (fd >= 0) ::close(fd);
+  if (storage != nullptr && spare_buffer == nullptr) {
+    spare_buffer = std::move(storage);
+  }
 }
 
 void bind_file_input(LineInput& input, int fd) {
   input.fd = fd;
   // Not value-initialised: only bytes that a read filled are ever looked
   // at.
-  input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
+  if (input.storage == nullptr) input.storage = std::move(spare_buffer);
+  if (input.storage == nullptr)
+    input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
   input.data = input.storage.get();
   input.begin = 0;
   input.end = 0;
@@ -752,6 +766,19 @@ bool lex_token(Lexer& lexer, Token& token) {
           }
           return true;
         }
+      }
+      if (q == end && lexer.piece_last && size <= TOKEN_TEXT_LIMIT) {
+        // A word that ends its line: it is whole unless the next line
+        // with text continues it.
+        token.kind = TokenKind::word;
+        token.cut = false;
+        token.position = position_at(lexer, p);
+        token.text.clear();
+        token.text.append(p, size);
+        lexer.p = q;
+        if (continues_on_next_line(lexer)) return lex_word(lexer, token);
+        note_word(lexer, token);
+        return true;
       }
     }
     lexer.p = p;

@@ -79,6 +79,9 @@ struct Level {
   const CopybookText* replay = nullptr;
   std::size_t replay_token = 0;
   std::size_t replay_warning = 0;
+  // The token before which the next warning is given (NO_WARNING: none
+  // is left), so that replaying a token looks at one number.
+  std::size_t replay_warning_before = 0;
   dev_t device = 0;
   ino_t inode = 0;
   TokenQueue lookahead;  // tokens lexed, not yet looked at
@@ -143,6 +146,8 @@ bool is_delimiter(const Token& token) {
   return token.kind == TokenKind::word && token.text == "==";
 }
 
+constexpr std::size_t NO_WARNING = static_cast<std::size_t>(-1);
+
 void replay_warnings(Level& level) {
   const CopybookText& text = *level.replay;
   for (; level.replay_warning < text.warnings.size() &&
@@ -152,14 +157,20 @@ void replay_warnings(Level& level) {
     level.lexer.warnings->push_back(
         {level.lexer.display, warning.line, warning.message, {}});
   }
+  level.replay_warning_before = level.replay_warning < text.warnings.size()
+                                    ? text.warnings[level.replay_warning].before
+                                    : NO_WARNING;
 }
 
 // The next token of the level's file, lexed or replayed, with the
-// warnings that lexing it gives.
-bool lex_level(Level& level, Token& token) {
+// warnings that lexing it gives. Replaying is inlined into its callers:
+// it is a copy, cheaper than the call around it.
+[[gnu::always_inline]] inline bool lex_level(Level& level, Token& token) {
   if (level.replay == nullptr) return lex_token(level.lexer, token);
   const CopybookText& text = *level.replay;
-  if (level.replay_warning < text.warnings.size()) replay_warnings(level);
+  if (level.replay_token >= level.replay_warning_before) {
+    replay_warnings(level);
+  }
   if (level.replay_token == text.tokens.size()) return false;
   const LexedToken& lexed = text.tokens[level.replay_token++];
   token.kind = lexed.kind;
@@ -299,6 +310,8 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines) {
     level->replay = text.get();
+    level->replay_warning_before =
+        text->warnings.empty() ? NO_WARNING : text->warnings.front().before;
   }
   level->directory = directory_of(path);
   level->replacements = std::move(replacements);

@@ -4,7 +4,9 @@
 #   fuzz/run_fuzzers.sh [BUILD_DIR [SECONDS]]
 #
 # BUILD_DIR defaults to build-fuzz (relative to the repository), SECONDS
-# per target to 60. Each target first replays the inputs under
+# per target to 60; FUZZ_TARGETS (names separated by blanks) runs only
+# those. The tabulon-graph targets get the dictionary fuzz/cobol.dict.
+# Each target first replays the inputs under
 # fuzz/regressions/<target>/ (crashes found and mended earlier), then
 # fuzzes a copy of its seeds from fuzz/corpus/<target>/ in a temporary
 # directory; nothing is written into the repository. Any crash, timeout,
@@ -19,7 +21,11 @@ case "$build" in
   *) build="$repo/$build" ;;
 esac
 seconds="${2:-60}"
-targets=(fuzz_record_reader fuzz_scanner fuzz_command_line)
+targets=(fuzz_record_reader fuzz_scanner fuzz_command_line fuzz_graph_scan
+         fuzz_graph_run)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+fi
 
 command -v clang++ >/dev/null || { echo "run_fuzzers: clang++ is needed" >&2; exit 2; }
 
@@ -46,6 +52,11 @@ for target in "${targets[@]}"; do
   esac
   common=(-timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
           -artifact_prefix="$findings/")
+  # COBOL's words for the targets that read COBOL as statements, so that
+  # mutations reach what stands behind them.
+  case "$target" in
+    fuzz_graph_*) common+=(-dict="$repo/fuzz/cobol.dict") ;;
+  esac
 
   regressions="$repo/fuzz/regressions/$target"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then

@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# bench/run_bench_graph.sh: how fast and how small tabulon-graph is on a
+# whole source tree, against the commands a user would type instead.
+#
+# Builds tabulon-graph and the benchmark helpers in Release (in their own
+# build directory), generates a seeded tree with bench/generate_graph_tree
+# (default 5000 programs, about 20 million lines) and a tree of a tenth of
+# its programs, and then measures, on a warm page cache, the commands run
+# alternately (A B C D E A B C D E ...) for a number of rounds, so that a
+# slow spell of the machine hits all of them alike:
+#   graph-all  tabulon-graph -q --format edges -j CORES -I tree/copy tree
+#   graph-1    the same with -j 1
+#   grep       LC_ALL=C grep -rn -i -E '\b(CALL|LINK|XCTL)\b' tree
+#   cat        cat of every file of the tree to /dev/null (the read floor)
+#   wc         wc -l of every file of the tree
+# It prints each median, its MB/s and the ratios of the medians; the peak
+# RSS of tabulon-graph on both trees (the kernel's figure for the child,
+# through bench/run_timed) and their ratio; and checks that -j 1 and
+# -j CORES write the same bytes. Every command's standard output goes to
+# a file: GNU grep stops at its first match when its output is /dev/null.
+# grep runs in the C locale, where it is fastest, so the ratios are the
+# strictest.
+#
+# With --growth it then times graph-all and grep on trees of 2000, 20000
+# and 200000 programs of --growth-lines lines each (one tree at a time,
+# removed after its run; the largest needs about 4 GB of disk) and prints
+# the time per byte of each against the smallest.
+#
+# Usage: bench/run_bench_graph.sh [--programs N] [--lines N] [--rounds N]
+#                                 [--jobs N] [--seed S] [--growth]
+#                                 [--growth-programs "N N ..."]
+#                                 [--growth-lines N] [--keep] [--smoke]
+#   --jobs    the -j of graph-all (default: the number of cores)
+#   --smoke   what CI runs: a tree of 300 programs, one round; checks
+#             only that everything runs and that the outputs agree.
+#   --keep    leaves the work directory (trees, outputs) in place.
+# Environment: BENCH_GRAPH_BUILD (build directory, default
+# build-bench-graph in the source tree; the trees are made in its work/).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_GRAPH_BUILD:-$root/build-bench-graph}
+cores=$(nproc 2>/dev/null || echo 2)
+
+programs=5000
+lines=4000
+rounds=7
+jobs=$cores
+seed=1
+growth=0
+growth_programs="2000 20000 200000"
+growth_lines=400
+growth_rounds=3
+keep=0
+smoke=0
+
+usage() {
+  sed -n '/^# Usage:/,/^# Environment:/p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --programs) programs=$2; shift 2 ;;
+    --lines) lines=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --growth) growth=1; shift ;;
+    --growth-programs) growth_programs=$2; shift 2 ;;
+    --growth-lines) growth_lines=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --smoke) smoke=1; shift ;;
+    *) usage ;;
+  esac
+done
+if [ "$smoke" = 1 ]; then
+  programs=300
+  lines=300
+  rounds=1
+fi
+tenth_programs=$(( programs / 10 > 0 ? programs / 10 : 1 ))
+
+say() { printf '%s\n' "$*"; }
+fail() { printf 'run_bench_graph: %s\n' "$*" >&2; exit 1; }
+
+# --- build -----------------------------------------------------------------
+say "=== building in $build (Release)"
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULON_BENCH=ON \
+  -DTABULON_TESTS=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; fail "cmake configure failed"; }
+cmake --build "$build" -j "$(( cores < 8 ? cores : 8 ))" --target \
+  tabulon-graph generate_graph_tree run_timed >"$build/build.log" 2>&1 ||
+  { tail -n 40 "$build/build.log" >&2; fail "build failed"; }
+graph=$build/graph/tabulon-graph
+[ -x "$graph" ] || graph=$build/tabulon-graph
+[ -x "$graph" ] || fail "no tabulon-graph binary in $build"
+generate=$build/bench/generate_graph_tree
+timer=$build/bench/run_timed
+
+work=$build/work
+rm -rf "$work"
+mkdir -p "$work"
+if [ "$keep" = 1 ]; then
+  trap 'say "work directory kept: $work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+
+# --- helpers ---------------------------------------------------------------
+median() {  # of the numbers on stdin
+  sort -n | awk '{ v[NR] = $1 }
+    END { if (NR == 0) { print 0; exit }
+          if (NR % 2) print v[(NR + 1) / 2];
+          else printf "%.0f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
+mib() { awk -v kib="$1" 'BEGIN { printf "%.1f", kib / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mbps() { awk -v bytes="$1" -v ns="$2" 'BEGIN { printf "%.0f", bytes / 1e3 / (ns / 1e6) }'; }
+# "met" when the ratio a/b is at most the goal.
+verdict() {
+  awk -v a="$1" -v b="$2" -v goal="$3" \
+    'BEGIN { print (a / b <= goal ? "met" : "MISSED") }'
+}
+
+check_status() {  # name, "NS KIB STATUS", allowed statuses...
+  local name=$1 result=$2
+  shift 2
+  local status=${result##* } allowed
+  for allowed in "$@"; do [ "$status" = "$allowed" ] && return 0; done
+  fail "$name exited with status $status (stderr in $work/err.$name)"
+}
+
+make_tree() {  # directory, programs, lines
+  "$generate" --programs "$2" --lines "$3" --seed "$seed" --output "$1" \
+    >"$1.made"
+  say "$1: $(cat "$1.made")"
+  find "$1" -type f -print0 >"$1.files"
+  cat "$1".files | xargs -0 cat >/dev/null  # into the page cache
+}
+
+tree_bytes() { xargs -0 -a "$1.files" cat | wc -c; }
+
+# One timed run of command NAME on TREE: "NS KIB STATUS" on stdout; the
+# command's output in out.NAME, its standard error in err.NAME.
+run_command() {  # name, tree
+  local name=$1 tree=$2
+  case $name in
+    graph-all) "$timer" --stdout "out.$name" -- "$graph" -q --format edges \
+      -j "$jobs" -I "$tree/copy" "$tree" 2>"err.$name" ;;
+    graph-1) "$timer" --stdout "out.$name" -- "$graph" -q --format edges \
+      -j 1 -I "$tree/copy" "$tree" 2>"err.$name" ;;
+    grep) LC_ALL=C "$timer" --stdout "out.$name" -- \
+      grep -rn -i -E '\b(CALL|LINK|XCTL)\b' "$tree" 2>"err.$name" ;;
+    cat) "$timer" --stdout /dev/null -- xargs -0 -a "$tree.files" cat \
+      2>"err.$name" ;;
+    wc) "$timer" --stdout "out.$name" -- xargs -0 -a "$tree.files" wc -l \
+      2>"err.$name" ;;
+  esac
+}
+
+declare -A samples rss
+# Runs NAMES alternately ROUNDS times on TREE, after one warm-up run each,
+# into samples[NAME] (nanoseconds) and rss[NAME] (KiB).
+measure() {  # tree, rounds, names...
+  local tree=$1 count=$2 name result round
+  shift 2
+  for name in "$@"; do
+    samples[$name]=""
+    rss[$name]=""
+    run_command "$name" "$tree" >/dev/null
+  done
+  for ((round = 1; round <= count; round++)); do
+    for name in "$@"; do
+      result=$(run_command "$name" "$tree")
+      check_status "$name" "$result" 0
+      samples[$name]+="${result%% *} "
+      result=${result% *}
+      rss[$name]+="${result#* } "
+    done
+  done
+}
+median_of() { printf '%s\n' $1 | median; }
+
+# --- machine ---------------------------------------------------------------
+cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //' || true)
+say "=== machine: ${cpu:-unknown CPU}, $cores CPUs (nproc), $(uname -sr)," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?')"
+say "    $(df -h "$work" | awk 'NR == 2 { print $4 " free on " $6 }')"
+
+# --- trees -----------------------------------------------------------------
+say "=== trees in $work"
+make_tree tree "$programs" "$lines"
+make_tree tenth "$tenth_programs" "$lines"
+bytes=$(tree_bytes tree)
+tenth_bytes=$(tree_bytes tenth)
+
+# --- throughput ------------------------------------------------------------
+names=(graph-all graph-1 grep cat wc)
+say "=== throughput: $bytes bytes, $rounds rounds, graph-all with -j $jobs"
+measure tree "$rounds" "${names[@]}"
+declare -A medians
+printf '%-10s %12s %10s\n' command "median ms" "MB/s"
+for name in "${names[@]}"; do
+  medians[$name]=$(median_of "${samples[$name]}")
+  printf '%-10s %12s %10s\n' "$name" "$(ms "${medians[$name]}")" \
+    "$(mbps "$bytes" "${medians[$name]}")"
+done
+say "ratios of the median times:"
+printf '%-22s %6s  %s\n' \
+  "graph-all / grep" "$(ratio "${medians[graph-all]}" "${medians[grep]}")" \
+  "goal at most 1.0: $(verdict "${medians[graph-all]}" "${medians[grep]}" 1.0)" \
+  "graph-1 / grep" "$(ratio "${medians[graph-1]}" "${medians[grep]}")" \
+  "goal at most 3.0: $(verdict "${medians[graph-1]}" "${medians[grep]}" 3.0)" \
+  "graph-1 / graph-all" "$(ratio "${medians[graph-1]}" "${medians[graph-all]}")" \
+  "speed-up of -j $jobs" \
+  "graph-all / cat" "$(ratio "${medians[graph-all]}" "${medians[cat]}")" \
+  "against the read floor" \
+  "graph-1 / wc" "$(ratio "${medians[graph-1]}" "${medians[wc]}")" \
+  "one thread against wc -l"
+calls=$(wc -l <out.graph-all)
+say "edges rows: $calls; grep lines: $(wc -l <out.grep);" \
+  "stderr lines of tabulon-graph: $(wc -l <err.graph-all)"
+[ "$calls" -gt 1 ] || fail "tabulon-graph wrote no edges"
+cmp -s out.graph-all out.graph-1 ||
+  fail "-j $jobs and -j 1 wrote different outputs (out.graph-all, out.graph-1)"
+say "-j $jobs and -j 1 wrote the same $(wc -c <out.graph-all) bytes"
+
+# --- peak RSS --------------------------------------------------------------
+rss_full=$(median_of "${rss[graph-all]}")
+rss_full_1=$(median_of "${rss[graph-1]}")
+measure tenth "$rounds" graph-all graph-1
+rss_tenth=$(median_of "${rss[graph-all]}")
+rss_tenth_1=$(median_of "${rss[graph-1]}")
+say "=== peak RSS (MiB, median of $rounds; the tenth tree: $tenth_programs" \
+  "programs, $tenth_bytes bytes)"
+printf '%-22s %8s %8s\n' "" "-j $jobs" "-j 1" \
+  "full tree" "$(mib "$rss_full")" "$(mib "$rss_full_1")" \
+  "tenth tree" "$(mib "$rss_tenth")" "$(mib "$rss_tenth_1")" \
+  "full / tenth" "$(ratio "$rss_full" "$rss_tenth")" \
+  "$(ratio "$rss_full_1" "$rss_tenth_1")"
+say "goal under 64 MiB on the full tree:" \
+  "$(verdict "$rss_full" 65536 0.99999)"
+say "goal full within 2x of tenth: $(verdict "$rss_full" "$rss_tenth" 2.0)"
+rm -rf tree tenth
+
+# --- growth ----------------------------------------------------------------
+if [ "$growth" = 1 ]; then
+  say "=== growth: programs of $growth_lines lines, graph-all -j $jobs and" \
+    "grep, median of $growth_rounds"
+  printf '%9s %12s %10s %9s %9s %9s %9s\n' programs bytes "graph ms" \
+    "ns/byte" "x first" "grep ns/B" "RSS MiB"
+  first=""
+  for count in $growth_programs; do
+    need=$(( count * growth_lines * 60 / 1024 ))  # KiB, with room
+    free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+    if [ "$need" -gt "$free" ]; then
+      say "$count programs: skipped, needs about $(( need / 1024 )) MiB of disk"
+      continue
+    fi
+    make_tree grow "$count" "$growth_lines" >/dev/null
+    grow_bytes=$(tree_bytes grow)
+    measure grow "$growth_rounds" graph-all grep
+    t=$(median_of "${samples[graph-all]}")
+    g=$(median_of "${samples[grep]}")
+    per_byte=$(awk -v t="$t" -v b="$grow_bytes" 'BEGIN { printf "%.3f", t / b }')
+    grep_per_byte=$(awk -v t="$g" -v b="$grow_bytes" 'BEGIN { printf "%.3f", t / b }')
+    [ -n "$first" ] || first=$per_byte
+    printf '%9s %12s %10s %9s %9s %9s %9s\n' "$count" "$grow_bytes" \
+      "$(ms "$t")" "$per_byte" "$(ratio "$per_byte" "$first")" \
+      "$grep_per_byte" "$(mib "$(median_of "${rss[graph-all]}")")"
+    rm -rf grow grow.files grow.made
+  done
+fi
+
+if [ "$smoke" = 1 ]; then
+  say "=== smoke run passed"
+fi

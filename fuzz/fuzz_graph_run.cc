@@ -1,0 +1,397 @@
+// fuzz/fuzz_graph_run.cc: whole runs of tabulon-graph on a tiny tree made
+// of arbitrary bytes.
+//
+// The input is split as fuzz/fuzz_tree.h says: the first piece is the
+// source src/MAIN.cbl, each later piece a file at the path its marker line
+// gives (up to three directories deep, copy/ being the -I directory; the
+// two characters \n in a name stand for a line end). The
+// command then runs in-process on the tree once per output format, and
+// once more with -j 4 for the calls format. Each run must end with status
+// 0 or 1, and:
+//   - every output is whole lines: it ends with a line end, and holds no
+//     control byte but the line end, so that a file name with a newline or
+//     a CR in it cannot break a line;
+//   - calls, edges and matrix are CSV (RFC 4180) with one field count on
+//     every row, 8 for calls and 6 for edges;
+//   - json is one JSON value, valid UTF-8;
+//   - dot is a digraph whose braces and quotes match;
+//   - quickfix lines have FILE:LINE:COLUMN: in them;
+//   - -j 1 and -j 4 write the same bytes;
+//   - standard error is whole lines too.
+//
+// An input whose first byte has its high bit set is a mode byte, not
+// data: bit 0 adds --missing, bit 1 --uncalled, bit 2 --unresolved, bit 3
+// --source-format free, bit 4 --debug-lines, bit 5 --callers MAIN, bit 6
+// --callees with the first word of the tree's first copybook name.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_tree.h"
+#include "graph/output_sink.h"
+#include "graph/run_graph.h"
+
+namespace {
+
+using namespace tabulon;
+
+constexpr std::size_t PIECE_LIMIT = 8;
+constexpr std::size_t PATH_DEPTH = 3;
+
+[[noreturn]] void fail(const char* what) {
+  fuzzing::fail("fuzz_graph_run", what);
+}
+
+void check_lines(std::string_view text, const char* what) {
+  if (!text.empty() && text.back() != '\n') fail(what);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) fail(what);
+  }
+}
+
+// The field count of each record, or fails when a quote is left open.
+std::vector<std::size_t> csv_field_counts(std::string_view text) {
+  std::vector<std::size_t> counts;
+  std::size_t fields = 1;
+  bool quoted = false;
+  bool field_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+          ++i;
+        } else {
+          quoted = false;
+          if (i + 1 < text.size() && text[i + 1] != ',' &&
+              text[i + 1] != '\n') {
+            fail("CSV: text after a closing quote");
+          }
+        }
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (!field_start) fail("CSV: a quote inside an unquoted field");
+      quoted = true;
+      field_start = false;
+    } else if (c == ',') {
+      ++fields;
+      field_start = true;
+    } else if (c == '\n') {
+      counts.push_back(fields);
+      fields = 1;
+      field_start = true;
+    } else {
+      field_start = false;
+    }
+  }
+  if (quoted) fail("CSV: a quote left open");
+  return counts;
+}
+
+void check_csv(std::string_view text, std::size_t expected_fields) {
+  const std::vector<std::size_t> counts = csv_field_counts(text);
+  if (counts.empty()) fail("CSV: no header line");
+  if (expected_fields != 0 && counts[0] != expected_fields) {
+    fail("CSV: the header has the wrong field count");
+  }
+  for (const std::size_t count : counts) {
+    if (count != counts[0]) fail("CSV: rows of different field counts");
+  }
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A JSON reader that only says whether the text is one JSON value.
+class JsonCheck {
+ public:
+  explicit JsonCheck(std::string_view text) : text_(text) {}
+
+  bool whole() {
+    if (!value(0)) return false;
+    blanks();
+    return at_ == text_.size();
+  }
+
+ private:
+  void blanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
+                                  text_[at_] == '\t' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+  bool take(char c) {
+    blanks();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  bool string() {
+    if (!take('"')) return false;
+    while (at_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[at_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (at_ >= text_.size()) return false;
+      const char e = text_[at_++];
+      if (e == 'u') {
+        for (int k = 0; k < 4; ++k, ++at_) {
+          if (at_ >= text_.size() ||
+              !std::isxdigit(static_cast<unsigned char>(text_[at_]))) {
+            return false;
+          }
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(e) ==
+                 std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool number() {
+    const std::size_t start = at_;
+    if (at_ < text_.size() && text_[at_] == '-') ++at_;
+    while (at_ < text_.size() &&
+           (std::isdigit(static_cast<unsigned char>(text_[at_])) ||
+            text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E' ||
+            text_[at_] == '+' || text_[at_] == '-')) {
+      ++at_;
+    }
+    return at_ > start;
+  }
+  bool word(std::string_view w) {
+    if (text_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool value(int depth) {
+    if (depth > 64) return false;
+    blanks();
+    if (at_ >= text_.size()) return false;
+    const char c = text_[at_];
+    if (c == '{') {
+      ++at_;
+      if (take('}')) return true;
+      do {
+        if (!string() || !take(':') || !value(depth + 1)) return false;
+      } while (take(','));
+      return take('}');
+    }
+    if (c == '[') {
+      ++at_;
+      if (take(']')) return true;
+      do {
+        if (!value(depth + 1)) return false;
+      } while (take(','));
+      return take(']');
+    }
+    if (c == '"') return string();
+    if (c == 't') return word("true");
+    if (c == 'f') return word("false");
+    if (c == 'n') return word("null");
+    return number();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+void check_dot(std::string_view text) {
+  if (text.substr(0, 7) != "digraph") fail("dot: no digraph");
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else if (c == '\n') {
+        fail("dot: a quote open at a line end");
+      }
+      continue;
+    }
+    if (c == '"') quoted = true;
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) fail("dot: a brace closed twice");
+  }
+  if (quoted || depth != 0) fail("dot: braces or quotes left open");
+}
+
+void check_quickfix(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    // FILE:LINE:COLUMN: somewhere, the file name being free text.
+    bool found = false;
+    for (std::size_t colon = line.find(':'); colon != std::string_view::npos;
+         colon = line.find(':', colon + 1)) {
+      std::size_t k = colon + 1;
+      const auto digits = [&] {
+        const std::size_t start = k;
+        while (k < line.size() &&
+               std::isdigit(static_cast<unsigned char>(line[k]))) {
+          ++k;
+        }
+        return k > start;
+      };
+      if (digits() && k < line.size() && line[k] == ':' && (++k, digits()) &&
+          line.substr(k, 2) == ": ") {
+        found = true;
+        break;
+      }
+    }
+    if (!found) fail("quickfix: a line without FILE:LINE:COLUMN:");
+  }
+}
+
+struct Run {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Run run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  Run result;
+  OutputSink out = string_sink(result.out);
+  OutputSink err = string_sink(result.err);
+  result.status =
+      run_graph(static_cast<int>(args.size()), argv.data(), out, err);
+  if (result.status != EXIT_DONE && result.status != EXIT_NOT_READ) {
+    std::fprintf(stderr, "%s", result.err.c_str());
+    fail("a run ended with a status other than 0 or 1");
+  }
+  check_lines(result.out, "an output that is not whole lines of text");
+  check_lines(result.err, "stderr that is not whole lines of text");
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static fuzzing::ScratchDirectory scratch;
+
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  unsigned mode = 0;
+  if (!input.empty() && (data[0] & 0x80) != 0) {
+    mode = data[0];
+    input.remove_prefix(1);
+  }
+  const std::vector<fuzzing::Piece> pieces =
+      fuzzing::split_pieces(input, PIECE_LIMIT);
+  scratch.clear();
+  if (!scratch.write("src/MAIN.cbl", pieces[0].bytes)) fail("no source");
+  std::string first_name;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    // A name cannot hold the line end that ends its marker line, so the
+    // two characters \n stand for one.
+    std::string name = pieces[i].name;
+    for (std::size_t at = name.find("\\n"); at != std::string::npos;
+         at = name.find("\\n", at + 1)) {
+      name.replace(at, 2, "\n");
+    }
+    const std::string path = fuzzing::safe_relative_path(name, PATH_DEPTH);
+    if (path.empty()) continue;
+    if (scratch.write(path, pieces[i].bytes) && first_name.empty()) {
+      first_name = path.substr(path.rfind('/') + 1);
+      first_name = first_name.substr(0, first_name.find('.'));
+    }
+  }
+
+  std::vector<std::string> common{"tabulon-graph", "-q", "-I",
+                                  scratch.root + "/copy"};
+  if (mode & 1) common.push_back("--missing");
+  if (mode & 2) common.push_back("--uncalled");
+  if (mode & 4) common.push_back("--unresolved");
+  if (mode & 8) common.push_back("--source-format=free");
+  if (mode & 16) common.push_back("--debug-lines");
+  if (mode & 32) common.push_back("--callers=MAIN");
+  if ((mode & 64) && !first_name.empty()) {
+    common.push_back("--callees");
+    common.push_back(first_name);
+  }
+  const bool plain_document = (mode & 3) == 0;
+
+  static constexpr std::string_view FORMATS[] = {"calls",    "edges", "matrix",
+                                                 "quickfix", "dot",   "json"};
+  std::string calls_output;
+  for (const std::string_view format : FORMATS) {
+    std::vector<std::string> args = common;
+    args.push_back("--format=" + std::string(format));
+    args.push_back("-j1");
+    args.push_back("--");
+    args.push_back(scratch.root);
+    const Run result = run(args);
+    const std::string_view out = result.out;
+    if (format == "calls") calls_output = result.out;
+    if (format == "json") {
+      if (!valid_utf8(out)) fail("json: not UTF-8");
+      if (!JsonCheck(out).whole()) fail("json: not one JSON value");
+    } else if (!plain_document) {
+      continue;  // the lists have a layout of their own
+    } else if (format == "calls") {
+      check_csv(out, 8);
+    } else if (format == "edges") {
+      check_csv(out, 6);
+    } else if (format == "matrix") {
+      check_csv(out, 0);
+    } else if (format == "dot") {
+      check_dot(out);
+    } else if (format == "quickfix") {
+      check_quickfix(out);
+    }
+  }
+
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--format=calls", "-j", "4", "--", scratch.root});
+  const Run parallel = run(args);
+  if (parallel.out != calls_output) {
+    fail("-j 1 and -j 4 wrote different outputs");
+  }
+  return 0;
+}
