@@ -403,7 +403,7 @@ struct Fact {
 // A name's facts are looked through one by one while they are few;
 // beyond this many, a set of them keeps a name that a unit moves
 // thousands of distinct literals to from costing time quadratic in them.
-constexpr std::size_t FACTS_SEARCHED_IN_TURN = 8;
+constexpr std::size_t FACTS_SEARCHED_IN_TURN = 32;
 
 struct NameFacts {
   std::vector<Fact> facts;  // in source order, no two alike
