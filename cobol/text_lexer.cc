@@ -318,9 +318,11 @@ LineKind classify_free_line(Lexer& lexer, const char* e) {
 }
 
 // A comment-entry goes on until a line that shows the next paragraph or
-// division: in fixed format any text in area A; in both formats a line
-// that starts with an IDENTIFICATION DIVISION paragraph name, PROGRAM-ID,
-// END (of END PROGRAM), COPY, or a division or section header.
+// division: in fixed format any text in area A, and nothing else, since
+// an entry's own text in area B may start with any word (END OF DAY); in
+// free format, which has no areas, a line that starts with an
+// IDENTIFICATION DIVISION paragraph name, PROGRAM-ID, END (of END
+// PROGRAM), COPY, or a division or section header.
 bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   if (lexer.format == SourceFormat::fixed) {
     const char* area_a = line_start + 7;
@@ -329,6 +331,7 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
     for (const char* q = area_a; q < area_b; ++q) {
       if (!is_blank(*q)) return true;
     }
+    return false;
   }
   const char* s = skip_spaces(lexer.p, lexer.end);
   const std::string_view word = name_at(s, lexer.end);

@@ -57,9 +57,10 @@
 //   AUTHOR, INSTALLATION, DATE-WRITTEN, DATE-COMPILED, SECURITY or
 //   REMARKS and its period, the rest of the line is skipped, and so is
 //   every following line until one that shows the next paragraph: in
-//   fixed format one with text in area A (columns 8-11); in both formats
-//   one that starts with one of those paragraph names, PROGRAM-ID, END,
-//   COPY, or a word followed by DIVISION or SECTION.
+//   fixed format only one with text in area A (columns 8-11), so a line
+//   of the entry in area B may start with any word; in free format one
+//   that starts with one of those paragraph names, PROGRAM-ID, END, COPY,
+//   or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,

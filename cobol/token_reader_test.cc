@@ -258,14 +258,22 @@ TEST(CommentEntries, AreSkipped) {
            fixed("DATE-WRITTEN. 'today") + fixed("ENVIRONMENT DIVISION."),
        "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATE-WRITTEN . "
        "ENVIRONMENT DIVISION ."},
-      // Paragraphs indented into area B end the entry by their names.
-      {head + fixed("    AUTHOR. O'Hara.") + fixed("    SECURITY. none.") +
-           fixed("    DATA DIVISION."),
-       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR . SECURITY . DATA "
+      // In fixed format only area A ends it: an entry's lines in area B
+      // may start with any word.
+      {head + fixed("REMARKS. RUNS AT") +
+           fixed("    END OF DAY; CALL 'OLDPGM' WAS REMOVED.") +
+           fixed("    PROGRAM-ID AND COPY X ARE NAMED.") +
+           fixed("    DATA DIVISION IS NEXT.") +
+           fixed("    AUTHOR. O'Hara.") + fixed("DATA DIVISION."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATA "
        "DIVISION ."},
-      // A COPY or a section header ends it in any column.
-      {head + fixed("    AUTHOR. O'Hara.") + fixed("    COPY ENVDIV."),
-       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR ."},
+      {head + fixed("SECURITY. none.") + fixed("    COPY ENVDIV.") +
+           fixed("PROGRAM-ID. Q."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . SECURITY . PROGRAM-ID . "
+       "Q ."},
+      // In free format a COPY or a section header ends it in any column.
+      {">>SOURCE FREE\nPROGRAM-ID. P.\nAUTHOR. O'Hara.\n  COPY ENVDIV.\n",
+       "PROGRAM-ID . P . AUTHOR ."},
       {">>SOURCE FREE\nPROGRAM-ID. P.\nAUTHOR. O'Hara.\n"
        "WORKING-STORAGE SECTION.\n",
        "PROGRAM-ID . P . AUTHOR . WORKING-STORAGE SECTION ."},
