@@ -263,8 +263,8 @@ TEST(CommentEntries, AreSkipped) {
       {head + fixed("REMARKS. RUNS AT") +
            fixed("    END OF DAY; CALL 'OLDPGM' WAS REMOVED.") +
            fixed("    PROGRAM-ID AND COPY X ARE NAMED.") +
-           fixed("    DATA DIVISION IS NEXT.") +
-           fixed("    AUTHOR. O'Hara.") + fixed("DATA DIVISION."),
+           fixed("    DATA DIVISION IS NEXT.") + fixed("    AUTHOR. O'Hara.") +
+           fixed("DATA DIVISION."),
        "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATA "
        "DIVISION ."},
       {head + fixed("SECURITY. none.") + fixed("    COPY ENVDIV.") +
