@@ -551,8 +551,11 @@ TEST(BadInput, IncompleteReplacing) {
   const Case cases[] = {
       {"A C.", "A B . END .", pair},
       {"A BY .", "A B . END .", pair},
-      {"==A== ==B==.", "A B . == B == . END .", pair},  // kept as text
-      {"==A== TO B.", "A B . TO B . END .", pair},
+      // The rest of the statement is dropped up to its period.
+      {"==A== ==B==.", "A B . END .", pair},
+      {"==A== TO B.", "A B . END .", pair},
+      {"==A BY ==CALL 'B'==.", "A B . END .", pair},
+      {"A BY B ==A== CALL 'B'.", "B B . END .", pair},
       {"LEADING ==A B== BY ==C==.", "A B . END .",
        "P.cbl:1: LEADING or TRAILING needs a single word to replace"},
       // Without its period the COPY takes the next sentence for a pair.
@@ -588,9 +591,15 @@ TEST(BadInput, ReplacingOperandsAreBounded) {
       // The file ends inside the pseudo-text.
       {fixed("COPY X REPLACING ==A") + fixed("B"), ""},
       // Pseudo-text that never closes ends after 1000 tokens; the rest
-      // is read as text.
+      // of the statement is dropped up to its period.
       {fixed("COPY X REPLACING ==") + many, "X-TEXT"},
       {fixed("COPY X REPLACING A BY B(") + many, "X-TEXT"},
+      {fixed("COPY X REPLACING ==") + many + fixed("== BY ==CALL 'X'==.") +
+           fixed("END."),
+       "X-TEXT END ."},
+      {fixed("COPY X REPLACING A BY B(") + many + fixed(") CALL 'X'.") +
+           fixed("END."),
+       "X-TEXT END ."},
   };
   for (const Case& c : cases) {
     ScratchDirectory scratch;
@@ -598,7 +607,7 @@ TEST(BadInput, ReplacingOperandsAreBounded) {
     write_file(scratch / "P.cbl", c.text);
     Read read;
     read_in(read, scratch, "P.cbl");
-    EXPECT_EQ(c.tokens, read.tokens.substr(0, c.tokens.size()));
+    EXPECT_EQ(c.tokens, read.tokens);
     ASSERT_EQ(1u, read.warnings.size());
     EXPECT_EQ(
         "P.cbl:1: REPLACING operand unterminated or longer than 1000 tokens",

@@ -82,7 +82,9 @@
 //   start or end of words. A pseudo-text of one word between colons
 //   (==:TAG:==) is replaced inside every word that holds it (:TAG:-REC).
 //   A copybook's REPLACING applies to its own text, not to copybooks it
-//   copies in turn; words inside literals are never replaced.
+//   copies in turn; words inside literals are never replaced. After a
+//   pair that cannot be read (a warning), the pairs before it apply and
+//   the rest of the COPY statement, up to its period, is dropped.
 // - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
 //   REPLACING operand ends after 1000 tokens; one source expands at most
 //   64 MiB of copybook text, each expansion counting 4 KiB more.
