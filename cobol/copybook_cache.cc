@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "cobol/text_lexer.h"
@@ -211,13 +212,18 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// What one thread was told by one cache: search keys and the paths found
-// for them, paths and their texts. A thread looks here before it takes
-// the cache's lock; the cache stays the one place that reads a file.
+using FoundEntry = std::unordered_map<std::string, std::string>::value_type;
+
+// What one thread was told by one cache: the searches it made, and paths
+// and their texts. A thread looks here before it takes the cache's lock;
+// the cache stays the one place that searches and reads a file. A search
+// is remembered by its key's hash and the cache's own entry for it
+// (entries of an unordered_map stay where they are and are never changed
+// once made), so that many threads hold no copies of many long keys.
 struct ThreadMemo {
   std::uint64_t serial = 0;  // of the cache the answers came from
   std::string key;           // reused for every lookup
-  std::unordered_map<std::string, std::string> found;
+  std::unordered_map<std::size_t, const FoundEntry*> found;
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
 };
 
@@ -269,27 +275,28 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
   }
   key += '\n';
   key += name;
-  const auto remembered = mine.found.find(key);
-  if (remembered != mine.found.end()) return remembered->second;
-  std::string path;
-  bool known = false;
+  const std::size_t hash = std::hash<std::string>{}(key);
+  const FoundEntry*& remembered = mine.found[hash];
+  if (remembered != nullptr && remembered->first == key) {
+    return remembered->second;
+  }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    const auto found = state.found.find(key);
-    if (found != state.found.end()) {
-      path = found->second;
-      known = true;
+    const auto known = state.found.find(key);
+    if (known != state.found.end()) {
+      remembered = &*known;
+      return known->second;
     }
   }
-  if (!known) {
-    path = search(state, name, own_directory, copy_directories, false);
-    if (path.empty()) {
-      path = search(state, name, own_directory, copy_directories, true);
-    }
-    std::lock_guard<std::mutex> lock(state.mutex);
-    path = state.found.emplace(key, std::move(path)).first->second;
+  std::string path =
+      search(state, name, own_directory, copy_directories, false);
+  if (path.empty()) {
+    path = search(state, name, own_directory, copy_directories, true);
   }
-  return mine.found.emplace(key, std::move(path)).first->second;
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const auto added = state.found.emplace(key, std::move(path)).first;
+  remembered = &*added;
+  return added->second;
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
