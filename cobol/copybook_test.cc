@@ -165,6 +165,23 @@ TEST(CopyNesting, ChainIdsOfTheTokens) {
   EXPECT_EQ("B2 .2 A1 .1 P0 .0 ", chains);
 }
 
+TEST(CopyNesting, ByteOrderMarkOfACopybookIsNotText) {
+  ScratchDirectory scratch;
+  const std::string mark = "\xEF\xBB\xBF";
+  write_file(
+      scratch / "X.cpy",
+      mark + fixed(" CALL 'OLDPGM' WAS REMOVED", '*') + fixed("CALL 'A'."));
+  // Over the size up to which a copybook's tokens are kept: lexed at use.
+  std::string big = mark + fixed(" it's", '*');
+  while (big.size() <= 1024 * 1024) big += fixed("comment", '*');
+  write_file(scratch / "BIG.cpy", big + fixed("CALL 'B'."));
+  write_file(scratch / "P.cbl", fixed("COPY X.") + fixed("COPY BIG."));
+  Read read;
+  read_in(read, scratch, "P.cbl");
+  EXPECT_EQ("CALL 'A' . CALL 'B' .", read.tokens);
+  EXPECT_EQ(std::vector<std::string>{}, read.warnings);
+}
+
 TEST(CopyNesting, CycleIsSkippedWithAWarning) {
   ScratchDirectory scratch;
   write_file(scratch / "A.cpy", fixed("A1.") + fixed("COPY B."));

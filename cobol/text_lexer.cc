@@ -570,6 +570,18 @@ LineInput::~LineInput() {
   }
 }
 
+namespace {
+
+// A UTF-8 byte order mark, which some editors write at the start of a
+// file and then never show: it is not text, and columns count after it.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::size_t byte_order_mark_size(std::string_view text) {
+  return text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+}
+
+}  // namespace
+
 void bind_file_input(LineInput& input, int fd) {
   input.fd = fd;
   // Not value-initialised: only bytes that a read filled are ever looked
@@ -589,7 +601,7 @@ void bind_memory_input(LineInput& input, std::string_view text) {
   input.fd = -1;
   input.storage.reset();
   input.data = text.data();
-  input.begin = 0;
+  input.begin = byte_order_mark_size(text);
   input.end = text.size();
   input.at_eof = true;
   input.in_line = false;
@@ -626,7 +638,8 @@ std::string_view fill_first_block(LineInput& input) {
   const std::size_t size = input.fd >= 0 || input.end < SOURCE_BUFFER_SIZE
                                ? input.end
                                : SOURCE_BUFFER_SIZE;
-  return {input.data, size};
+  if (input.begin == 0) input.begin = byte_order_mark_size({input.data, size});
+  return {input.data + input.begin, size - input.begin};
 }
 
 bool next_line_piece(LineInput& input, LinePiece& piece) {
@@ -667,7 +680,7 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
 
 SourceFormat detect_source_format(std::string_view block) {
   int seen = 0;
-  std::size_t at = 0;
+  std::size_t at = byte_order_mark_size(block);
   while (at < block.size() && seen < FORMAT_SAMPLE_LINES) {
     std::size_t stop = block.find('\n', at);
     if (stop == std::string_view::npos) stop = block.size();

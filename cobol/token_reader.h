@@ -63,6 +63,9 @@
 //   or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
+//   A UTF-8 byte order mark at the start of a file (source or copybook)
+//   is not text: editors do not show it, so line 1 counts its columns
+//   from the byte after it, and the format's areas stand there too.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
 //   and EXEC SQL INCLUDE name [END-EXEC], are replaced by the copybook's
 //   tokens wherever they stand. The library is not used for the search.
