@@ -227,6 +227,8 @@ struct ThreadMemo {
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
 };
 
+constexpr std::size_t MEMO_SEARCHES = 4096;
+
 thread_local ThreadMemo memo;
 
 ThreadMemo& memo_for(const CopybookCacheState& state) {
@@ -275,6 +277,9 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
   }
   key += '\n';
   key += name;
+  // A tree of many folders makes many keys; a thread keeps the latest
+  // few thousand, so that its memo stays small.
+  if (mine.found.size() >= MEMO_SEARCHES) mine.found.clear();
   const std::size_t hash = std::hash<std::string>{}(key);
   const FoundEntry*& remembered = mine.found[hash];
   if (remembered != nullptr && remembered->first == key) {
