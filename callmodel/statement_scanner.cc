@@ -332,6 +332,23 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Words that open a division, section or paragraph of the first three
+// divisions; with the words of STATEMENT_WORDS, a PROGRAM-ID that stands
+// before one of them has no name.
+constexpr std::string_view HEADER_WORDS[] = {
+    "AUTHOR",         "CONFIGURATION", "DATE-COMPILED", "DATE-WRITTEN",
+    "ENVIRONMENT",    "FILE",          "FILE-CONTROL",  "ID",
+    "IDENTIFICATION", "INPUT-OUTPUT",  "INSTALLATION",  "LINKAGE",
+    "LOCAL-STORAGE",  "REMARKS",       "SECURITY",      "WORKING-STORAGE",
+};
+
+bool is_header_word(std::string_view text) {
+  return is_statement_word(text) ||
+         std::any_of(
+             std::begin(HEADER_WORDS), std::end(HEADER_WORDS),
+             [&](std::string_view header) { return same_name(text, header); });
+}
+
 // Call conventions that some compilers accept between CALL and its target.
 bool is_call_convention(std::string_view w) {
   return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
@@ -939,7 +956,8 @@ bool take_in_step(State& s, const Token& token) {
         s.period_seen = true;
         return true;
       }
-      if (word || token.kind == TokenKind::literal) {
+      if ((word && !is_header_word(token.text)) ||
+          token.kind == TokenKind::literal) {
         const std::string_view name = word
                                           ? std::string_view(token.text)
                                           : without_trailing_blanks(token.text);

@@ -25,6 +25,10 @@
 //   unit that the end of the file ends unless it is the last unit opened
 //   and holds none (the one unit of a file needs no END PROGRAM). An END
 //   PROGRAM naming no open unit ends the innermost one, with a warning.
+// - A PROGRAM-ID followed by no name, or by a reserved word that opens a
+//   division, section, paragraph or statement (PROCEDURE, DATA,
+//   WORKING-STORAGE, CALL...), opens no unit: "PROGRAM-ID without a
+//   name". A literal names a unit whatever it holds.
 // - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name;
 //   `SET pointer TO ENTRY 'name'` adds none.
 // - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL

@@ -184,6 +184,23 @@ TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
       {"PROGRAM-ID.\n    MAIN.", "MAIN@1", "", ""},
       {"PROGRAM-ID. .\nCALL 'X'.", "T@1", "T>X call @2:1",
        "T.cbl:1: PROGRAM-ID without a name"},
+      // A header or keyword after PROGRAM-ID is no name.
+      {"PROGRAM-ID.\nPROCEDURE DIVISION.\nCALL 'X'.", "T@1", "T>X call @3:1",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nENVIRONMENT DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nDATA DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nIDENTIFICATION DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID. WORKING-STORAGE SECTION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nCALL 'X'.", "T@1", "T>X call @2:1",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nPROGRAM-ID. B.", "B@2", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      // A literal names a program whatever it holds.
+      {"PROGRAM-ID. 'DATA'.", "DATA@1", "", ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
 }
