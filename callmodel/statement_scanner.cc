@@ -546,6 +546,14 @@ void warn(State& s, const SourcePosition& at, std::string message) {
       Warning{file_name(s, at.file), at.line, std::move(message), {}});
 }
 
+// A name that the reader cut at TOKEN_TEXT_LIMIT bytes could pass for
+// another one that shares its start: says so where it names a program.
+void warn_if_cut(State& s, const Token& token) {
+  if (!token.cut) return;
+  warn(s, token.position,
+       "name longer than " + std::to_string(TOKEN_TEXT_LIMIT) + " bytes, cut");
+}
+
 UnitFrame& unit(State& s) { return s.units.back(); }
 
 void add_call(State& s, CallKind kind, std::string_view target,
@@ -962,6 +970,7 @@ bool take_in_step(State& s, const Token& token) {
                                           ? std::string_view(token.text)
                                           : without_trailing_blanks(token.text);
         if (!name.empty()) {
+          warn_if_cut(s, token);
           open_unit(s, name);
           s.step = Step::program_id_tail;
           return true;
@@ -1012,6 +1021,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::call:
       if (token.kind == TokenKind::literal) {
+        warn_if_cut(s, token);
         add_literal_call(s, CallKind::call, token.text);
         s.step = Step::free;
         return true;
@@ -1027,12 +1037,14 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return false;
       }
+      warn_if_cut(s, token);
       s.held.assign(token.text);
       s.step = Step::call_word;
       return true;
 
     case Step::call_word:
       if (token.kind == TokenKind::literal) {
+        warn_if_cut(s, token);
         add_literal_call(s, CallKind::call, token.text);
         s.step = Step::free;
         return true;
@@ -1074,6 +1086,7 @@ bool take_in_step(State& s, const Token& token) {
       }
       if (s.program_open) {
         s.program_open = false;
+        if (token.kind == TokenKind::literal || word) warn_if_cut(s, token);
         if (token.kind == TokenKind::literal) {
           s.exec_target = ExecTarget::literal;
           s.held.assign(token.text);

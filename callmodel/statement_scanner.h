@@ -29,6 +29,9 @@
 //   division, section, paragraph or statement (PROCEDURE, DATA,
 //   WORKING-STORAGE, CALL...), opens no unit: "PROGRAM-ID without a
 //   name". A literal names a unit whatever it holds.
+// - A name the reader cut at TOKEN_TEXT_LIMIT bytes, as a CALL, LINK or
+//   XCTL target or a PROGRAM-ID, warns "name longer than 4096 bytes, cut"
+//   at its line, once per use; it counts as its first 4096 bytes.
 // - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name;
 //   `SET pointer TO ENTRY 'name'` adds none.
 // - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL

@@ -205,6 +205,34 @@ TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
   for (const UnitCase& c : cases) expect_units(c);
 }
 
+TEST(ProgramUnits, NamesCutByTheReaderAreWarned) {
+  struct CutCase {
+    std::string_view text;
+    std::size_t cut;  // the token the reader cut
+    std::string_view warnings;
+  };
+  const std::string cut = "T.cbl:1: name longer than 4096 bytes, cut";
+  const CutCase cases[] = {
+      {"CALL 'AB'.", 1, cut},
+      {"CALL STATIC 'AB'.", 2, cut},
+      {"CALL WS-NAME.", 1, cut},
+      {"PROGRAM-ID. AB.", 2, cut},
+      {"PROGRAM-ID. 'AB'.", 2, cut},
+      {"EXEC CICS LINK PROGRAM('AB') END-EXEC.", 5, cut},
+      {"EXEC CICS XCTL PROGRAM(WS-NAME) END-EXEC.", 5, cut},
+      // Text that names no program.
+      {"DISPLAY 'AB'.", 1, ""},
+      {"CALL 'A' USING 'AB'.", 3, ""},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Token> tokens = tokens_of(c.text);
+    ASSERT_LT(c.cut, tokens.size());
+    tokens[c.cut].cut = true;
+    EXPECT_EQ(c.warnings, warnings_text(scan_tokens(tokens)));
+  }
+}
+
 TEST(ProgramUnits, TellsNestedFromConsecutiveUnits) {
   const UnitCase cases[] = {
       {"PROGRAM-ID. A.\nCALL 'X'.\nEND PROGRAM A.\n"
