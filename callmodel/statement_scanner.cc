@@ -31,6 +31,7 @@ enum class Keyword : std::uint8_t {
   in,
   is,
   link,
+  other_division,  // ENVIRONMENT, IDENTIFICATION, ID
   move,
   of,
   picture,
@@ -133,7 +134,7 @@ constexpr std::array<bool, 256> KEYWORD_FIRST_BYTES = [] {
 Keyword classify(std::string_view w) {
   // Most words are data names, numbers and PICTURE strings: the length
   // and the first byte rule nearly all of them out.
-  if (w.size() < 2 || w.size() > 13 ||
+  if (w.size() < 2 || w.size() > 14 ||
       !KEYWORD_FIRST_BYTES[static_cast<unsigned char>(w[0])]) {
     return Keyword::none;
   }
@@ -151,6 +152,8 @@ Keyword classify(std::string_view w) {
           return Keyword::is;
         case low_bits("AS"):
           return Keyword::as;
+        case low_bits("ID"):
+          return Keyword::other_division;
         default:
           break;
       }
@@ -253,6 +256,18 @@ Keyword classify(std::string_view w) {
       if (bits.low == low_bits("PROGRAM-ID") &&
           bits.high == high_bits("PROGRAM-ID")) {
         return Keyword::program_id;
+      }
+      break;
+    case 11:
+      if (bits.low == low_bits("ENVIRONMENT") &&
+          bits.high == high_bits("ENVIRONMENT")) {
+        return Keyword::other_division;
+      }
+      break;
+    case 14:
+      if (bits.low == low_bits("IDENTIFICATION") &&
+          bits.high == high_bits("IDENTIFICATION")) {
+        return Keyword::other_division;
       }
       break;
     case 13:
@@ -501,6 +516,10 @@ struct StatementScannerState {
 
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
+  // After an IDENTIFICATION, ENVIRONMENT or DATA DIVISION header, up to
+  // the PROCEDURE DIVISION or an END PROGRAM: no CALL, LINK or XCTL
+  // there. Text with no division header is read as procedure code.
+  bool outside_procedure = false;
   Keyword keyword = Keyword::none;
   Keyword previous = Keyword::none;  // the keyword of the token before
   std::string key;  // a fact's key in the set of a name's facts
@@ -791,6 +810,9 @@ void add_entry(State& s, std::string_view literal) {
 }
 
 void end_program(State& s, std::string_view name) {
+  // What follows is a unit's next PROGRAM-ID, or the rest of the
+  // PROCEDURE DIVISION of the unit around it.
+  s.outside_procedure = false;
   if (!unit(s).named) {
     warn(s, s.verb,
          name.empty()
@@ -882,6 +904,7 @@ bool opens_statement(Keyword k) {
     case Keyword::entry:
     case Keyword::end:
     case Keyword::data:
+    case Keyword::other_division:
     case Keyword::procedure:
     case Keyword::program_id:
       return true;
@@ -904,7 +927,7 @@ void take_free(State& s, const Token& token) {
   }
   switch (s.keyword) {
     case Keyword::call:
-      start_statement(s, Step::call, token);
+      if (!s.outside_procedure) start_statement(s, Step::call, token);
       return;
     case Keyword::exec:
       start_statement(s, Step::exec, token);
@@ -921,6 +944,7 @@ void take_free(State& s, const Token& token) {
       start_statement(s, Step::after_end, token);
       return;
     case Keyword::data:
+    case Keyword::other_division:
       s.step = Step::after_data;
       return;
     case Keyword::procedure:
@@ -945,6 +969,7 @@ bool take_in_step(State& s, const Token& token) {
     case Step::after_procedure:
       if (k == Keyword::division) {
         unit(s).in_procedure = s.step == Step::after_procedure;
+        s.outside_procedure = s.step == Step::after_data;
         s.step = Step::free;
         return true;
       }
@@ -1062,7 +1087,7 @@ bool take_in_step(State& s, const Token& token) {
       return take_in_step(s, token);
 
     case Step::exec_cics:
-      if (k == Keyword::link || k == Keyword::xctl) {
+      if ((k == Keyword::link || k == Keyword::xctl) && !s.outside_procedure) {
         s.step = Step::exec_program;
         s.exec_kind = k == Keyword::link ? CallKind::link : CallKind::xctl;
         s.exec_target = ExecTarget::none;

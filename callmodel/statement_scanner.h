@@ -34,7 +34,10 @@
 //   at its line, once per use; it counts as its first 4096 bytes.
 // - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name;
 //   `SET pointer TO ENTRY 'name'` adds none.
-// - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL
+// - CALL, EXEC CICS LINK and XCTL count anywhere in a unit but after an
+//   IDENTIFICATION (ID), ENVIRONMENT or DATA DIVISION header, up to the
+//   PROCEDURE DIVISION header or an END PROGRAM; text with no division
+//   header (a fragment) counts. Between CALL
 //   and its target, STATIC, STDCALL, WINAPI, PASCAL, CDECL and FASTCALL
 //   are skipped, and so is any word directly followed by a literal (a
 //   call convention's mnemonic name). A CALL followed by a period, a

@@ -171,8 +171,9 @@ void expect_units(const UnitCase& c, const TokenFiles& files = {}) {
 
 TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
   const UnitCase cases[] = {
-      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. MAIN.\nCALL 'X'.", "MAIN@2",
-       "MAIN>X call @3:1", ""},
+      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. MAIN.\nPROCEDURE DIVISION.\n"
+       "CALL 'X'.",
+       "MAIN@2", "MAIN>X call @4:1", ""},
       {"PROGRAM-ID MAIN.", "MAIN@1", "", ""},
       {"program-id. 'Main-1'.", "Main-1@1", "", ""},
       {"PROGRAM-ID. \"MAIN  \".", "MAIN@1", "", ""},
@@ -231,6 +232,30 @@ TEST(ProgramUnits, NamesCutByTheReaderAreWarned) {
     tokens[c.cut].cut = true;
     EXPECT_EQ(c.warnings, warnings_text(scan_tokens(tokens)));
   }
+}
+
+TEST(ProgramUnits, CallsCountOnlyInTheProcedureDivision) {
+  const UnitCase cases[] = {
+      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\nREMARKS. CALL 'A'.\n"
+       "ENVIRONMENT DIVISION.\nCALL 'B'.\nDATA DIVISION.\nCALL 'C'.\n"
+       "EXEC CICS LINK PROGRAM('D') END-EXEC.\n"
+       "PROCEDURE DIVISION.\nCALL 'E'.\n"
+       "EXEC CICS XCTL PROGRAM('F') END-EXEC.",
+       "P@2", "P>E call @10:1; P>F xctl @11:1", ""},
+      {"ID DIVISION.\nPROGRAM-ID. P.\nCALL 'A'.", "P@2", "", ""},
+      // Text with no division header, like a fragment, is procedure code.
+      {"CALL 'A'.", "T@1", "T>A call @1:1", ""},
+      {"PROGRAM-ID. P.\nCALL 'A'.", "P@1", "P>A call @2:1", ""},
+      // After a nested unit's END PROGRAM its parent's procedure goes on.
+      {"PROGRAM-ID. A.\nPROCEDURE DIVISION.\nPROGRAM-ID. B.\n"
+       "DATA DIVISION.\nCALL 'X'.\nEND PROGRAM B.\nCALL 'Y'.\n"
+       "END PROGRAM A.",
+       "A@1; B@3 in A", "A>Y call @7:1", ""},
+      // ID names a data item as well.
+      {"PROCEDURE DIVISION.\nCALL ID.", "T@1", "T>ID unresolved ID<none @2:1",
+       ""},
+  };
+  for (const UnitCase& c : cases) expect_units(c);
 }
 
 TEST(ProgramUnits, TellsNestedFromConsecutiveUnits) {
