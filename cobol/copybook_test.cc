@@ -193,7 +193,8 @@ TEST(CopyNesting, CycleIsSkippedWithAWarning) {
   read_in(read, scratch, "P.cbl");
   EXPECT_EQ("A1 . B1 . B3 . S2 . END .", read.tokens);
   const std::vector<std::string> expected = {
-      "B.cpy:2: copybook A copies itself (a COPY cycle), not read",
+      "B.cpy:2: copybook A is in a COPY cycle (A.cpy -> B.cpy -> A.cpy), "
+      "not read",
       "S.cpy:1: copybook S copies itself (a COPY cycle), not read",
       "P.cbl:3: copybook P.cbl copies itself (a COPY cycle), not read"};
   EXPECT_EQ(expected, read.warnings);

@@ -270,12 +270,24 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
          "copybook " + name + " is a binary file, not read");
     return false;
   }
-  for (const std::unique_ptr<Level>& level : state.stack) {
-    if (level->device == text->device && level->inode == text->inode) {
+  for (std::size_t i = 0; i < state.stack.size(); ++i) {
+    const Level& open = *state.stack[i];
+    if (open.device != text->device || open.inode != text->inode) continue;
+    if (i + 1 == state.stack.size()) {
       warn(reader, holder, line,
            "copybook " + name + " copies itself (a COPY cycle), not read");
       return false;
     }
+    // Names the files of the cycle, from the open copy of this one to the
+    // file that copies it again; the stack is bounded, and so is this.
+    std::string cycle;
+    for (std::size_t j = i; j < state.stack.size(); ++j) {
+      cycle += reader.files[state.stack[j]->lexer.file] + " -> ";
+    }
+    cycle += reader.files[open.lexer.file];
+    warn(reader, holder, line,
+         "copybook " + name + " is in a COPY cycle (" + cycle + "), not read");
+    return false;
   }
   if (state.stack.size() > COPY_DEPTH_LIMIT) {
     warn(reader, holder, line,

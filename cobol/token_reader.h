@@ -100,6 +100,8 @@
 //   FILE:LINE: copybook NAME cannot be read: REASON
 //   FILE:LINE: copybook NAME is a binary file, not read
 //   FILE:LINE: copybook NAME copies itself (a COPY cycle), not read
+//   FILE:LINE: copybook NAME is in a COPY cycle (FILE -> ... -> FILE),
+//              not read           (the files from NAME's open copy on)
 //   FILE:LINE: copybook NAME nested more than 50 deep, not read
 //   FILE:LINE: copybook NAME not read: the copybooks of this source pass
 //              64 MiB                                (once per source)
