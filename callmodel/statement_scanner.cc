@@ -492,6 +492,7 @@ enum class Step : std::uint8_t {
   data_name,         // a level number: the data name
   data_clauses,      // the entry's clauses up to its period
   data_value,        // VALUE [IS]: the literal
+  data_value_tail,   // the literal read: `&` and another join it
   data_skip,         // a 66 or 88 entry: up to its period
 };
 
@@ -530,6 +531,8 @@ struct StatementScannerState {
   bool period_seen = false;
   int depth = 0;  // parentheses open
   bool qualifier_next = false;
+  bool joining = false;  // a literal, then `&`: the next literal joins it
+  std::string value;     // a VALUE literal, joined with those after `&`
   Sender sender = Sender::other;
   CallKind exec_kind = CallKind::link;
   ExecTarget exec_target = ExecTarget::none;
@@ -636,6 +639,14 @@ void add_receiver(State& s, std::string_view name) {
   } else if (s.sender == Sender::name) {
     add_fact(s, facts, FactKind::move_name, s.held, s.verb);
   }
+}
+
+// Appends a literal after `&` to the one before it, keeping at most
+// TOKEN_TEXT_LIMIT bytes as a single literal would.
+void join_literal(std::string& joined, std::string_view literal) {
+  const std::size_t room =
+      joined.size() < TOKEN_TEXT_LIMIT ? TOKEN_TEXT_LIMIT - joined.size() : 0;
+  joined.append(literal.substr(0, room));
 }
 
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
@@ -877,6 +888,9 @@ void break_statement(State& s) {
       break;
     case Step::end_program:
       end_program(s, {});
+      break;
+    case Step::data_value_tail:
+      add_value(s, s.value, s.verb);
       break;
     default:
       break;
@@ -1150,6 +1164,7 @@ bool take_in_step(State& s, const Token& token) {
       }
       s.step = Step::move_sender_tail;
       s.sender = Sender::other;
+      s.joining = false;
       if (token.kind == TokenKind::literal) {
         s.sender = Sender::literal;
         s.held.assign(token.text);
@@ -1164,6 +1179,18 @@ bool take_in_step(State& s, const Token& token) {
       if (token.kind == TokenKind::period) {
         s.step = Step::free;
         return false;
+      }
+      if (s.joining) {
+        s.joining = false;
+        if (token.kind == TokenKind::literal) {
+          join_literal(s.held, token.text);
+          return true;
+        }
+        s.sender = Sender::other;
+      }
+      if (s.sender == Sender::literal && word && token.text == "&") {
+        s.joining = true;
+        return true;
       }
       if (token.kind == TokenKind::open_parenthesis) {
         ++s.depth;
@@ -1255,8 +1282,24 @@ bool take_in_step(State& s, const Token& token) {
       if (k == Keyword::is || k == Keyword::are) return true;
       s.step = Step::data_clauses;
       if (token.kind != TokenKind::literal) return take_in_step(s, token);
-      add_value(s, token.text, s.verb);
+      s.value.assign(token.text);
+      s.joining = false;
+      s.step = Step::data_value_tail;
       return true;
+
+    case Step::data_value_tail:
+      if (s.joining && token.kind == TokenKind::literal) {
+        join_literal(s.value, token.text);
+        s.joining = false;
+        return true;
+      }
+      if (!s.joining && word && token.text == "&") {
+        s.joining = true;
+        return true;
+      }
+      add_value(s, s.value, s.verb);
+      s.step = Step::data_clauses;
+      return false;
 
     case Step::data_skip:
       if (token.kind == TokenKind::period || k == Keyword::procedure) {

@@ -52,7 +52,8 @@
 // - Literals of a data name come from the VALUE (VALUES) clause of a
 //   level 01-49, 77 or 78 entry, from `MOVE literal TO` it, and from
 //   `MOVE constant TO` it, where the constant has a VALUE literal and is
-//   the receiver of no MOVE of the unit. Other statements (SET,
+//   the receiver of no MOVE of the unit. Literals joined by `&` are one
+//   (up to TOKEN_TEXT_LIMIT bytes). Other statements (SET,
 //   INITIALIZE, READ INTO...) give no literals and change no constant.
 //   A qualified or subscripted name counts as its data name. Data
 //   entries are read outside the PROCEDURE DIVISION; the receivers of a

@@ -345,6 +345,14 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>Sub1 dynamic P<value T.cbl:1 @2:21"},
       {"01 F PIC X.\n  88 P VALUE 'NOTME'.\nPROCEDURE DIVISION. CALL P.",
        "T>P unresolved P<none @3:21"},
+      // `&` joins literals into one.
+      {"01 P PIC X(8) VALUE 'AB  ' & 'CD' & 'E'.\nPROCEDURE DIVISION. "
+       "CALL P.",
+       "T>AB  CDE dynamic P<value T.cbl:1 @2:21"},
+      {"01 P VALUE 'AB' & 'CD'\nPROCEDURE DIVISION.\nCALL P.",
+       "T>ABCD dynamic P<value T.cbl:1 @3:1"},
+      {"PROCEDURE DIVISION.\nMOVE 'AB' & 'CD' TO WS-P.\nCALL WS-P.",
+       "T>ABCD dynamic WS-P<move T.cbl:2 @3:1"},
       {"PROCEDURE DIVISION.\nCALL WS-P.\nMOVE 'LATE' TO WS-P.",
        "T>LATE dynamic WS-P<move T.cbl:3 @2:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A WS-P, WS-B.\nCALL WS-P.",
