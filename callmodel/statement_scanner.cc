@@ -31,6 +31,7 @@ enum class Keyword : std::uint8_t {
   in,
   is,
   link,
+  other_division,  // ENVIRONMENT, IDENTIFICATION, ID
   move,
   of,
   picture,
@@ -133,7 +134,7 @@ constexpr std::array<bool, 256> KEYWORD_FIRST_BYTES = [] {
 Keyword classify(std::string_view w) {
   // Most words are data names, numbers and PICTURE strings: the length
   // and the first byte rule nearly all of them out.
-  if (w.size() < 2 || w.size() > 13 ||
+  if (w.size() < 2 || w.size() > 14 ||
       !KEYWORD_FIRST_BYTES[static_cast<unsigned char>(w[0])]) {
     return Keyword::none;
   }
@@ -151,6 +152,8 @@ Keyword classify(std::string_view w) {
           return Keyword::is;
         case low_bits("AS"):
           return Keyword::as;
+        case low_bits("ID"):
+          return Keyword::other_division;
         default:
           break;
       }
@@ -255,6 +258,18 @@ Keyword classify(std::string_view w) {
         return Keyword::program_id;
       }
       break;
+    case 11:
+      if (bits.low == low_bits("ENVIRONMENT") &&
+          bits.high == high_bits("ENVIRONMENT")) {
+        return Keyword::other_division;
+      }
+      break;
+    case 14:
+      if (bits.low == low_bits("IDENTIFICATION") &&
+          bits.high == high_bits("IDENTIFICATION")) {
+        return Keyword::other_division;
+      }
+      break;
     case 13:
       if (bits.low == low_bits("CORRESPONDING") &&
           bits.high == high_bits("CORRESPONDING")) {
@@ -330,6 +345,23 @@ bool same_name(std::string_view a, std::string_view b) {
     if (upper_char(a[i]) != upper_char(b[i])) return false;
   }
   return true;
+}
+
+// Words that open a division, section or paragraph of the first three
+// divisions; with the words of STATEMENT_WORDS, a PROGRAM-ID that stands
+// before one of them has no name.
+constexpr std::string_view HEADER_WORDS[] = {
+    "AUTHOR",         "CONFIGURATION", "DATE-COMPILED", "DATE-WRITTEN",
+    "ENVIRONMENT",    "FILE",          "FILE-CONTROL",  "ID",
+    "IDENTIFICATION", "INPUT-OUTPUT",  "INSTALLATION",  "LINKAGE",
+    "LOCAL-STORAGE",  "REMARKS",       "SECURITY",      "WORKING-STORAGE",
+};
+
+bool is_header_word(std::string_view text) {
+  return is_statement_word(text) ||
+         std::any_of(
+             std::begin(HEADER_WORDS), std::end(HEADER_WORDS),
+             [&](std::string_view header) { return same_name(text, header); });
 }
 
 // Call conventions that some compilers accept between CALL and its target.
@@ -460,6 +492,7 @@ enum class Step : std::uint8_t {
   data_name,         // a level number: the data name
   data_clauses,      // the entry's clauses up to its period
   data_value,        // VALUE [IS]: the literal
+  data_value_tail,   // the literal read: `&` and another join it
   data_skip,         // a 66 or 88 entry: up to its period
 };
 
@@ -484,6 +517,10 @@ struct StatementScannerState {
 
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
+  // After an IDENTIFICATION, ENVIRONMENT or DATA DIVISION header, up to
+  // the PROCEDURE DIVISION or an END PROGRAM: no CALL, LINK or XCTL
+  // there. Text with no division header is read as procedure code.
+  bool outside_procedure = false;
   Keyword keyword = Keyword::none;
   Keyword previous = Keyword::none;  // the keyword of the token before
   std::string key;  // a fact's key in the set of a name's facts
@@ -494,6 +531,8 @@ struct StatementScannerState {
   bool period_seen = false;
   int depth = 0;  // parentheses open
   bool qualifier_next = false;
+  bool joining = false;  // a literal, then `&`: the next literal joins it
+  std::string value;     // a VALUE literal, joined with those after `&`
   Sender sender = Sender::other;
   CallKind exec_kind = CallKind::link;
   ExecTarget exec_target = ExecTarget::none;
@@ -527,6 +566,14 @@ std::string file_line(const State& s, std::uint32_t file, std::uint32_t line) {
 void warn(State& s, const SourcePosition& at, std::string message) {
   s.result->warnings.push_back(
       Warning{file_name(s, at.file), at.line, std::move(message), {}});
+}
+
+// A name that the reader cut at TOKEN_TEXT_LIMIT bytes could pass for
+// another one that shares its start: says so where it names a program.
+void warn_if_cut(State& s, const Token& token) {
+  if (!token.cut) return;
+  warn(s, token.position,
+       "name longer than " + std::to_string(TOKEN_TEXT_LIMIT) + " bytes, cut");
 }
 
 UnitFrame& unit(State& s) { return s.units.back(); }
@@ -592,6 +639,14 @@ void add_receiver(State& s, std::string_view name) {
   } else if (s.sender == Sender::name) {
     add_fact(s, facts, FactKind::move_name, s.held, s.verb);
   }
+}
+
+// Appends a literal after `&` to the one before it, keeping at most
+// TOKEN_TEXT_LIMIT bytes as a single literal would.
+void join_literal(std::string& joined, std::string_view literal) {
+  const std::size_t room =
+      joined.size() < TOKEN_TEXT_LIMIT ? TOKEN_TEXT_LIMIT - joined.size() : 0;
+  joined.append(literal.substr(0, room));
 }
 
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
@@ -766,6 +821,9 @@ void add_entry(State& s, std::string_view literal) {
 }
 
 void end_program(State& s, std::string_view name) {
+  // What follows is a unit's next PROGRAM-ID, or the rest of the
+  // PROCEDURE DIVISION of the unit around it.
+  s.outside_procedure = false;
   if (!unit(s).named) {
     warn(s, s.verb,
          name.empty()
@@ -831,6 +889,9 @@ void break_statement(State& s) {
     case Step::end_program:
       end_program(s, {});
       break;
+    case Step::data_value_tail:
+      add_value(s, s.value, s.verb);
+      break;
     default:
       break;
   }
@@ -857,6 +918,7 @@ bool opens_statement(Keyword k) {
     case Keyword::entry:
     case Keyword::end:
     case Keyword::data:
+    case Keyword::other_division:
     case Keyword::procedure:
     case Keyword::program_id:
       return true;
@@ -879,7 +941,7 @@ void take_free(State& s, const Token& token) {
   }
   switch (s.keyword) {
     case Keyword::call:
-      start_statement(s, Step::call, token);
+      if (!s.outside_procedure) start_statement(s, Step::call, token);
       return;
     case Keyword::exec:
       start_statement(s, Step::exec, token);
@@ -896,6 +958,7 @@ void take_free(State& s, const Token& token) {
       start_statement(s, Step::after_end, token);
       return;
     case Keyword::data:
+    case Keyword::other_division:
       s.step = Step::after_data;
       return;
     case Keyword::procedure:
@@ -920,6 +983,7 @@ bool take_in_step(State& s, const Token& token) {
     case Step::after_procedure:
       if (k == Keyword::division) {
         unit(s).in_procedure = s.step == Step::after_procedure;
+        s.outside_procedure = s.step == Step::after_data;
         s.step = Step::free;
         return true;
       }
@@ -939,11 +1003,13 @@ bool take_in_step(State& s, const Token& token) {
         s.period_seen = true;
         return true;
       }
-      if (word || token.kind == TokenKind::literal) {
+      if ((word && !is_header_word(token.text)) ||
+          token.kind == TokenKind::literal) {
         const std::string_view name = word
                                           ? std::string_view(token.text)
                                           : without_trailing_blanks(token.text);
         if (!name.empty()) {
+          warn_if_cut(s, token);
           open_unit(s, name);
           s.step = Step::program_id_tail;
           return true;
@@ -994,6 +1060,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::call:
       if (token.kind == TokenKind::literal) {
+        warn_if_cut(s, token);
         add_literal_call(s, CallKind::call, token.text);
         s.step = Step::free;
         return true;
@@ -1009,12 +1076,14 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return false;
       }
+      warn_if_cut(s, token);
       s.held.assign(token.text);
       s.step = Step::call_word;
       return true;
 
     case Step::call_word:
       if (token.kind == TokenKind::literal) {
+        warn_if_cut(s, token);
         add_literal_call(s, CallKind::call, token.text);
         s.step = Step::free;
         return true;
@@ -1032,7 +1101,7 @@ bool take_in_step(State& s, const Token& token) {
       return take_in_step(s, token);
 
     case Step::exec_cics:
-      if (k == Keyword::link || k == Keyword::xctl) {
+      if ((k == Keyword::link || k == Keyword::xctl) && !s.outside_procedure) {
         s.step = Step::exec_program;
         s.exec_kind = k == Keyword::link ? CallKind::link : CallKind::xctl;
         s.exec_target = ExecTarget::none;
@@ -1056,6 +1125,7 @@ bool take_in_step(State& s, const Token& token) {
       }
       if (s.program_open) {
         s.program_open = false;
+        if (token.kind == TokenKind::literal || word) warn_if_cut(s, token);
         if (token.kind == TokenKind::literal) {
           s.exec_target = ExecTarget::literal;
           s.held.assign(token.text);
@@ -1094,6 +1164,7 @@ bool take_in_step(State& s, const Token& token) {
       }
       s.step = Step::move_sender_tail;
       s.sender = Sender::other;
+      s.joining = false;
       if (token.kind == TokenKind::literal) {
         s.sender = Sender::literal;
         s.held.assign(token.text);
@@ -1108,6 +1179,18 @@ bool take_in_step(State& s, const Token& token) {
       if (token.kind == TokenKind::period) {
         s.step = Step::free;
         return false;
+      }
+      if (s.joining) {
+        s.joining = false;
+        if (token.kind == TokenKind::literal) {
+          join_literal(s.held, token.text);
+          return true;
+        }
+        s.sender = Sender::other;
+      }
+      if (s.sender == Sender::literal && word && token.text == "&") {
+        s.joining = true;
+        return true;
       }
       if (token.kind == TokenKind::open_parenthesis) {
         ++s.depth;
@@ -1199,8 +1282,24 @@ bool take_in_step(State& s, const Token& token) {
       if (k == Keyword::is || k == Keyword::are) return true;
       s.step = Step::data_clauses;
       if (token.kind != TokenKind::literal) return take_in_step(s, token);
-      add_value(s, token.text, s.verb);
+      s.value.assign(token.text);
+      s.joining = false;
+      s.step = Step::data_value_tail;
       return true;
+
+    case Step::data_value_tail:
+      if (s.joining && token.kind == TokenKind::literal) {
+        join_literal(s.value, token.text);
+        s.joining = false;
+        return true;
+      }
+      if (!s.joining && word && token.text == "&") {
+        s.joining = true;
+        return true;
+      }
+      add_value(s, s.value, s.verb);
+      s.step = Step::data_clauses;
+      return false;
 
     case Step::data_skip:
       if (token.kind == TokenKind::period || k == Keyword::procedure) {

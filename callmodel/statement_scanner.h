@@ -25,9 +25,19 @@
 //   unit that the end of the file ends unless it is the last unit opened
 //   and holds none (the one unit of a file needs no END PROGRAM). An END
 //   PROGRAM naming no open unit ends the innermost one, with a warning.
+// - A PROGRAM-ID followed by no name, or by a reserved word that opens a
+//   division, section, paragraph or statement (PROCEDURE, DATA,
+//   WORKING-STORAGE, CALL...), opens no unit: "PROGRAM-ID without a
+//   name". A literal names a unit whatever it holds.
+// - A name the reader cut at TOKEN_TEXT_LIMIT bytes, as a CALL, LINK or
+//   XCTL target or a PROGRAM-ID, warns "name longer than 4096 bytes, cut"
+//   at its line, once per use; it counts as its first 4096 bytes.
 // - `PROGRAM-ID. name AS 'literal'` adds the literal as an ENTRY name;
 //   `SET pointer TO ENTRY 'name'` adds none.
-// - CALL, EXEC CICS LINK and XCTL count anywhere in a unit. Between CALL
+// - CALL, EXEC CICS LINK and XCTL count anywhere in a unit but after an
+//   IDENTIFICATION (ID), ENVIRONMENT or DATA DIVISION header, up to the
+//   PROCEDURE DIVISION header or an END PROGRAM; text with no division
+//   header (a fragment) counts. Between CALL
 //   and its target, STATIC, STDCALL, WINAPI, PASCAL, CDECL and FASTCALL
 //   are skipped, and so is any word directly followed by a literal (a
 //   call convention's mnemonic name). A CALL followed by a period, a
@@ -42,7 +52,8 @@
 // - Literals of a data name come from the VALUE (VALUES) clause of a
 //   level 01-49, 77 or 78 entry, from `MOVE literal TO` it, and from
 //   `MOVE constant TO` it, where the constant has a VALUE literal and is
-//   the receiver of no MOVE of the unit. Other statements (SET,
+//   the receiver of no MOVE of the unit. Literals joined by `&` are one
+//   (up to TOKEN_TEXT_LIMIT bytes). Other statements (SET,
 //   INITIALIZE, READ INTO...) give no literals and change no constant.
 //   A qualified or subscripted name counts as its data name. Data
 //   entries are read outside the PROCEDURE DIVISION; the receivers of a

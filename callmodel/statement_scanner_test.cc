@@ -171,8 +171,9 @@ void expect_units(const UnitCase& c, const TokenFiles& files = {}) {
 
 TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
   const UnitCase cases[] = {
-      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. MAIN.\nCALL 'X'.", "MAIN@2",
-       "MAIN>X call @3:1", ""},
+      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. MAIN.\nPROCEDURE DIVISION.\n"
+       "CALL 'X'.",
+       "MAIN@2", "MAIN>X call @4:1", ""},
       {"PROGRAM-ID MAIN.", "MAIN@1", "", ""},
       {"program-id. 'Main-1'.", "Main-1@1", "", ""},
       {"PROGRAM-ID. \"MAIN  \".", "MAIN@1", "", ""},
@@ -184,6 +185,75 @@ TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
       {"PROGRAM-ID.\n    MAIN.", "MAIN@1", "", ""},
       {"PROGRAM-ID. .\nCALL 'X'.", "T@1", "T>X call @2:1",
        "T.cbl:1: PROGRAM-ID without a name"},
+      // A header or keyword after PROGRAM-ID is no name.
+      {"PROGRAM-ID.\nPROCEDURE DIVISION.\nCALL 'X'.", "T@1", "T>X call @3:1",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nENVIRONMENT DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nDATA DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nIDENTIFICATION DIVISION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID. WORKING-STORAGE SECTION.", "T@1", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nCALL 'X'.", "T@1", "T>X call @2:1",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      {"PROGRAM-ID.\nPROGRAM-ID. B.", "B@2", "",
+       "T.cbl:1: PROGRAM-ID without a name"},
+      // A literal names a program whatever it holds.
+      {"PROGRAM-ID. 'DATA'.", "DATA@1", "", ""},
+  };
+  for (const UnitCase& c : cases) expect_units(c);
+}
+
+TEST(ProgramUnits, NamesCutByTheReaderAreWarned) {
+  struct CutCase {
+    std::string_view text;
+    std::size_t cut;  // the token the reader cut
+    std::string_view warnings;
+  };
+  const std::string cut = "T.cbl:1: name longer than 4096 bytes, cut";
+  const CutCase cases[] = {
+      {"CALL 'AB'.", 1, cut},
+      {"CALL STATIC 'AB'.", 2, cut},
+      {"CALL WS-NAME.", 1, cut},
+      {"PROGRAM-ID. AB.", 2, cut},
+      {"PROGRAM-ID. 'AB'.", 2, cut},
+      {"EXEC CICS LINK PROGRAM('AB') END-EXEC.", 5, cut},
+      {"EXEC CICS XCTL PROGRAM(WS-NAME) END-EXEC.", 5, cut},
+      // Text that names no program.
+      {"DISPLAY 'AB'.", 1, ""},
+      {"CALL 'A' USING 'AB'.", 3, ""},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Token> tokens = tokens_of(c.text);
+    ASSERT_LT(c.cut, tokens.size());
+    tokens[c.cut].cut = true;
+    EXPECT_EQ(c.warnings, warnings_text(scan_tokens(tokens)));
+  }
+}
+
+TEST(ProgramUnits, CallsCountOnlyInTheProcedureDivision) {
+  const UnitCase cases[] = {
+      {"IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\nREMARKS. CALL 'A'.\n"
+       "ENVIRONMENT DIVISION.\nCALL 'B'.\nDATA DIVISION.\nCALL 'C'.\n"
+       "EXEC CICS LINK PROGRAM('D') END-EXEC.\n"
+       "PROCEDURE DIVISION.\nCALL 'E'.\n"
+       "EXEC CICS XCTL PROGRAM('F') END-EXEC.",
+       "P@2", "P>E call @10:1; P>F xctl @11:1", ""},
+      {"ID DIVISION.\nPROGRAM-ID. P.\nCALL 'A'.", "P@2", "", ""},
+      // Text with no division header, like a fragment, is procedure code.
+      {"CALL 'A'.", "T@1", "T>A call @1:1", ""},
+      {"PROGRAM-ID. P.\nCALL 'A'.", "P@1", "P>A call @2:1", ""},
+      // After a nested unit's END PROGRAM its parent's procedure goes on.
+      {"PROGRAM-ID. A.\nPROCEDURE DIVISION.\nPROGRAM-ID. B.\n"
+       "DATA DIVISION.\nCALL 'X'.\nEND PROGRAM B.\nCALL 'Y'.\n"
+       "END PROGRAM A.",
+       "A@1; B@3 in A", "A>Y call @7:1", ""},
+      // ID names a data item as well.
+      {"PROCEDURE DIVISION.\nCALL ID.", "T@1", "T>ID unresolved ID<none @2:1",
+       ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
 }
@@ -275,6 +345,14 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>Sub1 dynamic P<value T.cbl:1 @2:21"},
       {"01 F PIC X.\n  88 P VALUE 'NOTME'.\nPROCEDURE DIVISION. CALL P.",
        "T>P unresolved P<none @3:21"},
+      // `&` joins literals into one.
+      {"01 P PIC X(8) VALUE 'AB  ' & 'CD' & 'E'.\nPROCEDURE DIVISION. "
+       "CALL P.",
+       "T>AB  CDE dynamic P<value T.cbl:1 @2:21"},
+      {"01 P VALUE 'AB' & 'CD'\nPROCEDURE DIVISION.\nCALL P.",
+       "T>ABCD dynamic P<value T.cbl:1 @3:1"},
+      {"PROCEDURE DIVISION.\nMOVE 'AB' & 'CD' TO WS-P.\nCALL WS-P.",
+       "T>ABCD dynamic WS-P<move T.cbl:2 @3:1"},
       {"PROCEDURE DIVISION.\nCALL WS-P.\nMOVE 'LATE' TO WS-P.",
        "T>LATE dynamic WS-P<move T.cbl:3 @2:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A WS-P, WS-B.\nCALL WS-P.",

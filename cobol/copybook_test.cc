@@ -165,6 +165,23 @@ TEST(CopyNesting, ChainIdsOfTheTokens) {
   EXPECT_EQ("B2 .2 A1 .1 P0 .0 ", chains);
 }
 
+TEST(CopyNesting, ByteOrderMarkOfACopybookIsNotText) {
+  ScratchDirectory scratch;
+  const std::string mark = "\xEF\xBB\xBF";
+  write_file(
+      scratch / "X.cpy",
+      mark + fixed(" CALL 'OLDPGM' WAS REMOVED", '*') + fixed("CALL 'A'."));
+  // Over the size up to which a copybook's tokens are kept: lexed at use.
+  std::string big = mark + fixed(" it's", '*');
+  while (big.size() <= 1024 * 1024) big += fixed("comment", '*');
+  write_file(scratch / "BIG.cpy", big + fixed("CALL 'B'."));
+  write_file(scratch / "P.cbl", fixed("COPY X.") + fixed("COPY BIG."));
+  Read read;
+  read_in(read, scratch, "P.cbl");
+  EXPECT_EQ("CALL 'A' . CALL 'B' .", read.tokens);
+  EXPECT_EQ(std::vector<std::string>{}, read.warnings);
+}
+
 TEST(CopyNesting, CycleIsSkippedWithAWarning) {
   ScratchDirectory scratch;
   write_file(scratch / "A.cpy", fixed("A1.") + fixed("COPY B."));
@@ -176,7 +193,8 @@ TEST(CopyNesting, CycleIsSkippedWithAWarning) {
   read_in(read, scratch, "P.cbl");
   EXPECT_EQ("A1 . B1 . B3 . S2 . END .", read.tokens);
   const std::vector<std::string> expected = {
-      "B.cpy:2: copybook A copies itself (a COPY cycle), not read",
+      "B.cpy:2: copybook A is in a COPY cycle (A.cpy -> B.cpy -> A.cpy), "
+      "not read",
       "S.cpy:1: copybook S copies itself (a COPY cycle), not read",
       "P.cbl:3: copybook P.cbl copies itself (a COPY cycle), not read"};
   EXPECT_EQ(expected, read.warnings);
@@ -596,8 +614,11 @@ TEST(BadInput, IncompleteReplacing) {
   const Case cases[] = {
       {"A C.", "A B . END .", pair},
       {"A BY .", "A B . END .", pair},
-      {"==A== ==B==.", "A B . == B == . END .", pair},  // kept as text
-      {"==A== TO B.", "A B . TO B . END .", pair},
+      // The rest of the statement is dropped up to its period.
+      {"==A== ==B==.", "A B . END .", pair},
+      {"==A== TO B.", "A B . END .", pair},
+      {"==A BY ==CALL 'B'==.", "A B . END .", pair},
+      {"A BY B ==A== CALL 'B'.", "B B . END .", pair},
       {"LEADING ==A B== BY ==C==.", "A B . END .",
        "P.cbl:1: LEADING or TRAILING needs a single word to replace"},
       // Without its period the COPY takes the next sentence for a pair.
@@ -633,9 +654,15 @@ TEST(BadInput, ReplacingOperandsAreBounded) {
       // The file ends inside the pseudo-text.
       {fixed("COPY X REPLACING ==A") + fixed("B"), ""},
       // Pseudo-text that never closes ends after 1000 tokens; the rest
-      // is read as text.
+      // of the statement is dropped up to its period.
       {fixed("COPY X REPLACING ==") + many, "X-TEXT"},
       {fixed("COPY X REPLACING A BY B(") + many, "X-TEXT"},
+      {fixed("COPY X REPLACING ==") + many + fixed("== BY ==CALL 'X'==.") +
+           fixed("END."),
+       "X-TEXT END ."},
+      {fixed("COPY X REPLACING A BY B(") + many + fixed(") CALL 'X'.") +
+           fixed("END."),
+       "X-TEXT END ."},
   };
   for (const Case& c : cases) {
     ScratchDirectory scratch;
@@ -643,7 +670,7 @@ TEST(BadInput, ReplacingOperandsAreBounded) {
     write_file(scratch / "P.cbl", c.text);
     Read read;
     read_in(read, scratch, "P.cbl");
-    EXPECT_EQ(c.tokens, read.tokens.substr(0, c.tokens.size()));
+    EXPECT_EQ(c.tokens, read.tokens);
     ASSERT_EQ(1u, read.warnings.size());
     EXPECT_EQ(
         "P.cbl:1: REPLACING operand unterminated or longer than 1000 tokens",

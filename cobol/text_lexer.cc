@@ -318,9 +318,11 @@ LineKind classify_free_line(Lexer& lexer, const char* e) {
 }
 
 // A comment-entry goes on until a line that shows the next paragraph or
-// division: in fixed format any text in area A; in both formats a line
-// that starts with an IDENTIFICATION DIVISION paragraph name, PROGRAM-ID,
-// END (of END PROGRAM), COPY, or a division or section header.
+// division: in fixed format any text in area A, and nothing else, since
+// an entry's own text in area B may start with any word (END OF DAY); in
+// free format, which has no areas, a line that starts with an
+// IDENTIFICATION DIVISION paragraph name, PROGRAM-ID, END (of END
+// PROGRAM), COPY, or a division or section header.
 bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
   if (lexer.format == SourceFormat::fixed) {
     const char* area_a = line_start + 7;
@@ -329,6 +331,7 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
     for (const char* q = area_a; q < area_b; ++q) {
       if (!is_blank(*q)) return true;
     }
+    return false;
   }
   const char* s = skip_spaces(lexer.p, lexer.end);
   const std::string_view word = name_at(s, lexer.end);
@@ -567,6 +570,18 @@ LineInput::~LineInput() {
   }
 }
 
+namespace {
+
+// A UTF-8 byte order mark, which some editors write at the start of a
+// file and then never show: it is not text, and columns count after it.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::size_t byte_order_mark_size(std::string_view text) {
+  return text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+}
+
+}  // namespace
+
 void bind_file_input(LineInput& input, int fd) {
   input.fd = fd;
   // Not value-initialised: only bytes that a read filled are ever looked
@@ -586,7 +601,7 @@ void bind_memory_input(LineInput& input, std::string_view text) {
   input.fd = -1;
   input.storage.reset();
   input.data = text.data();
-  input.begin = 0;
+  input.begin = byte_order_mark_size(text);
   input.end = text.size();
   input.at_eof = true;
   input.in_line = false;
@@ -623,7 +638,8 @@ std::string_view fill_first_block(LineInput& input) {
   const std::size_t size = input.fd >= 0 || input.end < SOURCE_BUFFER_SIZE
                                ? input.end
                                : SOURCE_BUFFER_SIZE;
-  return {input.data, size};
+  if (input.begin == 0) input.begin = byte_order_mark_size({input.data, size});
+  return {input.data + input.begin, size - input.begin};
 }
 
 bool next_line_piece(LineInput& input, LinePiece& piece) {
@@ -664,7 +680,7 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
 
 SourceFormat detect_source_format(std::string_view block) {
   int seen = 0;
-  std::size_t at = 0;
+  std::size_t at = byte_order_mark_size(block);
   while (at < block.size() && seen < FORMAT_SAMPLE_LINES) {
     std::size_t stop = block.find('\n', at);
     if (stop == std::string_view::npos) stop = block.size();

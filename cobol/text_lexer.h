@@ -63,11 +63,13 @@ struct LinePiece {
 
 // Makes `input` read from `fd`, which it then owns and closes.
 void bind_file_input(LineInput& input, int fd);
-// Makes `input` read `text`, which must outlive it.
+// Makes `input` read `text`, which must outlive it, after a UTF-8 byte
+// order mark at its start.
 void bind_memory_input(LineInput& input, std::string_view text);
 // Fills the buffer from the start of the file (once, before any piece is
-// taken) and returns what it holds: the first block of the file, by which
-// a binary file and the format are known.
+// taken) and returns what it holds after a UTF-8 byte order mark at its
+// start, which no piece delivers: the first block of the file, by which a
+// binary file and the format are known.
 std::string_view fill_first_block(LineInput& input);
 // The next piece; false when nothing is left. The first piece of a line
 // holds min(line length, SOURCE_BUFFER_SIZE) bytes at least.

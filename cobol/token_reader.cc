@@ -270,12 +270,24 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
          "copybook " + name + " is a binary file, not read");
     return false;
   }
-  for (const std::unique_ptr<Level>& level : state.stack) {
-    if (level->device == text->device && level->inode == text->inode) {
+  for (std::size_t i = 0; i < state.stack.size(); ++i) {
+    const Level& open = *state.stack[i];
+    if (open.device != text->device || open.inode != text->inode) continue;
+    if (i + 1 == state.stack.size()) {
       warn(reader, holder, line,
            "copybook " + name + " copies itself (a COPY cycle), not read");
       return false;
     }
+    // Names the files of the cycle, from the open copy of this one to the
+    // file that copies it again; the stack is bounded, and so is this.
+    std::string cycle;
+    for (std::size_t j = i; j < state.stack.size(); ++j) {
+      cycle += reader.files[state.stack[j]->lexer.file] + " -> ";
+    }
+    cycle += reader.files[open.lexer.file];
+    warn(reader, holder, line,
+         "copybook " + name + " is in a COPY cycle (" + cycle + "), not read");
+    return false;
   }
   if (state.stack.size() > COPY_DEPTH_LIMIT) {
     warn(reader, holder, line,
@@ -375,8 +387,17 @@ const std::string UNCLOSED_OPERAND =
     "REPLACING operand unterminated or longer than " +
     std::to_string(OPERAND_TOKEN_LIMIT) + " tokens";
 
+// Drops the rest of a COPY statement whose REPLACING cannot be read, up
+// to and with its period, so that none of it passes for code.
+void skip_rest_of_copy(Level& level) {
+  Token token;
+  while (raw_token(level, token) && token.kind != TokenKind::period) {
+  }
+}
+
 // REPLACING's operand pairs, up to the period that ends the COPY
-// statement (taken) or a token that cannot go on (left in the stream).
+// statement (taken). After a pair that cannot be read, the pairs before
+// it count and the rest of the statement is dropped.
 void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
                     std::vector<Replacement>& replacements) {
   Token token;
@@ -390,6 +411,7 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
     }
     if (!read_operand(level, token, replacement.pattern, true)) {
       warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
+      skip_rest_of_copy(level);
       return;
     }
     if (!raw_token(level, token)) {
@@ -399,14 +421,12 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
     const bool by = is_word(token, "BY");
     if (!by || !raw_token(level, token) || token.kind == TokenKind::period) {
       warn(reader, level.lexer.file, line, INCOMPLETE_PAIR);
-      // The period still ends the COPY statement; anything else is text.
-      if (!by && token.kind != TokenKind::period) {
-        level.lookahead.push_front(token);
-      }
+      if (token.kind != TokenKind::period) skip_rest_of_copy(level);
       return;
     }
     if (!read_operand(level, token, replacement.by, false)) {
       warn(reader, level.lexer.file, line, UNCLOSED_OPERAND);
+      skip_rest_of_copy(level);
       return;
     }
     for (const Token& word : replacement.by) replacement.by_text += word.text;

@@ -57,11 +57,15 @@
 //   AUTHOR, INSTALLATION, DATE-WRITTEN, DATE-COMPILED, SECURITY or
 //   REMARKS and its period, the rest of the line is skipped, and so is
 //   every following line until one that shows the next paragraph: in
-//   fixed format one with text in area A (columns 8-11); in both formats
-//   one that starts with one of those paragraph names, PROGRAM-ID, END,
-//   COPY, or a word followed by DIVISION or SECTION.
+//   fixed format only one with text in area A (columns 8-11), so a line
+//   of the entry in area B may start with any word; in free format one
+//   that starts with one of those paragraph names, PROGRAM-ID, END, COPY,
+//   or a word followed by DIVISION or SECTION.
 // - Positions: the line and byte column of a token's first byte (its
 //   opening quote; the first of a continued token) in its physical line.
+//   A UTF-8 byte order mark at the start of a file (source or copybook)
+//   is not text: editors do not show it, so line 1 counts its columns
+//   from the byte after it, and the format's areas stand there too.
 // - COPY name [OF|IN library] [SUPPRESS] [REPLACING ...] with its period,
 //   and EXEC SQL INCLUDE name [END-EXEC], are replaced by the copybook's
 //   tokens wherever they stand. The library is not used for the search.
@@ -81,7 +85,9 @@
 //   start or end of words. A pseudo-text of one word between colons
 //   (==:TAG:==) is replaced inside every word that holds it (:TAG:-REC).
 //   A copybook's REPLACING applies to its own text, not to copybooks it
-//   copies in turn; words inside literals are never replaced.
+//   copies in turn; words inside literals are never replaced. After a
+//   pair that cannot be read (a warning), the pairs before it apply and
+//   the rest of the COPY statement, up to its period, is dropped.
 // - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
 //   REPLACING operand ends after 1000 tokens; one source expands at most
 //   64 MiB of copybook text, each expansion counting 4 KiB more.
@@ -94,6 +100,8 @@
 //   FILE:LINE: copybook NAME cannot be read: REASON
 //   FILE:LINE: copybook NAME is a binary file, not read
 //   FILE:LINE: copybook NAME copies itself (a COPY cycle), not read
+//   FILE:LINE: copybook NAME is in a COPY cycle (FILE -> ... -> FILE),
+//              not read           (the files from NAME's open copy on)
 //   FILE:LINE: copybook NAME nested more than 50 deep, not read
 //   FILE:LINE: copybook NAME not read: the copybooks of this source pass
 //              64 MiB                                (once per source)

@@ -258,14 +258,22 @@ TEST(CommentEntries, AreSkipped) {
            fixed("DATE-WRITTEN. 'today") + fixed("ENVIRONMENT DIVISION."),
        "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATE-WRITTEN . "
        "ENVIRONMENT DIVISION ."},
-      // Paragraphs indented into area B end the entry by their names.
-      {head + fixed("    AUTHOR. O'Hara.") + fixed("    SECURITY. none.") +
-           fixed("    DATA DIVISION."),
-       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR . SECURITY . DATA "
+      // In fixed format only area A ends it: an entry's lines in area B
+      // may start with any word.
+      {head + fixed("REMARKS. RUNS AT") +
+           fixed("    END OF DAY; CALL 'OLDPGM' WAS REMOVED.") +
+           fixed("    PROGRAM-ID AND COPY X ARE NAMED.") +
+           fixed("    DATA DIVISION IS NEXT.") + fixed("    AUTHOR. O'Hara.") +
+           fixed("DATA DIVISION."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . REMARKS . DATA "
        "DIVISION ."},
-      // A COPY or a section header ends it in any column.
-      {head + fixed("    AUTHOR. O'Hara.") + fixed("    COPY ENVDIV."),
-       "IDENTIFICATION DIVISION . PROGRAM-ID . P . AUTHOR ."},
+      {head + fixed("SECURITY. none.") + fixed("    COPY ENVDIV.") +
+           fixed("PROGRAM-ID. Q."),
+       "IDENTIFICATION DIVISION . PROGRAM-ID . P . SECURITY . PROGRAM-ID . "
+       "Q ."},
+      // In free format a COPY or a section header ends it in any column.
+      {">>SOURCE FREE\nPROGRAM-ID. P.\nAUTHOR. O'Hara.\n  COPY ENVDIV.\n",
+       "PROGRAM-ID . P . AUTHOR ."},
       {">>SOURCE FREE\nPROGRAM-ID. P.\nAUTHOR. O'Hara.\n"
        "WORKING-STORAGE SECTION.\n",
        "PROGRAM-ID . P . AUTHOR . WORKING-STORAGE SECTION ."},
@@ -305,6 +313,38 @@ namespace tabulon {
 namespace {
 
 using namespace testing;
+
+TEST(Positions, ByteOrderMarkIsNotText) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+    std::string positions;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      // Column 7 after the mark is the indicator, as an editor shows it.
+      {mark + fixed(" CALL 'OLDPGM' WAS REMOVED", '*') + fixed("CALL 'A'."),
+       "CALL 'A' .", "0:2:8 0:2:13 0:2:16"},
+      // An apostrophe in the sequence area opens no literal.
+      {mark + "00010'* it's\n" + fixed("CALL 'A'."), "CALL 'A' .",
+       "0:2:8 0:2:13 0:2:16"},
+      {mark + "       CALL 'A'.\n", "CALL 'A' .", "0:1:8 0:1:13 0:1:16"},
+      // The format is known from the text after the mark.
+      {mark + "*> free\nCALL 'A'.\n", "CALL 'A' .", "0:2:1 0:2:6 0:2:9"},
+      {mark + "PROGRAM-ID. A.\n", "PROGRAM-ID . A .",
+       "0:1:1 0:1:11 0:1:13 0:1:14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_all(read, scratch / "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    EXPECT_EQ(c.positions, read.positions);
+    EXPECT_EQ(std::vector<std::string>{}, read.warnings);
+  }
+}
 
 TEST(FixedFormat, LineLongerThanTheBufferKeepsOnlyItsText) {
   // The rest of a fixed-format line is never read, however long it is.
