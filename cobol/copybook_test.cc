@@ -651,8 +651,9 @@ TEST(BadInput, ReplacingOperandsAreBounded) {
     return words;
   }();
   const Case cases[] = {
-      // The file ends inside the pseudo-text.
-      {fixed("COPY X REPLACING ==A") + fixed("B"), ""},
+      // The file ends inside the pseudo-text: the copybook is still
+      // copied, as after any REPLACING that cannot be read.
+      {fixed("COPY X REPLACING ==A") + fixed("B"), "X-TEXT"},
       // Pseudo-text that never closes ends after 1000 tokens; the rest
       // of the statement is dropped up to its period.
       {fixed("COPY X REPLACING ==") + many, "X-TEXT"},
