@@ -3,21 +3,14 @@
 // file size limit, an unprivileged user, a terminal on stderr, thread
 // counts. Each run has default signal dispositions, as from a shell, and
 // is bounded in time.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +27,10 @@ using testing::ScratchDirectory;
 using testing::without_time;
 using testing::write_file;
 
-enum class Stdout : std::uint8_t { pipe, closed, broken_pipe };
+using testing::ChildOutput;
 
 struct BinaryOptions {
-  Stdout out = Stdout::pipe;
+  ChildOutput out = ChildOutput::captured;
   bool err_on_terminal = false;  // stderr on a pseudo-terminal
   long file_size_limit = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
   bool unprivileged = false;     // run as the unprivileged test user
@@ -48,137 +41,29 @@ struct BinaryOptions {
   int timeout_seconds = 60;
 };
 
-struct BinaryRun {
-  int status = -1;  // the exit status; 128 + N for a death by signal N
-  std::string out;
-  std::string err;
-  bool timed_out = false;
-};
-
-int open_terminal(std::string& slave_name) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    return -1;
-  }
-  slave_name = ::ptsname(master);
-  return master;
-}
+using BinaryRun = testing::ProcessRun;
 
 BinaryRun run_binary(const std::string& directory,
                      const std::vector<std::string>& arguments,
                      const BinaryOptions& options = {}) {
-  BinaryRun result;
-  uid_t user = static_cast<uid_t>(-1);
-  gid_t group = static_cast<gid_t>(-1);
-  if (options.unprivileged && !testing::unprivileged_user(user, group)) {
+  testing::ProcessOptions process;
+  process.output = options.out;
+  process.err_on_terminal = options.err_on_terminal;
+  process.file_size_limit = options.file_size_limit;
+  if (options.file_size_limit > 0) process.ignored_signals.push_back(SIGXFSZ);
+  if (options.sigpipe_ignored) process.ignored_signals.push_back(SIGPIPE);
+  if (options.unprivileged &&
+      !testing::unprivileged_user(process.user, process.group)) {
     ADD_FAILURE() << "no unprivileged user";
-    return result;
+    return {};
   }
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
-  }
-  std::string terminal_name;
-  if (options.err_on_terminal) {
-    ::close(err_pipe[0]);
-    ::close(err_pipe[1]);
-    err_pipe[0] = open_terminal(terminal_name);
-    err_pipe[1] = -1;
-    if (err_pipe[0] < 0) {
-      result.status = -2;  // the caller skips: no terminal to run on
-      return result;
-    }
-  }
-  if (options.out == Stdout::broken_pipe) {
-    ::close(out_pipe[0]);
-    out_pipe[0] = -1;
-  }
+  process.timeout_seconds = options.timeout_seconds;
   std::vector<std::string> argv_text{TABULON_GRAPH_BINARY};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   if (options.through_shell) {
     argv_text = {"/bin/sh", "-c", arguments.at(0), "sh", TABULON_GRAPH_BINARY};
   }
-  std::vector<char*> argv;
-  for (std::string& argument : argv_text) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-      ::signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (options.sigpipe_ignored) ::signal(SIGPIPE, SIG_IGN);
-    if (options.out == Stdout::closed) {
-      ::close(STDOUT_FILENO);
-    } else {
-      ::dup2(out_pipe[1], STDOUT_FILENO);
-    }
-    if (options.err_on_terminal) {
-      ::setsid();
-      const int slave = ::open(terminal_name.c_str(), O_RDWR);
-      if (slave < 0) ::_exit(119);
-      ::dup2(slave, STDERR_FILENO);
-    } else {
-      ::dup2(err_pipe[1], STDERR_FILENO);
-    }
-    if (::chdir(directory.c_str()) != 0) ::_exit(120);
-    if (options.file_size_limit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                         static_cast<rlim_t>(options.file_size_limit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.unprivileged && (::setgroups(0, nullptr) != 0 ||
-                                 ::setgid(group) != 0 || ::setuid(user) != 0)) {
-      ::_exit(121);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::seconds(options.timeout_seconds);
-  std::vector<pollfd> open_ends;
-  if (out_pipe[0] >= 0) open_ends.push_back({out_pipe[0], POLLIN, 0});
-  open_ends.push_back({err_pipe[0], POLLIN, 0});
-  char buffer[65536];
-  while (!open_ends.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) {
-      result.timed_out = true;
-      ::kill(child, SIGKILL);
-      break;
-    }
-    const int ready =
-        ::poll(open_ends.data(), open_ends.size(), static_cast<int>(left));
-    if (ready <= 0) continue;
-    for (std::size_t i = 0; i < open_ends.size(); ++i) {
-      if (open_ends[i].revents == 0) continue;
-      const ssize_t got = ::read(open_ends[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {  // a terminal says EIO once its last writer is gone
-        open_ends.erase(open_ends.begin() + static_cast<long>(i));
-        break;
-      }
-      (open_ends[i].fd == out_pipe[0] ? result.out : result.err)
-          .append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  if (out_pipe[0] >= 0) ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return testing::run_process(directory, argv_text, process);
 }
 
 std::vector<std::string> sorted_entries(const std::string& directory) {
@@ -247,7 +132,7 @@ TEST_F(GraphBinary, ExitStatusOfEachKindOfRun) {
 
 TEST_F(GraphBinary, ClosedOrBrokenStandardOutput) {
   struct Case {
-    Stdout out;
+    ChildOutput out;
     bool sigpipe_ignored;
     int status;
     std::string err;
@@ -255,10 +140,10 @@ TEST_F(GraphBinary, ClosedOrBrokenStandardOutput) {
   // A reader gone away ends the run as it ends any filter, by SIGPIPE and
   // silently; unless SIGPIPE came ignored, which asks for the message.
   const Case cases[] = {
-      {Stdout::closed, false, 1,
+      {ChildOutput::closed, false, 1,
        "tabulon-graph: write error: Bad file descriptor\n"},
-      {Stdout::broken_pipe, false, 128 + SIGPIPE, ""},
-      {Stdout::broken_pipe, true, 1,
+      {ChildOutput::reader_gone, false, 128 + SIGPIPE, ""},
+      {ChildOutput::reader_gone, true, 1,
        "tabulon-graph: write error: Broken pipe\n"},
   };
   for (const Case& c : cases) {

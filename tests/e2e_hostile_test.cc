@@ -71,7 +71,7 @@ std::vector<std::string> sorted_entries(const std::string& directory) {
 
 // Options for a run that needs the permission checks of an ordinary user;
 // false when the machine cannot give them.
-bool unprivileged_options(ToolOptions& options) {
+bool unprivileged_options(ProcessOptions& options) {
   if (::geteuid() != 0) return true;  // already checked like anyone
   return unprivileged_user(options.user, options.group);
 }
@@ -108,7 +108,7 @@ TEST(HostileSource, FiftyMegabyteLineWithoutLineEnd) {
   for (std::size_t i = 0; i < RECORDS; ++i) bytes += record;
   write_file(scratch / "LINE.CBL", bytes);
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 120;
   const ToolResult result =
       run_tool(scratch.path(), {"LINE.CBL", "/T"}, options);
@@ -148,7 +148,7 @@ TEST(HostileSource, ControlBytesAtTheEdges) {
     SCOPED_TRACE(std::string(c.what));
     ScratchDirectory scratch;
     write_file(scratch / "Z.CBL", c.bytes);
-    ToolOptions options;
+    ProcessOptions options;
     options.timeout_seconds = 20;
     const ToolResult result =
         run_tool(scratch.path(), {"Z.CBL", "/T"}, options);
@@ -175,7 +175,7 @@ TEST(HostileSource, BinaryFileMatchingThePattern) {
   write_file(scratch / "AA.CBL",
              crlf_lines({PROCEDURE_HEADER, call_line("AASUB")}));
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 30;
   const ToolResult result =
       run_tool(scratch.path(), {"AA*.CBL", "/T"}, options);
@@ -256,7 +256,7 @@ TEST(HostileTree, OnlyRegularFilesAreOpened) {
     GTEST_SKIP() << "cannot bind a UNIX socket here";
   }
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 20;
   const ToolResult result = run_tool(scratch.path(), {"R*.CBL"}, options);
   ::close(sock);
@@ -349,7 +349,7 @@ TEST(HostileTree, DirectoryAndOutputFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what));
     ScratchDirectory scratch;
-    ToolOptions options;
+    ProcessOptions options;
     options.timeout_seconds = 20;
     if (c.unprivileged && !unprivileged_options(options)) {
       skipped += " [" + std::string(c.what) + "]";
@@ -401,7 +401,7 @@ TEST(HostileFault, NameTableOverflow) {
   const std::vector<std::string> order = search_order(scratch.path(), "F*.CBL");
   ASSERT_EQ(3u, order.size());
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 60;
   const ToolResult result = run_tool(scratch.path(), {"F*.CBL"}, options);
   ASSERT_FALSE(result.timed_out);
@@ -456,7 +456,7 @@ TEST(HostileSource, HundredThousandLinesAndMore) {
   }
   write_file(scratch / "LONG.CBL", bytes);
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 120;
   const ToolResult result =
       run_tool(scratch.path(), {"LONG.CBL", "/T"}, options);
@@ -492,7 +492,7 @@ TEST(HostileSource, TenFilesOfTwentyMegabytes) {
                    body + call_line("LAST" + digit));
   }
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 120;
   const ToolResult result =
       run_tool(scratch.path(), {"BIG*.CBL", "/T"}, options);

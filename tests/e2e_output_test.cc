@@ -64,18 +64,18 @@ TEST(OutputFault, FileSizeLimitInAPlainShell) {
 TEST(OutputFault, ConsoleClosedOrItsReaderGone) {
   struct Case {
     std::string_view what;
-    ToolOutput output;
+    ChildOutput output;
   };
   const Case cases[] = {
-      {"standard output closed", ToolOutput::closed},
-      {"the reader gone before the start", ToolOutput::reader_gone},
+      {"standard output closed", ChildOutput::closed},
+      {"the reader gone before the start", ChildOutput::reader_gone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what));
     ScratchDirectory scratch;
     write_file(scratch / "AA.CBL",
                crlf_lines({PROCEDURE_HEADER, call_line("SUB")}));
-    ToolOptions options;
+    ProcessOptions options;
     options.output = c.output;
     options.timeout_seconds = 20;
     const ToolResult result = run_tool(scratch.path(), {"AA.CBL"}, options);
@@ -157,7 +157,7 @@ TEST(OutputReplaced, LinkNamedLikeTheXrfFile) {
 // written in place is left exactly as it was, although the limit would
 // cut anything written into it.
 TEST(OutputReplaced, ReadOnlyDirectoryKeepsTheOldFile) {
-  ToolOptions options;
+  ProcessOptions options;
   if (::geteuid() == 0 && !unprivileged_user(options.user, options.group)) {
     GTEST_SKIP() << "root without a user \"nobody\" to run as";
   }

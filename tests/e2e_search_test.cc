@@ -194,13 +194,13 @@ TEST(SearchRun, TwelveFilesGiveTheFirstTenInDirectoryOrder) {
 
 // Runs as a user that a mode 000 file refuses, with a timeout short
 // enough that a search restarted after each failure shows as a hang.
-bool drop_privileges(ToolOptions& options) {
+bool drop_privileges(ProcessOptions& options) {
   options.timeout_seconds = 20;
   return unprivileged_user(options.user, options.group);
 }
 
 TEST(SearchRun, UnopenableFileIsReportedAndTheLoopGoesOn) {
-  ToolOptions options;
+  ProcessOptions options;
   if (!drop_privileges(options)) {
     GTEST_SKIP() << "needs root and a user \"nobody\" to run the tool as a "
                     "user that a mode 000 file refuses";
@@ -239,7 +239,7 @@ TEST(SearchRun, UnopenableFileIsReportedAndTheLoopGoesOn) {
 }
 
 TEST(SearchRun, EveryFileFailingStillWritesTheXrfFile) {
-  ToolOptions options;
+  ProcessOptions options;
   if (!drop_privileges(options)) {
     GTEST_SKIP() << "needs root and a user \"nobody\" to run the tool as a "
                     "user that a mode 000 file refuses";
@@ -284,7 +284,7 @@ TEST(SearchRun, OnlyRegularFilesWithWholeNamesAreDelivered) {
         return name == "REAL.CBL" || name == longest + ".CBL";
       });
 
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = 20;
   const ToolResult result = run_tool(scratch.path(), {"*.CBL"}, options);
   ASSERT_FALSE(result.timed_out);
@@ -322,7 +322,7 @@ TEST(SearchRun, GroupWithoutFilesStopsWithTirgetMessage) {
     const std::vector<std::string> before =
         testing::directory_entries(scratch.path());
 
-    ToolOptions options;
+    ProcessOptions options;
     options.timeout_seconds = 20;
     const ToolResult result = run_tool(scratch.path(), {c.group}, options);
     ASSERT_FALSE(result.timed_out);

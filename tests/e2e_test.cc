@@ -157,7 +157,7 @@ TEST_P(EndToEnd, ConsoleExitStatusAndXrfFile) {
   std::vector<std::string> before = directory_entries(scratch.path());
   std::sort(before.begin(), before.end());
 
-  ToolOptions options;
+  ProcessOptions options;
   options.file_size_limit = scenario.file_size_limit;
   if (scenario.read_only) {
     if (::geteuid() == 0 && !unprivileged_user(options.user, options.group)) {

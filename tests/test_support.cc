@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "scan/call_scanner.h"
 
@@ -231,8 +232,9 @@ ToolResult run_in_process(const std::vector<std::string>& arguments,
 
 namespace {
 
-// What a child needs before exec to start as a shell starts a command.
-void reset_signals() {
+// What a child needs before exec to start as a shell starts a command,
+// then the ignored signals the test asks for.
+void reset_signals(const std::vector<int>& ignored) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   ::sigemptyset(&default_action.sa_mask);
@@ -242,28 +244,71 @@ void reset_signals() {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int signal_number : ignored) ::signal(signal_number, SIG_IGN);
 }
 
-// Runs argv in `directory`, with the options' limits, user and output,
-// and collects what it writes to its standard output.
-ToolResult run_child(const std::string& directory,
-                     std::vector<std::string> argv_text,
-                     const ToolOptions& options,
-                     const std::vector<std::string>& environment = {}) {
+// The master side of a new pseudo-terminal and the name of its slave; -1
+// when there is none to be had.
+int open_terminal(std::string& slave_name) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return -1;
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ::close(master);
+    return -1;
+  }
+  slave_name = ::ptsname(master);
+  return master;
+}
+
+int exit_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                : 128 + WTERMSIG(wait_status);
+}
+
+ToolResult as_tool_result(ProcessRun run) {
   ToolResult result;
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+  result.exit_status = run.status;
+  result.console = std::move(run.out);
+  result.timed_out = run.timed_out;
+  return result;
+}
+
+}  // namespace
+
+ProcessRun run_process(const std::string& directory,
+                       const std::vector<std::string>& arguments,
+                       const ProcessOptions& options) {
+  ProcessRun result;
+  int out_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return result;
   }
-  if (options.output == ToolOutput::reader_gone) {
-    ::close(pipe_ends[0]);
-    pipe_ends[0] = -1;
+  int err_pipe[2] = {-1, -1};
+  std::string terminal_name;
+  if (options.err_on_terminal) {
+    err_pipe[0] = open_terminal(terminal_name);
+    if (err_pipe[0] < 0) {
+      ::close(out_pipe[0]);
+      ::close(out_pipe[1]);
+      result.status = -2;
+      return result;
+    }
+  } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    return result;
   }
+  if (options.output == ChildOutput::reader_gone) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  std::vector<std::string> argv_text = arguments;
   std::vector<char*> argv;
   for (std::string& argument : argv_text) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment_text = environment;
+  std::vector<std::string> environment_text = options.environment;
   std::vector<char*> envp;
   for (std::string& variable : environment_text) {
     envp.push_back(variable.data());
@@ -275,16 +320,26 @@ ToolResult run_child(const std::string& directory,
 
   const pid_t child = ::fork();
   if (child == 0) {
-    reset_signals();
-    if (options.output == ToolOutput::closed) {
+    reset_signals(options.ignored_signals);
+    const int null_input = ::open("/dev/null", O_RDONLY);
+    if (null_input >= 0) ::dup2(null_input, STDIN_FILENO);
+    if (options.output == ChildOutput::closed) {
       ::close(STDOUT_FILENO);
     } else {
-      ::dup2(pipe_ends[1], STDOUT_FILENO);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+    }
+    if (options.err_on_terminal) {
+      ::setsid();
+      const int slave = ::open(terminal_name.c_str(), O_RDWR);
+      if (slave < 0) ::_exit(119);
+      ::dup2(slave, STDERR_FILENO);
+    } else {
+      ::dup2(err_pipe[1], STDERR_FILENO);
     }
     if (::chdir(directory.c_str()) != 0) ::_exit(120);
     if (options.file_size_limit > 0) {
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                   static_cast<rlim_t>(options.file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.group != static_cast<gid_t>(-1)) {
@@ -295,19 +350,24 @@ ToolResult run_child(const std::string& directory,
     if (options.user != static_cast<uid_t>(-1) && ::setuid(options.user) != 0) {
       ::_exit(122);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(pipe_ends[1]);
+  ::close(out_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
   if (child < 0) {
-    if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
     ADD_FAILURE() << "fork: " << std::strerror(errno);
+    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
     return result;
   }
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::seconds(options.timeout_seconds);
-  char buffer[4096];
-  for (;;) {
+  std::vector<pollfd> open_ends;
+  if (out_pipe[0] >= 0) open_ends.push_back({out_pipe[0], POLLIN, 0});
+  open_ends.push_back({err_pipe[0], POLLIN, 0});
+  char buffer[65536];
+  while (!open_ends.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -316,52 +376,73 @@ ToolResult run_child(const std::string& directory,
       ::kill(child, SIGKILL);
       break;
     }
-    if (pipe_ends[0] < 0) {
-      // Nothing to read: poll the child until it ends.
-      int status = 0;
-      const pid_t done = ::waitpid(child, &status, WNOHANG);
-      if (done == child) {
-        result.exit_status =
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
-      }
-      ::usleep(2000);
-      continue;
-    }
-    pollfd wait_for{pipe_ends[0], POLLIN, 0};
-    const int ready = ::poll(&wait_for, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready =
+        ::poll(open_ends.data(), open_ends.size(), static_cast<int>(left));
     if (ready <= 0) continue;
-    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    result.console.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t i = 0; i < open_ends.size(); ++i) {
+      if (open_ends[i].revents == 0) continue;
+      const ssize_t got = ::read(open_ends[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {  // a terminal says EIO once its last writer is gone
+        open_ends.erase(open_ends.begin() + static_cast<long>(i));
+        break;
+      }
+      (open_ends[i].fd == out_pipe[0] ? result.out : result.err)
+          .append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
+  if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  result.exit_status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = exit_status(status);
   return result;
 }
 
-}  // namespace
-
 ToolResult run_tool(const std::string& directory,
                     const std::vector<std::string>& arguments,
-                    const ToolOptions& options) {
+                    const ProcessOptions& options) {
   std::vector<std::string> argv_text{TABULON_BINARY};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  return run_child(directory, argv_text, options);
+  return as_tool_result(run_process(directory, argv_text, options));
 }
 
 ToolResult run_shell(const std::string& directory, const std::string& script,
                      int timeout_seconds) {
-  ToolOptions options;
+  ProcessOptions options;
   options.timeout_seconds = timeout_seconds;
-  return run_child(directory, {"/bin/bash", "-c", script}, options,
-                   {std::string("TABULON=") + TABULON_BINARY});
+  options.environment = {std::string("TABULON=") + TABULON_BINARY};
+  return as_tool_result(
+      run_process(directory, {"/bin/bash", "-c", script}, options));
+}
+
+bool command_exists(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path == nullptr ? "/usr/bin:/bin" : path;
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    const std::string candidate =
+        directories.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void copy_tree(const std::string& from, const std::string& to) {
+  for (const std::string& name : directory_entries(from)) {
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat((from + "/" + name).c_str(), &info)) << name;
+    if (S_ISDIR(info.st_mode)) {
+      ASSERT_EQ(0, ::mkdir((to + "/" + name).c_str(), 0755)) << name;
+      copy_tree(from + "/" + name, to + "/" + name);
+    } else {
+      write_file(to + "/" + name, read_file(from + "/" + name));
+    }
+  }
 }
 
 bool unprivileged_user(uid_t& user, gid_t& group) {

@@ -1,8 +1,9 @@
 // tests/test_support.h: what the tests of every component share.
 //
-// Scratch directories, whole files as strings, fixed-format source lines,
-// the tool run in-process with a console that the test reads, and the real
-// binary run in a directory of the test's choosing.
+// Scratch directories and fixture trees, whole files as strings,
+// fixed-format source lines, the tool run in-process with a console that
+// the test reads, and real processes (the built binaries, a shell, other
+// commands) run in a directory of the test's choosing.
 #pragma once
 
 #include <sys/types.h>
@@ -117,39 +118,72 @@ struct ToolResult {
 ToolResult run_in_process(const std::vector<std::string>& arguments,
                           const std::string& date = "");
 
-// Where the tool's standard output goes.
-enum class ToolOutput {
+// Where a child's standard output goes.
+enum class ChildOutput {
   captured,     // a pipe that the test reads to the end
   closed,       // descriptor 1 closed, as `>&-` leaves it
   reader_gone,  // a pipe whose reading end is closed before the start
 };
 
-struct ToolOptions {
+// How run_process starts its child; the defaults start it as a user's
+// shell starts a command.
+struct ProcessOptions {
+  ChildOutput output = ChildOutput::captured;
+  // Standard error on a fresh pseudo-terminal (the child's controlling
+  // terminal, in a session of its own) instead of a pipe; what it shows
+  // there is collected in `err` all the same.
+  bool err_on_terminal = false;
   // RLIMIT_FSIZE in bytes for the child, as `ulimit -f` sets it; 0: none.
   long file_size_limit = 0;
+  // Signals the child starts with ignored; every other one is at its
+  // default disposition and none is blocked.
+  std::vector<int> ignored_signals;
   // Run as this user and group (for tests that need the checks of an
   // unprivileged user); -1: unchanged.
   uid_t user = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
-  ToolOutput output = ToolOutput::captured;
+  // NAME=value entries put before this process's environment.
+  std::vector<std::string> environment;
   // The child is killed after this many seconds.
   int timeout_seconds = 60;
 };
 
-// Runs the built tabulon binary in `directory` with the arguments (passed
-// as they are: no shell, so wildcards reach the tool). The child starts as
-// a user's shell starts a command: every signal at its default disposition
-// and none blocked. exit_status is 128 plus the signal's number for a child
-// that a signal ended.
+// What a child did.
+struct ProcessRun {
+  // The exit status; 128 + N for a death by signal N; -2 when no
+  // pseudo-terminal could be had for err_on_terminal (the caller skips).
+  int status = -1;
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+// Runs `arguments[0]` (a path, or a name looked up in PATH) with the rest
+// as its arguments (no shell, so wildcards reach it) in `directory`, stdin
+// from /dev/null, and collects its standard output and standard error
+// apart until both are closed or the timeout kills it.
+ProcessRun run_process(const std::string& directory,
+                       const std::vector<std::string>& arguments,
+                       const ProcessOptions& options = {});
+
+// Runs the built tabulon binary in `directory` with the arguments, as
+// run_process runs it; the console is its standard output.
 ToolResult run_tool(const std::string& directory,
                     const std::vector<std::string>& arguments,
-                    const ToolOptions& options = {});
+                    const ProcessOptions& options = {});
 
 // Runs `script` with bash in `directory`, started as run_tool starts the
 // tool, with $TABULON naming the built binary. The console is bash's
 // output; the exit status is bash's.
 ToolResult run_shell(const std::string& directory, const std::string& script,
                      int timeout_seconds = 60);
+
+// True when `name` is an executable file in one of PATH's directories.
+bool command_exists(const std::string& name);
+
+// Copies the files and directories under `from` (hidden entries included)
+// into the existing directory `to`, keeping every byte.
+void copy_tree(const std::string& from, const std::string& to);
 
 // An unprivileged user to run as ("nobody"), when this process is root and
 // such a user exists; false otherwise.

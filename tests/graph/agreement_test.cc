@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/graph/run_command.h"
 #include "tests/test_support.h"
 
 namespace tabulon::testing {
@@ -195,8 +194,8 @@ TEST(ToolsAgree, GraphMatrixMatchesTheXrfFileOnShortNames) {
     for (const Program& program : group) {
       write_file(scratch / (program.name + ".CBL"), source_text(program, draw));
     }
-    const CommandRun graph =
-        run_command(scratch.path(),
+    const ProcessRun graph =
+        run_process(scratch.path(),
                     {TABULON_GRAPH_BINARY, "-q", "--format", "matrix", "."});
     ASSERT_EQ(0, graph.status) << graph.err;
     const ToolResult xrf_run = run_tool(scratch.path(), {"G*.CBL"});

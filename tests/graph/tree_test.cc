@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/graph/run_command.h"
 #include "tests/test_support.h"
 
 namespace tabulon::testing {
@@ -78,19 +77,19 @@ class TreeRuns : public ::testing::TestWithParam<TreeRun> {};
 void PrintTo(const TreeRun& run, std::ostream* out) { *out << run.expected; }
 
 // Runs tabulon-graph -q -I copy ARGUMENTS . in a fresh copy of the tree.
-CommandRun run_on_tree(const std::vector<std::string>& arguments,
+ProcessRun run_on_tree(const std::vector<std::string>& arguments,
                        ScratchDirectory& scratch) {
   copy_tree(TESTDATA + "/tree", scratch.path());
   std::vector<std::string> command{TABULON_GRAPH_BINARY, "-q", "-I", "copy"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   command.push_back(".");
-  return run_command(scratch.path(), command);
+  return run_process(scratch.path(), command);
 }
 
 TEST_P(TreeRuns, WritesTheExpectedDocument) {
   const TreeRun& run = GetParam();
   ScratchDirectory scratch;
-  const CommandRun result = run_on_tree(run.arguments, scratch);
+  const ProcessRun result = run_on_tree(run.arguments, scratch);
   SCOPED_TRACE(run.fault);
   EXPECT_EQ(0, result.status);
   EXPECT_EQ(read_file(TESTDATA + "/expected/" + std::string(run.expected)),
@@ -103,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TreeRuns, ::testing::ValuesIn(TREE_RUNS));
 TEST(TreeRun, SameDocumentForEveryThreadCount) {
   ScratchDirectory one;
   ScratchDirectory eight;
-  const CommandRun serial = run_on_tree({"-j", "1", "--format", "json"}, one);
-  const CommandRun parallel =
+  const ProcessRun serial = run_on_tree({"-j", "1", "--format", "json"}, one);
+  const ProcessRun parallel =
       run_on_tree({"-j", "8", "--format", "json"}, eight);
   EXPECT_EQ(0, serial.status);
   EXPECT_EQ(serial.out, parallel.out);
@@ -116,11 +115,11 @@ TEST(TreeRun, GraphvizRendersTheDotDocument) {
     GTEST_SKIP() << "Graphviz's dot is not installed (Debian: graphviz)";
   }
   ScratchDirectory scratch;
-  const CommandRun graph = run_on_tree({"--format", "dot"}, scratch);
+  const ProcessRun graph = run_on_tree({"--format", "dot"}, scratch);
   ASSERT_EQ(0, graph.status);
   write_file(scratch / "graph.dot", graph.out);
-  const CommandRun svg =
-      run_command(scratch.path(), {"dot", "-Tsvg", "graph.dot"});
+  const ProcessRun svg =
+      run_process(scratch.path(), {"dot", "-Tsvg", "graph.dot"});
   EXPECT_EQ(0, svg.status) << svg.err;
   EXPECT_EQ("", svg.err);  // no syntax warning either
   EXPECT_NE(std::string::npos, svg.out.find("<svg")) << svg.out;
@@ -351,7 +350,7 @@ TEST(TreeRun, JsonDocumentIsValidJson) {
   ScratchDirectory scratch;
   // A file name with a line end, a quote, a backslash and a byte that is
   // not UTF-8 must still give valid JSON.
-  const CommandRun result = run_on_tree({"--format", "json"}, scratch);
+  const ProcessRun result = run_on_tree({"--format", "json"}, scratch);
   ASSERT_EQ(0, result.status);
   std::string error;
   EXPECT_TRUE(JsonReader(result.out).read_document(error)) << error;
@@ -360,7 +359,7 @@ TEST(TreeRun, JsonDocumentIsValidJson) {
              "       PROGRAM-ID. ODD.\n"
              "       PROCEDURE DIVISION.\n"
              "           CALL 'X\xFE\"Y'.\n");
-  const CommandRun odd = run_command(
+  const ProcessRun odd = run_process(
       scratch.path(),
       {TABULON_GRAPH_BINARY, "-q", "--format", "json", "odd\n\"\\\xFF.cbl"});
   EXPECT_EQ(0, odd.status) << odd.err;
@@ -427,7 +426,7 @@ TEST(TreeRun, HostileNamesKeepEveryFormatWhole) {
              "       PROCEDURE DIVISION.\n"
              "           CALL 'HOSTILE'.\n");
   const auto run = [&](const char* format) {
-    const CommandRun result = run_command(
+    const ProcessRun result = run_process(
         scratch.path(), {TABULON_GRAPH_BINARY, "-q", "--format", format, "."});
     EXPECT_EQ(0, result.status) << format << ": " << result.err;
     return result.out;
@@ -455,8 +454,8 @@ TEST(TreeRun, HostileNamesKeepEveryFormatWhole) {
   EXPECT_TRUE(JsonReader(json).read_document(error)) << error << json;
   if (command_exists("dot")) {
     write_file(scratch / "graph.dot", run("dot"));
-    const CommandRun svg =
-        run_command(scratch.path(), {"dot", "-Tsvg", "graph.dot"});
+    const ProcessRun svg =
+        run_process(scratch.path(), {"dot", "-Tsvg", "graph.dot"});
     EXPECT_EQ(0, svg.status) << svg.err;
     EXPECT_EQ("", svg.err);
   }
