@@ -254,6 +254,10 @@ TEST(CopyReplacing, Forms) {
        "==:TAG:== BY ==CUST==", "01 CUST-REC . 05 CUST-ID PIC X ."},
       {"MOVE :tag: TO X-:TAG:-Y ':TAG:'.",
        "==:TAG:== BY ==AB==", "MOVE AB TO X-AB-Y ':TAG:' ."},
+      // A tag that is a whole word takes the BY operand's own tokens.
+      {"CALL :PGM:. 01 W VALUE :V:.",
+       "==:PGM:== BY =='TARGET'== ==:V:== BY ==\"P Q\"==",
+       "CALL 'TARGET' . 01 W VALUE 'P Q' ."},
       {"01 :P:-:P:.", "==:P:== BY ====", "01 - ."},
   };
   for (const Case& c : cases) {

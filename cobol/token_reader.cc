@@ -537,6 +537,19 @@ enum class Replaced { none, in_place, queued };
 
 // Applies the first of `level`'s replacements that matches at `token`.
 // What a replacement puts in is not looked at again.
+// Queues the tokens of `replacement`'s BY operand, each at the position
+// of the first token it replaces.
+void queue_replacement(Level& level, const Replacement& replacement,
+                       const Token& token) {
+  for (const Token& word : replacement.by) {
+    Token& out = level.output.push_back();
+    out.kind = word.kind;
+    out.cut = word.cut;
+    out.text = word.text;
+    out.position = token.position;
+  }
+}
+
 Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
   for (const Replacement& replacement : level.replacements) {
     const Token& first = replacement.pattern[0];
@@ -552,13 +565,7 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
         }
         if (!matched) continue;
         skip_raw(level, replacement.pattern.size() - 1, state.scratch);
-        for (const Token& word : replacement.by) {
-          Token& out = level.output.push_back();
-          out.kind = word.kind;
-          out.cut = word.cut;
-          out.text = word.text;
-          out.position = token.position;
-        }
+        queue_replacement(level, replacement, token);
         return Replaced::queued;
       }
       case ReplaceMode::leading:
@@ -584,8 +591,15 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
         return Replaced::in_place;
       }
       case ReplaceMode::partial:
-        if (token.kind != TokenKind::word ||
-            !replace_inside(token.text, first.text, replacement.by_text)) {
+        if (token.kind != TokenKind::word) continue;
+        // A word that is the tag alone is replaced whole, so that a tag
+        // replaced by a literal (CALL :PGM: with ==:PGM:== BY =='X'==)
+        // gives a literal, not a word spelled with quotes.
+        if (same_token(first, token)) {
+          queue_replacement(level, replacement, token);
+          return Replaced::queued;
+        }
+        if (!replace_inside(token.text, first.text, replacement.by_text)) {
           continue;
         }
         limit_text(token);
