@@ -24,6 +24,8 @@
 // data: bit 0 adds --missing, bit 1 --uncalled, bit 2 --unresolved, bit 3
 // --source-format free, bit 4 --debug-lines, bit 5 --callers MAIN, bit 6
 // --callees with the first word of the tree's first copybook name.
+// --uncalled lists programs and takes none of the call filters, so with
+// bit 1 the bits of those filters are dropped.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -357,6 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   std::vector<std::string> common{"tabulon-graph", "-q", "-I",
                                   scratch.root + "/copy"};
+  if (mode & 2) mode &= ~(1u | 4u | 32u | 64u);
   if (mode & 1) common.push_back("--missing");
   if (mode & 2) common.push_back("--uncalled");
   if (mode & 4) common.push_back("--unresolved");
