@@ -35,18 +35,6 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The names in `directory`, sorted; nullptr when it cannot be listed.
 std::shared_ptr<const std::vector<std::string>> listing(
     CopybookCacheState& state, const std::string& directory) {
@@ -108,7 +96,7 @@ std::string find_ignoring_case(CopybookCacheState& state,
       listing(state, parent);
   if (names == nullptr) return {};
   for (const std::string& name : *names) {
-    if (!same_name_ignoring_case(name, file)) continue;
+    if (!same_ignoring_case(name, file)) continue;
     std::string match = joined(parent, name);
     if (is_regular_file(match)) return match;
   }

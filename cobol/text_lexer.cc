@@ -727,6 +727,14 @@ bool same_word(std::string_view text, std::string_view upper_word) {
   return true;
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
                  std::uint32_t file, std::uint32_t chain,
                  std::vector<Warning>& warnings, std::string display) {

@@ -128,4 +128,7 @@ void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
 // ASCII case.
 bool same_word(std::string_view text, std::string_view upper);
 
+// True when `a` and `b` are the same bytes but for ASCII case.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 }  // namespace tabulon

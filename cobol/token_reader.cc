@@ -209,18 +209,6 @@ void skip_raw(Level& level, std::size_t count, Token& scratch) {
   }
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::word) return same_ignoring_case(a.text, b.text);
