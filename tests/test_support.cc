@@ -445,8 +445,30 @@ void copy_tree(const std::string& from, const std::string& to) {
   }
 }
 
+namespace {
+
+// True when every directory above `path` lets other users pass, so that
+// a process of another user can reach the file.
+bool reachable_by_others(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    struct stat status {};
+    if (::stat(path.substr(0, slash).c_str(), &status) != 0 ||
+        (status.st_mode & S_IXOTH) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool unprivileged_user(uid_t& user, gid_t& group) {
   if (::geteuid() != 0) return false;
+  // A build tree under a private directory (a clone made by mktemp -d)
+  // keeps the tools out of that user's reach: every run would fail to
+  // start rather than show what the test is about.
+  if (!reachable_by_others(TABULON_BINARY)) return false;
   const passwd* entry = ::getpwnam("nobody");
   if (entry == nullptr) return false;
   user = entry->pw_uid;

@@ -186,7 +186,7 @@ bool command_exists(const std::string& name);
 void copy_tree(const std::string& from, const std::string& to);
 
 // An unprivileged user to run as ("nobody"), when this process is root and
-// such a user exists; false otherwise.
+// such a user exists and can reach the built tools; false otherwise.
 bool unprivileged_user(uid_t& user, gid_t& group);
 
 // The banner lines the tool shows first, with CR LF, written out here so
