@@ -1,5 +1,8 @@
 #include "callmodel/test_tokens.h"
 
+#include <deque>
+#include <mutex>
+
 #include "callmodel/statement_scanner.h"
 
 namespace tabulon::testing {
@@ -7,6 +10,15 @@ namespace {
 
 bool is_separator(char c) {
   return c == ' ' || c == ',' || c == ';' || c == '\n';
+}
+
+// Keeps `text` for the rest of the process, where the tokens that view
+// it may be copied and kept freely.
+std::string_view kept_text(std::string text) {
+  static std::deque<std::string> texts;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  return texts.emplace_back(std::move(text));
 }
 
 void join(std::string& out, const std::string& item) {
@@ -25,7 +37,7 @@ std::vector<Token> tokens_of(std::string_view text, std::uint32_t file,
   auto add = [&](TokenKind kind, std::string value, std::size_t at) {
     Token token;
     token.kind = kind;
-    token.text = std::move(value);
+    token.text = kept_text(std::move(value));
     token.position = SourcePosition{
         file, line, static_cast<std::uint32_t>(at - line_start + 1), chain};
     tokens.push_back(std::move(token));

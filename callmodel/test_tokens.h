@@ -20,7 +20,8 @@ namespace tabulon::testing {
 // single), X'..' and the like as other literals, periods before a blank
 // or the end, and parentheses; blanks, commas and semicolons separate.
 // Lines count from `first_line`, columns from 1 in each line; every token
-// carries `file` and `chain`.
+// carries `file` and `chain`. The texts the tokens view are kept for the
+// rest of the process.
 std::vector<Token> tokens_of(std::string_view text, std::uint32_t file = 0,
                              std::uint32_t chain = 0,
                              std::uint32_t first_line = 1);

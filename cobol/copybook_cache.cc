@@ -184,13 +184,20 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
                                    std::move(warnings[warned].message)});
     }
   };
+  const auto text_start =
+      reinterpret_cast<std::uintptr_t>(copybook.text.data());
+  const std::uintptr_t text_end = text_start + copybook.text.size();
   while (lex_token(lexer, token)) {
     keep_warnings();
-    copybook.tokens.push_back(
-        {static_cast<std::uint32_t>(copybook.token_text.size()),
-         static_cast<std::uint32_t>(token.text.size()), token.position.line,
-         token.position.column, token.kind, token.cut});
-    copybook.token_text += token.text;
+    const auto at = reinterpret_cast<std::uintptr_t>(token.text.data());
+    const bool in_text = at >= text_start && at + token.text.size() <= text_end;
+    const std::size_t offset =
+        in_text ? at - text_start : copybook.token_text.size();
+    copybook.tokens.push_back({static_cast<std::uint32_t>(offset),
+                               static_cast<std::uint32_t>(token.text.size()),
+                               token.position.line, token.position.column,
+                               token.kind, token.cut, in_text});
+    if (!in_text) copybook.token_text += token.text;
   }
   keep_warnings();
   copybook.lexed = true;

@@ -24,7 +24,8 @@
 namespace tabulon {
 
 // One token of a copybook as its lexer gave it; the text is
-// `token_text[offset, offset + size)` of its CopybookText.
+// `[offset, offset + size)` of its CopybookText's `text` when `in_text`
+// (most tokens are as written there), else of its `token_text`.
 struct LexedToken {
   std::uint32_t offset = 0;
   std::uint32_t size = 0;
@@ -32,6 +33,7 @@ struct LexedToken {
   std::uint32_t column = 0;
   TokenKind kind = TokenKind::word;
   bool cut = false;
+  bool in_text = false;
 };
 
 // A warning that lexing a copybook gave, before its token `before`.
@@ -61,7 +63,7 @@ struct CopybookText {
   bool lexed = false;
   SourceFormat lexed_format = SourceFormat::automatic;
   bool lexed_debug_lines = false;
-  std::string token_text;
+  std::string token_text;  // the texts that are not in `text` as they are
   std::vector<LexedToken> tokens;
   std::vector<LexedWarning> warnings;
 };

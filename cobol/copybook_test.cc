@@ -160,7 +160,8 @@ TEST(CopyNesting, ChainIdsOfTheTokens) {
   std::string chains;
   Token token;
   while (next_token(reader, token)) {
-    chains += token.text + std::to_string(token.position.chain) + " ";
+    chains +=
+        std::string(token.text) + std::to_string(token.position.chain) + " ";
   }
   EXPECT_EQ("B2 .2 A1 .1 P0 .0 ", chains);
 }
@@ -374,9 +375,9 @@ TEST(LongLines, PassInPiecesWithTokensCut) {
   auto cache = make_copybook_cache();
   TokenReader reader;
   ASSERT_TRUE(open_source(reader, scratch / "P.cbl", "P.cbl", {}, *cache));
-  std::vector<Token> tokens;
+  std::vector<KeptToken> tokens;
   Token token;
-  while (next_token(reader, token)) tokens.push_back(token);
+  while (next_token(reader, token)) tokens.push_back(kept(token));
   ASSERT_EQ(8u, tokens.size());
   EXPECT_EQ("CALL", tokens[0].text);
   EXPECT_EQ(std::string(TOKEN_TEXT_LIMIT, 'A'), tokens[1].text);
@@ -477,6 +478,26 @@ TEST(CopybookCache, LargeCopybooksAndOtherOptionsAreLexedAtEachUse) {
   EXPECT_EQ("FIRST LAST 'X' SHOWN . ALWAYS . FIRST LAST 'X' ", seen[1]);
 }
 
+// A copybook's tokens are kept once and replayed at each COPY; those whose
+// text is not as written in the copybook (a doubled quote, a continued
+// literal, a period) come back as the lexer gave them.
+TEST(CopybookCache, ReplayedTokensAreTheLexedOnes) {
+  const std::string text =
+      fixed("01 A PIC X(8) VALUE 'IT''S'. 01 B VALUE X'00'.") +
+      fixed("MOVE \"Q\"\"\" TO C. CALL 'LONG") + fixed("-    'ER' ==X==.", '-');
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy", text);
+  write_file(scratch / "P.cbl", fixed("COPY C.") + fixed("COPY C."));
+  write_file(scratch / "Q.cbl", text + text);
+  Read copied;
+  read_in(copied, scratch, "P.cbl");
+  Read written;
+  read_in(written, scratch, "Q.cbl");
+  EXPECT_EQ(written.tokens, copied.tokens);
+  EXPECT_NE(std::string::npos, copied.tokens.find("'IT'S' ."));
+  EXPECT_NE(std::string::npos, copied.tokens.find("'Q\"' TO"));
+}
+
 TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   ScratchDirectory scratch;
   write_file(scratch / "C.cpy", fixed("FIRST."));
@@ -491,7 +512,7 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
     const std::string path = scratch / ("P" + std::to_string(i) + ".cbl");
     if (!open_source(reader, path, path, {}, *cache)) return;
     Token token;
-    while (next_token(reader, token)) seen[i] += token.text + " ";
+    while (next_token(reader, token)) seen[i] += std::string(token.text) + " ";
   };
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) threads.emplace_back(read_one, i);

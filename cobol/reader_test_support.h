@@ -26,14 +26,27 @@ inline std::string shown(const Token& token) {
       text = token.text;
       break;
     case TokenKind::literal:
-      text = "'" + token.text + "'";
+      text = "'" + std::string(token.text) + "'";
       break;
     case TokenKind::other_literal:
-      text = "x'" + token.text + "'";
+      text = "x'" + std::string(token.text) + "'";
       break;
   }
   if (token.cut) text += "~";
   return text;
+}
+
+// A token with its own copy of its text, for a test that keeps tokens
+// past the next read.
+struct KeptToken {
+  TokenKind kind = TokenKind::word;
+  bool cut = false;
+  std::string text;
+  SourcePosition position;
+};
+
+inline KeptToken kept(const Token& token) {
+  return {token.kind, token.cut, std::string(token.text), token.position};
 }
 
 struct Read {

@@ -137,22 +137,67 @@ std::uint32_t saturated(std::uint64_t value) {
   return static_cast<std::uint32_t>(value < top ? value : top);
 }
 
-void append_bounded(Token& token, const char* text, std::size_t size) {
-  const std::size_t room = TOKEN_TEXT_LIMIT - token.text.size();
+// The texts of the tokens that are no view into a piece.
+constexpr std::string_view PERIOD_TEXT = ".";
+constexpr std::string_view OPEN_TEXT = "(";
+constexpr std::string_view CLOSE_TEXT = ")";
+constexpr std::string_view EQUAL_TEXT = "=";
+constexpr std::string_view DELIMITER_TEXT = "==";
+
+// The text of the token being read: the lexer's `stored` when
+// `in_store`, followed by the bytes from `from` up to the cursor, all in
+// the current piece. Bytes go into the store only before the cursor
+// leaves their piece, so most tokens view the piece and are never copied.
+struct TextRun {
+  const char* from = nullptr;
+  bool in_store = false;
+};
+
+void store_bounded(Lexer& lexer, Token& token, const char* text,
+                   std::size_t size) {
+  const std::size_t room = TOKEN_TEXT_LIMIT - lexer.stored.size();
   if (size > room) {
     size = room;
     token.cut = true;
   }
-  token.text.append(text, size);
+  lexer.stored.append(text, size);
 }
 
-void append_blanks(Token& token, std::size_t count) {
-  const std::size_t room = TOKEN_TEXT_LIMIT - token.text.size();
+void store_blanks(Lexer& lexer, Token& token, std::size_t count) {
+  const std::size_t room = TOKEN_TEXT_LIMIT - lexer.stored.size();
   if (count > room) {
     count = room;
     token.cut = true;
   }
-  token.text.append(count, ' ');
+  lexer.stored.append(count, ' ');
+}
+
+// Moves the run's bytes up to `to` into the store; the run then starts at
+// `to`.
+void keep_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
+  if (!run.in_store) {
+    lexer.stored.clear();
+    run.in_store = true;
+  }
+  store_bounded(lexer, token, run.from,
+                static_cast<std::size_t>(to - run.from));
+  run.from = to;
+}
+
+// Makes the run up to `to` the token's text: a view into the piece when
+// nothing was stored, at most TOKEN_TEXT_LIMIT bytes of it.
+void end_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
+  if (run.in_store) {
+    keep_run(lexer, token, run, to);
+    token.text = lexer.stored;
+    return;
+  }
+  std::size_t size = static_cast<std::size_t>(to - run.from);
+  if (size > TOKEN_TEXT_LIMIT) {
+    size = TOKEN_TEXT_LIMIT;
+    token.cut = true;
+  }
+  token.text = {run.from, size};
 }
 
 SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
@@ -446,8 +491,7 @@ void note_word(Lexer& lexer, const Token& token) {
 bool emit_period(Lexer& lexer, Token& token, const SourcePosition& at) {
   token.kind = TokenKind::period;
   token.cut = false;
-  token.text.clear();
-  token.text.push_back('.');
+  token.text = PERIOD_TEXT;
   token.position = at;
   if (lexer.last_word == COMMENT_PARAGRAPH && lexer.identification) {
     lexer.comment_entry = true;
@@ -460,7 +504,7 @@ bool emit_period(Lexer& lexer, Token& token, const SourcePosition& at) {
 void start_token(Lexer& lexer, Token& token, TokenKind kind, const char* at) {
   token.kind = kind;
   token.cut = false;
-  token.text.clear();
+  token.text = {};
   token.position = position_at(lexer, at);
 }
 
@@ -475,74 +519,122 @@ bool other_literal_prefix(std::string_view text) {
 
 // The rest of a literal whose opening quote `quote` is behind `lexer.p`.
 bool lex_literal(Lexer& lexer, Token& token, char quote) {
+  TextRun run{lexer.p, false};
   for (;;) {
     const std::size_t left = static_cast<std::size_t>(lexer.end - lexer.p);
     const char* q = static_cast<const char*>(std::memchr(lexer.p, quote, left));
     if (q == nullptr) {
-      append_bounded(token, lexer.p, left);
       lexer.p = lexer.end;
-      if (more(lexer)) continue;
+      keep_run(lexer, token, run, lexer.end);
+      if (more(lexer)) {
+        run.from = lexer.p;
+        continue;
+      }
       // The line ends inside the literal. In fixed format it runs to
       // column 72 and may go on after the first quote of a continuation
       // line.
       const std::size_t pad = FIXED_TEXT_END - lexer.text_stop;
       const std::uint64_t line = lexer.line_number;
       if (continues_on_next_line(lexer)) {
-        append_blanks(token, pad);
+        store_blanks(lexer, token, pad);
         if (*lexer.p == '"' || *lexer.p == '\'') ++lexer.p;
+        run.from = lexer.p;
         continue;
       }
       if (lexer.warnings != nullptr) {
         lexer.warnings->push_back(
             {lexer.display, saturated(line), "unterminated literal", {}});
       }
+      token.text = lexer.stored;
       return true;
     }
-    append_bounded(token, lexer.p, static_cast<std::size_t>(q - lexer.p));
     lexer.p = q + 1;
+    if (lexer.p < lexer.end) {
+      if (*lexer.p == quote) {  // a doubled quote stands for one
+        keep_run(lexer, token, run, q + 1);
+        ++lexer.p;
+        run.from = lexer.p;
+        continue;
+      }
+      end_run(lexer, token, run, q);
+      lexer.last_word = OTHER_WORD;
+      return true;
+    }
+    // The quote ends the piece: a doubled one may stand in the next.
+    if (lexer.piece_last) {
+      end_run(lexer, token, run, q);
+      lexer.last_word = OTHER_WORD;
+      return true;
+    }
+    keep_run(lexer, token, run, q);
     if (more(lexer) && *lexer.p == quote) {
-      append_bounded(token, &quote, 1);
+      store_bounded(lexer, token, &quote, 1);
       ++lexer.p;
+      run.from = lexer.p;
       continue;
     }
+    token.text = lexer.stored;
     lexer.last_word = OTHER_WORD;
     return true;
   }
 }
 
-// The rest of a word whose first bytes are in `token` already.
-bool lex_word(Lexer& lexer, Token& token) {
+// The rest of a word whose text so far is `run`, up to the cursor.
+bool lex_word(Lexer& lexer, Token& token, TextRun run) {
   for (;;) {
     const char* q = lexer.p;
     while (q < lexer.end && byte_class(*q) == WORD) ++q;
-    append_bounded(token, lexer.p, static_cast<std::size_t>(q - lexer.p));
     lexer.p = q;
-    if (!more(lexer)) {
-      if (continues_on_next_line(lexer)) continue;
-      break;
+    if (q == lexer.end) {
+      // The text read so far is kept before another piece or line
+      // takes the place of this one.
+      keep_run(lexer, token, run, q);
+      if (!more(lexer)) {
+        if (continues_on_next_line(lexer)) {
+          run.from = lexer.p;
+          continue;
+        }
+        token.text = lexer.stored;
+        break;
+      }
+      run.from = lexer.p;
     }
     const char c = *lexer.p;
     const std::uint8_t kind = byte_class(c);
     if (kind == WORD) continue;  // the word goes on in the next piece
     if (kind == PERIOD || kind == STAR) {
       const SourcePosition at = position_at(lexer, lexer.p);
+      const char* mark = lexer.p;
       ++lexer.p;
+      const bool kept = lexer.p == lexer.end && !lexer.piece_last;
+      if (kept) keep_run(lexer, token, run, mark);
       const bool next = more(lexer);
-      if (kind == PERIOD && (!next || ends_period(*lexer.p))) {
-        lexer.pending_period = true;
-        lexer.period_position = at;
+      const bool ends = (kind == PERIOD && (!next || ends_period(*lexer.p))) ||
+                        (kind == STAR && next && *lexer.p == '>');
+      if (ends) {
+        if (kind == PERIOD) {
+          lexer.pending_period = true;
+          lexer.period_position = at;
+        } else {
+          drop_rest_of_line(lexer);
+        }
+        if (kept) {
+          token.text = lexer.stored;
+        } else {
+          end_run(lexer, token, run, mark);
+        }
         break;
       }
-      if (kind == STAR && next && *lexer.p == '>') {
-        drop_rest_of_line(lexer);
-        break;
+      if (kept) {  // the byte is part of the word, in the new piece
+        store_bounded(lexer, token, &c, 1);
+        run.from = lexer.p;
       }
-      append_bounded(token, &c, 1);
       continue;
     }
+    end_run(lexer, token, run, lexer.p);
     if (kind == QUOTE && other_literal_prefix(token.text)) {
       token.kind = TokenKind::other_literal;
-      token.text.clear();
+      token.text = {};
       ++lexer.p;
       return lex_literal(lexer, token, c);
     }
@@ -780,8 +872,7 @@ bool lex_token(Lexer& lexer, Token& token) {
             ++q;
           }
           lexer.p = q;
-          token.text.clear();
-          token.text.append(p, size);
+          token.text = {p, size};
           if (NOTED_FIRST_BYTES[static_cast<unsigned char>(*p)] ||
               lexer.identification) {
             note_word(lexer, token);
@@ -797,10 +888,18 @@ bool lex_token(Lexer& lexer, Token& token) {
         token.kind = TokenKind::word;
         token.cut = false;
         token.position = position_at(lexer, p);
-        token.text.clear();
-        token.text.append(p, size);
         lexer.p = q;
-        if (continues_on_next_line(lexer)) return lex_word(lexer, token);
+        if (lexer.format == SourceFormat::fixed) {
+          // Looking for a continuation line reads the next lines, which
+          // may move this one's bytes.
+          lexer.stored.assign(p, size);
+          token.text = lexer.stored;
+          if (continues_on_next_line(lexer)) {
+            return lex_word(lexer, token, TextRun{lexer.p, true});
+          }
+        } else {
+          token.text = {p, size};
+        }
         note_word(lexer, token);
         return true;
       }
@@ -819,7 +918,7 @@ bool lex_token(Lexer& lexer, Token& token) {
         continue;
       case WORD:
         start_token(lexer, token, TokenKind::word, at);
-        return lex_word(lexer, token);
+        return lex_word(lexer, token, TextRun{at, false});
       case QUOTE:
         start_token(lexer, token, TokenKind::literal, at);
         ++lexer.p;
@@ -830,8 +929,7 @@ bool lex_token(Lexer& lexer, Token& token) {
                     c == '(' ? TokenKind::open_parenthesis
                              : TokenKind::close_parenthesis,
                     at);
-        token.text.clear();
-        token.text.push_back(c);
+        token.text = c == '(' ? OPEN_TEXT : CLOSE_TEXT;
         ++lexer.p;
         lexer.last_word = OTHER_WORD;
         return true;
@@ -840,10 +938,9 @@ bool lex_token(Lexer& lexer, Token& token) {
         ++lexer.p;
         if (more(lexer) && *lexer.p == '=') {
           ++lexer.p;
-          token.text.assign("==");
+          token.text = DELIMITER_TEXT;
         } else {
-          token.text.clear();
-          token.text.push_back('=');
+          token.text = EQUAL_TEXT;
         }
         lexer.last_word = OTHER_WORD;
         return true;
@@ -851,6 +948,10 @@ bool lex_token(Lexer& lexer, Token& token) {
       case STAR: {
         start_token(lexer, token, TokenKind::word, at);
         ++lexer.p;
+        // The byte starts a word unless it proves a separator; when the
+        // piece ends behind it, it is kept before the next one comes.
+        const bool kept = lexer.p == lexer.end && !lexer.piece_last;
+        if (kept) lexer.stored.assign(1, c);
         const bool next = more(lexer);
         if (c == '.' && (!next || ends_period(*lexer.p))) {
           return emit_period(lexer, token, token.position);
@@ -859,9 +960,8 @@ bool lex_token(Lexer& lexer, Token& token) {
           drop_rest_of_line(lexer);
           continue;
         }
-        token.text.clear();
-        token.text.push_back(c);
-        return lex_word(lexer, token);
+        return lex_word(lexer, token,
+                        kept ? TextRun{lexer.p, true} : TextRun{at, false});
       }
       default:
         ++lexer.p;

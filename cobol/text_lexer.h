@@ -108,6 +108,11 @@ struct Lexer {
   std::array<std::uint32_t, FIXED_TEXT_END> expanded_bytes{};
   bool expanded_line = false;
 
+  // The text of a token that cannot view the piece it stands in: one
+  // that goes on in another piece or line, a literal with a doubled quote
+  // or a continued one.
+  std::string stored;
+
   bool pending_period = false;
   SourcePosition period_position;
   bool identification = false;  // inside an IDENTIFICATION DIVISION
@@ -120,8 +125,10 @@ void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
                  std::uint32_t file, std::uint32_t chain,
                  std::vector<Warning>& warnings, std::string display);
 
-// The next token of the file into `token` (its string reused); false at
-// the end of the file's text. Warns of an unterminated literal.
+// The next token of the file into `token`; false at the end of the
+// file's text. Warns of an unterminated literal. The token's text views
+// the current piece, the lexer's `stored` or a constant, and stays valid
+// until the next call on the lexer, or its end.
 [[nodiscard]] bool lex_token(Lexer& lexer, Token& token);
 
 // True when `text` equals `upper` (an upper-case ASCII keyword) ignoring

@@ -9,8 +9,9 @@
 // statements that brought that file in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace tabulon {
 
@@ -46,10 +47,15 @@ struct SourcePosition {
 // bounded memory.
 inline constexpr std::size_t TOKEN_TEXT_LIMIT = 4096;
 
+// A token does not own its text: `text` views bytes that whoever made the
+// token keeps. One that next_token (cobol/token_reader.h) gives views the
+// reader's read buffer, a cached copybook's text or a string of the
+// reader's own, and stays valid only until the next call on that reader
+// (or its end): a caller that keeps a token's text longer copies it.
 struct Token {
   TokenKind kind = TokenKind::word;
   bool cut = false;
-  std::string text;
+  std::string_view text;
   SourcePosition position;
 };
 

@@ -18,36 +18,58 @@
 namespace tabulon {
 namespace {
 
+// A token that owns its text: one read ahead of the stream, or one of a
+// REPLACING operand, which must outlive the reads after it.
+struct HeldToken {
+  TokenKind kind = TokenKind::word;
+  bool cut = false;
+  std::string text;
+  SourcePosition position;
+};
+
+void hold(HeldToken& held, const Token& token) {
+  held.kind = token.kind;
+  held.cut = token.cut;
+  held.text.assign(token.text);
+  held.position = token.position;
+}
+
+// A view of `held`, valid while it stays where it is, unchanged.
+Token view_of(const HeldToken& held) {
+  return {held.kind, held.cut, held.text, held.position};
+}
+
 // Tokens read ahead of the stream, in a ring whose slots keep their
-// strings' storage from one use to the next.
+// strings' storage from one use to the next. A token taken from the front
+// views its slot, which the next push may reuse.
 struct TokenQueue {
-  std::vector<Token> slots;
+  std::vector<HeldToken> slots;
   std::size_t head = 0;
   std::size_t count = 0;
 
   bool empty() const { return count == 0; }
-  Token& at(std::size_t i) { return slots[(head + i) % slots.size()]; }
+  HeldToken& at(std::size_t i) { return slots[(head + i) % slots.size()]; }
   void grow() {
-    std::vector<Token> bigger(slots.empty() ? 8 : slots.size() * 2);
+    std::vector<HeldToken> bigger(slots.empty() ? 8 : slots.size() * 2);
     for (std::size_t i = 0; i < count; ++i) std::swap(bigger[i], at(i));
     slots.swap(bigger);
     head = 0;
   }
-  Token& push_back() {
+  HeldToken& push_back() {
     if (count == slots.size()) grow();
-    Token& slot = at(count);
+    HeldToken& slot = at(count);
     ++count;
     return slot;
   }
   void drop_back() { --count; }
-  void push_front(Token& token) {
+  void push_front(const Token& token) {
     if (count == slots.size()) grow();
     head = (head + slots.size() - 1) % slots.size();
     ++count;
-    std::swap(slots[head], token);
+    hold(slots[head], token);
   }
   void pop_front(Token& token) {
-    std::swap(token, slots[head]);
+    token = view_of(slots[head]);
     head = (head + 1) % slots.size();
     --count;
   }
@@ -62,8 +84,8 @@ enum class ReplaceMode : std::uint8_t {
 
 struct Replacement {
   ReplaceMode mode = ReplaceMode::whole;
-  std::vector<Token> pattern;
-  std::vector<Token> by;
+  std::vector<HeldToken> pattern;
+  std::vector<HeldToken> by;
   std::string by_text;  // `by` as one word, for the modes inside words
 };
 
@@ -111,6 +133,11 @@ struct TokenReaderState {
            std::uint32_t>
       chain_numbers;
   Token scratch;
+  // The text of a token that must outlive reads ahead of it (an EXEC that
+  // may start an INCLUDE, the first token of a REPLACING pattern).
+  std::string kept_text;
+  // The text of a token that a replacement changed inside.
+  std::string replaced_text;
   std::uint64_t copied_bytes = 0;  // copybook text expanded so far
   bool copy_limit_warned = false;
   bool finished = false;
@@ -138,12 +165,21 @@ void warn(TokenReader& reader, std::uint32_t file, std::uint32_t line,
       {reader.files[file], line, std::move(message), std::move(missing)});
 }
 
-bool is_word(const Token& token, std::string_view upper) {
+template <typename AnyToken>
+bool is_word(const AnyToken& token, std::string_view upper) {
   return token.kind == TokenKind::word && same_word(token.text, upper);
 }
 
 bool is_delimiter(const Token& token) {
   return token.kind == TokenKind::word && token.text == "==";
+}
+
+// Copies the text of `token` into the reader's own string, so that reads
+// ahead cannot change it.
+void keep_text(TokenReaderState& state, Token& token) {
+  if (token.text.data() == state.kept_text.data()) return;
+  state.kept_text.assign(token.text);
+  token.text = state.kept_text;
 }
 
 constexpr std::size_t NO_WARNING = static_cast<std::size_t>(-1);
@@ -175,8 +211,9 @@ void replay_warnings(Level& level) {
   const LexedToken& lexed = text.tokens[level.replay_token++];
   token.kind = lexed.kind;
   token.cut = lexed.cut;
-  token.text.clear();
-  token.text.append(text.token_text.data() + lexed.offset, lexed.size);
+  token.text = {
+      (lexed.in_text ? text.text : text.token_text).data() + lexed.offset,
+      lexed.size};
   token.position = {level.lexer.file, lexed.line, lexed.column,
                     level.lexer.chain};
   return true;
@@ -192,13 +229,11 @@ bool raw_token(Level& level, Token& token) {
 
 // The raw token `i` places ahead, or nullptr at the end of the file. The
 // pointer is good until the next peek.
-Token* peek_raw(Level& level, std::size_t i) {
+const HeldToken* peek_raw(Level& level, std::size_t i) {
   while (level.lookahead.count <= i) {
-    Token& slot = level.lookahead.push_back();
-    if (!lex_level(level, slot)) {
-      level.lookahead.drop_back();
-      return nullptr;
-    }
+    Token token;
+    if (!lex_level(level, token)) return nullptr;
+    hold(level.lookahead.push_back(), token);
   }
   return &level.lookahead.at(i);
 }
@@ -209,7 +244,8 @@ void skip_raw(Level& level, std::size_t count, Token& scratch) {
   }
 }
 
-bool same_token(const Token& a, const Token& b) {
+template <typename AnyToken>
+bool same_token(const HeldToken& a, const AnyToken& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::word) return same_ignoring_case(a.text, b.text);
   return a.text == b.text;
@@ -324,11 +360,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
 
 // The pseudo-text after an opening `==`, up to the closing one. False when
 // the file ends first or the text passes OPERAND_TOKEN_LIMIT tokens.
-bool read_pseudo_text(Level& level, std::vector<Token>& text) {
+bool read_pseudo_text(Level& level, std::vector<HeldToken>& text) {
   Token token;
   while (text.size() < OPERAND_TOKEN_LIMIT && raw_token(level, token)) {
     if (is_delimiter(token)) return true;
-    text.push_back(std::move(token));
+    hold(text.emplace_back(), token);
   }
   return false;
 }
@@ -337,14 +373,14 @@ bool read_pseudo_text(Level& level, std::vector<Token>& text) {
 // word, literal or identifier (qualified with OF or IN, subscripted).
 // Before BY, an identifier runs up to the BY. False when the pseudo-text
 // is not closed or the operand passes OPERAND_TOKEN_LIMIT tokens.
-bool read_operand(Level& level, Token& first, std::vector<Token>& operand,
-                  bool before_by) {
+bool read_operand(Level& level, const Token& first,
+                  std::vector<HeldToken>& operand, bool before_by) {
   if (is_delimiter(first)) return read_pseudo_text(level, operand);
-  operand.push_back(std::move(first));
+  hold(operand.emplace_back(), first);
   Token token;
   int depth = 0;  // of parentheses in a subscript
   while (operand.size() < OPERAND_TOKEN_LIMIT) {
-    const Token* next = peek_raw(level, 0);
+    const HeldToken* next = peek_raw(level, 0);
     if (next == nullptr) return true;
     const bool take =
         depth > 0 ||
@@ -357,14 +393,14 @@ bool read_operand(Level& level, Token& first, std::vector<Token>& operand,
     if (next->kind == TokenKind::open_parenthesis) ++depth;
     if (next->kind == TokenKind::close_parenthesis && depth > 0) --depth;
     if (!raw_token(level, token)) return true;
-    operand.push_back(std::move(token));
+    hold(operand.emplace_back(), token);
   }
   return false;
 }
 
 bool is_partial_word_pattern(const Replacement& replacement) {
   if (replacement.pattern.size() != 1) return false;
-  const Token& only = replacement.pattern[0];
+  const HeldToken& only = replacement.pattern[0];
   return only.kind == TokenKind::word && only.text.size() > 2 &&
          only.text.front() == ':' && only.text.back() == ':';
 }
@@ -417,7 +453,9 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
       skip_rest_of_copy(level);
       return;
     }
-    for (const Token& word : replacement.by) replacement.by_text += word.text;
+    for (const HeldToken& word : replacement.by) {
+      replacement.by_text += word.text;
+    }
     if (replacement.mode == ReplaceMode::whole &&
         is_partial_word_pattern(replacement)) {
       replacement.mode = ReplaceMode::partial;
@@ -440,16 +478,20 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
 // the stack.
 bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
   const std::uint32_t line = copy.position.line;
-  Token name;
-  if (!raw_token(level, name)) {
+  Token name_token;
+  if (!raw_token(level, name_token)) {
     warn(reader, level.lexer.file, line, "COPY without a copybook name");
     return false;
   }
-  if (name.kind != TokenKind::word && name.kind != TokenKind::literal) {
+  if (name_token.kind != TokenKind::word &&
+      name_token.kind != TokenKind::literal) {
     warn(reader, level.lexer.file, line, "COPY without a copybook name");
-    if (name.kind != TokenKind::period) level.lookahead.push_front(name);
+    if (name_token.kind != TokenKind::period) {
+      level.lookahead.push_front(name_token);
+    }
     return false;
   }
+  const std::string name(name_token.text);
   std::vector<Replacement> replacements;
   Token token;
   while (raw_token(level, token)) {
@@ -465,15 +507,17 @@ bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
     if (token.kind != TokenKind::period) level.lookahead.push_front(token);
     break;
   }
-  return push_copybook(reader, level, name.text, line, std::move(replacements),
+  return push_copybook(reader, level, name, line, std::move(replacements),
                        false);
 }
 
 enum class Include { none, skipped, pushed };
 
 // EXEC SQL INCLUDE name END-EXEC, whose EXEC is `exec`: a COPY of name.
-Include read_sql_include(TokenReader& reader, Level& level, const Token& exec) {
-  const Token* next = peek_raw(level, 0);
+Include read_sql_include(TokenReader& reader, Level& level, Token& exec) {
+  // The EXEC goes on as a token when no INCLUDE follows.
+  keep_text(*reader.state, exec);
+  const HeldToken* next = peek_raw(level, 0);
   if (next == nullptr || !is_word(*next, "SQL")) return Include::none;
   next = peek_raw(level, 1);
   if (next == nullptr || !is_word(*next, "INCLUDE")) return Include::none;
@@ -493,11 +537,14 @@ Include read_sql_include(TokenReader& reader, Level& level, const Token& exec) {
              : Include::skipped;
 }
 
-void limit_text(Token& token) {
-  if (token.text.size() > TOKEN_TEXT_LIMIT) {
-    token.text.resize(TOKEN_TEXT_LIMIT);
+// Gives `token` the text `text` (the reader's replaced_text), made by a
+// replacement inside the word, cut at TOKEN_TEXT_LIMIT bytes.
+void take_replaced(Token& token, std::string& text) {
+  if (text.size() > TOKEN_TEXT_LIMIT) {
+    text.resize(TOKEN_TEXT_LIMIT);
     token.cut = true;
   }
+  token.text = text;
 }
 
 bool starts_with_word(std::string_view text, std::string_view part) {
@@ -505,19 +552,25 @@ bool starts_with_word(std::string_view text, std::string_view part) {
          same_ignoring_case(text.substr(0, part.size()), part);
 }
 
-// Replaces every `tag` in the word, ignoring case. True when one was.
-bool replace_inside(std::string& text, std::string_view tag,
-                    std::string_view by) {
+// The word `text` with every `tag` in it replaced, ignoring case, into
+// `out`. True when one was (`out` is left as it was when none was).
+bool replace_inside(std::string_view text, std::string_view tag,
+                    std::string_view by, std::string& out) {
   bool replaced = false;
+  std::size_t copied = 0;  // bytes of `text` dealt with
   for (std::size_t at = 0; at + tag.size() <= text.size();) {
-    if (starts_with_word(std::string_view(text).substr(at), tag)) {
-      text.replace(at, tag.size(), by);
-      at += by.size();
+    if (starts_with_word(text.substr(at), tag)) {
+      if (!replaced) out.clear();
+      out.append(text.substr(copied, at - copied));
+      out.append(by);
+      at += tag.size();
+      copied = at;
       replaced = true;
     } else {
       ++at;
     }
   }
+  if (replaced) out.append(text.substr(copied));
   return replaced;
 }
 
@@ -529,8 +582,8 @@ enum class Replaced { none, in_place, queued };
 // of the first token it replaces.
 void queue_replacement(Level& level, const Replacement& replacement,
                        const Token& token) {
-  for (const Token& word : replacement.by) {
-    Token& out = level.output.push_back();
+  for (const HeldToken& word : replacement.by) {
+    HeldToken& out = level.output.push_back();
     out.kind = word.kind;
     out.cut = word.cut;
     out.text = word.text;
@@ -540,14 +593,17 @@ void queue_replacement(Level& level, const Replacement& replacement,
 
 Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
   for (const Replacement& replacement : level.replacements) {
-    const Token& first = replacement.pattern[0];
+    const HeldToken& first = replacement.pattern[0];
     switch (replacement.mode) {
       case ReplaceMode::whole: {
         if (!same_token(first, token)) continue;
+        // Reads ahead change what the token may view; the other pairs
+        // still look at it.
+        if (replacement.pattern.size() > 1) keep_text(state, token);
         bool matched = true;
         for (std::size_t i = 1; i < replacement.pattern.size() && matched;
              ++i) {
-          const Token* next = peek_raw(level, i - 1);
+          const HeldToken* next = peek_raw(level, i - 1);
           matched =
               next != nullptr && same_token(replacement.pattern[i], *next);
         }
@@ -561,8 +617,9 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
             !starts_with_word(token.text, first.text)) {
           continue;
         }
-        token.text.replace(0, first.text.size(), replacement.by_text);
-        limit_text(token);
+        state.replaced_text.assign(replacement.by_text);
+        state.replaced_text += token.text.substr(first.text.size());
+        take_replaced(token, state.replaced_text);
         return Replaced::in_place;
       case ReplaceMode::trailing: {
         if (token.kind != TokenKind::word ||
@@ -574,8 +631,9 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
                               first.text)) {
           continue;
         }
-        token.text.replace(at, first.text.size(), replacement.by_text);
-        limit_text(token);
+        state.replaced_text.assign(token.text.substr(0, at));
+        state.replaced_text += replacement.by_text;
+        take_replaced(token, state.replaced_text);
         return Replaced::in_place;
       }
       case ReplaceMode::partial:
@@ -587,10 +645,11 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
           queue_replacement(level, replacement, token);
           return Replaced::queued;
         }
-        if (!replace_inside(token.text, first.text, replacement.by_text)) {
+        if (!replace_inside(token.text, first.text, replacement.by_text,
+                            state.replaced_text)) {
           continue;
         }
-        limit_text(token);
+        take_replaced(token, state.replaced_text);
         return Replaced::in_place;
     }
   }

@@ -207,10 +207,12 @@ struct TokenReader {
                                const ReadOptions& options,
                                CopybookCache& cache);
 
-// The next token into `token`, whose string keeps its storage from call
-// to call (no allocation per token once it has grown), with COPY
-// expanded. False at the end of the source (and from then on), or when a
-// read fails (`read_failed` set, a warning added).
+// The next token into `token`, with COPY expanded. False at the end of
+// the source (and from then on), or when a read fails (`read_failed` set,
+// a warning added). The token's text views the read buffer, a cached
+// copybook's text or a string of the reader's (see cobol/token.h): it
+// stays valid until the next call on `reader`, or its end, and costs no
+// copy and no allocation.
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);
 
 // `path` as the outputs show it: "." segments and repeated slashes
