@@ -430,6 +430,9 @@ struct Fact {
   std::string text;
   std::uint32_t file = 0;
   std::uint32_t line = 0;
+  // NameHash of `text`, so that a search through a name's facts compares
+  // the texts only of facts that are likely the same.
+  std::size_t hash = 0;
 };
 
 // A name's facts are looked through one by one while they are few;
@@ -612,9 +615,13 @@ void fact_key(std::string& key, FactKind kind, std::string_view text) {
 
 void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
               const SourcePosition& at) {
+  const std::size_t hash = NameHash{}(text);
   if (facts.facts.size() < FACTS_SEARCHED_IN_TURN) {
     for (const Fact& fact : facts.facts) {
-      if (fact.kind == kind && same_name(fact.text, text)) return;
+      if (fact.hash == hash && fact.kind == kind &&
+          same_name(fact.text, text)) {
+        return;
+      }
     }
   } else {
     if (facts.seen.empty()) {
@@ -626,7 +633,7 @@ void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
     fact_key(s.key, kind, text);
     if (!facts.seen.insert(s.key).second) return;
   }
-  facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line});
+  facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line, hash});
 }
 
 void add_receiver(State& s, std::string_view name) {
