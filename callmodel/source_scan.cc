@@ -1,5 +1,6 @@
 #include "callmodel/source_scan.h"
 
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -7,6 +8,8 @@
 
 namespace tabulon {
 namespace {
+
+constexpr std::size_t TOKEN_BATCH = 64;
 
 // Moves the reader's warnings found since the last call into the result,
 // so that its warnings and the scanner's stay in the order they arose.
@@ -29,12 +32,16 @@ FileResult scan_source_file(const std::string& path,
   if (open_source(reader, path, display_path, options, cache)) {
     StatementScanner scanner;
     start_scan(scanner, result, reader.files, reader.chains);
-    Token token;
-    while (next_token(reader, token)) {
+    // Tokens come in batches where the reader replays a copybook; the
+    // reader's warnings all belong before the first token of a batch.
+    std::array<Token, TOKEN_BATCH> tokens;
+    for (;;) {
+      const std::size_t count = next_tokens(reader, tokens);
+      if (count == 0) break;
       if (reader.warnings.size() != taken) {
         take_reader_warnings(reader, result, taken);
       }
-      scan_token(scanner, token);
+      for (std::size_t i = 0; i < count; ++i) scan_token(scanner, tokens[i]);
     }
     take_reader_warnings(reader, result, taken);
     finish_scan(scanner);

@@ -193,10 +193,12 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
     const bool in_text = at >= text_start && at + token.text.size() <= text_end;
     const std::size_t offset =
         in_text ? at - text_start : copybook.token_text.size();
-    copybook.tokens.push_back({static_cast<std::uint32_t>(offset),
-                               static_cast<std::uint32_t>(token.text.size()),
-                               token.position.line, token.position.column,
-                               token.kind, token.cut, in_text});
+    copybook.tokens.push_back(
+        {static_cast<std::uint32_t>(offset), token.position.line,
+         token.position.column, static_cast<std::uint16_t>(token.text.size()),
+         token.kind,
+         static_cast<std::uint8_t>((token.cut ? LEXED_CUT : 0) |
+                                   (in_text ? LEXED_IN_TEXT : 0))});
     if (!in_text) copybook.token_text += token.text;
   }
   keep_warnings();

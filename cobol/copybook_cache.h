@@ -23,18 +23,21 @@
 
 namespace tabulon {
 
-// One token of a copybook as its lexer gave it; the text is
-// `[offset, offset + size)` of its CopybookText's `text` when `in_text`
-// (most tokens are as written there), else of its `token_text`.
+// One token of a copybook as its lexer gave it, in 16 bytes; the text is
+// `[offset, offset + size)` of its CopybookText's `text` when its flags
+// hold LEXED_IN_TEXT (most tokens are as written there), else of its
+// `token_text`.
 struct LexedToken {
   std::uint32_t offset = 0;
-  std::uint32_t size = 0;
   std::uint32_t line = 0;
   std::uint32_t column = 0;
+  std::uint16_t size = 0;  // at most TOKEN_TEXT_LIMIT
   TokenKind kind = TokenKind::word;
-  bool cut = false;
-  bool in_text = false;
+  std::uint8_t flags = 0;
 };
+inline constexpr std::uint8_t LEXED_CUT = 1;      // Token::cut
+inline constexpr std::uint8_t LEXED_IN_TEXT = 2;  // the text is in `text`
+static_assert(TOKEN_TEXT_LIMIT <= 0xFFFF);
 
 // A warning that lexing a copybook gave, before its token `before`.
 struct LexedWarning {

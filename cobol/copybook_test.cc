@@ -498,6 +498,48 @@ TEST(CopybookCache, ReplayedTokensAreTheLexedOnes) {
   EXPECT_NE(std::string::npos, copied.tokens.find("'Q\"' TO"));
 }
 
+// next_tokens gives what next_token gives, in batches that never pass a
+// COPY, an EXEC or a warning of a replayed copybook.
+TEST(CopybookCache, BatchesOfTokensAreTheSingleOnes) {
+  ScratchDirectory scratch;
+  write_file(scratch / "A.cpy",
+             fixed("01 A1 PIC X. COPY B. 01 A2.") + fixed("01 A3 VALUE 'OPEN") +
+                 fixed("01 A4. EXEC SQL INCLUDE B END-EXEC."));
+  write_file(scratch / "B.cpy", fixed("05 B1 PIC X(8) VALUE 'X'."));
+  write_file(scratch / "P.cbl", fixed("COPY A.") + fixed("COPY B. CALL 'P'.") +
+                                    fixed("COPY A REPLACING A1 BY Z1."));
+  const auto read = [&](std::size_t batch) {
+    auto cache = make_copybook_cache();
+    TokenReader reader;
+    InDirectory here(scratch.path());
+    EXPECT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache));
+    std::string seen;
+    std::vector<Token> tokens(batch);
+    std::size_t warned = 0;
+    for (;;) {
+      const std::size_t count = next_tokens(reader, tokens);
+      if (count == 0) break;
+      for (; warned < reader.warnings.size(); ++warned) {
+        seen += "[" + reader.warnings[warned].message + "] ";
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        seen += shown(tokens[i]) + "@" +
+                std::to_string(tokens[i].position.file) + ":" +
+                std::to_string(tokens[i].position.line) + ":" +
+                std::to_string(tokens[i].position.column) + " ";
+      }
+    }
+    return seen;
+  };
+  const std::string single = read(1);
+  EXPECT_NE(std::string::npos,
+            single.find("[unterminated literal] 'OPEN'@1:2:20"));
+  EXPECT_NE(std::string::npos, single.find("Z1@1:1:11"));
+  for (const std::size_t batch : {2, 3, 64}) {
+    EXPECT_EQ(single, read(batch)) << batch;
+  }
+}
+
 TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   ScratchDirectory scratch;
   write_file(scratch / "C.cpy", fixed("FIRST."));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,20 @@ void replay_warnings(Level& level) {
                                     : NO_WARNING;
 }
 
+// A cached copybook's token as `level` gives it.
+[[gnu::always_inline]] inline void replay_token(const Level& level,
+                                                const CopybookText& text,
+                                                const LexedToken& lexed,
+                                                Token& token) {
+  token.kind = lexed.kind;
+  token.cut = (lexed.flags & LEXED_CUT) != 0;
+  const std::string& base =
+      (lexed.flags & LEXED_IN_TEXT) != 0 ? text.text : text.token_text;
+  token.text = {base.data() + lexed.offset, lexed.size};
+  token.position = {level.lexer.file, lexed.line, lexed.column,
+                    level.lexer.chain};
+}
+
 // The next token of the level's file, lexed or replayed, with the
 // warnings that lexing it gives. Replaying is inlined into its callers:
 // it is a copy, cheaper than the call around it.
@@ -208,14 +223,7 @@ void replay_warnings(Level& level) {
     replay_warnings(level);
   }
   if (level.replay_token == text.tokens.size()) return false;
-  const LexedToken& lexed = text.tokens[level.replay_token++];
-  token.kind = lexed.kind;
-  token.cut = lexed.cut;
-  token.text = {
-      (lexed.in_text ? text.text : text.token_text).data() + lexed.offset,
-      lexed.size};
-  token.position = {level.lexer.file, lexed.line, lexed.column,
-                    level.lexer.chain};
+  replay_token(level, text, text.tokens[level.replay_token++], token);
   return true;
 }
 
@@ -769,6 +777,33 @@ bool next_token(TokenReader& reader, Token& token) {
     state->stack.clear();
   }
   return false;
+}
+
+std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
+  if (tokens.empty() || !next_token(reader, tokens[0])) return 0;
+  // Replaying reads no file and touches none of the strings that the
+  // first token may view, and the texts it gives stay in the cache.
+  const Level& top = *reader.state->stack.back();
+  if (top.replay == nullptr || !top.lookahead.empty() || !top.output.empty() ||
+      !top.replacements.empty()) {
+    return 1;
+  }
+  Level& level = *reader.state->stack.back();
+  const CopybookText& text = *level.replay;
+  const std::size_t stop =
+      std::min({text.tokens.size(), level.replay_warning_before,
+                level.replay_token + tokens.size() - 1});
+  std::size_t count = 1;
+  for (; level.replay_token < stop; ++level.replay_token, ++count) {
+    Token& token = tokens[count];
+    replay_token(level, text, text.tokens[level.replay_token], token);
+    // A COPY or EXEC is read by next_token.
+    if (token.kind == TokenKind::word && token.text.size() == 4 &&
+        (same_word(token.text, "COPY") || same_word(token.text, "EXEC"))) {
+      break;
+    }
+  }
+  return count;
 }
 
 namespace {

@@ -114,6 +114,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,16 @@ struct TokenReader {
 // stays valid until the next call on `reader`, or its end, and costs no
 // copy and no allocation.
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);
+
+// Up to `tokens.size()` next tokens into `tokens`, the same that as many
+// calls of next_token would give; how many (0 where next_token says
+// false). Gives more than one only where that costs nothing extra: while
+// a cached copybook is replayed as it is, up to the next COPY, EXEC or
+// warning, so that the reader's warnings all belong before the first of
+// them. The texts of all of them stay valid until the next call on
+// `reader`, or its end.
+[[nodiscard]] std::size_t next_tokens(TokenReader& reader,
+                                      std::span<Token> tokens);
 
 // `path` as the outputs show it: "." segments and repeated slashes
 // dropped, ".." taken with the segment before it, and relative to the
