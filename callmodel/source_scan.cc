@@ -29,7 +29,11 @@ FileResult scan_source_file(const std::string& path,
   result.path = display_path;
   TokenReader reader;
   std::size_t taken = 0;
-  if (open_source(reader, path, display_path, options, cache)) {
+  // The reader classifies each word as the scanner reads it, once: the
+  // words of a cached copybook are not classified again at each COPY.
+  ReadOptions classifying = options;
+  classifying.word_class = scanner_word_class;
+  if (open_source(reader, path, display_path, classifying, cache)) {
     StatementScanner scanner;
     start_scan(scanner, result, reader.files, reader.chains);
     // Tokens come in batches where the reader replays a copybook; the

@@ -42,6 +42,7 @@ enum class Keyword : std::uint8_t {
   to,
   value,
   xctl,
+  call_convention,  // STATIC, STDCALL, WINAPI, PASCAL, CDECL, FASTCALL
 };
 
 char upper_char(char c) {
@@ -121,166 +122,57 @@ std::uint64_t load(const char* text) {
   return bits;
 }
 
-// The first letters of the keywords `classify` knows, in both cases.
-constexpr std::array<bool, 256> KEYWORD_FIRST_BYTES = [] {
-  std::array<bool, 256> first{};
-  for (const char c : std::string_view("ACDEFILMOPRTVX")) {
-    first[static_cast<unsigned char>(c)] = true;
-    first[static_cast<unsigned char>(c - 'A' + 'a')] = true;
-  }
-  return first;
-}();
+struct KeywordName {
+  std::string_view word;
+  Keyword keyword;
+};
 
-Keyword classify(std::string_view w) {
-  // Most words are data names, numbers and PICTURE strings: the length
-  // and the first byte rule nearly all of them out.
-  if (w.size() < 2 || w.size() > 14 ||
-      !KEYWORD_FIRST_BYTES[static_cast<unsigned char>(w[0])]) {
-    return Keyword::none;
-  }
-  const WordBits bits = word_bits(w);
-  switch (w.size()) {
-    case 2:
-      switch (bits.low) {
-        case low_bits("TO"):
-          return Keyword::to;
-        case low_bits("OF"):
-          return Keyword::of;
-        case low_bits("IN"):
-          return Keyword::in;
-        case low_bits("IS"):
-          return Keyword::is;
-        case low_bits("AS"):
-          return Keyword::as;
-        case low_bits("ID"):
-          return Keyword::other_division;
-        default:
-          break;
-      }
-      break;
-    case 3:
-      switch (bits.low) {
-        case low_bits("END"):
-          return Keyword::end;
-        case low_bits("ARE"):
-          return Keyword::are;
-        case low_bits("ALL"):
-          return Keyword::all;
-        case low_bits("PIC"):
-          return Keyword::picture;
-        default:
-          break;
-      }
-      break;
-    case 4:
-      switch (bits.low) {
-        case low_bits("CALL"):
-          return Keyword::call;
-        case low_bits("MOVE"):
-          return Keyword::move;
-        case low_bits("EXEC"):
-          return Keyword::exec;
-        case low_bits("CICS"):
-          return Keyword::cics;
-        case low_bits("LINK"):
-          return Keyword::link;
-        case low_bits("XCTL"):
-          return Keyword::xctl;
-        case low_bits("DATA"):
-          return Keyword::data;
-        case low_bits("CORR"):
-          return Keyword::corresponding;
-        default:
-          break;
-      }
-      break;
-    case 5:
-      switch (bits.low) {
-        case low_bits("VALUE"):
-          return Keyword::value;
-        case low_bits("ENTRY"):
-          return Keyword::entry;
-        default:
-          break;
-      }
-      break;
-    case 6:
-      switch (bits.low) {
-        case low_bits("VALUES"):
-          return Keyword::value;
-        case low_bits("FILLER"):
-          return Keyword::filler;
-        case low_bits("COMMON"):
-          return Keyword::program_id_clause;
-        default:
-          break;
-      }
-      break;
-    case 7:
-      switch (bits.low) {
-        case low_bits("PROGRAM"):
-          return Keyword::program;
-        case low_bits("EXECUTE"):
-          return Keyword::exec;
-        case low_bits("INITIAL"):
-          return Keyword::program_id_clause;
-        case low_bits("PICTURE"):
-          return Keyword::picture;
-        default:
-          break;
-      }
-      break;
-    case 8:
-      switch (bits.low) {
-        case low_bits("END-EXEC"):
-          return Keyword::end_exec;
-        case low_bits("DIVISION"):
-          return Keyword::division;
-        case low_bits("FUNCTION"):
-          return Keyword::function;
-        default:
-          break;
-      }
-      break;
-    case 9:
-      if (bits.low == low_bits("PROCEDURE") &&
-          bits.high == high_bits("PROCEDURE")) {
-        return Keyword::procedure;
-      }
-      if (bits.low == low_bits("RECURSIVE") &&
-          bits.high == high_bits("RECURSIVE")) {
-        return Keyword::program_id_clause;
-      }
-      break;
-    case 10:
-      if (bits.low == low_bits("PROGRAM-ID") &&
-          bits.high == high_bits("PROGRAM-ID")) {
-        return Keyword::program_id;
-      }
-      break;
-    case 11:
-      if (bits.low == low_bits("ENVIRONMENT") &&
-          bits.high == high_bits("ENVIRONMENT")) {
-        return Keyword::other_division;
-      }
-      break;
-    case 14:
-      if (bits.low == low_bits("IDENTIFICATION") &&
-          bits.high == high_bits("IDENTIFICATION")) {
-        return Keyword::other_division;
-      }
-      break;
-    case 13:
-      if (bits.low == low_bits("CORRESPONDING") &&
-          bits.high == high_bits("CORRESPONDING")) {
-        return Keyword::corresponding;
-      }
-      break;
-    default:
-      break;
-  }
-  return Keyword::none;
-}
+constexpr KeywordName KEYWORD_NAMES[] = {
+    {"TO", Keyword::to},
+    {"OF", Keyword::of},
+    {"IN", Keyword::in},
+    {"IS", Keyword::is},
+    {"AS", Keyword::as},
+    {"ID", Keyword::other_division},
+    {"END", Keyword::end},
+    {"ARE", Keyword::are},
+    {"ALL", Keyword::all},
+    {"PIC", Keyword::picture},
+    {"CALL", Keyword::call},
+    {"MOVE", Keyword::move},
+    {"EXEC", Keyword::exec},
+    {"CICS", Keyword::cics},
+    {"LINK", Keyword::link},
+    {"XCTL", Keyword::xctl},
+    {"DATA", Keyword::data},
+    {"CORR", Keyword::corresponding},
+    {"VALUE", Keyword::value},
+    {"ENTRY", Keyword::entry},
+    {"VALUES", Keyword::value},
+    {"FILLER", Keyword::filler},
+    {"COMMON", Keyword::program_id_clause},
+    {"PROGRAM", Keyword::program},
+    {"EXECUTE", Keyword::exec},
+    {"INITIAL", Keyword::program_id_clause},
+    {"PICTURE", Keyword::picture},
+    {"END-EXEC", Keyword::end_exec},
+    {"DIVISION", Keyword::division},
+    {"FUNCTION", Keyword::function},
+    {"PROCEDURE", Keyword::procedure},
+    {"RECURSIVE", Keyword::program_id_clause},
+    {"PROGRAM-ID", Keyword::program_id},
+    {"ENVIRONMENT", Keyword::other_division},
+    {"IDENTIFICATION", Keyword::other_division},
+    {"CORRESPONDING", Keyword::corresponding},
+    // Call conventions that some compilers accept between CALL and its
+    // target.
+    {"STATIC", Keyword::call_convention},
+    {"STDCALL", Keyword::call_convention},
+    {"WINAPI", Keyword::call_convention},
+    {"PASCAL", Keyword::call_convention},
+    {"CDECL", Keyword::call_convention},
+    {"FASTCALL", Keyword::call_convention},
+};
 
 // Words that begin a statement or a phrase of one, and the phrases of
 // CALL itself: such a word ends the receivers of a MOVE and is never the
@@ -305,48 +197,6 @@ constexpr std::string_view STATEMENT_WORDS[] = {
     "USING",      "VALIDATE",  "WHEN",     "WRITE",    "XML",
 };
 
-// A word's bits with its length in the top byte, which no word of the
-// table (none is longer than 15 bytes) uses otherwise.
-using WordKey = std::pair<std::uint64_t, std::uint64_t>;
-
-constexpr WordKey word_key(WordBits bits, std::size_t size) {
-  return {bits.low, bits.high | std::uint64_t{size} << 56};
-}
-
-constexpr auto STATEMENT_KEYS = [] {
-  std::array<WordKey, std::size(STATEMENT_WORDS)> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    keys[i] =
-        word_key(keyword_bits(STATEMENT_WORDS[i]), STATEMENT_WORDS[i].size());
-  }
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}();
-
-bool is_statement_word(std::string_view text) {
-  if (text.size() > 4 && upper_char(text[0]) == 'E' &&
-      upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
-      text[3] == '-') {
-    return true;  // END-IF, END-CALL, END-PERFORM...
-  }
-  if (text.size() < 2 || text.size() > 15) return false;
-  return std::binary_search(STATEMENT_KEYS.begin(), STATEMENT_KEYS.end(),
-                            word_key(word_bits(text), text.size()));
-}
-
-std::string_view without_trailing_blanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
-  }
-  return true;
-}
-
 // Words that open a division, section or paragraph of the first three
 // divisions; with the words of STATEMENT_WORDS, a PROGRAM-ID that stands
 // before one of them has no name.
@@ -357,18 +207,132 @@ constexpr std::string_view HEADER_WORDS[] = {
     "LOCAL-STORAGE",  "REMARKS",       "SECURITY",      "WORKING-STORAGE",
 };
 
-bool is_header_word(std::string_view text) {
-  return is_statement_word(text) ||
-         std::any_of(
-             std::begin(HEADER_WORDS), std::end(HEADER_WORDS),
-             [&](std::string_view header) { return same_name(text, header); });
+// A word's bits with its length in the top byte, which no word of the
+// tables (none is longer than 15 bytes) uses otherwise.
+using WordKey = std::pair<std::uint64_t, std::uint64_t>;
+
+constexpr WordKey word_key(WordBits bits, std::size_t size) {
+  return {bits.low, bits.high | std::uint64_t{size} << 56};
 }
 
-// Call conventions that some compilers accept between CALL and its target.
-bool is_call_convention(std::string_view w) {
-  return same_name(w, "STATIC") || same_name(w, "STDCALL") ||
-         same_name(w, "WINAPI") || same_name(w, "PASCAL") ||
-         same_name(w, "CDECL") || same_name(w, "FASTCALL");
+constexpr std::size_t LONGEST_TABLE_WORD = 15;
+
+// A word's class as Token::word_class carries it: its Keyword in the low
+// bits, and whether it is one of STATEMENT_WORDS (or an END- word) or of
+// HEADER_WORDS. WORD_CLASSIFIED tells a class from 0, which says that the
+// reader did not classify the word.
+constexpr std::uint8_t KEYWORD_BITS = 0x1F;
+constexpr std::uint8_t STATEMENT_WORD = 0x20;
+constexpr std::uint8_t HEADER_WORD = 0x40;
+constexpr std::uint8_t WORD_CLASSIFIED = 0x80;
+static_assert(static_cast<std::uint8_t>(Keyword::call_convention) <=
+              KEYWORD_BITS);
+
+// Every word of the three tables above, found by a hash without
+// collisions: a word's slot holds the one entry its key can match.
+constexpr std::size_t WORD_SLOT_BITS = 11;
+constexpr std::size_t WORD_ENTRY_LIMIT = 255;  // entry numbers are bytes
+
+struct WordTable {
+  std::uint64_t multiplier = 0;
+  std::array<std::uint8_t, std::size_t{1} << WORD_SLOT_BITS>
+      slots{};  // 0: none, else entry + 1
+  std::array<WordKey, WORD_ENTRY_LIMIT> keys{};
+  std::array<std::uint8_t, WORD_ENTRY_LIMIT> classes{};
+  std::size_t count = 0;
+};
+
+constexpr std::size_t word_slot(WordKey key, std::uint64_t multiplier) {
+  const std::uint64_t mixed = key.first ^ key.second * 0x9E3779B97F4A7C15U;
+  return static_cast<std::size_t>((mixed * multiplier) >>
+                                  (64 - WORD_SLOT_BITS));
+}
+
+constexpr void add_table_word(WordTable& table, std::string_view word,
+                              std::uint8_t word_class) {
+  const WordKey key = word_key(keyword_bits(word), word.size());
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (table.keys[i] == key) {
+      table.classes[i] |= word_class;
+      return;
+    }
+  }
+  table.keys[table.count] = key;
+  table.classes[table.count] = word_class;
+  ++table.count;
+}
+
+// The table, with the first multiplier of a fixed sequence (splitmix64)
+// that gives every word a slot of its own.
+constexpr WordTable make_word_table() {
+  WordTable table;
+  for (const KeywordName& name : KEYWORD_NAMES) {
+    add_table_word(table, name.word, static_cast<std::uint8_t>(name.keyword));
+  }
+  for (std::string_view word : STATEMENT_WORDS) {
+    add_table_word(table, word, STATEMENT_WORD);
+  }
+  for (std::string_view word : HEADER_WORDS) {
+    add_table_word(table, word, HEADER_WORD);
+  }
+  // Which try last took each slot, so that no try clears the slots.
+  std::array<std::uint32_t, std::size_t{1} << WORD_SLOT_BITS> taken{};
+  std::uint64_t state = 0;
+  for (std::uint32_t attempt = 1;; ++attempt) {
+    state += 0x9E3779B97F4A7C15U;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
+    const std::uint64_t multiplier = (z ^ (z >> 31)) | 1;
+    bool collides = false;
+    for (std::size_t i = 0; i < table.count && !collides; ++i) {
+      std::uint32_t& slot = taken[word_slot(table.keys[i], multiplier)];
+      collides = slot == attempt;
+      slot = attempt;
+    }
+    if (collides) continue;
+    table.multiplier = multiplier;
+    for (std::size_t i = 0; i < table.count; ++i) {
+      table.slots[word_slot(table.keys[i], multiplier)] =
+          static_cast<std::uint8_t>(i + 1);
+    }
+    return table;
+  }
+}
+
+constexpr WordTable WORD_TABLE = make_word_table();
+
+// Bit (first byte & 0x1F) of entry N is set when a word of the table has
+// N bytes and that first letter: most words of a program are ruled out
+// by this one look, before any hashing.
+constexpr std::array<std::uint32_t, LONGEST_TABLE_WORD + 1> WORD_STARTS = [] {
+  std::array<std::uint32_t, LONGEST_TABLE_WORD + 1> starts{};
+  const auto note = [&](std::string_view word) {
+    starts[word.size()] |= std::uint32_t{1} << (word[0] & 0x1F);
+  };
+  for (const KeywordName& name : KEYWORD_NAMES) note(name.word);
+  for (std::string_view word : STATEMENT_WORDS) note(word);
+  for (std::string_view word : HEADER_WORDS) note(word);
+  return starts;
+}();
+
+bool starts_end_word(std::string_view text) {
+  return text.size() > 4 && upper_char(text[0]) == 'E' &&
+         upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
+         text[3] == '-';  // END-IF, END-CALL, END-PERFORM...
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // Data names as table keys, spelled as first written and matched in any
@@ -525,6 +489,7 @@ struct StatementScannerState {
   // there. Text with no division header is read as procedure code.
   bool outside_procedure = false;
   Keyword keyword = Keyword::none;
+  std::uint8_t word_class = 0;       // the token's, as scanner_word_class
   Keyword previous = Keyword::none;  // the keyword of the token before
   std::string key;  // a fact's key in the set of a name's facts
 
@@ -1010,7 +975,7 @@ bool take_in_step(State& s, const Token& token) {
         s.period_seen = true;
         return true;
       }
-      if ((word && !is_header_word(token.text)) ||
+      if ((word && (s.word_class & (STATEMENT_WORD | HEADER_WORD)) == 0) ||
           token.kind == TokenKind::literal) {
         const std::string_view name = word
                                           ? std::string_view(token.text)
@@ -1077,8 +1042,8 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return true;
       }
-      if (word && is_call_convention(token.text)) return true;
-      if (!word || is_statement_word(token.text)) {
+      if (k == Keyword::call_convention) return true;
+      if (!word || (s.word_class & STATEMENT_WORD) != 0) {
         add_call(s, CallKind::malformed, {}, {});
         s.step = Step::free;
         return false;
@@ -1165,7 +1130,7 @@ bool take_in_step(State& s, const Token& token) {
 
     case Step::move_sender:
       if (token.kind == TokenKind::period ||
-          (word && is_statement_word(token.text))) {
+          (word && (s.word_class & STATEMENT_WORD) != 0)) {
         s.step = Step::free;
         return false;
       }
@@ -1220,7 +1185,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (word && is_statement_word(token.text)) {
+      if (word && (s.word_class & STATEMENT_WORD) != 0) {
         s.step = Step::free;
         return false;
       }
@@ -1253,7 +1218,7 @@ bool take_in_step(State& s, const Token& token) {
         s.qualifier_next = true;
         return true;
       }
-      if (is_statement_word(token.text)) {
+      if ((s.word_class & STATEMENT_WORD) != 0) {
         s.step = Step::free;
         return false;
       }
@@ -1356,8 +1321,14 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 void scan_token(StatementScanner& scanner, const Token& token) {
   State& s = *scanner.state;
   const bool word = token.kind == TokenKind::word;
-  const Keyword keyword = word ? classify(token.text) : Keyword::none;
+  std::uint8_t word_class = 0;
+  if (word) {
+    word_class = token.word_class != 0 ? token.word_class
+                                       : scanner_word_class(token.text);
+  }
+  const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
   s.keyword = keyword;
+  s.word_class = word_class;
   // Most tokens stand between the statements the scanner reads and open
   // none: they cost only this test. A word after a period may be a level
   // number. (The test reads `keyword`, not the field just written: a
@@ -1415,6 +1386,30 @@ void finish_scan(StatementScanner& scanner) {
   }
   s.result->calls = std::move(calls);
   s.expansions.clear();
+}
+
+std::uint8_t scanner_word_class(std::string_view word) {
+  std::uint8_t word_class = WORD_CLASSIFIED;
+  if (starts_end_word(word)) word_class |= STATEMENT_WORD;
+  if (word.size() < 2 || word.size() > LONGEST_TABLE_WORD ||
+      (WORD_STARTS[word.size()] >> (word[0] & 0x1F) & 1) == 0) {
+    return word_class;
+  }
+  const WordKey key = word_key(word_bits(word), word.size());
+  const std::uint8_t slot =
+      WORD_TABLE.slots[word_slot(key, WORD_TABLE.multiplier)];
+  if (slot != 0 && WORD_TABLE.keys[slot - 1] == key) {
+    std::uint8_t found = WORD_TABLE.classes[slot - 1];
+    // The bits take a CR for the hyphen of FILE-CONTROL and its kind,
+    // which no word the reader makes holds; a header word matches only
+    // as same_name says.
+    if ((found & HEADER_WORD) != 0 &&
+        word.find('\r') != std::string_view::npos) {
+      found &= static_cast<std::uint8_t>(~HEADER_WORD);
+    }
+    word_class |= found;
+  }
+  return word_class;
 }
 
 std::string file_base_name(std::string_view path) {

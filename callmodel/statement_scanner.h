@@ -99,8 +99,16 @@ void start_scan(StatementScanner& scanner, FileResult& result,
                 const std::vector<std::vector<CopySite>>& chains);
 
 // Reads the next token of the source. Allocates nothing unless the token
-// adds a unit, a call or a fact about a data name.
+// adds a unit, a call or a fact about a data name. A word whose
+// `word_class` is not 0 must carry scanner_word_class of its text, which
+// is then not worked out again; one with 0 is classified here.
 void scan_token(StatementScanner& scanner, const Token& token);
+
+// What the scanner needs to know of a word, whatever its case: which of
+// the keywords it reads it is, and whether it starts a statement or a
+// header. Never 0. For ReadOptions::word_class, so that the reader
+// classifies each word once, also for every replay of a copybook.
+std::uint8_t scanner_word_class(std::string_view word);
 
 // Ends the source: ends the units still open, resolves their calls and
 // leaves the result complete, the calls in the order their verbs stand

@@ -167,14 +167,15 @@ void load(CopybookText& copybook, const std::string& path) {
 
 // Lexes a copybook's text once, keeping its tokens and warnings in the
 // order the lexer gives them.
-void lex_copybook(CopybookText& copybook, SourceFormat format,
-                  bool debug_lines) {
+void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
+  const SourceFormat format = options.format;
   Lexer lexer;
   bind_memory_input(lexer.input, copybook.text);
   std::vector<Warning> warnings;
   start_lexer(lexer,
               format == SourceFormat::automatic ? copybook.format : format,
-              debug_lines, 0, 0, warnings, copybook.display);
+              options.debug_lines, options.word_class, 0, 0, warnings,
+              copybook.display);
   Token token;
   std::size_t warned = 0;
   const auto keep_warnings = [&] {
@@ -196,15 +197,17 @@ void lex_copybook(CopybookText& copybook, SourceFormat format,
     copybook.tokens.push_back(
         {static_cast<std::uint32_t>(offset), token.position.line,
          token.position.column, static_cast<std::uint16_t>(token.text.size()),
-         token.kind,
-         static_cast<std::uint8_t>((token.cut ? LEXED_CUT : 0) |
-                                   (in_text ? LEXED_IN_TEXT : 0))});
+         static_cast<std::uint8_t>(static_cast<std::uint8_t>(token.kind) |
+                                   (token.cut ? LEXED_CUT : 0) |
+                                   (in_text ? LEXED_IN_TEXT : 0)),
+         token.word_class});
     if (!in_text) copybook.token_text += token.text;
   }
   keep_warnings();
   copybook.lexed = true;
   copybook.lexed_format = format;
-  copybook.lexed_debug_lines = debug_lines;
+  copybook.lexed_debug_lines = options.debug_lines;
+  copybook.lexed_word_class = options.word_class;
 }
 
 std::atomic<std::uint64_t> next_serial{1};
@@ -303,8 +306,7 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   const std::string& path,
-                                                  SourceFormat format,
-                                                  bool debug_lines) {
+                                                  const ReadOptions& options) {
   CopybookCacheState& state = *cache.state;
   ThreadMemo& mine = memo_for(state);
   const auto remembered = mine.texts.find(path);
@@ -320,7 +322,7 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
     load(*copybook, path);
     if (copybook->error == 0 && !copybook->binary &&
         copybook->text.size() <= LEXED_COPYBOOK_LIMIT) {
-      lex_copybook(*copybook, format, debug_lines);
+      lex_copybook(*copybook, options);
     }
   });
   return mine.texts.emplace(path, std::move(copybook)).first->second;

@@ -32,12 +32,17 @@ struct LexedToken {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint16_t size = 0;  // at most TOKEN_TEXT_LIMIT
-  TokenKind kind = TokenKind::word;
+  // The TokenKind in the bits of LEXED_KIND, with LEXED_CUT and
+  // LEXED_IN_TEXT.
   std::uint8_t flags = 0;
+  std::uint8_t word_class = 0;  // Token::word_class
 };
-inline constexpr std::uint8_t LEXED_CUT = 1;      // Token::cut
-inline constexpr std::uint8_t LEXED_IN_TEXT = 2;  // the text is in `text`
+inline constexpr std::uint8_t LEXED_KIND = 0x07;
+inline constexpr std::uint8_t LEXED_CUT = 0x08;      // Token::cut
+inline constexpr std::uint8_t LEXED_IN_TEXT = 0x10;  // the text is in `text`
 static_assert(TOKEN_TEXT_LIMIT <= 0xFFFF);
+static_assert(static_cast<std::uint8_t>(TokenKind::close_parenthesis) <=
+              LEXED_KIND);
 
 // A warning that lexing a copybook gave, before its token `before`.
 struct LexedWarning {
@@ -62,10 +67,12 @@ struct CopybookText {
   dev_t device = 0;  // with `inode`, the file's identity for cycles
   ino_t inode = 0;
   // Its tokens and warnings, when `lexed`, as a lexer in `lexed_format`
-  // (as ReadOptions give it) with `lexed_debug_lines` reads the text.
+  // (as ReadOptions give it) with `lexed_debug_lines` and
+  // `lexed_word_class` reads the text.
   bool lexed = false;
   SourceFormat lexed_format = SourceFormat::automatic;
   bool lexed_debug_lines = false;
+  WordClassifier lexed_word_class = nullptr;
   std::string token_text;  // the texts that are not in `text` as they are
   std::vector<LexedToken> tokens;
   std::vector<LexedWarning> warnings;
@@ -102,12 +109,11 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
                           const std::vector<std::string>& copy_directories);
 
 // The text of the copybook at `path`, read on the first call for that
-// path and shared from then on; lexed then with `format` and
-// `debug_lines` (the first caller's options) when it is small enough.
+// path and shared from then on; lexed then with the first caller's
+// format, debugging lines and word classes when it is small enough.
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   const std::string& path,
-                                                  SourceFormat format,
-                                                  bool debug_lines);
+                                                  const ReadOptions& options);
 
 // The directory part of `path`, "" when it has none.
 std::string directory_of(std::string_view path);

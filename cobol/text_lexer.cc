@@ -828,11 +828,13 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
-                 std::uint32_t file, std::uint32_t chain,
-                 std::vector<Warning>& warnings, std::string display) {
+                 WordClassifier word_class, std::uint32_t file,
+                 std::uint32_t chain, std::vector<Warning>& warnings,
+                 std::string display) {
   lexer.format =
       format == SourceFormat::free ? SourceFormat::free : SourceFormat::fixed;
   lexer.debug_lines = debug_lines;
+  lexer.word_class = word_class;
   lexer.file = file;
   lexer.chain = chain;
   lexer.warnings = &warnings;
@@ -841,7 +843,10 @@ void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
   lexer.piece_last = true;
 }
 
-bool lex_token(Lexer& lexer, Token& token) {
+namespace {
+
+// lex_token but for the word's class.
+bool lex_text(Lexer& lexer, Token& token) {
   if (lexer.pending_period) {
     lexer.pending_period = false;
     return emit_period(lexer, token, lexer.period_position);
@@ -968,6 +973,17 @@ bool lex_token(Lexer& lexer, Token& token) {
         continue;
     }
   }
+}
+
+}  // namespace
+
+bool lex_token(Lexer& lexer, Token& token) {
+  if (!lex_text(lexer, token)) return false;
+  token.word_class =
+      token.kind == TokenKind::word && lexer.word_class != nullptr
+          ? lexer.word_class(token.text)
+          : 0;
+  return true;
 }
 
 }  // namespace tabulon

@@ -84,6 +84,7 @@ struct Lexer {
   LineInput input;
   SourceFormat format = SourceFormat::fixed;  // never automatic
   bool debug_lines = false;
+  WordClassifier word_class = nullptr;  // for Token::word_class
   std::uint32_t file = 0;  // what the tokens carry in their position
   std::uint32_t chain = 0;
   // Where warnings go, and the display path they name.
@@ -122,8 +123,9 @@ struct Lexer {
 
 // Sets up `lexer` to read `input`'s text; format is fixed or free.
 void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
-                 std::uint32_t file, std::uint32_t chain,
-                 std::vector<Warning>& warnings, std::string display);
+                 WordClassifier word_class, std::uint32_t file,
+                 std::uint32_t chain, std::vector<Warning>& warnings,
+                 std::string display);
 
 // The next token of the file into `token`; false at the end of the
 // file's text. Warns of an unterminated literal. The token's text views

@@ -55,6 +55,9 @@ inline constexpr std::size_t TOKEN_TEXT_LIMIT = 4096;
 struct Token {
   TokenKind kind = TokenKind::word;
   bool cut = false;
+  // For a word, what ReadOptions::word_class said of its text; 0 for
+  // every other token, and when the reader was given no word_class.
+  std::uint8_t word_class = 0;
   std::string_view text;
   SourcePosition position;
 };

@@ -24,6 +24,7 @@ namespace {
 struct HeldToken {
   TokenKind kind = TokenKind::word;
   bool cut = false;
+  std::uint8_t word_class = 0;
   std::string text;
   SourcePosition position;
 };
@@ -31,13 +32,14 @@ struct HeldToken {
 void hold(HeldToken& held, const Token& token) {
   held.kind = token.kind;
   held.cut = token.cut;
+  held.word_class = token.word_class;
   held.text.assign(token.text);
   held.position = token.position;
 }
 
 // A view of `held`, valid while it stays where it is, unchanged.
 Token view_of(const HeldToken& held) {
-  return {held.kind, held.cut, held.text, held.position};
+  return {held.kind, held.cut, held.word_class, held.text, held.position};
 }
 
 // Tokens read ahead of the stream, in a ring whose slots keep their
@@ -204,8 +206,9 @@ void replay_warnings(Level& level) {
                                                 const CopybookText& text,
                                                 const LexedToken& lexed,
                                                 Token& token) {
-  token.kind = lexed.kind;
+  token.kind = static_cast<TokenKind>(lexed.flags & LEXED_KIND);
   token.cut = (lexed.flags & LEXED_CUT) != 0;
+  token.word_class = lexed.word_class;
   const std::string& base =
       (lexed.flags & LEXED_IN_TEXT) != 0 ? text.text : text.token_text;
   token.text = {base.data() + lexed.offset, lexed.size};
@@ -290,8 +293,8 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     }
     return false;
   }
-  std::shared_ptr<const CopybookText> text = copybook_text(
-      *state.cache, path, state.options.format, state.options.debug_lines);
+  std::shared_ptr<const CopybookText> text =
+      copybook_text(*state.cache, path, state.options);
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -349,10 +352,12 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   bind_memory_input(level->lexer.input, text->text);
   SourceFormat format = state.options.format;
   if (format == SourceFormat::automatic) format = text->format;
-  start_lexer(level->lexer, format, state.options.debug_lines, file, chain,
-              reader.warnings, reader.files[file]);
+  start_lexer(level->lexer, format, state.options.debug_lines,
+              state.options.word_class, file, chain, reader.warnings,
+              reader.files[file]);
   if (text->lexed && text->lexed_format == state.options.format &&
-      text->lexed_debug_lines == state.options.debug_lines) {
+      text->lexed_debug_lines == state.options.debug_lines &&
+      text->lexed_word_class == state.options.word_class) {
     level->replay = text.get();
     level->replay_warning_before =
         text->warnings.empty() ? NO_WARNING : text->warnings.front().before;
@@ -546,13 +551,18 @@ Include read_sql_include(TokenReader& reader, Level& level, Token& exec) {
 }
 
 // Gives `token` the text `text` (the reader's replaced_text), made by a
-// replacement inside the word, cut at TOKEN_TEXT_LIMIT bytes.
-void take_replaced(Token& token, std::string& text) {
+// replacement inside the word, cut at TOKEN_TEXT_LIMIT bytes, and its
+// class.
+void take_replaced(const TokenReaderState& state, Token& token,
+                   std::string& text) {
   if (text.size() > TOKEN_TEXT_LIMIT) {
     text.resize(TOKEN_TEXT_LIMIT);
     token.cut = true;
   }
   token.text = text;
+  if (state.options.word_class != nullptr) {
+    token.word_class = state.options.word_class(token.text);
+  }
 }
 
 bool starts_with_word(std::string_view text, std::string_view part) {
@@ -594,6 +604,7 @@ void queue_replacement(Level& level, const Replacement& replacement,
     HeldToken& out = level.output.push_back();
     out.kind = word.kind;
     out.cut = word.cut;
+    out.word_class = word.word_class;
     out.text = word.text;
     out.position = token.position;
   }
@@ -627,7 +638,7 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
         }
         state.replaced_text.assign(replacement.by_text);
         state.replaced_text += token.text.substr(first.text.size());
-        take_replaced(token, state.replaced_text);
+        take_replaced(state, token, state.replaced_text);
         return Replaced::in_place;
       case ReplaceMode::trailing: {
         if (token.kind != TokenKind::word ||
@@ -641,7 +652,7 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
         }
         state.replaced_text.assign(token.text.substr(0, at));
         state.replaced_text += replacement.by_text;
-        take_replaced(token, state.replaced_text);
+        take_replaced(state, token, state.replaced_text);
         return Replaced::in_place;
       }
       case ReplaceMode::partial:
@@ -657,7 +668,7 @@ Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
                             state.replaced_text)) {
           continue;
         }
-        take_replaced(token, state.replaced_text);
+        take_replaced(state, token, state.replaced_text);
         return Replaced::in_place;
     }
   }
@@ -744,8 +755,8 @@ bool open_source(TokenReader& reader, const std::string& path,
   }
   SourceFormat format = options.format;
   if (format == SourceFormat::automatic) format = detect_source_format(block);
-  start_lexer(level->lexer, format, options.debug_lines, 0, 0, reader.warnings,
-              display_path);
+  start_lexer(level->lexer, format, options.debug_lines, options.word_class, 0,
+              0, reader.warnings, display_path);
   level->directory = directory_of(path);
   level->device = status.st_dev;
   level->inode = status.st_ino;

@@ -125,6 +125,9 @@ namespace tabulon {
 
 enum class SourceFormat : std::uint8_t { automatic, fixed, free };
 
+// See ReadOptions::word_class.
+using WordClassifier = std::uint8_t (*)(std::string_view word);
+
 // Copybooks nested deeper than this, counted from the source, are not
 // read.
 inline constexpr std::size_t COPY_DEPTH_LIMIT = 50;
@@ -135,6 +138,11 @@ struct ReadOptions {
   // -I directories, in the order given; searched after the including
   // file's own directory.
   std::vector<std::string> copy_directories;
+  // When set, says what each word is to the reader's caller: its answer,
+  // never 0, goes with the word as Token::word_class. Worked out once per
+  // word as it is lexed (and kept with a cached copybook's tokens), so it
+  // must depend on the word's text alone.
+  WordClassifier word_class = nullptr;
 };
 
 // One problem found while reading, for a line on stderr. `file` is the
