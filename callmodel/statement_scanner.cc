@@ -495,12 +495,12 @@ struct StatementScannerState {
 
   // The statement being read.
   SourcePosition verb;
-  std::string held;  // a word or literal the statement keeps
+  TokenText held;  // a word or literal the statement keeps
   bool period_seen = false;
   int depth = 0;  // parentheses open
   bool qualifier_next = false;
   bool joining = false;  // a literal, then `&`: the next literal joins it
-  std::string value;     // a VALUE literal, joined with those after `&`
+  TokenText value;       // a VALUE literal, joined with those after `&`
   Sender sender = Sender::other;
   CallKind exec_kind = CallKind::link;
   ExecTarget exec_target = ExecTarget::none;
@@ -605,26 +605,29 @@ void add_receiver(State& s, std::string_view name) {
   NameFacts& facts = facts_of(s, name);
   facts.moved = true;
   if (s.sender == Sender::literal) {
-    const std::string_view literal = without_trailing_blanks(s.held);
+    const std::string_view literal = without_trailing_blanks(s.held.view());
     if (!literal.empty())
       add_fact(s, facts, FactKind::move_literal, literal, s.verb);
   } else if (s.sender == Sender::name) {
-    add_fact(s, facts, FactKind::move_name, s.held, s.verb);
+    add_fact(s, facts, FactKind::move_name, s.held.view(), s.verb);
   }
 }
 
 // Appends a literal after `&` to the one before it, keeping at most
 // TOKEN_TEXT_LIMIT bytes as a single literal would.
-void join_literal(std::string& joined, std::string_view literal) {
-  const std::size_t room =
-      joined.size() < TOKEN_TEXT_LIMIT ? TOKEN_TEXT_LIMIT - joined.size() : 0;
-  joined.append(literal.substr(0, room));
+void join_literal(TokenText& joined, std::string_view literal) {
+  static_cast<void>(append_text(joined, literal));
+}
+
+// Keeps a token's text, which always fits.
+void hold_text(TokenText& held, std::string_view text) {
+  static_cast<void>(assign_text(held, text));
 }
 
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
   const std::string_view text = without_trailing_blanks(literal);
   if (!s.data_named || text.empty()) return;
-  add_fact(s, facts_of(s, s.held), FactKind::value, text, at);
+  add_fact(s, facts_of(s, s.held.view()), FactKind::value, text, at);
 }
 
 struct Literals {
@@ -828,9 +831,9 @@ void warn_unterminated_exec(State& s) {
 
 void end_exec_program(State& s) {
   if (s.exec_target == ExecTarget::literal) {
-    add_literal_call(s, s.exec_kind, s.held);
+    add_literal_call(s, s.exec_kind, s.held.view());
   } else if (s.exec_target == ExecTarget::name) {
-    add_call(s, s.exec_kind, {}, s.held);
+    add_call(s, s.exec_kind, {}, s.held.view());
   } else {
     add_call(s, CallKind::malformed, {}, {});
   }
@@ -844,7 +847,7 @@ void break_statement(State& s) {
       add_call(s, CallKind::malformed, {}, {});
       break;
     case Step::call_word:
-      add_call(s, CallKind::dynamic, {}, s.held);
+      add_call(s, CallKind::dynamic, {}, s.held.view());
       break;
     case Step::exec:
     case Step::exec_cics:
@@ -862,7 +865,7 @@ void break_statement(State& s) {
       end_program(s, {});
       break;
     case Step::data_value_tail:
-      add_value(s, s.value, s.verb);
+      add_value(s, s.value.view(), s.verb);
       break;
     default:
       break;
@@ -1049,7 +1052,7 @@ bool take_in_step(State& s, const Token& token) {
         return false;
       }
       warn_if_cut(s, token);
-      s.held.assign(token.text);
+      hold_text(s.held, token.text);
       s.step = Step::call_word;
       return true;
 
@@ -1060,7 +1063,7 @@ bool take_in_step(State& s, const Token& token) {
         s.step = Step::free;
         return true;
       }
-      add_call(s, CallKind::dynamic, {}, s.held);
+      add_call(s, CallKind::dynamic, {}, s.held.view());
       s.step = Step::free;
       return false;
 
@@ -1100,10 +1103,10 @@ bool take_in_step(State& s, const Token& token) {
         if (token.kind == TokenKind::literal || word) warn_if_cut(s, token);
         if (token.kind == TokenKind::literal) {
           s.exec_target = ExecTarget::literal;
-          s.held.assign(token.text);
+          hold_text(s.held, token.text);
         } else if (word) {
           s.exec_target = ExecTarget::name;
-          s.held.assign(token.text);
+          hold_text(s.held, token.text);
         }
       }
       if (token.kind == TokenKind::open_parenthesis) {
@@ -1139,11 +1142,11 @@ bool take_in_step(State& s, const Token& token) {
       s.joining = false;
       if (token.kind == TokenKind::literal) {
         s.sender = Sender::literal;
-        s.held.assign(token.text);
+        hold_text(s.held, token.text);
       } else if (word && k != Keyword::corresponding &&
                  k != Keyword::function && k != Keyword::all) {
         s.sender = Sender::name;
-        s.held.assign(token.text);
+        hold_text(s.held, token.text);
       }
       return true;
 
@@ -1233,7 +1236,7 @@ bool take_in_step(State& s, const Token& token) {
       s.step = Step::data_clauses;
       if (word && k != Keyword::filler && k != Keyword::value &&
           k != Keyword::picture) {
-        s.held.assign(token.text);
+        hold_text(s.held, token.text);
         s.data_named = true;
         return true;
       }
@@ -1254,7 +1257,7 @@ bool take_in_step(State& s, const Token& token) {
       if (k == Keyword::is || k == Keyword::are) return true;
       s.step = Step::data_clauses;
       if (token.kind != TokenKind::literal) return take_in_step(s, token);
-      s.value.assign(token.text);
+      hold_text(s.value, token.text);
       s.joining = false;
       s.step = Step::data_value_tail;
       return true;
@@ -1269,7 +1272,7 @@ bool take_in_step(State& s, const Token& token) {
         s.joining = true;
         return true;
       }
-      add_value(s, s.value, s.verb);
+      add_value(s, s.value.view(), s.verb);
       s.step = Step::data_clauses;
       return false;
 

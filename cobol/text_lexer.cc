@@ -155,28 +155,25 @@ struct TextRun {
 
 void store_bounded(Lexer& lexer, Token& token, const char* text,
                    std::size_t size) {
-  const std::size_t room = TOKEN_TEXT_LIMIT - lexer.stored.size();
-  if (size > room) {
-    size = room;
-    token.cut = true;
-  }
-  lexer.stored.append(text, size);
+  if (!append_text(lexer.stored, {text, size})) token.cut = true;
 }
 
 void store_blanks(Lexer& lexer, Token& token, std::size_t count) {
-  const std::size_t room = TOKEN_TEXT_LIMIT - lexer.stored.size();
+  TokenText& stored = lexer.stored;
+  const std::size_t room = TOKEN_TEXT_LIMIT - stored.size;
   if (count > room) {
     count = room;
     token.cut = true;
   }
-  lexer.stored.append(count, ' ');
+  std::memset(stored.bytes.data() + stored.size, ' ', count);
+  stored.size += count;
 }
 
 // Moves the run's bytes up to `to` into the store; the run then starts at
 // `to`.
 void keep_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
   if (!run.in_store) {
-    lexer.stored.clear();
+    lexer.stored.size = 0;
     run.in_store = true;
   }
   store_bounded(lexer, token, run.from,
@@ -189,7 +186,7 @@ void keep_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
 void end_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
   if (run.in_store) {
     keep_run(lexer, token, run, to);
-    token.text = lexer.stored;
+    token.text = lexer.stored.view();
     return;
   }
   std::size_t size = static_cast<std::size_t>(to - run.from);
@@ -545,7 +542,7 @@ bool lex_literal(Lexer& lexer, Token& token, char quote) {
         lexer.warnings->push_back(
             {lexer.display, saturated(line), "unterminated literal", {}});
       }
-      token.text = lexer.stored;
+      token.text = lexer.stored.view();
       return true;
     }
     lexer.p = q + 1;
@@ -573,7 +570,7 @@ bool lex_literal(Lexer& lexer, Token& token, char quote) {
       run.from = lexer.p;
       continue;
     }
-    token.text = lexer.stored;
+    token.text = lexer.stored.view();
     lexer.last_word = OTHER_WORD;
     return true;
   }
@@ -594,7 +591,7 @@ bool lex_word(Lexer& lexer, Token& token, TextRun run) {
           run.from = lexer.p;
           continue;
         }
-        token.text = lexer.stored;
+        token.text = lexer.stored.view();
         break;
       }
       run.from = lexer.p;
@@ -619,7 +616,7 @@ bool lex_word(Lexer& lexer, Token& token, TextRun run) {
           drop_rest_of_line(lexer);
         }
         if (kept) {
-          token.text = lexer.stored;
+          token.text = lexer.stored.view();
         } else {
           end_run(lexer, token, run, mark);
         }
@@ -897,8 +894,8 @@ bool lex_text(Lexer& lexer, Token& token) {
         if (lexer.format == SourceFormat::fixed) {
           // Looking for a continuation line reads the next lines, which
           // may move this one's bytes.
-          lexer.stored.assign(p, size);
-          token.text = lexer.stored;
+          token.cut = !assign_text(lexer.stored, {p, size});
+          token.text = lexer.stored.view();
           if (continues_on_next_line(lexer)) {
             return lex_word(lexer, token, TextRun{lexer.p, true});
           }
@@ -956,7 +953,7 @@ bool lex_text(Lexer& lexer, Token& token) {
         // The byte starts a word unless it proves a separator; when the
         // piece ends behind it, it is kept before the next one comes.
         const bool kept = lexer.p == lexer.end && !lexer.piece_last;
-        if (kept) lexer.stored.assign(1, c);
+        if (kept) token.cut = !assign_text(lexer.stored, {&c, 1});
         const bool next = more(lexer);
         if (c == '.' && (!next || ends_period(*lexer.p))) {
           return emit_period(lexer, token, token.position);

@@ -112,7 +112,7 @@ struct Lexer {
   // The text of a token that cannot view the piece it stands in: one
   // that goes on in another piece or line, a literal with a doubled quote
   // or a continued one.
-  std::string stored;
+  TokenText stored;
 
   bool pending_period = false;
   SourcePosition period_position;

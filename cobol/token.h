@@ -9,8 +9,10 @@
 // statements that brought that file in.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tabulon {
@@ -61,5 +63,33 @@ struct Token {
   std::string_view text;
   SourcePosition position;
 };
+
+// At most TOKEN_TEXT_LIMIT bytes of text held in place, for whoever must
+// keep a token's text past the next read: no allocation, every write
+// bounded.
+struct TokenText {
+  TokenText() {}  // the bytes past `size` are never read, so not cleared
+  std::size_t size = 0;
+  std::array<char, TOKEN_TEXT_LIMIT> bytes;
+
+  std::string_view view() const { return {bytes.data(), size}; }
+};
+
+// Appends as much of `more` as fits; false when some of it did not.
+[[nodiscard]] inline bool append_text(TokenText& text, std::string_view more) {
+  const std::size_t room = TOKEN_TEXT_LIMIT - text.size;
+  const bool fits = more.size() <= room;
+  const std::size_t size = fits ? more.size() : room;
+  if (size > 0) std::memcpy(text.bytes.data() + text.size, more.data(), size);
+  text.size += size;
+  return fits;
+}
+
+// Makes `text` the first TOKEN_TEXT_LIMIT bytes of `from`; false when
+// that is not all of it.
+[[nodiscard]] inline bool assign_text(TokenText& text, std::string_view from) {
+  text.size = 0;
+  return append_text(text, from);
+}
 
 }  // namespace tabulon
