@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -223,6 +227,7 @@ void take_piece(Lexer& lexer, const LinePiece& piece) {
   lexer.p = piece.data;
   lexer.end = piece.data + size;
   lexer.piece_last = piece.last;
+  lexer.piece_tab = piece.tab;
 }
 
 // Takes the next piece of the current line when the current one is used
@@ -391,7 +396,7 @@ bool ends_comment_entry(const Lexer& lexer, const char* line_start) {
 void expand_tabs(Lexer& lexer) {
   const std::size_t size = static_cast<std::size_t>(lexer.end - lexer.p);
   const std::size_t head = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
-  if (std::memchr(lexer.p, '\t', head) == nullptr) return;
+  if (!lexer.piece_tab || std::memchr(lexer.p, '\t', head) == nullptr) return;
   std::size_t column = 0;
   for (std::size_t i = 0; i < size && column < FIXED_TEXT_END; ++i) {
     const char c = lexer.p[i];
@@ -735,19 +740,16 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
   for (;;) {
     const char* start = input.data + input.begin;
     const std::size_t held = input.end - input.begin;
-    const char* line_end =
-        held == 0 ? nullptr
-                  : static_cast<const char*>(std::memchr(start, '\n', held));
-    if (line_end != nullptr) {
-      const std::size_t size = static_cast<std::size_t>(line_end - start);
-      piece = {start, size, !input.in_line, true};
-      input.begin += size + 1;
+    const LineEnd line_end = find_line_end(start, held);
+    if (line_end.end < held) {
+      piece = {start, line_end.end, !input.in_line, true, line_end.tab};
+      input.begin += line_end.end + 1;
       input.in_line = false;
       return true;
     }
     if (input.fd < 0 || input.at_eof) {
       if (held == 0 && !input.in_line) return false;
-      piece = {start, held, !input.in_line, true};
+      piece = {start, held, !input.in_line, true, line_end.tab};
       input.begin = input.end;
       input.in_line = false;
       return true;
@@ -758,13 +760,49 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
       input.end = held;
     }
     if (input.end == SOURCE_BUFFER_SIZE) {  // a line longer than the buffer
-      piece = {input.data, input.end, !input.in_line, false};
+      piece = {input.data, input.end, !input.in_line, false, line_end.tab};
       input.begin = input.end;
       input.in_line = true;
       return true;
     }
     read_more(input);
   }
+}
+
+LineEnd find_line_end_portable(const char* text, std::size_t size) {
+  bool tab = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '\n') return {i, tab};
+    tab = tab || text[i] == '\t';
+  }
+  return {size, tab};
+}
+
+LineEnd find_line_end(const char* text, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i tabs = _mm_set1_epi8('\t');
+  bool tab = false;
+  std::size_t at = 0;
+  for (; size - at >= 16; at += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
+    const auto tab_bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs)));
+    if (ends != 0) {
+      const unsigned end = static_cast<unsigned>(std::countr_zero(ends));
+      tab = tab || (tab_bits & ((1U << end) - 1)) != 0;
+      return {at + end, tab};
+    }
+    tab = tab || tab_bits != 0;
+  }
+  const LineEnd rest = find_line_end_portable(text + at, size - at);
+  return {at + rest.end, tab || rest.tab};
+#else
+  return find_line_end_portable(text, size);
+#endif
 }
 
 SourceFormat detect_source_format(std::string_view block) {

@@ -59,7 +59,20 @@ struct LinePiece {
   std::size_t size = 0;
   bool first = false;  // the piece starts a physical line
   bool last = false;   // the piece ends it
+  bool tab = false;    // a tab stands in it
 };
+
+// Where the line that starts at `text` ends: the index of its first LF,
+// `size` when it holds none; and whether a tab stands before that.
+struct LineEnd {
+  std::size_t end = 0;
+  bool tab = false;
+};
+// Both look at the bytes once; the second is the reference, a byte at a
+// time, that the first (16 bytes at a time where the machine has SSE2)
+// must agree with.
+LineEnd find_line_end(const char* text, std::size_t size);
+LineEnd find_line_end_portable(const char* text, std::size_t size);
 
 // Makes `input` read from `fd`, which it then owns and closes.
 void bind_file_input(LineInput& input, int fd);
@@ -98,6 +111,7 @@ struct Lexer {
   const char* piece_start = nullptr;
   std::uint64_t piece_column = 0;  // bytes of the line before piece_start
   bool piece_last = true;          // no more text of this line follows
+  bool piece_tab = false;          // a tab stands in the current piece
   bool continuation = false;       // fixed: the line has `-` in column 7
   std::size_t text_stop = 0;       // fixed: index past the line's text
 

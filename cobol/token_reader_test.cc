@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cobol/reader_test_support.h"
+#include "cobol/text_lexer.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -383,6 +385,51 @@ TEST(LineEnds, LineCountIsTheSourcesOwn) {
   read_all(read, scratch / "P.cbl");
   EXPECT_EQ("A . B . C . X .", read.tokens);
   EXPECT_EQ(3u, read.reader.line_count);
+}
+
+}  // namespace
+}  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+// The line-end search 16 bytes at a time against the byte-at-a-time
+// reference: LFs and tabs on either side of each block edge, in lines of
+// every length up to a few blocks, from every alignment.
+TEST(FindLineEnd, AgreesWithTheReference) {
+  std::mt19937 random(12);
+  const char alphabet[] = {'A', ' ', '\n', '\t', '\r', '\x80', '\xff', '\0'};
+  std::string text(4 * 16 + 8, 'A');
+  for (int round = 0; round < 20000; ++round) {
+    for (char& c : text) {
+      // Mostly text, so that lines run across several blocks.
+      c = random() % 8 == 0 ? alphabet[random() % sizeof alphabet] : 'A';
+    }
+    const std::size_t from = random() % 16;
+    const std::size_t size = random() % (text.size() - from + 1);
+    const LineEnd fast = find_line_end(text.data() + from, size);
+    const LineEnd reference = find_line_end_portable(text.data() + from, size);
+    ASSERT_EQ(reference.end, fast.end) << round;
+    ASSERT_EQ(reference.tab, fast.tab) << round;
+  }
+  struct Case {
+    std::string text;
+    std::size_t end;
+    bool tab;
+  };
+  const Case cases[] = {
+      {"", 0, false},
+      {std::string(15, 'A') + "\n", 15, false},
+      {std::string(16, 'A') + "\n", 16, false},
+      {std::string(31, 'A') + "\t\n", 32, true},
+      {std::string(16, 'A') + "\n\t", 16, false},
+      {"\t" + std::string(40, 'A'), 41, true},
+  };
+  for (const Case& c : cases) {
+    const LineEnd found = find_line_end(c.text.data(), c.text.size());
+    EXPECT_EQ(c.end, found.end) << c.text;
+    EXPECT_EQ(c.tab, found.tab) << c.text;
+  }
 }
 
 }  // namespace
