@@ -902,16 +902,22 @@ bool opens_statement(Keyword k) {
   }
 }
 
+// A data entry that starts with `level`, a level number: its data name
+// comes next, or it is skipped to its period.
+void start_data_entry(State& s, std::string_view level_number) {
+  int level = 0;
+  for (char c : level_number) level = level * 10 + (c - '0');
+  const bool described =
+      (level >= 1 && level <= 49) || level == 77 || level == 78;
+  s.step = described ? Step::data_name : Step::data_skip;
+  s.data_named = false;
+}
+
 // A token of no statement the scanner reads, or the first of one.
 void take_free(State& s, const Token& token) {
   if (token.kind != TokenKind::word) return;
   if (s.entry_start && !unit(s).in_procedure && is_level_number(token.text)) {
-    int level = 0;
-    for (char c : token.text) level = level * 10 + (c - '0');
-    const bool described =
-        (level >= 1 && level <= 49) || level == 77 || level == 78;
-    s.step = described ? Step::data_name : Step::data_skip;
-    s.data_named = false;
+    start_data_entry(s, token.text);
     return;
   }
   switch (s.keyword) {
@@ -1342,6 +1348,14 @@ void scan_token(StatementScanner& scanner, const Token& token) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
   } else if (passes_step(s.step, token.kind, keyword)) {
+  } else if (token.kind == TokenKind::period &&
+             (s.step == Step::data_clauses || s.step == Step::data_skip)) {
+    // The period of a data entry ends it, and does nothing in Step::free.
+    s.step = Step::free;
+  } else if (word && s.step == Step::free && s.entry_start &&
+             !unit(s).in_procedure && is_level_number(token.text)) {
+    // A data entry's level number, as take_free reads it.
+    start_data_entry(s, token.text);
   } else {
     while (!take_in_step(s, token)) {
     }
