@@ -324,6 +324,8 @@ bool starts_end_word(std::string_view text) {
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // A name is mostly spelled the same way each time it is written.
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (upper_char(a[i]) != upper_char(b[i])) return false;
   }
@@ -1405,13 +1407,12 @@ void finish_scan(StatementScanner& scanner) {
   s.expansions.clear();
 }
 
-std::uint8_t scanner_word_class(std::string_view word) {
-  std::uint8_t word_class = WORD_CLASSIFIED;
-  if (starts_end_word(word)) word_class |= STATEMENT_WORD;
-  if (word.size() < 2 || word.size() > LONGEST_TABLE_WORD ||
-      (WORD_STARTS[word.size()] >> (word[0] & 0x1F) & 1) == 0) {
-    return word_class;
-  }
+namespace {
+
+// scanner_word_class of a word that may be in WORD_TABLE. Apart, so that
+// the quick answer for the others saves no registers.
+[[gnu::noinline]] std::uint8_t listed_word_class(std::string_view word,
+                                                 std::uint8_t word_class) {
   const WordKey key = word_key(word_bits(word), word.size());
   const std::uint8_t slot =
       WORD_TABLE.slots[word_slot(key, WORD_TABLE.multiplier)];
@@ -1427,6 +1428,18 @@ std::uint8_t scanner_word_class(std::string_view word) {
     word_class |= found;
   }
   return word_class;
+}
+
+}  // namespace
+
+std::uint8_t scanner_word_class(std::string_view word) {
+  std::uint8_t word_class = WORD_CLASSIFIED;
+  if (starts_end_word(word)) word_class |= STATEMENT_WORD;
+  if (word.size() < 2 || word.size() > LONGEST_TABLE_WORD ||
+      (WORD_STARTS[word.size()] >> (word[0] & 0x1F) & 1) == 0) {
+    return word_class;
+  }
+  return listed_word_class(word, word_class);
 }
 
 std::string file_base_name(std::string_view path) {
