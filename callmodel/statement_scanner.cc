@@ -73,12 +73,6 @@ constexpr WordBits keyword_bits(std::string_view keyword) {
   return bits;
 }
 
-constexpr std::uint64_t low_bits(std::string_view keyword) {
-  return keyword_bits(keyword).low;
-}
-constexpr std::uint64_t high_bits(std::string_view keyword) {
-  return keyword_bits(keyword).high;
-}
 
 template <typename Unsigned>
 std::uint64_t load(const char* text) {
