@@ -683,7 +683,12 @@ Fetched fetch(TokenReader& reader, Level& level, Token& token) {
     return Fetched::token;
   }
   for (;;) {
-    if (!raw_token(level, token)) return Fetched::level_end;
+    // raw_token, spelled out for the token read here as it mostly is.
+    if (!level.lookahead.empty()) {
+      level.lookahead.pop_front(token);
+    } else if (!lex_level(level, token)) {
+      return Fetched::level_end;
+    }
     if (token.kind == TokenKind::word && token.text.size() == 4) {
       if (same_word(token.text, "COPY")) {
         if (read_copy_statement(reader, level, token)) {
