@@ -1,7 +1,10 @@
 #include "callgraph/call_graph.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -23,21 +26,19 @@ struct NameTable {
   std::map<std::string, std::vector<Definition>> entries;
 };
 
-NameTable collect_names(const std::vector<FileResult>& results) {
+NameTable collect_names(const std::vector<ProgramUnit>& units) {
   NameTable names;
-  for (const FileResult& result : results) {
-    for (const ProgramUnit& unit : result.programs) {
-      const std::string key = program_key(unit.name);
-      names.units[key].push_back({unit.defined_at, unit.name, ""});
-      std::vector<std::string> seen{key};  // one unit, each name once
-      for (const std::string& entry : unit.entry_names) {
-        std::string entry_key = program_key(entry);
-        if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
-          continue;
-        }
-        names.entries[entry_key].push_back({unit.defined_at, entry, unit.name});
-        seen.push_back(std::move(entry_key));
+  for (const ProgramUnit& unit : units) {
+    const std::string key = program_key(unit.name);
+    names.units[key].push_back({unit.defined_at, unit.name, ""});
+    std::vector<std::string> seen{key};  // one unit, each name once
+    for (const std::string& entry : unit.entry_names) {
+      std::string entry_key = program_key(entry);
+      if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
+        continue;
       }
+      names.entries[entry_key].push_back({unit.defined_at, entry, unit.name});
+      seen.push_back(std::move(entry_key));
     }
   }
   const auto by_place = [](const Definition& a, const Definition& b) {
@@ -173,7 +174,30 @@ std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
   return rank;
 }
 
+// The node of each text named as a caller or a target, found once per
+// text however many calls name it.
+struct NodeOfText {
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+  std::vector<std::uint32_t> program;  // text -> node as a program name
+  std::vector<std::uint32_t> unknown;  // text -> node as an unknown target
+
+  explicit NodeOfText(std::size_t texts)
+      : program(texts, NONE), unknown(texts, NONE) {}
+};
+
 }  // namespace
+
+struct CallGraphBuilderState {
+  std::mutex mutex;
+  std::vector<ProgramUnit> units;
+  // Each file's calls, with every text and chain in the tables; `caller`
+  // and `callee` are set only when the graph is finished, once every name
+  // of the tree is known. Kept per file, each list its exact size, so that
+  // no growing list of the whole tree ever stands twice in memory.
+  std::vector<std::vector<GraphCall>> calls;
+  TextTable texts;
+  ChainTable chains;
+};
 
 std::string program_key(std::string_view name) {
   std::size_t length = name.size();
@@ -192,75 +216,119 @@ bool target_unknown(const CallRecord& call) {
   return !call.data_name.empty() && call.resolved_from == "none";
 }
 
+CallGraphBuilder::CallGraphBuilder()
+    : state(std::make_unique<CallGraphBuilderState>()) {}
+
+CallGraphBuilder::~CallGraphBuilder() = default;
+
+void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
+  CallGraphBuilderState& s = *builder.state;
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  s.units.insert(s.units.end(),
+                 std::make_move_iterator(result.programs.begin()),
+                 std::make_move_iterator(result.programs.end()));
+  std::vector<ProgramUnit>().swap(result.programs);
+  std::vector<GraphCall> rows;
+  rows.reserve(result.calls.size());
+  for (CallRecord& call : result.calls) {
+    GraphCall& row = rows.emplace_back();
+    row.unknown = target_unknown(call);
+    row.kind = call.kind;
+    row.file = s.texts.add(std::move(call.at.file));
+    row.line = call.at.line;
+    row.column = call.column;
+    row.target = s.texts.add(std::move(call.target));
+    row.data_name = s.texts.add(std::move(call.data_name));
+    row.resolved_from = s.texts.add(std::move(call.resolved_from));
+    row.caller_name = s.texts.add(std::move(call.caller));
+    std::vector<ChainPlace> chain;
+    chain.reserve(call.copy_chain.size());
+    for (FilePlace& at : call.copy_chain) {
+      chain.push_back({s.texts.add(std::move(at.file)), at.line});
+    }
+    row.copy_chain = s.chains.add(std::move(chain));
+  }
+  std::vector<CallRecord>().swap(result.calls);
+  if (!rows.empty()) s.calls.push_back(std::move(rows));
+}
+
 CallGraph build_call_graph(std::vector<FileResult> results) {
-  const NameTable names = collect_names(results);
+  CallGraphBuilder builder;
+  for (FileResult& result : results) add_to_call_graph(builder, result);
+  return finish_call_graph(builder);
+}
+
+CallGraph finish_call_graph(CallGraphBuilder& builder) {
   CallGraph graph;
-  graph.warnings = duplicate_warnings(names);
+  std::vector<ProgramUnit> units;
+  {
+    CallGraphBuilderState& s = *builder.state;
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    units = std::move(s.units);
+    s.units.clear();
+    std::size_t count = 0;
+    for (const std::vector<GraphCall>& rows : s.calls) count += rows.size();
+    graph.calls.reserve(count);
+    for (std::vector<GraphCall>& rows : s.calls) {
+      graph.calls.insert(graph.calls.end(), rows.begin(), rows.end());
+      std::vector<GraphCall>().swap(rows);
+    }
+    s.calls.clear();
+    graph.texts = s.texts.take();
+    graph.chains = s.chains.take();
+  }
+  std::vector<GraphCall>& calls = graph.calls;
+  const std::vector<std::string>& text = graph.texts;
 
   NodeTable table;
-  for (const auto& [key, places] : names.units) {
-    ProgramNode& node = table.nodes[table.find_or_add(key, false)];
-    node.name = places.front().spelling;
-    for (const Definition& d : places) node.definitions.push_back(d.at);
-  }
-  // An ENTRY name that is no unit's name calls the first unit that has it.
-  std::unordered_map<std::string, std::size_t> entry_unit;
-  for (const auto& [key, places] : names.entries) {
-    if (names.units.count(key) != 0) continue;
-    const std::size_t unit =
-        table.find_or_add(program_key(places.front().unit), false);
-    entry_unit[key] = unit;
-    table.nodes[unit].entry_names.push_back(places.front().spelling);
-  }
+  {
+    const NameTable names = collect_names(units);
+    std::vector<ProgramUnit>().swap(units);
+    graph.warnings = duplicate_warnings(names);
+    for (const auto& [key, places] : names.units) {
+      ProgramNode& node = table.nodes[table.find_or_add(key, false)];
+      node.name = places.front().spelling;
+      for (const Definition& d : places) node.definitions.push_back(d.at);
+    }
+    // An ENTRY name that is no unit's name calls the first unit that has
+    // it.
+    std::unordered_map<std::string, std::size_t> entry_unit;
+    for (const auto& [key, places] : names.entries) {
+      if (names.units.count(key) != 0) continue;
+      const std::size_t unit =
+          table.find_or_add(program_key(places.front().unit), false);
+      entry_unit[key] = unit;
+      table.nodes[unit].entry_names.push_back(places.front().spelling);
+    }
 
-  // Callers are units, so they are found among the units' names; a caller
-  // that is none (which callmodel never gives) still gets a node. Each
-  // file's records are taken into the graph's small calls and the file's
-  // list released at once, so that the records are never all held twice.
-  std::vector<GraphCall>& calls = graph.calls;
-  std::size_t call_count = 0;
-  for (const FileResult& result : results) call_count += result.calls.size();
-  calls.reserve(call_count);
-  TextTable texts;
-  ChainTable chains;
-  for (FileResult& result : results) {
-    for (CallRecord& call : result.calls) {
-      GraphCall row;
-      const std::size_t caller =
-          table.find_or_add(program_key(call.caller), false);
-      if (table.nodes[caller].name.empty()) {
-        table.nodes[caller].name = call.caller;
+    // Callers are units, so they are found among the units' names; a
+    // caller that is none (which callmodel never gives) still gets a node.
+    NodeOfText node_of(text.size());
+    const auto caller_node = [&](std::uint32_t name) {
+      std::uint32_t& node = node_of.program[name];
+      if (node == NodeOfText::NONE) {
+        node = static_cast<std::uint32_t>(
+            table.find_or_add(program_key(text[name]), false));
       }
-      std::string key = program_key(call.target);
-      const bool unknown = target_unknown(call);
+      return node;
+    };
+    const auto callee_node = [&](std::uint32_t target, bool unknown) {
+      std::uint32_t& node =
+          unknown ? node_of.unknown[target] : node_of.program[target];
+      if (node != NodeOfText::NONE) return node;
+      std::string key = program_key(text[target]);
       const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
-      const std::size_t callee =
+      node = static_cast<std::uint32_t>(
           entry != entry_unit.end()
               ? entry->second
-              : table.find_or_add(std::move(key), unknown);
-      row.caller = static_cast<std::uint32_t>(caller);
-      row.callee = static_cast<std::uint32_t>(callee);
-      row.file = texts.add(std::move(call.at.file));
-      row.line = call.at.line;
-      row.column = call.column;
-      row.target = texts.add(std::move(call.target));
-      row.data_name = texts.add(std::move(call.data_name));
-      row.resolved_from = texts.add(std::move(call.resolved_from));
-      row.caller_name = texts.add(std::move(call.caller));
-      std::vector<ChainPlace> chain;
-      chain.reserve(call.copy_chain.size());
-      for (FilePlace& at : call.copy_chain) {
-        chain.push_back({texts.add(std::move(at.file)), at.line});
-      }
-      row.copy_chain = chains.add(std::move(chain));
-      row.kind = call.kind;
-      row.unknown = unknown;
-      calls.push_back(row);
+              : table.find_or_add(std::move(key), unknown));
+      return node;
+    };
+    for (GraphCall& row : calls) {
+      row.caller = caller_node(row.caller_name);
+      row.callee = callee_node(row.target, row.unknown);
     }
-    std::vector<CallRecord>().swap(result.calls);
   }
-  graph.texts = texts.take();
-  graph.chains = chains.take();
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
   std::vector<std::size_t> by_key(table.keys.size());
@@ -273,8 +341,8 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     rank[by_key[i]] = static_cast<std::uint32_t>(i);
   }
 
-  // The texts and chains in byte order, so that the sort compares numbers.
-  const std::vector<std::string>& text = graph.texts;
+  // The texts and chains in byte order, so that the sort compares numbers
+  // and the order never depends on which file the graph took first.
   const std::vector<std::uint32_t> text_rank = ranks(
       text.size(),
       [&](std::uint32_t a, std::uint32_t b) { return text[a] < text[b]; });
@@ -302,14 +370,19 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
               return sort_key(a) < sort_key(b);
             });
 
-  // A node with no definition takes the spelling of its first call.
+  // A node with no definition takes the spelling of its first call: as
+  // its target, or as its caller for a caller that is no unit.
   for (const GraphCall& c : calls) {
-    ProgramNode& callee = table.nodes[c.callee];
-    if (!callee.definitions.empty() || !callee.name.empty()) continue;
-    const std::string& target = text[c.target];
-    std::size_t length = target.size();
-    while (length > 0 && target[length - 1] == ' ') --length;
-    callee.name = target.substr(0, length);
+    for (const auto& [node_index, name] :
+         {std::make_pair(c.caller, c.caller_name),
+          std::make_pair(c.callee, c.target)}) {
+      ProgramNode& node = table.nodes[node_index];
+      if (!node.definitions.empty() || !node.name.empty()) continue;
+      const std::string& spelling = text[name];
+      std::size_t length = spelling.size();
+      while (length > 0 && spelling[length - 1] == ' ') --length;
+      node.name = spelling.substr(0, length);
+    }
   }
 
   graph.programs.reserve(by_key.size());

@@ -129,7 +129,7 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked) {
 
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
-    unsigned jobs,
+    unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress) {
   std::vector<FileResult> results(sources.size());
   const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
@@ -140,6 +140,7 @@ std::vector<FileResult> scan_sources(
         results[index] =
             scan_one(sources[index], options, *cache, long_directories);
         bound_warnings(results[index]);
+        add_to_call_graph(graph, results[index]);
       },
       progress);
   return results;

@@ -1,6 +1,8 @@
 #include "graphout/render.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -169,10 +171,10 @@ std::vector<bool> shown_nodes(const CallGraph& graph,
 // One row of `edges` (and one edge of dot): the calls of one caller to one
 // callee of one kind.
 struct Edge {
-  std::size_t caller = 0;
-  std::size_t callee = 0;
+  std::uint32_t caller = 0;
+  std::uint32_t callee = 0;
+  std::uint32_t count = 0;
   CallKind kind = CallKind::call;
-  std::size_t count = 0;
   const GraphCall* first = nullptr;
 };
 
@@ -200,31 +202,34 @@ int kind_name_rank(CallKind kind) {
 std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
   // Sorted by the nodes' indices, which follow their names, then by the
   // kind's name, as a reader sorting the CSV would; within an edge by the
-  // calls' place in the graph's order, so that the first is first.
-  struct Member {
-    std::size_t caller;
-    std::size_t callee;
-    int kind;
-    std::size_t order;
-    auto operator<=>(const Member&) const = default;
+  // calls' place in the graph's order (their addresses, as the calls stand
+  // in one array), so that the first is first. Only pointers are sorted
+  // and the edges are counted before they are made, so that a tree's
+  // edges cost their own size and a copy of the list of pointers.
+  std::vector<const GraphCall*> sorted = calls;
+  const auto rank = [](const GraphCall* c) {
+    return std::make_tuple(c->caller, c->callee, kind_name_rank(c->kind));
   };
-  std::vector<Member> members;
-  members.reserve(calls.size());
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    members.push_back({calls[i]->caller, calls[i]->callee,
-                       kind_name_rank(calls[i]->kind), i});
-  }
-  std::sort(members.begin(), members.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const GraphCall* a, const GraphCall* b) {
+              const auto ra = rank(a);
+              const auto rb = rank(b);
+              return ra != rb ? ra < rb : std::less<const GraphCall*>()(a, b);
+            });
+  const auto same_edge = [&](std::size_t i) {
+    return i > 0 && rank(sorted[i]) == rank(sorted[i - 1]);
+  };
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) count += !same_edge(i);
   std::vector<Edge> edges;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
-    if (i > 0 && m.caller == members[i - 1].caller &&
-        m.callee == members[i - 1].callee && m.kind == members[i - 1].kind) {
+  edges.reserve(count);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (same_edge(i)) {
       ++edges.back().count;
       continue;
     }
     edges.push_back(
-        {m.caller, m.callee, calls[m.order]->kind, 1, calls[m.order]});
+        {sorted[i]->caller, sorted[i]->callee, 1, sorted[i]->kind, sorted[i]});
   }
   return edges;
 }
