@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -118,14 +120,27 @@ struct NodeTable {
 
 // Keeps each text once while the graph is built; the graph then takes
 // them as a list, moved out one by one.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 struct TextTable {
-  std::unordered_map<std::string, std::uint32_t> index;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
+      index;
 
-  TextTable() { (void)add(std::string()); }
+  TextTable() { (void)add(""); }
 
-  std::uint32_t add(std::string&& text) {
+  // A text met before costs no allocation; a new one is copied, so that
+  // the table's strings are made by the thread that fills it.
+  std::uint32_t add(std::string_view text) {
+    const auto found = index.find(text);
+    if (found != index.end()) return found->second;
     const auto next = static_cast<std::uint32_t>(index.size());
-    return index.try_emplace(std::move(text), next).first->second;
+    index.emplace(std::string(text), next);
+    return next;
   }
 
   std::vector<std::string> take() {
@@ -190,11 +205,13 @@ struct NodeOfText {
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // Each file's calls, with every text and chain in the tables; `caller`
-  // and `callee` are set only when the graph is finished, once every name
-  // of the tree is known. Kept per file, each list its exact size, so that
-  // no growing list of the whole tree ever stands twice in memory.
-  std::vector<std::vector<GraphCall>> calls;
+  // The calls, with every text and chain in the tables; `caller` and
+  // `callee` are set only when the graph is finished, once every name of
+  // the tree is known. One list, which becomes the graph's: a list this
+  // large lives in pages of its own, which the system takes back as soon
+  // as the list outgrows them, whereas small lists per file, once joined,
+  // would leave their pages holding holes.
+  std::vector<GraphCall> calls;
   TextTable texts;
   ChainTable chains;
 };
@@ -224,32 +241,27 @@ CallGraphBuilder::~CallGraphBuilder() = default;
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   CallGraphBuilderState& s = *builder.state;
   const std::lock_guard<std::mutex> lock(s.mutex);
-  s.units.insert(s.units.end(),
-                 std::make_move_iterator(result.programs.begin()),
-                 std::make_move_iterator(result.programs.end()));
+  s.units.insert(s.units.end(), result.programs.begin(), result.programs.end());
   std::vector<ProgramUnit>().swap(result.programs);
-  std::vector<GraphCall> rows;
-  rows.reserve(result.calls.size());
-  for (CallRecord& call : result.calls) {
-    GraphCall& row = rows.emplace_back();
+  for (const CallRecord& call : result.calls) {
+    GraphCall& row = s.calls.emplace_back();
     row.unknown = target_unknown(call);
     row.kind = call.kind;
-    row.file = s.texts.add(std::move(call.at.file));
+    row.file = s.texts.add(call.at.file);
     row.line = call.at.line;
     row.column = call.column;
-    row.target = s.texts.add(std::move(call.target));
-    row.data_name = s.texts.add(std::move(call.data_name));
-    row.resolved_from = s.texts.add(std::move(call.resolved_from));
-    row.caller_name = s.texts.add(std::move(call.caller));
+    row.target = s.texts.add(call.target);
+    row.data_name = s.texts.add(call.data_name);
+    row.resolved_from = s.texts.add(call.resolved_from);
+    row.caller_name = s.texts.add(call.caller);
     std::vector<ChainPlace> chain;
     chain.reserve(call.copy_chain.size());
-    for (FilePlace& at : call.copy_chain) {
-      chain.push_back({s.texts.add(std::move(at.file)), at.line});
+    for (const FilePlace& at : call.copy_chain) {
+      chain.push_back({s.texts.add(at.file), at.line});
     }
     row.copy_chain = s.chains.add(std::move(chain));
   }
   std::vector<CallRecord>().swap(result.calls);
-  if (!rows.empty()) s.calls.push_back(std::move(rows));
 }
 
 CallGraph build_call_graph(std::vector<FileResult> results) {
@@ -266,13 +278,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
     const std::lock_guard<std::mutex> lock(s.mutex);
     units = std::move(s.units);
     s.units.clear();
-    std::size_t count = 0;
-    for (const std::vector<GraphCall>& rows : s.calls) count += rows.size();
-    graph.calls.reserve(count);
-    for (std::vector<GraphCall>& rows : s.calls) {
-      graph.calls.insert(graph.calls.end(), rows.begin(), rows.end());
-      std::vector<GraphCall>().swap(rows);
-    }
+    graph.calls = std::move(s.calls);
     s.calls.clear();
     graph.texts = s.texts.take();
     graph.chains = s.chains.take();

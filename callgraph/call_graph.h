@@ -119,8 +119,10 @@ struct CallGraphBuilder {
 
 // Takes the units and calls of `result` into the graph and leaves both of
 // its lists empty, their storage given back; the rest (path, warnings,
-// counts, flags) stays the caller's to show. Files may come in any order
-// and from several threads at once: the graph does not depend on either.
+// counts, flags) stays the caller's to show. What the graph keeps is
+// copied, so that it is allocated by the thread that calls this, not by
+// the one that made the result. Files may come in any order and from
+// several threads at once: the graph does not depend on either.
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
 
 // The graph of every file added. Leaves the builder empty, as new.

@@ -140,9 +140,13 @@ std::vector<FileResult> scan_sources(
         results[index] =
             scan_one(sources[index], options, *cache, long_directories);
         bound_warnings(results[index]);
-        add_to_call_graph(graph, results[index]);
       },
-      progress);
+      progress,
+      // The graph's share of a result is taken on this thread as soon as
+      // the result is made: the records never pile up, and what the graph
+      // keeps lies in this thread's memory, not spread among the workers'
+      // among the holes that each file's reading leaves.
+      [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
   return results;
 }
 

@@ -31,8 +31,9 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 
 // Scans every source on `jobs` threads (see graph/scan_pool.h) with one
 // copybook cache, bounds each result's warnings (bound_warnings) and hands
-// its units and calls to `graph` (add_to_call_graph) as soon as it is
-// scanned, so that no file's records wait for the others, and returns the
+// its units and calls to `graph` (add_to_call_graph, on the calling
+// thread) as soon as it is scanned, so that no file's records wait for
+// the others, and returns the
 // rest of the results in the order of `sources`, whatever order the
 // threads finished in. A path of PATH_MAX bytes or
 // more, which no system call takes by name, is read as
