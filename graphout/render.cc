@@ -199,13 +199,14 @@ int kind_name_rank(CallKind kind) {
   return 6;
 }
 
-std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
-  // Sorted by the nodes' indices, which follow their names, then by the
-  // kind's name, as a reader sorting the CSV would; within an edge by the
-  // calls' place in the graph's order (their addresses, as the calls stand
-  // in one array), so that the first is first. Only pointers are sorted
-  // and the edges are counted before they are made, so that a tree's
-  // edges cost their own size and a copy of the list of pointers.
+// Calls `visit` with each edge of `calls` in turn. Sorted by the nodes'
+// indices, which follow their names, then by the kind's name, as a reader
+// sorting the CSV would; within an edge by the calls' place in the graph's
+// order (their addresses, as the calls stand in one array), so that the
+// first is first. Only a copy of the pointers is sorted and no list of
+// edges is made: a tree's edges cost the memory of their calls' pointers.
+template <typename Visit>
+void for_each_edge(const std::vector<const GraphCall*>& calls, Visit visit) {
   std::vector<const GraphCall*> sorted = calls;
   const auto rank = [](const GraphCall* c) {
     return std::make_tuple(c->caller, c->callee, kind_name_rank(c->kind));
@@ -216,22 +217,16 @@ std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
               const auto rb = rank(b);
               return ra != rb ? ra < rb : std::less<const GraphCall*>()(a, b);
             });
-  const auto same_edge = [&](std::size_t i) {
-    return i > 0 && rank(sorted[i]) == rank(sorted[i - 1]);
-  };
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < sorted.size(); ++i) count += !same_edge(i);
-  std::vector<Edge> edges;
-  edges.reserve(count);
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (same_edge(i)) {
-      ++edges.back().count;
-      continue;
+  for (std::size_t first = 0; first < sorted.size();) {
+    std::size_t end = first + 1;
+    while (end < sorted.size() && rank(sorted[end]) == rank(sorted[first])) {
+      ++end;
     }
-    edges.push_back(
-        {sorted[i]->caller, sorted[i]->callee, 1, sorted[i]->kind, sorted[i]});
+    const GraphCall* call = sorted[first];
+    visit(Edge{call->caller, call->callee,
+               static_cast<std::uint32_t>(end - first), call->kind, call});
+    first = end;
   }
-  return edges;
 }
 
 // ---------------------------------------------------------------- formats
@@ -262,7 +257,7 @@ void render_edges(const CallGraph& graph,
                   const std::vector<const GraphCall*>& calls, Chunks& chunks) {
   std::string& out = chunks.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
-  for (const Edge& edge : edges_of(calls)) {
+  for_each_edge(calls, [&](const Edge& edge) {
     append_csv(out, graph.programs[edge.caller].name);
     out += ',';
     append_csv(out, graph.programs[edge.callee].name);
@@ -272,7 +267,7 @@ void render_edges(const CallGraph& graph,
     append_csv(out, graph.texts[edge.first->file]);
     out += ',' + std::to_string(edge.first->line) + '\n';
     chunks.row();
-  }
+  });
 }
 
 std::string matrix_heading(const ProgramNode& node) {
@@ -399,14 +394,14 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
     out += "];\n";
     chunks.row();
   }
-  for (const Edge& edge : edges_of(calls)) {
+  for_each_edge(calls, [&](const Edge& edge) {
     out += "  n" + std::to_string(edge.caller) + " -> n" +
            std::to_string(edge.callee) + " [label=\"" +
            std::to_string(edge.count) + "\"";
     out += edge_attributes(edge.kind);
     out += "];\n";
     chunks.row();
-  }
+  });
   out += "}\n";
 }
 
