@@ -202,16 +202,19 @@ struct NodeOfText {
 
 }  // namespace
 
+constexpr std::size_t CALL_BLOCK = 16384;
+
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
   // The calls, with every text and chain in the tables; `caller` and
   // `callee` are set only when the graph is finished, once every name of
-  // the tree is known. One list, which becomes the graph's: a list this
-  // large lives in pages of its own, which the system takes back as soon
-  // as the list outgrows them, whereas small lists per file, once joined,
-  // would leave their pages holding holes.
-  std::vector<GraphCall> calls;
+  // the tree is known. Kept in blocks of CALL_BLOCK, each allocated once
+  // at its full size: one list grown by doubling would hold its old and
+  // its new copy at once, twice the calls at their largest. A block this
+  // size has pages of its own, which go back to the system as soon as the
+  // finished graph has copied it.
+  std::vector<std::vector<GraphCall>> calls;
   TextTable texts;
   ChainTable chains;
 };
@@ -244,7 +247,10 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   s.units.insert(s.units.end(), result.programs.begin(), result.programs.end());
   std::vector<ProgramUnit>().swap(result.programs);
   for (const CallRecord& call : result.calls) {
-    GraphCall& row = s.calls.emplace_back();
+    if (s.calls.empty() || s.calls.back().size() == CALL_BLOCK) {
+      s.calls.emplace_back().reserve(CALL_BLOCK);
+    }
+    GraphCall& row = s.calls.back().emplace_back();
     row.unknown = target_unknown(call);
     row.kind = call.kind;
     row.file = s.texts.add(call.at.file);
@@ -278,7 +284,13 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
     const std::lock_guard<std::mutex> lock(s.mutex);
     units = std::move(s.units);
     s.units.clear();
-    graph.calls = std::move(s.calls);
+    std::size_t count = 0;
+    for (const std::vector<GraphCall>& block : s.calls) count += block.size();
+    graph.calls.reserve(count);
+    for (std::vector<GraphCall>& block : s.calls) {
+      graph.calls.insert(graph.calls.end(), block.begin(), block.end());
+      std::vector<GraphCall>().swap(block);
+    }
     s.calls.clear();
     graph.texts = s.texts.take();
     graph.chains = s.chains.take();
