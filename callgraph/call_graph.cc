@@ -63,25 +63,36 @@ std::string place_text(const FilePlace& at) {
 // One warning for each name with more than one definition, naming all of
 // them, at the first.
 std::vector<Warning> duplicate_warnings(const NameTable& names) {
-  std::map<std::string, std::vector<Definition>> all = names.units;
-  for (const auto& [key, places] : names.entries) {
-    std::vector<Definition>& joined = all[key];
-    joined.insert(joined.end(), places.begin(), places.end());
-  }
+  static const std::vector<Definition> none;
+  const auto of = [](const auto& table, const std::string& key)
+      -> const std::vector<Definition>& {
+    const auto found = table.find(key);
+    return found == table.end() ? none : found->second;
+  };
   std::vector<Warning> warnings;
-  for (const auto& [key, places] : all) {
-    if (places.size() < 2) continue;
+  // The units' definitions of a name, then its ENTRYs'.
+  const auto warn = [&](const std::vector<Definition>& units,
+                        const std::vector<Definition>& entries) {
+    if (units.size() + entries.size() < 2) return;
+    const Definition& first = units.empty() ? entries.front() : units.front();
     std::string message =
-        "program " + places.front().spelling + " defined more than once:";
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      message += i == 0 ? " " : ", ";
-      message += place_text(places[i].at);
-      if (!places[i].unit.empty()) {
-        message += " (ENTRY of " + places[i].unit + ")";
+        "program " + first.spelling + " defined more than once:";
+    const char* separator = " ";
+    for (const std::vector<Definition>* places : {&units, &entries}) {
+      for (const Definition& place : *places) {
+        message += separator;
+        separator = ", ";
+        message += place_text(place.at);
+        if (!place.unit.empty()) message += " (ENTRY of " + place.unit + ")";
       }
     }
-    warnings.push_back({places.front().at.file, places.front().at.line,
-                        std::move(message), ""});
+    warnings.push_back({first.at.file, first.at.line, std::move(message), ""});
+  };
+  for (const auto& [key, places] : names.units) {
+    warn(places, of(names.entries, key));
+  }
+  for (const auto& [key, places] : names.entries) {
+    if (!names.units.contains(key)) warn(none, places);
   }
   std::sort(warnings.begin(), warnings.end(),
             [](const Warning& a, const Warning& b) {
