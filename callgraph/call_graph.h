@@ -1,6 +1,7 @@
 // callgraph/call_graph.h: the call graph of a whole tree.
 //
-// Joins the FileResults of a run into one graph: program names matched
+// Joins the FileResults of a run into one graph, each taken in as soon as
+// its file is read (CallGraphBuilder): program names matched
 // case-insensitively (ASCII; trailing blanks dropped) against every unit and
 // ENTRY name of the tree, each name shown as its unit spells it or else as
 // its first call spells it, a name defined in several places kept as one
