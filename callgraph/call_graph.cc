@@ -64,8 +64,8 @@ std::string place_text(const FilePlace& at) {
 // them, at the first.
 std::vector<Warning> duplicate_warnings(const NameTable& names) {
   static const std::vector<Definition> none;
-  const auto of = [](const auto& table, const std::string& key)
-      -> const std::vector<Definition>& {
+  const auto of = [](const auto& table,
+                     const std::string& key) -> const std::vector<Definition>& {
     const auto found = table.find(key);
     return found == table.end() ? none : found->second;
   };
@@ -388,15 +388,22 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
             });
       });
 
-  const auto sort_key = [&](const GraphCall& c) {
-    return std::make_tuple(text_rank[c.file], c.line, c.column, rank[c.callee],
-                           c.kind, text_rank[c.resolved_from], rank[c.caller],
-                           text_rank[c.caller_name], text_rank[c.target],
-                           text_rank[c.data_name], chain_rank[c.copy_chain]);
+  // Calls seldom share their place, so the rest of the key is looked up
+  // only for those that do.
+  const auto place_key = [&](const GraphCall& c) {
+    return std::make_tuple(text_rank[c.file], c.line, c.column);
+  };
+  const auto rest_key = [&](const GraphCall& c) {
+    return std::make_tuple(rank[c.callee], c.kind, text_rank[c.resolved_from],
+                           rank[c.caller], text_rank[c.caller_name],
+                           text_rank[c.target], text_rank[c.data_name],
+                           chain_rank[c.copy_chain]);
   };
   std::sort(calls.begin(), calls.end(),
             [&](const GraphCall& a, const GraphCall& b) {
-              return sort_key(a) < sort_key(b);
+              const auto pa = place_key(a);
+              const auto pb = place_key(b);
+              return pa != pb ? pa < pb : rest_key(a) < rest_key(b);
             });
 
   // A node with no definition takes the spelling of its first call: as

@@ -41,7 +41,8 @@ struct Chunks {
 // which escape_text keeps as they are; it has already turned every line
 // end into \xHH.
 void append_csv(std::string& out, std::string_view raw) {
-  if (raw.find_first_of(",\"") == std::string_view::npos) {
+  if (std::none_of(raw.begin(), raw.end(),
+                   [](char c) { return c == ',' || c == '"'; })) {
     append_escaped(out, raw);
     return;
   }
