@@ -13,6 +13,9 @@
 #   grep       LC_ALL=C grep -rn -i -E '\b(CALL|LINK|XCTL)\b' tree
 #   cat        cat of every file of the tree to /dev/null (the read floor)
 #   wc         wc -l of every file of the tree
+#   graph-2c   graph-all on two processors only (taskset -c 0,1, -j 2), and
+#   grep-2c    grep on the same two, as on a machine of two cores (only
+#              where there are more than two and taskset is there)
 # It prints each median, its MB/s and the ratios of the medians; the peak
 # RSS of tabulon-graph on both trees (the kernel's figure for the child,
 # through bench/run_timed) and their ratio; and checks that -j 1 and
@@ -159,6 +162,10 @@ run_command() {  # name, tree
       2>"err.$name" ;;
     wc) "$timer" --stdout "out.$name" -- xargs -0 -a "$tree.files" wc -l \
       2>"err.$name" ;;
+    graph-2c) "$timer" --stdout "out.$name" -- taskset -c 0,1 "$graph" -q \
+      --format edges -j 2 -I "$tree/copy" "$tree" 2>"err.$name" ;;
+    grep-2c) LC_ALL=C "$timer" --stdout "out.$name" -- taskset -c 0,1 \
+      grep -rn -i -E '\b(CALL|LINK|XCTL)\b' "$tree" 2>"err.$name" ;;
   esac
 }
 
@@ -200,6 +207,12 @@ tenth_bytes=$(tree_bytes tenth)
 
 # --- throughput ------------------------------------------------------------
 names=(graph-all graph-1 grep cat wc)
+two_cores=0
+if [ "$cores" -gt 2 ] && command -v taskset >/dev/null &&
+  taskset -c 0,1 true 2>/dev/null; then
+  two_cores=1
+  names+=(graph-2c grep-2c)
+fi
 say "=== throughput: $bytes bytes, $rounds rounds, graph-all with -j $jobs"
 measure tree "$rounds" "${names[@]}"
 declare -A medians
@@ -221,12 +234,23 @@ printf '%-22s %6s  %s\n' \
   "against the read floor" \
   "graph-1 / wc" "$(ratio "${medians[graph-1]}" "${medians[wc]}")" \
   "one thread against wc -l"
+if [ "$two_cores" = 1 ]; then
+  printf '%-22s %6s  %s\n' \
+    "graph-2c / grep-2c" \
+    "$(ratio "${medians[graph-2c]}" "${medians[grep-2c]}")" \
+    "two cores, as CI's machines: $(verdict "${medians[graph-2c]}" \
+      "${medians[grep-2c]}" 1.0) against 1.0"
+fi
 calls=$(wc -l <out.graph-all)
 say "edges rows: $calls; grep lines: $(wc -l <out.grep);" \
   "stderr lines of tabulon-graph: $(wc -l <err.graph-all)"
 [ "$calls" -gt 1 ] || fail "tabulon-graph wrote no edges"
 cmp -s out.graph-all out.graph-1 ||
   fail "-j $jobs and -j 1 wrote different outputs (out.graph-all, out.graph-1)"
+if [ "$two_cores" = 1 ]; then
+  cmp -s out.graph-all out.graph-2c ||
+    fail "-j $jobs and -j 2 wrote different outputs (out.graph-all, out.graph-2c)"
+fi
 say "-j $jobs and -j 1 wrote the same $(wc -c <out.graph-all) bytes"
 
 # --- peak RSS --------------------------------------------------------------

@@ -1,7 +1,12 @@
 #include "callgraph/call_graph.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -23,21 +28,19 @@ struct NameTable {
   std::map<std::string, std::vector<Definition>> entries;
 };
 
-NameTable collect_names(const std::vector<FileResult>& results) {
+NameTable collect_names(const std::vector<ProgramUnit>& units) {
   NameTable names;
-  for (const FileResult& result : results) {
-    for (const ProgramUnit& unit : result.programs) {
-      const std::string key = program_key(unit.name);
-      names.units[key].push_back({unit.defined_at, unit.name, ""});
-      std::vector<std::string> seen{key};  // one unit, each name once
-      for (const std::string& entry : unit.entry_names) {
-        std::string entry_key = program_key(entry);
-        if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
-          continue;
-        }
-        names.entries[entry_key].push_back({unit.defined_at, entry, unit.name});
-        seen.push_back(std::move(entry_key));
+  for (const ProgramUnit& unit : units) {
+    const std::string key = program_key(unit.name);
+    names.units[key].push_back({unit.defined_at, unit.name, ""});
+    std::vector<std::string> seen{key};  // one unit, each name once
+    for (const std::string& entry : unit.entry_names) {
+      std::string entry_key = program_key(entry);
+      if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
+        continue;
       }
+      names.entries[entry_key].push_back({unit.defined_at, entry, unit.name});
+      seen.push_back(std::move(entry_key));
     }
   }
   const auto by_place = [](const Definition& a, const Definition& b) {
@@ -60,25 +63,36 @@ std::string place_text(const FilePlace& at) {
 // One warning for each name with more than one definition, naming all of
 // them, at the first.
 std::vector<Warning> duplicate_warnings(const NameTable& names) {
-  std::map<std::string, std::vector<Definition>> all = names.units;
-  for (const auto& [key, places] : names.entries) {
-    std::vector<Definition>& joined = all[key];
-    joined.insert(joined.end(), places.begin(), places.end());
-  }
+  static const std::vector<Definition> none;
+  const auto of = [](const auto& table,
+                     const std::string& key) -> const std::vector<Definition>& {
+    const auto found = table.find(key);
+    return found == table.end() ? none : found->second;
+  };
   std::vector<Warning> warnings;
-  for (const auto& [key, places] : all) {
-    if (places.size() < 2) continue;
+  // The units' definitions of a name, then its ENTRYs'.
+  const auto warn = [&](const std::vector<Definition>& units,
+                        const std::vector<Definition>& entries) {
+    if (units.size() + entries.size() < 2) return;
+    const Definition& first = units.empty() ? entries.front() : units.front();
     std::string message =
-        "program " + places.front().spelling + " defined more than once:";
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      message += i == 0 ? " " : ", ";
-      message += place_text(places[i].at);
-      if (!places[i].unit.empty()) {
-        message += " (ENTRY of " + places[i].unit + ")";
+        "program " + first.spelling + " defined more than once:";
+    const char* separator = " ";
+    for (const std::vector<Definition>* places : {&units, &entries}) {
+      for (const Definition& place : *places) {
+        message += separator;
+        separator = ", ";
+        message += place_text(place.at);
+        if (!place.unit.empty()) message += " (ENTRY of " + place.unit + ")";
       }
     }
-    warnings.push_back({places.front().at.file, places.front().at.line,
-                        std::move(message), ""});
+    warnings.push_back({first.at.file, first.at.line, std::move(message), ""});
+  };
+  for (const auto& [key, places] : names.units) {
+    warn(places, of(names.entries, key));
+  }
+  for (const auto& [key, places] : names.entries) {
+    if (!names.units.contains(key)) warn(none, places);
   }
   std::sort(warnings.begin(), warnings.end(),
             [](const Warning& a, const Warning& b) {
@@ -117,14 +131,27 @@ struct NodeTable {
 
 // Keeps each text once while the graph is built; the graph then takes
 // them as a list, moved out one by one.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 struct TextTable {
-  std::unordered_map<std::string, std::uint32_t> index;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
+      index;
 
-  TextTable() { (void)add(std::string()); }
+  TextTable() { (void)add(""); }
 
-  std::uint32_t add(std::string&& text) {
+  // A text met before costs no allocation; a new one is copied, so that
+  // the table's strings are made by the thread that fills it.
+  std::uint32_t add(std::string_view text) {
+    const auto found = index.find(text);
+    if (found != index.end()) return found->second;
     const auto next = static_cast<std::uint32_t>(index.size());
-    return index.try_emplace(std::move(text), next).first->second;
+    index.emplace(std::string(text), next);
+    return next;
   }
 
   std::vector<std::string> take() {
@@ -173,7 +200,35 @@ std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
   return rank;
 }
 
+// The node of each text named as a caller or a target, found once per
+// text however many calls name it.
+struct NodeOfText {
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+  std::vector<std::uint32_t> program;  // text -> node as a program name
+  std::vector<std::uint32_t> unknown;  // text -> node as an unknown target
+
+  explicit NodeOfText(std::size_t texts)
+      : program(texts, NONE), unknown(texts, NONE) {}
+};
+
 }  // namespace
+
+constexpr std::size_t CALL_BLOCK = 16384;
+
+struct CallGraphBuilderState {
+  std::mutex mutex;
+  std::vector<ProgramUnit> units;
+  // The calls, with every text and chain in the tables; `caller` and
+  // `callee` are set only when the graph is finished, once every name of
+  // the tree is known. Kept in blocks of CALL_BLOCK, each allocated once
+  // at its full size: one list grown by doubling would hold its old and
+  // its new copy at once, twice the calls at their largest. A block this
+  // size has pages of its own, which go back to the system as soon as the
+  // finished graph has copied it.
+  std::vector<std::vector<GraphCall>> calls;
+  TextTable texts;
+  ChainTable chains;
+};
 
 std::string program_key(std::string_view name) {
   std::size_t length = name.size();
@@ -192,75 +247,117 @@ bool target_unknown(const CallRecord& call) {
   return !call.data_name.empty() && call.resolved_from == "none";
 }
 
+CallGraphBuilder::CallGraphBuilder()
+    : state(std::make_unique<CallGraphBuilderState>()) {}
+
+CallGraphBuilder::~CallGraphBuilder() = default;
+
+void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
+  CallGraphBuilderState& s = *builder.state;
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  s.units.insert(s.units.end(), result.programs.begin(), result.programs.end());
+  std::vector<ProgramUnit>().swap(result.programs);
+  for (const CallRecord& call : result.calls) {
+    if (s.calls.empty() || s.calls.back().size() == CALL_BLOCK) {
+      s.calls.emplace_back().reserve(CALL_BLOCK);
+    }
+    GraphCall& row = s.calls.back().emplace_back();
+    row.unknown = target_unknown(call);
+    row.kind = call.kind;
+    row.file = s.texts.add(call.at.file);
+    row.line = call.at.line;
+    row.column = call.column;
+    row.target = s.texts.add(call.target);
+    row.data_name = s.texts.add(call.data_name);
+    row.resolved_from = s.texts.add(call.resolved_from);
+    row.caller_name = s.texts.add(call.caller);
+    std::vector<ChainPlace> chain;
+    chain.reserve(call.copy_chain.size());
+    for (const FilePlace& at : call.copy_chain) {
+      chain.push_back({s.texts.add(at.file), at.line});
+    }
+    row.copy_chain = s.chains.add(std::move(chain));
+  }
+  std::vector<CallRecord>().swap(result.calls);
+}
+
 CallGraph build_call_graph(std::vector<FileResult> results) {
-  const NameTable names = collect_names(results);
+  CallGraphBuilder builder;
+  for (FileResult& result : results) add_to_call_graph(builder, result);
+  return finish_call_graph(builder);
+}
+
+CallGraph finish_call_graph(CallGraphBuilder& builder) {
   CallGraph graph;
-  graph.warnings = duplicate_warnings(names);
+  std::vector<ProgramUnit> units;
+  {
+    CallGraphBuilderState& s = *builder.state;
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    units = std::move(s.units);
+    s.units.clear();
+    std::size_t count = 0;
+    for (const std::vector<GraphCall>& block : s.calls) count += block.size();
+    graph.calls.reserve(count);
+    for (std::vector<GraphCall>& block : s.calls) {
+      graph.calls.insert(graph.calls.end(), block.begin(), block.end());
+      std::vector<GraphCall>().swap(block);
+    }
+    s.calls.clear();
+    graph.texts = s.texts.take();
+    graph.chains = s.chains.take();
+  }
+  std::vector<GraphCall>& calls = graph.calls;
+  const std::vector<std::string>& text = graph.texts;
 
   NodeTable table;
-  for (const auto& [key, places] : names.units) {
-    ProgramNode& node = table.nodes[table.find_or_add(key, false)];
-    node.name = places.front().spelling;
-    for (const Definition& d : places) node.definitions.push_back(d.at);
-  }
-  // An ENTRY name that is no unit's name calls the first unit that has it.
-  std::unordered_map<std::string, std::size_t> entry_unit;
-  for (const auto& [key, places] : names.entries) {
-    if (names.units.count(key) != 0) continue;
-    const std::size_t unit =
-        table.find_or_add(program_key(places.front().unit), false);
-    entry_unit[key] = unit;
-    table.nodes[unit].entry_names.push_back(places.front().spelling);
-  }
+  {
+    const NameTable names = collect_names(units);
+    std::vector<ProgramUnit>().swap(units);
+    graph.warnings = duplicate_warnings(names);
+    for (const auto& [key, places] : names.units) {
+      ProgramNode& node = table.nodes[table.find_or_add(key, false)];
+      node.name = places.front().spelling;
+      for (const Definition& d : places) node.definitions.push_back(d.at);
+    }
+    // An ENTRY name that is no unit's name calls the first unit that has
+    // it.
+    std::unordered_map<std::string, std::size_t> entry_unit;
+    for (const auto& [key, places] : names.entries) {
+      if (names.units.count(key) != 0) continue;
+      const std::size_t unit =
+          table.find_or_add(program_key(places.front().unit), false);
+      entry_unit[key] = unit;
+      table.nodes[unit].entry_names.push_back(places.front().spelling);
+    }
 
-  // Callers are units, so they are found among the units' names; a caller
-  // that is none (which callmodel never gives) still gets a node. Each
-  // file's records are taken into the graph's small calls and the file's
-  // list released at once, so that the records are never all held twice.
-  std::vector<GraphCall>& calls = graph.calls;
-  std::size_t call_count = 0;
-  for (const FileResult& result : results) call_count += result.calls.size();
-  calls.reserve(call_count);
-  TextTable texts;
-  ChainTable chains;
-  for (FileResult& result : results) {
-    for (CallRecord& call : result.calls) {
-      GraphCall row;
-      const std::size_t caller =
-          table.find_or_add(program_key(call.caller), false);
-      if (table.nodes[caller].name.empty()) {
-        table.nodes[caller].name = call.caller;
+    // Callers are units, so they are found among the units' names; a
+    // caller that is none (which callmodel never gives) still gets a node.
+    NodeOfText node_of(text.size());
+    const auto caller_node = [&](std::uint32_t name) {
+      std::uint32_t& node = node_of.program[name];
+      if (node == NodeOfText::NONE) {
+        node = static_cast<std::uint32_t>(
+            table.find_or_add(program_key(text[name]), false));
       }
-      std::string key = program_key(call.target);
-      const bool unknown = target_unknown(call);
+      return node;
+    };
+    const auto callee_node = [&](std::uint32_t target, bool unknown) {
+      std::uint32_t& node =
+          unknown ? node_of.unknown[target] : node_of.program[target];
+      if (node != NodeOfText::NONE) return node;
+      std::string key = program_key(text[target]);
       const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
-      const std::size_t callee =
+      node = static_cast<std::uint32_t>(
           entry != entry_unit.end()
               ? entry->second
-              : table.find_or_add(std::move(key), unknown);
-      row.caller = static_cast<std::uint32_t>(caller);
-      row.callee = static_cast<std::uint32_t>(callee);
-      row.file = texts.add(std::move(call.at.file));
-      row.line = call.at.line;
-      row.column = call.column;
-      row.target = texts.add(std::move(call.target));
-      row.data_name = texts.add(std::move(call.data_name));
-      row.resolved_from = texts.add(std::move(call.resolved_from));
-      row.caller_name = texts.add(std::move(call.caller));
-      std::vector<ChainPlace> chain;
-      chain.reserve(call.copy_chain.size());
-      for (FilePlace& at : call.copy_chain) {
-        chain.push_back({texts.add(std::move(at.file)), at.line});
-      }
-      row.copy_chain = chains.add(std::move(chain));
-      row.kind = call.kind;
-      row.unknown = unknown;
-      calls.push_back(row);
+              : table.find_or_add(std::move(key), unknown));
+      return node;
+    };
+    for (GraphCall& row : calls) {
+      row.caller = caller_node(row.caller_name);
+      row.callee = callee_node(row.target, row.unknown);
     }
-    std::vector<CallRecord>().swap(result.calls);
   }
-  graph.texts = texts.take();
-  graph.chains = chains.take();
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
   std::vector<std::size_t> by_key(table.keys.size());
@@ -273,8 +370,8 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
     rank[by_key[i]] = static_cast<std::uint32_t>(i);
   }
 
-  // The texts and chains in byte order, so that the sort compares numbers.
-  const std::vector<std::string>& text = graph.texts;
+  // The texts and chains in byte order, so that the sort compares numbers
+  // and the order never depends on which file the graph took first.
   const std::vector<std::uint32_t> text_rank = ranks(
       text.size(),
       [&](std::uint32_t a, std::uint32_t b) { return text[a] < text[b]; });
@@ -291,25 +388,37 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
             });
       });
 
-  const auto sort_key = [&](const GraphCall& c) {
-    return std::make_tuple(text_rank[c.file], c.line, c.column, rank[c.callee],
-                           c.kind, text_rank[c.resolved_from], rank[c.caller],
-                           text_rank[c.caller_name], text_rank[c.target],
-                           text_rank[c.data_name], chain_rank[c.copy_chain]);
+  // Calls seldom share their place, so the rest of the key is looked up
+  // only for those that do.
+  const auto place_key = [&](const GraphCall& c) {
+    return std::make_tuple(text_rank[c.file], c.line, c.column);
+  };
+  const auto rest_key = [&](const GraphCall& c) {
+    return std::make_tuple(rank[c.callee], c.kind, text_rank[c.resolved_from],
+                           rank[c.caller], text_rank[c.caller_name],
+                           text_rank[c.target], text_rank[c.data_name],
+                           chain_rank[c.copy_chain]);
   };
   std::sort(calls.begin(), calls.end(),
             [&](const GraphCall& a, const GraphCall& b) {
-              return sort_key(a) < sort_key(b);
+              const auto pa = place_key(a);
+              const auto pb = place_key(b);
+              return pa != pb ? pa < pb : rest_key(a) < rest_key(b);
             });
 
-  // A node with no definition takes the spelling of its first call.
+  // A node with no definition takes the spelling of its first call: as
+  // its target, or as its caller for a caller that is no unit.
   for (const GraphCall& c : calls) {
-    ProgramNode& callee = table.nodes[c.callee];
-    if (!callee.definitions.empty() || !callee.name.empty()) continue;
-    const std::string& target = text[c.target];
-    std::size_t length = target.size();
-    while (length > 0 && target[length - 1] == ' ') --length;
-    callee.name = target.substr(0, length);
+    for (const auto& [node_index, name] :
+         {std::make_pair(c.caller, c.caller_name),
+          std::make_pair(c.callee, c.target)}) {
+      ProgramNode& node = table.nodes[node_index];
+      if (!node.definitions.empty() || !node.name.empty()) continue;
+      const std::string& spelling = text[name];
+      std::size_t length = spelling.size();
+      while (length > 0 && spelling[length - 1] == ' ') --length;
+      node.name = spelling.substr(0, length);
+    }
   }
 
   graph.programs.reserve(by_key.size());

@@ -1,6 +1,7 @@
 // callgraph/call_graph.h: the call graph of a whole tree.
 //
-// Joins the FileResults of a run into one graph: program names matched
+// Joins the FileResults of a run into one graph, each taken in as soon as
+// its file is read (CallGraphBuilder): program names matched
 // case-insensitively (ASCII; trailing blanks dropped) against every unit and
 // ENTRY name of the tree, each name shown as its unit spells it or else as
 // its first call spells it, a name defined in several places kept as one
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,9 +104,32 @@ std::string program_key(std::string_view name);
 // or a LINK or XCTL through a data name that holds no literal.
 bool target_unknown(const CallRecord& call);
 
-// Takes the results in any order; keeps the calls and the units, drops
-// the rest (warnings, counts and flags stay the caller's to show). Each
-// file's calls are released as soon as the graph has taken them.
-CallGraph build_call_graph(std::vector<FileResult> results);
+struct CallGraphBuilderState;
+
+// A graph being built while the files are still read, so that each
+// file's records live only until the graph has taken them: what waits for
+// the graph is then its own compact calls, never a tree's CallRecords.
+struct CallGraphBuilder {
+  CallGraphBuilder();
+  ~CallGraphBuilder();
+  CallGraphBuilder(const CallGraphBuilder&) = delete;
+  CallGraphBuilder& operator=(const CallGraphBuilder&) = delete;
+
+  std::unique_ptr<CallGraphBuilderState> state;
+};
+
+// Takes the units and calls of `result` into the graph and leaves both of
+// its lists empty, their storage given back; the rest (path, warnings,
+// counts, flags) stays the caller's to show. What the graph keeps is
+// copied, so that it is allocated by the thread that calls this, not by
+// the one that made the result. Files may come in any order and from
+// several threads at once: the graph does not depend on either.
+void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
+
+// The graph of every file added. Leaves the builder empty, as new.
+[[nodiscard]] CallGraph finish_call_graph(CallGraphBuilder& builder);
+
+// The graph of `results` at once, for a caller that holds them all.
+[[nodiscard]] CallGraph build_call_graph(std::vector<FileResult> results);
 
 }  // namespace tabulon

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,23 @@ TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrCalls) {
   EXPECT_EQ(expected, describe(build_call_graph(results)));
   std::rotate(results.begin(), results.begin() + 1, results.end());
   EXPECT_EQ(expected, describe(build_call_graph(results)));
+
+  // Files handed over by several threads at once; a finished builder
+  // starts again empty.
+  CallGraphBuilder builder;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<FileResult> taken = results;
+    std::vector<std::thread> threads;
+    for (FileResult& r : taken) {
+      threads.emplace_back([&builder, &r] { add_to_call_graph(builder, r); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const FileResult& r : taken) {
+      EXPECT_TRUE(r.calls.empty());
+      EXPECT_TRUE(r.programs.empty());
+    }
+    EXPECT_EQ(expected, describe(finish_call_graph(builder)));
+  }
 }
 
 TEST(BuildCallGraph, KeepsAProgramDefinedTwiceAsOneNodeAndWarns) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -212,7 +213,8 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-using FoundEntry = std::unordered_map<std::string, std::string>::value_type;
+using FoundEntry =
+    std::unordered_map<std::string, const std::string*>::value_type;
 
 // What one thread was told by one cache: the searches it made, and paths
 // and their texts. A thread looks here before it takes the cache's lock;
@@ -223,6 +225,11 @@ using FoundEntry = std::unordered_map<std::string, std::string>::value_type;
 struct ThreadMemo {
   std::uint64_t serial = 0;  // of the cache the answers came from
   std::string key;           // reused for every lookup
+  // The search directories of the last lookup and their index: the
+  // copybooks of one source are all looked up from one directory.
+  std::string places;
+  std::string last_places;
+  std::uint32_t last_places_index = UINT32_MAX;
   std::unordered_map<std::size_t, const FoundEntry*> found;
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
 };
@@ -235,6 +242,7 @@ ThreadMemo& memo_for(const CopybookCacheState& state) {
   if (memo.serial != state.serial) {
     memo.found.clear();
     memo.texts.clear();
+    memo.last_places_index = UINT32_MAX;
     memo.serial = state.serial;
   }
   return memo;
@@ -269,13 +277,24 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
   if (name.empty()) return {};
   CopybookCacheState& state = *cache.state;
   ThreadMemo& mine = memo_for(state);
-  std::string& key = mine.key;
-  key = own_directory;
+  std::string& places = mine.places;
+  places = own_directory;
   for (const std::string& directory : copy_directories) {
-    key += '\0';
-    key += directory;
+    places += '\0';
+    places += directory;
   }
-  key += '\n';
+  if (mine.last_places_index == UINT32_MAX || places != mine.last_places) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    mine.last_places_index =
+        state.search_places
+            .try_emplace(places,
+                         static_cast<std::uint32_t>(state.search_places.size()))
+            .first->second;
+    mine.last_places = places;
+  }
+  std::string& key = mine.key;
+  key.assign(reinterpret_cast<const char*>(&mine.last_places_index),
+             sizeof mine.last_places_index);
   key += name;
   // A tree of many folders makes many keys; a thread keeps the latest
   // few thousand, so that its memo stays small.
@@ -283,14 +302,14 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
   const std::size_t hash = std::hash<std::string>{}(key);
   const FoundEntry*& remembered = mine.found[hash];
   if (remembered != nullptr && remembered->first == key) {
-    return remembered->second;
+    return *remembered->second;
   }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto known = state.found.find(key);
     if (known != state.found.end()) {
       remembered = &*known;
-      return known->second;
+      return *known->second;
     }
   }
   std::string path =
@@ -299,9 +318,10 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
     path = search(state, name, own_directory, copy_directories, true);
   }
   std::lock_guard<std::mutex> lock(state.mutex);
-  const auto added = state.found.emplace(key, std::move(path)).first;
+  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
+  const auto added = state.found.emplace(key, &kept).first;
   remembered = &*added;
-  return added->second;
+  return *added->second;
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,

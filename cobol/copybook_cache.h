@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cobol/token.h"
@@ -93,8 +94,16 @@ struct CopybookCacheState {
   std::unordered_map<std::string,
                      std::shared_ptr<const std::vector<std::string>>>
       listings;
-  // Search key -> path found ("" when none).
-  std::unordered_map<std::string, std::string> found;
+  // Search key -> path found ("" when none), one entry for each folder of
+  // sources and each name they copy: a tree of many folders makes many,
+  // so a key is short (the index of its search's directories in
+  // `search_places` as four bytes, then the name) and each path is kept
+  // once, in `found_paths`.
+  std::unordered_map<std::string, const std::string*> found;
+  // The own directory and the copy directories of a search, joined by
+  // NULs -> its index.
+  std::unordered_map<std::string, std::uint32_t> search_places;
+  std::unordered_set<std::string> found_paths;
 };
 
 // The path of copybook `name` (as written in the COPY statement) for a

@@ -191,10 +191,11 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   bool failed = walk.incomplete;
 
   const std::vector<RunSource> sources = sort_sources(walk.sources);
+  CallGraphBuilder builder;
   std::vector<FileResult> results =
       scan_sources(sources, options.read,
                    options.jobs == 0 ? default_job_count() : options.jobs,
-                   [&](std::size_t done, std::size_t count) {
+                   builder, [&](std::size_t done, std::size_t count) {
                      progress.show_read(done, count);
                    });
   progress.erase();
@@ -214,7 +215,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   }
   show_file_warnings(results, counts, err);
 
-  const CallGraph graph = build_call_graph(std::move(results));
+  std::vector<FileResult>().swap(results);
+  const CallGraph graph = finish_call_graph(builder);
   std::string graph_warnings;
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);

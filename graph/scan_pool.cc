@@ -16,16 +16,19 @@ namespace {
 
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
 
-// What the workers share: the next job to take, the jobs done, and the
-// count of workers still running, which the calling thread waits on.
+// What the workers share: the next job to take, the jobs done, the jobs
+// whose results wait for the calling thread, and the count of workers
+// still running. The calling thread waits on `changed` for the last two.
 struct Pool {
   std::size_t count = 0;
   const std::function<void(std::size_t)>* work = nullptr;
+  bool collecting = false;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t threads_left = 0;  // under `mutex`
+  std::condition_variable changed;
+  std::vector<std::size_t> ready;  // under `mutex`
+  std::size_t threads_left = 0;    // under `mutex`
 };
 
 void* run_worker(void* context) {
@@ -35,9 +38,14 @@ void* run_worker(void* context) {
     if (index >= pool.count) break;
     (*pool.work)(index);
     pool.done.fetch_add(1, std::memory_order_relaxed);
+    if (pool.collecting) {
+      const std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.ready.push_back(index);
+      pool.changed.notify_one();
+    }
   }
   const std::lock_guard<std::mutex> lock(pool.mutex);
-  if (--pool.threads_left == 0) pool.finished.notify_one();
+  if (--pool.threads_left == 0) pool.changed.notify_one();
   return nullptr;
 }
 
@@ -57,11 +65,13 @@ void run_in_pool(
     std::size_t count, unsigned jobs,
     const std::function<void(std::size_t index)>& work,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
+    const std::function<void(std::size_t index)>& collect,
     std::size_t granted) {
   const std::size_t wanted = std::min<std::size_t>(std::max(jobs, 1u), count);
   Pool pool;
   pool.count = count;
   pool.work = &work;
+  pool.collecting = static_cast<bool>(collect);
   std::vector<pthread_t> threads;
   if (wanted > 1) {
     threads.reserve(wanted);
@@ -79,21 +89,32 @@ void run_in_pool(
   if (threads.empty()) {
     for (std::size_t index = 0; index < count; ++index) {
       work(index);
+      if (collect) collect(index);
       if (progress) progress(index + 1, count);
     }
     if (count == 0 && progress) progress(0, 0);
     return;
   }
-  {
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    while (!pool.finished.wait_for(lock, PROGRESS_INTERVAL,
-                                   [&] { return pool.threads_left == 0; })) {
-      if (progress) {
-        lock.unlock();
-        progress(pool.done.load(std::memory_order_relaxed), count);
-        lock.lock();
-      }
+  std::vector<std::size_t> taken;
+  auto next_progress = std::chrono::steady_clock::now() + PROGRESS_INTERVAL;
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    pool.changed.wait_until(lock, next_progress, [&] {
+      return !pool.ready.empty() || pool.threads_left == 0;
+    });
+    // Every index is in `ready` before its worker can end, so once none
+    // is left running, what is taken here is the last of them.
+    const bool all_done = pool.threads_left == 0;
+    taken.swap(pool.ready);
+    lock.unlock();
+    for (const std::size_t index : taken) collect(index);
+    taken.clear();
+    if (all_done) break;
+    if (std::chrono::steady_clock::now() >= next_progress) {
+      if (progress) progress(pool.done.load(std::memory_order_relaxed), count);
+      next_progress = std::chrono::steady_clock::now() + PROGRESS_INTERVAL;
     }
+    lock.lock();
   }
   for (const pthread_t thread : threads) ::pthread_join(thread, nullptr);
   if (progress) progress(count, count);

@@ -28,9 +28,14 @@ namespace tabulon {
 // `progress(done, count)` is called on the calling thread now and then
 // while the work goes on (after each job when the calling thread does the
 // work, else about ten times a second), and a last time with done ==
-// count; it may be empty. `work` must be safe to run on several threads
-// at once for different indexes. Returns when every job is done and every
-// thread joined. `granted` bounds the threads started, as a system that
+// count; it may be empty. `collect(index)`, when not empty, is called on
+// the calling thread once for each job soon after it is done (right after
+// it, when the calling thread does the work), in the order the jobs
+// finished, so that the caller can take each job's result while the others
+// still run, on a thread of its own rather than on the workers. `work`
+// must be safe to run on several threads at once for different indexes.
+// Returns when every job is done and collected and every thread joined.
+// `granted` bounds the threads started, as a system that
 // refuses the rest would: a test's stand-in for a limit it cannot set
 // reliably (a limit on memory refuses threads only when nearly all of it
 // is gone).
@@ -38,6 +43,7 @@ void run_in_pool(
     std::size_t count, unsigned jobs,
     const std::function<void(std::size_t index)>& work,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
+    const std::function<void(std::size_t index)>& collect = {},
     std::size_t granted = SIZE_MAX);
 
 }  // namespace tabulon

@@ -18,6 +18,7 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
   };
   const Case cases[] = {{0, 1}, {0, 8},    {1, 8}, {7, 1},
                         {7, 3}, {1000, 8}, {5, 64}};
+  const std::thread::id caller = std::this_thread::get_id();
   for (const Case c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " jobs " << c.jobs);
     std::vector<std::atomic<int>> runs(c.count);
@@ -25,6 +26,10 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
     std::set<std::thread::id> threads;
     std::size_t last_done = 0;
     bool done_only_grows = true;
+    // Each job is collected once, after it ran, on the calling thread.
+    std::vector<int> collected(c.count);
+    bool collected_after_run = true;
+    bool collected_by_caller = true;
     run_in_pool(
         c.count, c.jobs,
         [&](std::size_t index) {
@@ -36,8 +41,17 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
           EXPECT_EQ(c.count, count);
           done_only_grows = done_only_grows && done >= last_done;
           last_done = done;
+        },
+        [&](std::size_t index) {
+          ++collected[index];
+          collected_after_run = collected_after_run && runs[index].load() == 1;
+          collected_by_caller =
+              collected_by_caller && std::this_thread::get_id() == caller;
         });
     for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(1, runs[i].load()) << i;
+    for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(1, collected[i]) << i;
+    EXPECT_TRUE(collected_after_run);
+    EXPECT_TRUE(collected_by_caller);
     EXPECT_EQ(c.count, last_done);
     EXPECT_TRUE(done_only_grows);
     EXPECT_LE(threads.size(), std::max<std::size_t>(1, c.jobs));
@@ -61,7 +75,7 @@ TEST(RunInPool, ThreadsTheSystemRefusesLeaveTheWorkToFewer) {
           const std::lock_guard<std::mutex> lock(mutex);
           threads.insert(std::this_thread::get_id());
         },
-        [&](std::size_t done, std::size_t) { last_done = done; }, granted);
+        [&](std::size_t done, std::size_t) { last_done = done; }, {}, granted);
     for (std::size_t i = 0; i < runs.size(); ++i) {
       EXPECT_EQ(1, runs[i].load()) << i;
     }

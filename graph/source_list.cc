@@ -129,7 +129,7 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked) {
 
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
-    unsigned jobs,
+    unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress) {
   std::vector<FileResult> results(sources.size());
   const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
@@ -141,7 +141,12 @@ std::vector<FileResult> scan_sources(
             scan_one(sources[index], options, *cache, long_directories);
         bound_warnings(results[index]);
       },
-      progress);
+      progress,
+      // The graph's share of a result is taken on this thread as soon as
+      // the result is made: the records never pile up, and what the graph
+      // keeps lies in this thread's memory, not spread among the workers'
+      // among the holes that each file's reading leaves.
+      [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
   return results;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "callgraph/call_graph.h"
 #include "callmodel/file_result.h"
 #include "cobol/token_reader.h"
 #include "graph/tree_walk.h"
@@ -29,9 +30,12 @@ struct RunSource {
 std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 
 // Scans every source on `jobs` threads (see graph/scan_pool.h) with one
-// copybook cache, bounds each result's warnings (bound_warnings) as soon
-// as it is scanned, and returns the results in the order of `sources`,
-// whatever order the threads finished in. A path of PATH_MAX bytes or
+// copybook cache, bounds each result's warnings (bound_warnings) and hands
+// its units and calls to `graph` (add_to_call_graph, on the calling
+// thread) as soon as it is scanned, so that no file's records wait for
+// the others, and returns the
+// rest of the results in the order of `sources`, whatever order the
+// threads finished in. A path of PATH_MAX bytes or
 // more, which no system call takes by name, is read as
 // /proc/self/fd/N/NAME with N its directory, opened component by
 // component and kept open until all are read (so each N names one
@@ -41,7 +45,7 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // run_in_pool.
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
-    unsigned jobs,
+    unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress);
 
 // Most warnings of one source that a run keeps and shows: a hostile file

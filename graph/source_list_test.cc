@@ -58,8 +58,9 @@ TEST_F(SourceList, ResultsStandAtTheIndexOfTheirSource) {
   }
   const std::vector<RunSource> sources = sort_sources(walked);
   for (const unsigned jobs : {1u, 8u}) {
+    CallGraphBuilder graph;
     const std::vector<FileResult> results =
-        scan_sources(sources, ReadOptions{}, jobs, {});
+        scan_sources(sources, ReadOptions{}, jobs, graph, {});
     ASSERT_EQ(sources.size(), results.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
       EXPECT_EQ(sources[i].display, results[i].path) << i;
@@ -101,25 +102,30 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
   const std::vector<RunSource> sources = sort_sources(walked);
   const std::size_t open_before =
       testing::directory_entries("/proc/self/fd").size();
+  CallGraphBuilder builder;
   const std::vector<FileResult> results =
-      scan_sources(sources, ReadOptions{}, 1, {});
+      scan_sources(sources, ReadOptions{}, 1, builder, {});
   // The deep directories are held only while the sources are read.
   EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
   ASSERT_EQ(3u, results.size());
+  const CallGraph graph = finish_call_graph(builder);
+  // The calls stand in the order of their files, which is the sources'.
+  ASSERT_EQ(3u, graph.calls.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(cases[i].top);
     const std::string directory =
         sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
     EXPECT_FALSE(results[i].read_failed);
     EXPECT_TRUE(results[i].warnings.empty());
-    ASSERT_EQ(1u, results[i].calls.size());
-    const CallRecord& call = results[i].calls[0];
-    EXPECT_EQ(cases[i].callee, call.target);
-    EXPECT_EQ(directory + "BOOK.cpy", call.at.file);
-    ASSERT_EQ(1u, call.copy_chain.size());
-    EXPECT_EQ(sources[i].display, call.copy_chain[0].file);
-    ASSERT_EQ(1u, results[i].programs.size());
-    EXPECT_EQ(sources[i].display, results[i].programs[0].defined_at.file);
+    const GraphCall& call = graph.calls[i];
+    EXPECT_EQ(cases[i].callee, graph.texts[call.target]);
+    EXPECT_EQ(directory + "BOOK.cpy", graph.texts[call.file]);
+    const std::vector<ChainPlace>& chain = graph.chains[call.copy_chain];
+    ASSERT_EQ(1u, chain.size());
+    EXPECT_EQ(sources[i].display, graph.texts[chain[0].file]);
+    const ProgramNode& caller = graph.programs[call.caller];
+    ASSERT_EQ(1u, caller.definitions.size());
+    EXPECT_EQ(sources[i].display, caller.definitions[0].file);
   }
   for (const Case& c : cases) testing::remove_deep_tree(c.top);
 }
@@ -132,8 +138,9 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
       sort_sources(walk_paths({"src"}, {"cbl"}).sources);
   ASSERT_EQ(2u, sources.size());
   ASSERT_EQ(0, ::unlink("src/GONE.cbl"));  // between listing and opening
+  CallGraphBuilder graph;
   const std::vector<FileResult> results =
-      scan_sources(sources, ReadOptions{}, 1, {});
+      scan_sources(sources, ReadOptions{}, 1, graph, {});
   EXPECT_TRUE(results[0].read_failed);
   EXPECT_FALSE(read_failure_counts(sources[0]));
   EXPECT_FALSE(results[1].read_failed);

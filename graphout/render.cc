@@ -1,6 +1,8 @@
 #include "graphout/render.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -39,7 +41,8 @@ struct Chunks {
 // which escape_text keeps as they are; it has already turned every line
 // end into \xHH.
 void append_csv(std::string& out, std::string_view raw) {
-  if (raw.find_first_of(",\"") == std::string_view::npos) {
+  if (std::none_of(raw.begin(), raw.end(),
+                   [](char c) { return c == ',' || c == '"'; })) {
     append_escaped(out, raw);
     return;
   }
@@ -169,10 +172,10 @@ std::vector<bool> shown_nodes(const CallGraph& graph,
 // One row of `edges` (and one edge of dot): the calls of one caller to one
 // callee of one kind.
 struct Edge {
-  std::size_t caller = 0;
-  std::size_t callee = 0;
+  std::uint32_t caller = 0;
+  std::uint32_t callee = 0;
+  std::uint32_t count = 0;
   CallKind kind = CallKind::call;
-  std::size_t count = 0;
   const GraphCall* first = nullptr;
 };
 
@@ -197,36 +200,34 @@ int kind_name_rank(CallKind kind) {
   return 6;
 }
 
-std::vector<Edge> edges_of(const std::vector<const GraphCall*>& calls) {
-  // Sorted by the nodes' indices, which follow their names, then by the
-  // kind's name, as a reader sorting the CSV would; within an edge by the
-  // calls' place in the graph's order, so that the first is first.
-  struct Member {
-    std::size_t caller;
-    std::size_t callee;
-    int kind;
-    std::size_t order;
-    auto operator<=>(const Member&) const = default;
+// Calls `visit` with each edge of `calls` in turn. Sorted by the nodes'
+// indices, which follow their names, then by the kind's name, as a reader
+// sorting the CSV would; within an edge by the calls' place in the graph's
+// order (their addresses, as the calls stand in one array), so that the
+// first is first. Only a copy of the pointers is sorted and no list of
+// edges is made: a tree's edges cost the memory of their calls' pointers.
+template <typename Visit>
+void for_each_edge(const std::vector<const GraphCall*>& calls, Visit visit) {
+  std::vector<const GraphCall*> sorted = calls;
+  const auto rank = [](const GraphCall* c) {
+    return std::make_tuple(c->caller, c->callee, kind_name_rank(c->kind));
   };
-  std::vector<Member> members;
-  members.reserve(calls.size());
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    members.push_back({calls[i]->caller, calls[i]->callee,
-                       kind_name_rank(calls[i]->kind), i});
-  }
-  std::sort(members.begin(), members.end());
-  std::vector<Edge> edges;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
-    if (i > 0 && m.caller == members[i - 1].caller &&
-        m.callee == members[i - 1].callee && m.kind == members[i - 1].kind) {
-      ++edges.back().count;
-      continue;
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const GraphCall* a, const GraphCall* b) {
+              const auto ra = rank(a);
+              const auto rb = rank(b);
+              return ra != rb ? ra < rb : std::less<const GraphCall*>()(a, b);
+            });
+  for (std::size_t first = 0; first < sorted.size();) {
+    std::size_t end = first + 1;
+    while (end < sorted.size() && rank(sorted[end]) == rank(sorted[first])) {
+      ++end;
     }
-    edges.push_back(
-        {m.caller, m.callee, calls[m.order]->kind, 1, calls[m.order]});
+    const GraphCall* call = sorted[first];
+    visit(Edge{call->caller, call->callee,
+               static_cast<std::uint32_t>(end - first), call->kind, call});
+    first = end;
   }
-  return edges;
 }
 
 // ---------------------------------------------------------------- formats
@@ -257,7 +258,7 @@ void render_edges(const CallGraph& graph,
                   const std::vector<const GraphCall*>& calls, Chunks& chunks) {
   std::string& out = chunks.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
-  for (const Edge& edge : edges_of(calls)) {
+  for_each_edge(calls, [&](const Edge& edge) {
     append_csv(out, graph.programs[edge.caller].name);
     out += ',';
     append_csv(out, graph.programs[edge.callee].name);
@@ -267,7 +268,7 @@ void render_edges(const CallGraph& graph,
     append_csv(out, graph.texts[edge.first->file]);
     out += ',' + std::to_string(edge.first->line) + '\n';
     chunks.row();
-  }
+  });
 }
 
 std::string matrix_heading(const ProgramNode& node) {
@@ -394,14 +395,14 @@ void render_dot(const CallGraph& graph, const std::vector<bool>& shown,
     out += "];\n";
     chunks.row();
   }
-  for (const Edge& edge : edges_of(calls)) {
+  for_each_edge(calls, [&](const Edge& edge) {
     out += "  n" + std::to_string(edge.caller) + " -> n" +
            std::to_string(edge.callee) + " [label=\"" +
            std::to_string(edge.count) + "\"";
     out += edge_attributes(edge.kind);
     out += "];\n";
     chunks.row();
-  }
+  });
   out += "}\n";
 }
 
