@@ -205,10 +205,45 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
     if (!in_text) copybook.token_text += token.text;
   }
   keep_warnings();
+  // The lists grew by doubling: what the run keeps is their exact size.
+  copybook.tokens.shrink_to_fit();
+  copybook.token_text.shrink_to_fit();
+  copybook.warnings.shrink_to_fit();
   copybook.lexed = true;
   copybook.lexed_format = format;
   copybook.lexed_debug_lines = options.debug_lines;
   copybook.lexed_word_class = options.word_class;
+}
+
+// What the tokens and warnings kept for `copybook` take.
+std::size_t lexed_size(const CopybookText& copybook) {
+  std::size_t bytes = copybook.tokens.capacity() * sizeof(LexedToken) +
+                      copybook.token_text.capacity() +
+                      copybook.warnings.capacity() * sizeof(LexedWarning);
+  for (const LexedWarning& warning : copybook.warnings) {
+    bytes += warning.message.capacity();
+  }
+  return bytes;
+}
+
+// Keeps the tokens of a copybook just lexed only when the cache's budget
+// has room for them; otherwise it goes back to its text alone. Which
+// copybooks are kept may depend on the order threads read them in, which
+// no output can show: a replay gives the tokens that lexing the text
+// gives.
+void keep_within_budget(CopybookCacheState& state, CopybookText& copybook) {
+  const std::size_t bytes = lexed_size(copybook);
+  std::size_t used = state.lexed_bytes.load(std::memory_order_relaxed);
+  while (used + bytes <= state.lexed_limit) {
+    if (state.lexed_bytes.compare_exchange_weak(used, used + bytes,
+                                                std::memory_order_relaxed)) {
+      return;
+    }
+  }
+  copybook.lexed = false;
+  std::vector<LexedToken>().swap(copybook.tokens);
+  std::string().swap(copybook.token_text);
+  std::vector<LexedWarning>().swap(copybook.warnings);
 }
 
 std::atomic<std::uint64_t> next_serial{1};
@@ -343,6 +378,7 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
     if (copybook->error == 0 && !copybook->binary &&
         copybook->text.size() <= LEXED_COPYBOOK_LIMIT) {
       lex_copybook(*copybook, options);
+      keep_within_budget(state, *copybook);
     }
   });
   return mine.texts.emplace(path, std::move(copybook)).first->second;

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,12 @@ struct LexedWarning {
 // that what is kept stays near the size of the text.
 inline constexpr std::size_t LEXED_COPYBOOK_LIMIT = 1024 * 1024;
 
+// The tokens and warnings kept for all the copybooks of one cache together
+// take at most this many bytes (CopybookCacheState::lexed_limit): past
+// it, a copybook read is kept as its text alone and lexed at each use, so
+// that a tree of very many copybooks costs their text and no more.
+inline constexpr std::size_t LEXED_CACHE_LIMIT = 64 * 1024 * 1024;
+
 // A copybook's text as it was when the run read it.
 struct CopybookText {
   std::once_flag loaded;
@@ -104,6 +111,10 @@ struct CopybookCacheState {
   // NULs -> its index.
   std::unordered_map<std::string, std::uint32_t> search_places;
   std::unordered_set<std::string> found_paths;
+  // The bytes that the kept tokens and warnings of its copybooks take, and
+  // the most they may (LEXED_CACHE_LIMIT; a test sets less).
+  std::atomic<std::size_t> lexed_bytes{0};
+  std::size_t lexed_limit = LEXED_CACHE_LIMIT;
 };
 
 // The path of copybook `name` (as written in the COPY statement) for a
@@ -119,7 +130,8 @@ std::string find_copybook(CopybookCache& cache, std::string_view name,
 
 // The text of the copybook at `path`, read on the first call for that
 // path and shared from then on; lexed then with the first caller's
-// format, debugging lines and word classes when it is small enough.
+// format, debugging lines and word classes when it is small enough and
+// the cache's budget for tokens has room for it (LEXED_CACHE_LIMIT).
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   const std::string& path,
                                                   const ReadOptions& options);

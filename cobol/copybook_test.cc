@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "cobol/copybook_cache.h"
 #include "cobol/reader_test_support.h"
 #include "cobol/token_reader.h"
 #include "tests/test_support.h"
@@ -538,6 +539,47 @@ TEST(CopybookCache, BatchesOfTokensAreTheSingleOnes) {
   for (const std::size_t batch : {2, 3, 64}) {
     EXPECT_EQ(single, read(batch)) << batch;
   }
+}
+
+// Past the cache's budget for tokens a copybook keeps its text alone and
+// is lexed at each COPY, with the same tokens, places and warnings.
+TEST(CopybookCache, PastItsBudgetACopybookIsLexedAtEachUse) {
+  ScratchDirectory scratch;
+  write_file(scratch / "A.cpy",
+             fixed("01 A1 PIC X VALUE 'IT''S'.") + fixed("01 A2 VALUE 'OPEN"));
+  write_file(scratch / "B.cpy", fixed("05 B1 PIC X(8) VALUE 'X'. COPY A."));
+  write_file(scratch / "P.cbl",
+             fixed("COPY A.") + fixed("COPY B. CALL 'P'.") + fixed("COPY A."));
+  InDirectory here(scratch.path());
+  const auto read = [&](std::size_t limit, std::size_t& kept) {
+    auto cache = make_copybook_cache();
+    cache->state->lexed_limit = limit;
+    Read seen;
+    seen.opened = open_source(seen.reader, "P.cbl", "P.cbl", {}, *cache);
+    Token token;
+    while (next_token(seen.reader, token)) {
+      seen.tokens += shown(token) + "@" + std::to_string(token.position.file) +
+                     ":" + std::to_string(token.position.line) + ":" +
+                     std::to_string(token.position.column) + " ";
+    }
+    for (const Warning& warning : seen.reader.warnings) {
+      seen.tokens += "[" + warning.file + ":" + std::to_string(warning.line) +
+                     ": " + warning.message + "] ";
+    }
+    kept = 0;
+    for (const char* name : {"A.cpy", "B.cpy"}) {
+      kept += copybook_text(*cache, name, {})->lexed ? 1 : 0;
+    }
+    EXPECT_EQ(kept == 0, cache->state->lexed_bytes.load() == 0);
+    return seen.tokens;
+  };
+  std::size_t kept = 0;
+  const std::string replayed = read(LEXED_CACHE_LIMIT, kept);
+  EXPECT_EQ(2u, kept);
+  EXPECT_NE(std::string::npos, replayed.find("'IT'S'"));
+  EXPECT_NE(std::string::npos, replayed.find("unterminated literal"));
+  EXPECT_EQ(replayed, read(0, kept));
+  EXPECT_EQ(0u, kept);
 }
 
 TEST(CopybookCache, ReadOnceAndSharedByThreads) {
