@@ -1450,11 +1450,23 @@ inline bool passes_step(Step step, TokenKind kind, Keyword k) {
   }
 }
 
+// The fact stores the last scanner of this thread left, cleared: a source
+// is scanned by a scanner of its own, and the next one starts with their
+// storage rather than grow its tables and arena again.
+thread_local std::vector<FactStore> spare_stores;
+
 }  // namespace
 
 StatementScanner::StatementScanner()
-    : state(std::make_unique<StatementScannerState>()) {}
-StatementScanner::~StatementScanner() = default;
+    : state(std::make_unique<StatementScannerState>()) {
+  state->stores.swap(spare_stores);
+}
+
+StatementScanner::~StatementScanner() {
+  if (!state || state->stores.size() < spare_stores.size()) return;
+  for (FactStore& store : state->stores) clear_store(store);
+  spare_stores.swap(state->stores);
+}
 
 void start_scan(StatementScanner& scanner, FileResult& result,
                 const std::vector<std::string>& files,

@@ -78,6 +78,8 @@ namespace tabulon {
 struct StatementScannerState;
 
 // Scans one source. Not shared between threads; one per file being read.
+// Its fact storage, cleared and bounded, passes on its destruction to the
+// next scanner made on the same thread.
 struct StatementScanner {
   StatementScanner();
   ~StatementScanner();
