@@ -73,7 +73,6 @@ constexpr WordBits keyword_bits(std::string_view keyword) {
   return bits;
 }
 
-
 template <typename Unsigned>
 std::uint64_t load(const char* text) {
   Unsigned value;
@@ -383,29 +382,194 @@ bool is_level_number(std::string_view text) {
 // What a MOVE, VALUE clause or other statement tells about a data name.
 enum class FactKind : std::uint8_t { value, move_literal, move_name };
 
-struct Fact {
-  FactKind kind = FactKind::value;
-  // The literal, trailing blanks dropped; for move_name the sender as
-  // written.
-  std::string text;
-  std::uint32_t file = 0;
-  std::uint32_t line = 0;
-  // NameHash of `text`, so that a search through a name's facts compares
-  // the texts only of facts that are likely the same.
-  std::size_t hash = 0;
+constexpr std::uint32_t NO_INDEX = 0xFFFFFFFFU;
+
+// The data names of one unit and their facts. Every text is kept in one
+// byte arena and found through open-addressed tables of power-of-two
+// size, so that a fact costs no allocation once the store has grown to
+// the size of the units it reads; `clear` empties it for the next unit
+// in time linear in what it held, keeping its storage.
+struct FactStore {
+  struct Name {
+    std::size_t offset = 0;  // in `bytes`: the name as first written
+    std::size_t size = 0;
+    std::size_t hash = 0;            // NameHash
+    std::uint32_t first = NO_INDEX;  // its facts, in source order
+    std::uint32_t last = NO_INDEX;
+    std::size_t slot = 0;  // in name_slots
+    bool moved = false;    // the receiver of some MOVE
+  };
+  struct Fact {
+    FactKind kind = FactKind::value;
+    // The literal, trailing blanks dropped; for move_name the sender as
+    // written.
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::size_t hash = 0;  // of the name, kind and text
+    std::uint32_t file = 0;
+    std::uint32_t line = 0;
+    std::uint32_t name = 0;
+    std::uint32_t next = NO_INDEX;  // the name's next fact
+    std::size_t slot = 0;           // in fact_slots
+  };
+
+  std::string bytes;
+  std::vector<Name> names;
+  std::vector<Fact> facts;  // no two of one name alike
+  // Index + 1 of a name or fact; 0 for none. Sizes are powers of two,
+  // at least twice the entries.
+  std::vector<std::uint32_t> name_slots;
+  std::vector<std::uint32_t> fact_slots;
+
+  std::string_view text(std::size_t offset, std::size_t size) const {
+    return std::string_view(bytes).substr(offset, size);
+  }
+  std::string_view text(const Name& name) const {
+    return text(name.offset, name.size);
+  }
+  std::string_view text(const Fact& fact) const {
+    return text(fact.offset, fact.size);
+  }
 };
 
-// A name's facts are looked through one by one while they are few;
-// beyond this many, a set of them keeps a name that a unit moves
-// thousands of distinct literals to from costing time quadratic in them.
-constexpr std::size_t FACTS_SEARCHED_IN_TURN = 32;
+// Beyond this, a cleared store gives its storage back rather than keep
+// what one huge unit needed for every unit after it.
+constexpr std::size_t STORE_KEPT_BYTES = std::size_t{1} << 20;
+constexpr std::size_t FIRST_SLOTS = 64;
 
-struct NameFacts {
-  std::vector<Fact> facts;  // in source order, no two alike
-  // Once there are many facts: the kind and upper-case text of each.
-  std::unordered_set<std::string> seen;
-  bool moved = false;  // the receiver of some MOVE
-};
+template <typename Entry>
+void clear_entries(std::vector<Entry>& entries,
+                   std::vector<std::uint32_t>& slots) {
+  if (entries.size() * sizeof(Entry) > STORE_KEPT_BYTES) {
+    std::vector<Entry>().swap(entries);
+    std::vector<std::uint32_t>().swap(slots);
+    return;
+  }
+  for (const Entry& entry : entries) slots[entry.slot] = 0;
+  entries.clear();
+}
+
+void clear_store(FactStore& store) {
+  if (store.bytes.capacity() > STORE_KEPT_BYTES) {
+    std::string().swap(store.bytes);
+  } else {
+    store.bytes.clear();
+  }
+  clear_entries(store.names, store.name_slots);
+  clear_entries(store.facts, store.fact_slots);
+}
+
+std::size_t first_slot(std::size_t hash, std::size_t slot_count) {
+  // The high bits of a product are its best mixed.
+  return static_cast<std::size_t>(
+      (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15U) >>
+      (64 - std::countr_zero(slot_count)));
+}
+
+// Makes room for one more entry in `slots`, rehashing the entries into
+// twice as many slots when they would fill more than half.
+template <typename Entry>
+void reserve_slot(std::vector<Entry>& entries,
+                  std::vector<std::uint32_t>& slots) {
+  if (slots.size() >= FIRST_SLOTS && (entries.size() + 1) * 2 <= slots.size())
+    return;
+  const std::size_t count =
+      slots.size() < FIRST_SLOTS ? FIRST_SLOTS : slots.size() * 2;
+  slots.assign(count, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::size_t slot = first_slot(entries[i].hash, count);
+    while (slots[slot] != 0) slot = (slot + 1) & (count - 1);
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
+    entries[i].slot = slot;
+  }
+}
+
+std::size_t fact_hash(std::size_t text_hash, std::uint32_t name,
+                      FactKind kind) {
+  return text_hash ^
+         ((std::size_t{name} << 2 | static_cast<std::size_t>(kind)) *
+          0xC2B2AE3D27D4EB4FU);
+}
+
+// The index of `name` in the store, or NO_INDEX.
+std::uint32_t find_name(const FactStore& store, std::string_view name,
+                        std::size_t hash) {
+  if (store.name_slots.empty()) return NO_INDEX;
+  const std::size_t mask = store.name_slots.size() - 1;
+  for (std::size_t slot = first_slot(hash, store.name_slots.size());;
+       slot = (slot + 1) & mask) {
+    const std::uint32_t entry = store.name_slots[slot];
+    if (entry == 0) return NO_INDEX;
+    const FactStore::Name& found = store.names[entry - 1];
+    if (found.hash == hash && same_name(store.text(found), name)) {
+      return entry - 1;
+    }
+  }
+}
+
+std::uint32_t find_name(const FactStore& store, std::string_view name) {
+  return find_name(store, name, NameHash{}(name));
+}
+
+// The index of `name`, added with no facts if new.
+std::uint32_t name_index(FactStore& store, std::string_view name) {
+  const std::size_t hash = NameHash{}(name);
+  const std::uint32_t found = find_name(store, name, hash);
+  if (found != NO_INDEX) return found;
+  reserve_slot(store.names, store.name_slots);
+  const std::size_t mask = store.name_slots.size() - 1;
+  std::size_t slot = first_slot(hash, store.name_slots.size());
+  while (store.name_slots[slot] != 0) slot = (slot + 1) & mask;
+  const auto index = static_cast<std::uint32_t>(store.names.size());
+  store.name_slots[slot] = index + 1;
+  FactStore::Name entry;
+  entry.offset = store.bytes.size();
+  entry.size = name.size();
+  entry.hash = hash;
+  entry.slot = slot;
+  store.bytes.append(name);
+  store.names.push_back(entry);
+  return index;
+}
+
+// Adds a fact to the name at `name` unless it has one of the same kind
+// and text.
+void add_fact(FactStore& store, std::uint32_t name, FactKind kind,
+              std::string_view text, const SourcePosition& at) {
+  const std::size_t hash = fact_hash(NameHash{}(text), name, kind);
+  reserve_slot(store.facts, store.fact_slots);
+  const std::size_t mask = store.fact_slots.size() - 1;
+  std::size_t slot = first_slot(hash, store.fact_slots.size());
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = store.fact_slots[slot];
+    if (entry == 0) break;
+    const FactStore::Fact& fact = store.facts[entry - 1];
+    if (fact.hash == hash && fact.name == name && fact.kind == kind &&
+        same_name(store.text(fact), text)) {
+      return;
+    }
+  }
+  const auto index = static_cast<std::uint32_t>(store.facts.size());
+  store.fact_slots[slot] = index + 1;
+  FactStore::Fact fact;
+  fact.kind = kind;
+  fact.offset = store.bytes.size();
+  fact.size = text.size();
+  fact.hash = hash;
+  fact.file = at.file;
+  fact.line = at.line;
+  fact.name = name;
+  fact.slot = slot;
+  store.bytes.append(text);
+  store.facts.push_back(fact);
+  FactStore::Name& owner = store.names[name];
+  if (owner.last == NO_INDEX) {
+    owner.first = index;
+  } else {
+    store.facts[owner.last].next = index;
+  }
+  owner.last = index;
+}
 
 struct UnitFrame {
   bool named = false;
@@ -420,7 +584,6 @@ struct UnitFrame {
   // of those that ended without END PROGRAM: nested in this one if its
   // END PROGRAM comes.
   std::vector<std::size_t> children;
-  NameMap<NameFacts> names;
 };
 
 struct Resolved {
@@ -487,7 +650,8 @@ struct StatementScannerState {
   Keyword keyword = Keyword::none;
   std::uint8_t word_class = 0;       // the token's, as scanner_word_class
   Keyword previous = Keyword::none;  // the keyword of the token before
-  std::string key;  // a fact's key in the set of a name's facts
+  // The facts of units[i] in stores[i]; kept from source to source.
+  std::vector<FactStore> stores;
 
   // The statement being read.
   SourcePosition verb;
@@ -562,50 +726,25 @@ void add_literal_call(State& s, CallKind kind, std::string_view literal) {
   add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
 }
 
-NameFacts& facts_of(State& s, std::string_view name) {
-  auto& names = unit(s).names;
-  auto found = names.find(name);
-  if (found != names.end()) return found->second;
-  return names.emplace(std::string(name), NameFacts{}).first->second;
-}
+FactStore& store(State& s) { return s.stores[s.units.size() - 1]; }
 
-void fact_key(std::string& key, FactKind kind, std::string_view text) {
-  assign_upper(key, text);
-  key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
-}
-
-void add_fact(State& s, NameFacts& facts, FactKind kind, std::string_view text,
-              const SourcePosition& at) {
-  const std::size_t hash = NameHash{}(text);
-  if (facts.facts.size() < FACTS_SEARCHED_IN_TURN) {
-    for (const Fact& fact : facts.facts) {
-      if (fact.hash == hash && fact.kind == kind &&
-          same_name(fact.text, text)) {
-        return;
-      }
-    }
-  } else {
-    if (facts.seen.empty()) {
-      for (const Fact& fact : facts.facts) {
-        fact_key(s.key, fact.kind, fact.text);
-        facts.seen.insert(s.key);
-      }
-    }
-    fact_key(s.key, kind, text);
-    if (!facts.seen.insert(s.key).second) return;
-  }
-  facts.facts.push_back(Fact{kind, std::string(text), at.file, at.line, hash});
+// Opens a unit frame on the stack, with an empty fact store.
+void push_unit(State& s) {
+  s.units.emplace_back();
+  if (s.stores.size() < s.units.size()) s.stores.resize(s.units.size());
+  clear_store(store(s));
 }
 
 void add_receiver(State& s, std::string_view name) {
-  NameFacts& facts = facts_of(s, name);
-  facts.moved = true;
+  FactStore& facts = store(s);
+  const std::uint32_t index = name_index(facts, name);
+  facts.names[index].moved = true;
   if (s.sender == Sender::literal) {
     const std::string_view literal = without_trailing_blanks(s.held.view());
     if (!literal.empty())
-      add_fact(s, facts, FactKind::move_literal, literal, s.verb);
+      add_fact(facts, index, FactKind::move_literal, literal, s.verb);
   } else if (s.sender == Sender::name) {
-    add_fact(s, facts, FactKind::move_name, s.held.view(), s.verb);
+    add_fact(facts, index, FactKind::move_name, s.held.view(), s.verb);
   }
 }
 
@@ -623,7 +762,8 @@ void hold_text(TokenText& held, std::string_view text) {
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
   const std::string_view text = without_trailing_blanks(literal);
   if (!s.data_named || text.empty()) return;
-  add_fact(s, facts_of(s, s.held.view()), FactKind::value, text, at);
+  FactStore& facts = store(s);
+  add_fact(facts, name_index(facts, s.held.view()), FactKind::value, text, at);
 }
 
 struct Literals {
@@ -639,26 +779,30 @@ void add_resolved(Literals& literals, std::string_view literal,
   literals.found.push_back(Resolved{std::string(literal), std::move(from)});
 }
 
-// Every literal the data name `key` can hold in the unit, in order.
-std::vector<Resolved> literals_of(const State& s, const UnitFrame& frame,
+// Every literal the data name can hold in the unit whose facts are in
+// `facts`, in order.
+std::vector<Resolved> literals_of(const State& s, const FactStore& facts,
                                   std::string_view data_name) {
   Literals found;
-  const auto named = frame.names.find(data_name);
-  if (named == frame.names.end()) return {};
-  for (const Fact& fact : named->second.facts) {
+  const std::uint32_t named = find_name(facts, data_name);
+  if (named == NO_INDEX) return {};
+  for (std::uint32_t i = facts.names[named].first; i != NO_INDEX;
+       i = facts.facts[i].next) {
+    const FactStore::Fact& fact = facts.facts[i];
+    const std::string_view text = facts.text(fact);
     if (fact.kind == FactKind::value) {
-      add_resolved(found, fact.text,
-                   "value " + file_line(s, fact.file, fact.line));
+      add_resolved(found, text, "value " + file_line(s, fact.file, fact.line));
     } else if (fact.kind == FactKind::move_literal) {
-      add_resolved(found, fact.text,
-                   "move " + file_line(s, fact.file, fact.line));
+      add_resolved(found, text, "move " + file_line(s, fact.file, fact.line));
     } else {
-      const auto constant = frame.names.find(std::string_view(fact.text));
-      if (constant == frame.names.end() || constant->second.moved) continue;
-      for (const Fact& value : constant->second.facts) {
+      const std::uint32_t constant = find_name(facts, text);
+      if (constant == NO_INDEX || facts.names[constant].moved) continue;
+      for (std::uint32_t j = facts.names[constant].first; j != NO_INDEX;
+           j = facts.facts[j].next) {
+        const FactStore::Fact& value = facts.facts[j];
         if (value.kind != FactKind::value) continue;
-        add_resolved(found, value.text,
-                     "move " + fact.text + " value " +
+        add_resolved(found, facts.text(value),
+                     "move " + std::string(text) + " value " +
                          file_line(s, value.file, value.line));
       }
     }
@@ -675,7 +819,7 @@ void resolve_calls(State& s, UnitFrame& frame) {
     if (cached == known.end()) {
       cached = known
                    .emplace(record.data_name,
-                            literals_of(s, frame, record.data_name))
+                            literals_of(s, store(s), record.data_name))
                    .first;
     }
     std::vector<Resolved> found = cached->second;
@@ -754,7 +898,7 @@ void close_unit(State& s, bool by_end_program) {
   s.units.pop_back();
   if (s.units.empty()) {
     if (named) s.last_outer = program;
-    s.units.emplace_back();
+    push_unit(s);
   } else if (!by_end_program) {
     // The shorter list goes into the longer one: a chain of units that
     // one outer END PROGRAM ends passes its units down in linear time.
@@ -773,7 +917,7 @@ void open_unit(State& s, std::string_view name) {
   s.result->programs.push_back(std::move(program));
   if (unit(s).named) {
     unit(s).children.push_back(index);
-    s.units.emplace_back();
+    push_unit(s);
   }
   UnitFrame& frame = unit(s);
   frame.named = true;
@@ -1306,21 +1450,35 @@ inline bool passes_step(Step step, TokenKind kind, Keyword k) {
   }
 }
 
+// The fact stores the last scanner of this thread left, cleared: a source
+// is scanned by a scanner of its own, and the next one starts with their
+// storage rather than grow its tables and arena again.
+thread_local std::vector<FactStore> spare_stores;
+
 }  // namespace
 
 StatementScanner::StatementScanner()
-    : state(std::make_unique<StatementScannerState>()) {}
-StatementScanner::~StatementScanner() = default;
+    : state(std::make_unique<StatementScannerState>()) {
+  state->stores.swap(spare_stores);
+}
+
+StatementScanner::~StatementScanner() {
+  if (!state || state->stores.size() < spare_stores.size()) return;
+  for (FactStore& store : state->stores) clear_store(store);
+  spare_stores.swap(state->stores);
+}
 
 void start_scan(StatementScanner& scanner, FileResult& result,
                 const std::vector<std::string>& files,
                 const std::vector<std::vector<CopySite>>& chains) {
   State& s = *scanner.state;
+  std::vector<FactStore> stores = std::move(s.stores);
   s = State{};
+  s.stores = std::move(stores);
   s.result = &result;
   s.files = &files;
   s.chains = &chains;
-  s.units.emplace_back();
+  push_unit(s);
 }
 
 void scan_token(StatementScanner& scanner, const Token& token) {

@@ -78,6 +78,8 @@ namespace tabulon {
 struct StatementScannerState;
 
 // Scans one source. Not shared between threads; one per file being read.
+// Its fact storage, cleared and bounded, passes on its destruction to the
+// next scanner made on the same thread.
 struct StatementScanner {
   StatementScanner();
   ~StatementScanner();
@@ -99,9 +101,11 @@ void start_scan(StatementScanner& scanner, FileResult& result,
                 const std::vector<std::vector<CopySite>>& chains);
 
 // Reads the next token of the source. Allocates nothing unless the token
-// adds a unit, a call or a fact about a data name. A word whose
-// `word_class` is not 0 must carry scanner_word_class of its text, which
-// is then not worked out again; one with 0 is classified here.
+// adds a unit or a call, or a fact about a data name that outgrows the
+// storage earlier units of the scanner left (kept, up to a bound, also
+// across start_scan). A word whose `word_class` is not 0 must carry
+// scanner_word_class of its text, which is then not worked out again;
+// one with 0 is classified here.
 void scan_token(StatementScanner& scanner, const Token& token);
 
 // What the scanner needs to know of a word, whatever its case: which of

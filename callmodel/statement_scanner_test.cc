@@ -444,6 +444,50 @@ TEST(DynamicTargets, ResolvesWithinTheUnitOfTheCall) {
   expect_units(c);
 }
 
+TEST(DynamicTargets, KeepsTheFactsOfManyNamesApartFromUnitToUnit) {
+  // More names than the first tables hold, and more facts than a store
+  // keeps the storage of, in two units one after the other: each unit
+  // resolves through its own names only.
+  constexpr int NAMES = 10000;
+  std::string text;
+  std::string expected;
+  int line = 0;
+  const auto add_line = [&](const std::string& source) {
+    text += source + "\n";
+    return ++line;
+  };
+  for (const std::string unit : {"A", "B"}) {
+    add_line("PROGRAM-ID. " + unit + ".");
+    std::vector<int> value_line(NAMES);
+    for (int i = 0; i < NAMES; ++i) {
+      const std::string n = std::to_string(i);
+      value_line[i] = add_line("01 N" + n + " VALUE '" + unit + n + "'.");
+    }
+    add_line("PROCEDURE DIVISION.");
+    for (int i = 0; i < NAMES; ++i) {
+      const std::string n = std::to_string(i);
+      add_line("MOVE N" + n + " TO M" + n + ".");
+    }
+    if (unit == "A") add_line("MOVE 'ONLY-A' TO X.");
+    const std::string last = std::to_string(NAMES - 1);
+    const std::string second = "CALL N" + last + ". ";
+    const int calls = add_line("CALL M7. " + second + "CALL X.");
+    const std::string at = " @" + std::to_string(calls) + ":";
+    const std::string third = std::to_string(10 + second.size());
+    expected += unit + ">" + unit + "7 dynamic M7<move N7 value T.cbl:" +
+                std::to_string(value_line[7]) + at + "1; ";
+    expected += unit + ">" + unit + last + " dynamic N" + last +
+                "<value T.cbl:" + std::to_string(value_line[NAMES - 1]) + at +
+                "10; ";
+    expected += unit == "A" ? "A>ONLY-A dynamic X<move T.cbl:" +
+                                  std::to_string(calls - 1) + at + third + "; "
+                            : "B>X unresolved X<none" + at + third + "; ";
+    add_line("END PROGRAM " + unit + ".");
+  }
+  const FileResult result = scan_tokens(tokens_of(text));
+  EXPECT_EQ(expected.substr(0, expected.size() - 2), calls_text(result));
+}
+
 TEST(CopyPositions, NamesTheCopybookAndItsChain) {
   TokenFiles files;
   files.files = {"MAIN.cbl", "copy/INNER.cpy", "copy/OUTER.cpy"};
