@@ -567,6 +567,44 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   EXPECT_EQ("FIRST . FIRST . ", seen[0]);
 }
 
+TEST(CopybookCache, EachCopyReadsItsCopybookAfresh) {
+  // A copybook read after another that ended is read with none of what
+  // the one before left: its replacements, its line numbers, a literal
+  // it left open, a comment-entry it was in. Small copybooks replay their
+  // tokens; ones past the size kept lexed are lexed at each use.
+  struct Case {
+    std::string first;   // the copybook copied first, as A
+    std::string copies;  // the COPY of A
+    std::string tokens;
+    std::string positions;
+  };
+  const Case cases[] = {
+      {fixed("X.") + fixed("X."), "COPY A REPLACING ==X== BY ==Y==.",
+       "Y . Y . X . END .", "1:1:8 1:1:9 1:2:8 1:2:9 2:1:8 2:1:9 0:3:8 0:3:11"},
+      {fixed("'OPEN"), "COPY A.", "'OPEN' X . END .",
+       "1:1:8 2:1:8 2:1:9 0:3:8 0:3:11"},
+      {fixed("IDENTIFICATION DIVISION.") + fixed("AUTHOR. SOMEONE"), "COPY A.",
+       "IDENTIFICATION DIVISION . AUTHOR . X . END .",
+       "1:1:8 1:1:23 1:1:31 1:2:8 1:2:14 2:1:8 2:1:9 0:3:8 0:3:11"},
+  };
+  const std::string big_blank_line = std::string(1024 * 1024, ' ') + "\n";
+  for (const Case& c : cases) {
+    for (const bool big : {false, true}) {
+      SCOPED_TRACE(c.copies + (big ? " (big)" : ""));
+      const std::string tail = big ? big_blank_line : "";
+      ScratchDirectory scratch;
+      write_file(scratch / "A.cpy", c.first + tail);
+      write_file(scratch / "B.cpy", fixed("X.") + tail);
+      write_file(scratch / "P.cbl",
+                 fixed(c.copies) + fixed("COPY B.") + fixed("END."));
+      Read read;
+      read_in(read, scratch, "P.cbl");
+      EXPECT_EQ(c.tokens, read.tokens);
+      EXPECT_EQ(c.positions, read.positions);
+    }
+  }
+}
+
 TEST(DisplayPath, RelativeToTheCurrentDirectory) {
   ScratchDirectory scratch;
   InDirectory here(scratch.path());
