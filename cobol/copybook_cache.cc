@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -213,40 +214,149 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-using FoundEntry =
-    std::unordered_map<std::string, const std::string*>::value_type;
+// Names up to this size are remembered in a thread's memo; a longer one
+// (a literal, mostly) is looked up in the cache each time.
+constexpr std::size_t MEMO_NAME_LIMIT = 27;
+constexpr std::size_t MEMO_SLOT_BITS = 12;
+constexpr std::size_t MEMO_SLOTS = std::size_t{1} << MEMO_SLOT_BITS;
+
+// One answer a thread was given, in one cache line: the search (the index
+// of its directories in `search_places` and the name), the path the cache
+// keeps for it, and its text once asked for.
+struct alignas(64) MemoSlot {
+  std::uint64_t hash = 0;
+  const std::string* path = nullptr;  // nullptr: the slot is free
+  std::shared_ptr<const CopybookText> text;
+  std::uint32_t places = 0;
+  std::uint8_t name_size = 0;
+  std::array<char, MEMO_NAME_LIMIT> name;
+};
+static_assert(sizeof(MemoSlot) == 64);
 
 // What one thread was told by one cache: the searches it made, and paths
 // and their texts. A thread looks here before it takes the cache's lock;
-// the cache stays the one place that searches and reads a file. A search
-// is remembered by its key's hash and the cache's own entry for it
-// (entries of an unordered_map stay where they are and are never changed
-// once made), so that many threads hold no copies of many long keys.
+// the cache stays the one place that searches and reads a file. Searches
+// are remembered in MEMO_SLOTS slots, each search in the one its hash
+// picks, taking it from the search there before: the memory stays fixed
+// however many searches a tree makes, and the searches of the sources of
+// one folder (each made many times over) stay remembered together.
 struct ThreadMemo {
   std::uint64_t serial = 0;  // of the cache the answers came from
   std::string key;           // reused for every lookup
   // The search directories of the last lookup and their index: the
   // copybooks of one source are all looked up from one directory.
   std::string places;
-  std::string last_places;
+  std::string last_own_directory;
+  std::vector<std::string> last_copy_directories;
   std::uint32_t last_places_index = UINT32_MAX;
-  std::unordered_map<std::size_t, const FoundEntry*> found;
+  std::vector<MemoSlot> slots;  // MEMO_SLOTS of them once used
+  MemoSlot long_name;           // the answer for a name too long to keep
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
 };
 
-constexpr std::size_t MEMO_SEARCHES = 4096;
-
 thread_local ThreadMemo memo;
+
+void forget(ThreadMemo& mine) {
+  mine.slots.clear();
+  mine.long_name = {};
+  mine.texts.clear();
+  mine.last_places_index = UINT32_MAX;
+}
 
 ThreadMemo& memo_for(const CopybookCacheState& state) {
   if (memo.serial != state.serial) {
-    memo.found.clear();
-    memo.texts.clear();
-    memo.last_places_index = UINT32_MAX;
+    forget(memo);
     memo.serial = state.serial;
   }
   return memo;
 }
+
+// The index of the search directories `own_directory` then
+// `copy_directories` in the cache's `search_places`.
+std::uint32_t places_index(CopybookCacheState& state, ThreadMemo& mine,
+                           const std::string& own_directory,
+                           const std::vector<std::string>& copy_directories) {
+  if (mine.last_places_index != UINT32_MAX &&
+      own_directory == mine.last_own_directory &&
+      copy_directories == mine.last_copy_directories) {
+    return mine.last_places_index;
+  }
+  std::string& places = mine.places;
+  places = own_directory;
+  for (const std::string& directory : copy_directories) {
+    places += '\0';
+    places += directory;
+  }
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    mine.last_places_index =
+        state.search_places
+            .try_emplace(places,
+                         static_cast<std::uint32_t>(state.search_places.size()))
+            .first->second;
+  }
+  mine.last_own_directory = own_directory;
+  mine.last_copy_directories = copy_directories;
+  return mine.last_places_index;
+}
+
+// The path the cache keeps for the search of `name` from the directories
+// of `places`, searched now when no thread searched it before.
+const std::string& cached_search(
+    CopybookCacheState& state, ThreadMemo& mine, std::uint32_t places,
+    std::string_view name, const std::string& own_directory,
+    const std::vector<std::string>& copy_directories) {
+  std::string& key = mine.key;
+  key.assign(reinterpret_cast<const char*>(&places), sizeof places);
+  key += name;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto known = state.found.find(key);
+    if (known != state.found.end()) return *known->second;
+  }
+  std::string path =
+      search(state, name, own_directory, copy_directories, false);
+  if (path.empty()) {
+    path = search(state, name, own_directory, copy_directories, true);
+  }
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
+  return *state.found.emplace(key, &kept).first->second;
+}
+
+// The thread's answer for the search of `name` (not empty), made now when
+// its slot holds another.
+MemoSlot& remembered(CopybookCacheState& state, ThreadMemo& mine,
+                     std::string_view name, const std::string& own_directory,
+                     const std::vector<std::string>& copy_directories) {
+  const std::uint32_t places =
+      places_index(state, mine, own_directory, copy_directories);
+  if (name.size() > MEMO_NAME_LIMIT) {
+    mine.long_name = {};
+    mine.long_name.path = &cached_search(state, mine, places, name,
+                                         own_directory, copy_directories);
+    return mine.long_name;
+  }
+  const std::uint64_t hash =
+      (std::hash<std::string_view>{}(name) ^ places) * 0x9E3779B97F4A7C15ULL;
+  if (mine.slots.empty()) mine.slots.resize(MEMO_SLOTS);
+  MemoSlot& slot = mine.slots[hash >> (64 - MEMO_SLOT_BITS)];
+  if (slot.path != nullptr && slot.hash == hash && slot.places == places &&
+      slot.name_size == name.size() &&
+      std::memcmp(slot.name.data(), name.data(), name.size()) == 0) {
+    return slot;
+  }
+  slot.path = &cached_search(state, mine, places, name, own_directory,
+                             copy_directories);
+  slot.hash = hash;
+  slot.places = places;
+  slot.name_size = static_cast<std::uint8_t>(name.size());
+  std::memcpy(slot.name.data(), name.data(), name.size());
+  slot.text.reset();
+  return slot;
+}
+
+const std::string NOT_FOUND;
 
 }  // namespace
 
@@ -257,8 +367,7 @@ CopybookCacheState::CopybookCacheState()
 // (the threads that read with it have ended before).
 CopybookCacheState::~CopybookCacheState() {
   if (memo.serial == serial) {
-    memo.found.clear();
-    memo.texts.clear();
+    forget(memo);
     memo.serial = 0;
   }
 }
@@ -271,57 +380,35 @@ std::unique_ptr<CopybookCache> make_copybook_cache() {
   return std::make_unique<CopybookCache>();
 }
 
-std::string find_copybook(CopybookCache& cache, std::string_view name,
-                          const std::string& own_directory,
-                          const std::vector<std::string>& copy_directories) {
-  if (name.empty()) return {};
+const std::string& find_copybook(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories) {
+  if (name.empty()) return NOT_FOUND;
   CopybookCacheState& state = *cache.state;
-  ThreadMemo& mine = memo_for(state);
-  std::string& places = mine.places;
-  places = own_directory;
-  for (const std::string& directory : copy_directories) {
-    places += '\0';
-    places += directory;
+  return *remembered(state, memo_for(state), name, own_directory,
+                     copy_directories)
+              .path;
+}
+
+FoundCopybook find_copybook_text(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories,
+    const ReadOptions& options) {
+  if (name.empty()) return {&NOT_FOUND, nullptr};
+  CopybookCacheState& state = *cache.state;
+  MemoSlot& slot =
+      remembered(state, memo_for(state), name, own_directory, copy_directories);
+  if (slot.path->empty()) return {slot.path, nullptr};
+  if (slot.text == nullptr) {
+    // The path's text: copybook_text gives the one text the cache has
+    // for it, so that the slot may keep it.
+    std::shared_ptr<const CopybookText> text =
+        copybook_text(cache, *slot.path, options);
+    slot.text = std::move(text);
   }
-  if (mine.last_places_index == UINT32_MAX || places != mine.last_places) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    mine.last_places_index =
-        state.search_places
-            .try_emplace(places,
-                         static_cast<std::uint32_t>(state.search_places.size()))
-            .first->second;
-    mine.last_places = places;
-  }
-  std::string& key = mine.key;
-  key.assign(reinterpret_cast<const char*>(&mine.last_places_index),
-             sizeof mine.last_places_index);
-  key += name;
-  // A tree of many folders makes many keys; a thread keeps the latest
-  // few thousand, so that its memo stays small.
-  if (mine.found.size() >= MEMO_SEARCHES) mine.found.clear();
-  const std::size_t hash = std::hash<std::string>{}(key);
-  const FoundEntry*& remembered = mine.found[hash];
-  if (remembered != nullptr && remembered->first == key) {
-    return *remembered->second;
-  }
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) {
-      remembered = &*known;
-      return *known->second;
-    }
-  }
-  std::string path =
-      search(state, name, own_directory, copy_directories, false);
-  if (path.empty()) {
-    path = search(state, name, own_directory, copy_directories, true);
-  }
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
-  const auto added = state.found.emplace(key, &kept).first;
-  remembered = &*added;
-  return *added->second;
+  return {slot.path, slot.text};
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,

@@ -567,6 +567,52 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   EXPECT_EQ("FIRST . FIRST . ", seen[0]);
 }
 
+TEST(CopybookCache, ManyNamesFromManyFoldersEachFindTheirOwn) {
+  // More searches than a thread remembers, the same names from two
+  // folders, and names too long to remember, each read twice over.
+  ScratchDirectory scratch;
+  constexpr int NAMES = 2100;
+  const std::string long_name = "A-COPYBOOK-NAME-OF-THIRTY-BYTES";
+  std::string source;
+  for (int i = 0; i < NAMES; ++i)
+    source += fixed("COPY C" + std::to_string(i) + ".");
+  source += fixed("COPY '" + long_name + "'.");
+  source += fixed("COPY SHARED.");
+  ::mkdir((scratch / "copy").c_str(), 0777);
+  for (const std::string folder : {"a", "b"}) {
+    ::mkdir((scratch / folder).c_str(), 0777);
+    write_file(scratch / (folder + "/P.cbl"), source);
+    for (int i = 0; i < NAMES; ++i) {
+      write_file(scratch / (folder + "/C" + std::to_string(i) + ".cpy"),
+                 fixed(folder + std::to_string(i) + "."));
+    }
+    write_file(scratch / (folder + "/" + long_name + ".cpy"),
+               fixed(folder + "-LONG."));
+  }
+  write_file(scratch / "copy/SHARED.cpy", fixed("SHARED."));
+  auto cache = make_copybook_cache();
+  InDirectory here(scratch.path());
+  ReadOptions options;
+  options.copy_directories = {"copy"};
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string folder : {"a", "b"}) {
+      SCOPED_TRACE(folder + " round " + std::to_string(round));
+      TokenReader reader;
+      const std::string path = folder + "/P.cbl";
+      ASSERT_TRUE(open_source(reader, path, path, options, *cache));
+      std::string seen;
+      Token token;
+      while (next_token(reader, token)) seen += shown(token) + " ";
+      std::string want;
+      for (int i = 0; i < NAMES; ++i)
+        want += folder + std::to_string(i) + " . ";
+      want += folder + "-LONG . SHARED . ";
+      EXPECT_EQ(want, seen);
+      EXPECT_TRUE(reader.warnings.empty());
+    }
+  }
+}
+
 TEST(CopybookCache, EachCopyReadsItsCopybookAfresh) {
   // A copybook read after another that ended is read with none of what
   // the one before left: its replacements, its line numbers, a literal

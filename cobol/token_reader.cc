@@ -314,16 +314,17 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
                    bool quiet) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
-  const std::string path = find_copybook(*state.cache, name, parent.directory,
-                                         state.options.copy_directories);
+  FoundCopybook found =
+      find_copybook_text(*state.cache, name, parent.directory,
+                         state.options.copy_directories, state.options);
+  const std::string& path = *found.path;
   if (path.empty()) {
     if (!quiet) {
       warn(reader, holder, line, "copybook " + name + " not found", name);
     }
     return false;
   }
-  std::shared_ptr<const CopybookText> text =
-      copybook_text(*state.cache, path, state.options);
+  std::shared_ptr<const CopybookText> text = std::move(found.text);
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -371,7 +372,7 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     state.copy_limit_warned = true;
     return false;
   }
-  const auto [known, added] = state.file_numbers.emplace(
+  const auto [known, added] = state.file_numbers.try_emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
   if (added) reader.files.push_back(text->display);
   const std::uint32_t file = known->second;
