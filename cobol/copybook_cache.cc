@@ -37,32 +37,46 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The names in `directory`, sorted; nullptr when it cannot be listed.
-std::shared_ptr<const std::vector<std::string>> listing(
-    CopybookCacheState& state, const std::string& directory) {
+std::string folded(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The names in `directory`; nullptr when it cannot be listed.
+std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
+                                               const std::string& directory) {
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto known = state.listings.find(directory);
     if (known != state.listings.end()) return known->second;
   }
-  std::shared_ptr<std::vector<std::string>> names;
+  std::shared_ptr<CopybookListing> list;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
-    names = std::make_shared<std::vector<std::string>>();
+    list = std::make_shared<CopybookListing>();
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names->emplace_back(name);
+      if (name != "." && name != "..") list->names.emplace_back(name);
     }
     ::closedir(dir);
   }
-  if (names == nullptr) {
+  if (list == nullptr) {
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
-  std::sort(names->begin(), names->end());
+  std::vector<std::string>& names = list->names;
+  std::sort(names.begin(), names.end());
+  list->folded.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list->folded.emplace_back(folded(names[i]), static_cast<std::uint32_t>(i));
+  }
+  std::sort(list->folded.begin(), list->folded.end());
   std::lock_guard<std::mutex> lock(state.mutex);
-  return state.listings.emplace(directory, std::move(names)).first->second;
+  return state.listings.emplace(directory, std::move(list)).first->second;
 }
 
 // The directory part of `path` and its last component.
@@ -81,10 +95,9 @@ bool may_exist(CopybookCacheState& state, const std::string& path) {
   // The system sees such a name only up to its NUL.
   if (path.find('\0') != std::string::npos) return true;
   const auto [parent, file] = split_path(path);
-  const std::shared_ptr<const std::vector<std::string>> names =
-      listing(state, parent);
-  if (names == nullptr) return true;
-  return std::binary_search(names->begin(), names->end(), file);
+  const std::shared_ptr<const CopybookListing> list = listing(state, parent);
+  if (list == nullptr) return true;
+  return std::binary_search(list->names.begin(), list->names.end(), file);
 }
 
 // `candidate` in `directory` ignoring case: the file part is looked up in
@@ -94,12 +107,13 @@ std::string find_ignoring_case(CopybookCacheState& state,
                                std::string_view candidate) {
   const std::string path = joined(directory, candidate);
   const auto [parent, file] = split_path(path);
-  const std::shared_ptr<const std::vector<std::string>> names =
-      listing(state, parent);
-  if (names == nullptr) return {};
-  for (const std::string& name : *names) {
-    if (!same_ignoring_case(name, file)) continue;
-    std::string match = joined(parent, name);
+  const std::shared_ptr<const CopybookListing> list = listing(state, parent);
+  if (list == nullptr) return {};
+  const std::pair<std::string, std::uint32_t> first{folded(file), 0};
+  for (auto at =
+           std::lower_bound(list->folded.begin(), list->folded.end(), first);
+       at != list->folded.end() && at->first == first.first; ++at) {
+    std::string match = joined(parent, list->names[at->second]);
     if (is_regular_file(match)) return match;
   }
   return {};

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cobol/token.h"
@@ -79,6 +80,15 @@ struct CopybookText {
   std::vector<LexedWarning> warnings;
 };
 
+// The names in one directory, listed once per run: sorted, and each
+// upper-cased (ASCII) with its index in `names`, sorted, so that the names
+// equal to one ignoring case are found without looking at the others,
+// and in byte order among themselves.
+struct CopybookListing {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::uint32_t>> folded;
+};
+
 struct CopybookCacheState {
   CopybookCacheState();
   ~CopybookCacheState();
@@ -90,9 +100,8 @@ struct CopybookCacheState {
   std::uint64_t serial = 0;
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
-  // Directory -> its names, sorted (for the case-insensitive search).
-  std::unordered_map<std::string,
-                     std::shared_ptr<const std::vector<std::string>>>
+  // Directory -> its names (for the case-insensitive search).
+  std::unordered_map<std::string, std::shared_ptr<const CopybookListing>>
       listings;
   // Search key -> path found ("" when none), one entry for each folder of
   // sources and each name they copy (the entries stay where they are and

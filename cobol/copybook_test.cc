@@ -56,6 +56,11 @@ TEST(CopySearch, CandidateBeforeDirectoryBeforeIgnoringCase) {
       {{"copy/Sub/X.cpy"}, "COPY 'Sub/x'.", "copy/Sub/X.cpy"},
       // Of two that differ only in case, the first in byte order.
       {{"copy/ab.cpy", "copy/aB.cpy"}, "COPY AB.", "copy/aB.cpy"},
+      {{"copy/ab.cpy", "copy/aB.cpy", "copy/Ab.cpy"},
+       "COPY AB.",
+       "copy/Ab.cpy"},
+      // Only a regular file matches: copy/Sub is a directory.
+      {{"copy/sub"}, "COPY 'SUB'.", "copy/sub"},
       {{"copy/A.cpy"}, "COPY A OF LIB.", "copy/A.cpy"},
       {{"copy/A.cpy"}, "COPY A IN LIB SUPPRESS.", "copy/A.cpy"},
   };
