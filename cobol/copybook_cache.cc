@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -36,32 +37,46 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The names in `directory`, sorted; nullptr when it cannot be listed.
-std::shared_ptr<const std::vector<std::string>> listing(
-    CopybookCacheState& state, const std::string& directory) {
+std::string folded(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The names in `directory`; nullptr when it cannot be listed.
+std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
+                                               const std::string& directory) {
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto known = state.listings.find(directory);
     if (known != state.listings.end()) return known->second;
   }
-  std::shared_ptr<std::vector<std::string>> names;
+  std::shared_ptr<CopybookListing> list;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
-    names = std::make_shared<std::vector<std::string>>();
+    list = std::make_shared<CopybookListing>();
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names->emplace_back(name);
+      if (name != "." && name != "..") list->names.emplace_back(name);
     }
     ::closedir(dir);
   }
-  if (names == nullptr) {
+  if (list == nullptr) {
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
-  std::sort(names->begin(), names->end());
+  std::vector<std::string>& names = list->names;
+  std::sort(names.begin(), names.end());
+  list->folded.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list->folded.emplace_back(folded(names[i]), static_cast<std::uint32_t>(i));
+  }
+  std::sort(list->folded.begin(), list->folded.end());
   std::lock_guard<std::mutex> lock(state.mutex);
-  return state.listings.emplace(directory, std::move(names)).first->second;
+  return state.listings.emplace(directory, std::move(list)).first->second;
 }
 
 // The directory part of `path` and its last component.
@@ -80,10 +95,9 @@ bool may_exist(CopybookCacheState& state, const std::string& path) {
   // The system sees such a name only up to its NUL.
   if (path.find('\0') != std::string::npos) return true;
   const auto [parent, file] = split_path(path);
-  const std::shared_ptr<const std::vector<std::string>> names =
-      listing(state, parent);
-  if (names == nullptr) return true;
-  return std::binary_search(names->begin(), names->end(), file);
+  const std::shared_ptr<const CopybookListing> list = listing(state, parent);
+  if (list == nullptr) return true;
+  return std::binary_search(list->names.begin(), list->names.end(), file);
 }
 
 // `candidate` in `directory` ignoring case: the file part is looked up in
@@ -93,12 +107,13 @@ std::string find_ignoring_case(CopybookCacheState& state,
                                std::string_view candidate) {
   const std::string path = joined(directory, candidate);
   const auto [parent, file] = split_path(path);
-  const std::shared_ptr<const std::vector<std::string>> names =
-      listing(state, parent);
-  if (names == nullptr) return {};
-  for (const std::string& name : *names) {
-    if (!same_ignoring_case(name, file)) continue;
-    std::string match = joined(parent, name);
+  const std::shared_ptr<const CopybookListing> list = listing(state, parent);
+  if (list == nullptr) return {};
+  const std::pair<std::string, std::uint32_t> first{folded(file), 0};
+  for (auto at =
+           std::lower_bound(list->folded.begin(), list->folded.end(), first);
+       at != list->folded.end() && at->first == first.first; ++at) {
+    std::string match = joined(parent, list->names[at->second]);
     if (is_regular_file(match)) return match;
   }
   return {};
@@ -248,40 +263,149 @@ void keep_within_budget(CopybookCacheState& state, CopybookText& copybook) {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-using FoundEntry =
-    std::unordered_map<std::string, const std::string*>::value_type;
+// Names up to this size are remembered in a thread's memo; a longer one
+// (a literal, mostly) is looked up in the cache each time.
+constexpr std::size_t MEMO_NAME_LIMIT = 27;
+constexpr std::size_t MEMO_SLOT_BITS = 12;
+constexpr std::size_t MEMO_SLOTS = std::size_t{1} << MEMO_SLOT_BITS;
+
+// One answer a thread was given, in one cache line: the search (the index
+// of its directories in `search_places` and the name), the path the cache
+// keeps for it, and its text once asked for.
+struct alignas(64) MemoSlot {
+  std::uint64_t hash = 0;
+  const std::string* path = nullptr;  // nullptr: the slot is free
+  std::shared_ptr<const CopybookText> text;
+  std::uint32_t places = 0;
+  std::uint8_t name_size = 0;
+  std::array<char, MEMO_NAME_LIMIT> name;
+};
+static_assert(sizeof(MemoSlot) == 64);
 
 // What one thread was told by one cache: the searches it made, and paths
 // and their texts. A thread looks here before it takes the cache's lock;
-// the cache stays the one place that searches and reads a file. A search
-// is remembered by its key's hash and the cache's own entry for it
-// (entries of an unordered_map stay where they are and are never changed
-// once made), so that many threads hold no copies of many long keys.
+// the cache stays the one place that searches and reads a file. Searches
+// are remembered in MEMO_SLOTS slots, each search in the one its hash
+// picks, taking it from the search there before: the memory stays fixed
+// however many searches a tree makes, and the searches of the sources of
+// one folder (each made many times over) stay remembered together.
 struct ThreadMemo {
   std::uint64_t serial = 0;  // of the cache the answers came from
   std::string key;           // reused for every lookup
   // The search directories of the last lookup and their index: the
   // copybooks of one source are all looked up from one directory.
   std::string places;
-  std::string last_places;
+  std::string last_own_directory;
+  std::vector<std::string> last_copy_directories;
   std::uint32_t last_places_index = UINT32_MAX;
-  std::unordered_map<std::size_t, const FoundEntry*> found;
+  std::vector<MemoSlot> slots;  // MEMO_SLOTS of them once used
+  MemoSlot long_name;           // the answer for a name too long to keep
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
 };
 
-constexpr std::size_t MEMO_SEARCHES = 4096;
-
 thread_local ThreadMemo memo;
+
+void forget(ThreadMemo& mine) {
+  mine.slots.clear();
+  mine.long_name = {};
+  mine.texts.clear();
+  mine.last_places_index = UINT32_MAX;
+}
 
 ThreadMemo& memo_for(const CopybookCacheState& state) {
   if (memo.serial != state.serial) {
-    memo.found.clear();
-    memo.texts.clear();
-    memo.last_places_index = UINT32_MAX;
+    forget(memo);
     memo.serial = state.serial;
   }
   return memo;
 }
+
+// The index of the search directories `own_directory` then
+// `copy_directories` in the cache's `search_places`.
+std::uint32_t places_index(CopybookCacheState& state, ThreadMemo& mine,
+                           const std::string& own_directory,
+                           const std::vector<std::string>& copy_directories) {
+  if (mine.last_places_index != UINT32_MAX &&
+      own_directory == mine.last_own_directory &&
+      copy_directories == mine.last_copy_directories) {
+    return mine.last_places_index;
+  }
+  std::string& places = mine.places;
+  places = own_directory;
+  for (const std::string& directory : copy_directories) {
+    places += '\0';
+    places += directory;
+  }
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    mine.last_places_index =
+        state.search_places
+            .try_emplace(places,
+                         static_cast<std::uint32_t>(state.search_places.size()))
+            .first->second;
+  }
+  mine.last_own_directory = own_directory;
+  mine.last_copy_directories = copy_directories;
+  return mine.last_places_index;
+}
+
+// The path the cache keeps for the search of `name` from the directories
+// of `places`, searched now when no thread searched it before.
+const std::string& cached_search(
+    CopybookCacheState& state, ThreadMemo& mine, std::uint32_t places,
+    std::string_view name, const std::string& own_directory,
+    const std::vector<std::string>& copy_directories) {
+  std::string& key = mine.key;
+  key.assign(reinterpret_cast<const char*>(&places), sizeof places);
+  key += name;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto known = state.found.find(key);
+    if (known != state.found.end()) return *known->second;
+  }
+  std::string path =
+      search(state, name, own_directory, copy_directories, false);
+  if (path.empty()) {
+    path = search(state, name, own_directory, copy_directories, true);
+  }
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
+  return *state.found.emplace(key, &kept).first->second;
+}
+
+// The thread's answer for the search of `name` (not empty), made now when
+// its slot holds another.
+MemoSlot& remembered(CopybookCacheState& state, ThreadMemo& mine,
+                     std::string_view name, const std::string& own_directory,
+                     const std::vector<std::string>& copy_directories) {
+  const std::uint32_t places =
+      places_index(state, mine, own_directory, copy_directories);
+  if (name.size() > MEMO_NAME_LIMIT) {
+    mine.long_name = {};
+    mine.long_name.path = &cached_search(state, mine, places, name,
+                                         own_directory, copy_directories);
+    return mine.long_name;
+  }
+  const std::uint64_t hash =
+      (std::hash<std::string_view>{}(name) ^ places) * 0x9E3779B97F4A7C15ULL;
+  if (mine.slots.empty()) mine.slots.resize(MEMO_SLOTS);
+  MemoSlot& slot = mine.slots[hash >> (64 - MEMO_SLOT_BITS)];
+  if (slot.path != nullptr && slot.hash == hash && slot.places == places &&
+      slot.name_size == name.size() &&
+      std::memcmp(slot.name.data(), name.data(), name.size()) == 0) {
+    return slot;
+  }
+  slot.path = &cached_search(state, mine, places, name, own_directory,
+                             copy_directories);
+  slot.hash = hash;
+  slot.places = places;
+  slot.name_size = static_cast<std::uint8_t>(name.size());
+  std::memcpy(slot.name.data(), name.data(), name.size());
+  slot.text.reset();
+  return slot;
+}
+
+const std::string NOT_FOUND;
 
 }  // namespace
 
@@ -292,8 +416,7 @@ CopybookCacheState::CopybookCacheState()
 // (the threads that read with it have ended before).
 CopybookCacheState::~CopybookCacheState() {
   if (memo.serial == serial) {
-    memo.found.clear();
-    memo.texts.clear();
+    forget(memo);
     memo.serial = 0;
   }
 }
@@ -306,57 +429,35 @@ std::unique_ptr<CopybookCache> make_copybook_cache() {
   return std::make_unique<CopybookCache>();
 }
 
-std::string find_copybook(CopybookCache& cache, std::string_view name,
-                          const std::string& own_directory,
-                          const std::vector<std::string>& copy_directories) {
-  if (name.empty()) return {};
+const std::string& find_copybook(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories) {
+  if (name.empty()) return NOT_FOUND;
   CopybookCacheState& state = *cache.state;
-  ThreadMemo& mine = memo_for(state);
-  std::string& places = mine.places;
-  places = own_directory;
-  for (const std::string& directory : copy_directories) {
-    places += '\0';
-    places += directory;
+  return *remembered(state, memo_for(state), name, own_directory,
+                     copy_directories)
+              .path;
+}
+
+FoundCopybook find_copybook_text(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories,
+    const ReadOptions& options) {
+  if (name.empty()) return {&NOT_FOUND, nullptr};
+  CopybookCacheState& state = *cache.state;
+  MemoSlot& slot =
+      remembered(state, memo_for(state), name, own_directory, copy_directories);
+  if (slot.path->empty()) return {slot.path, nullptr};
+  if (slot.text == nullptr) {
+    // The path's text: copybook_text gives the one text the cache has
+    // for it, so that the slot may keep it.
+    std::shared_ptr<const CopybookText> text =
+        copybook_text(cache, *slot.path, options);
+    slot.text = std::move(text);
   }
-  if (mine.last_places_index == UINT32_MAX || places != mine.last_places) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    mine.last_places_index =
-        state.search_places
-            .try_emplace(places,
-                         static_cast<std::uint32_t>(state.search_places.size()))
-            .first->second;
-    mine.last_places = places;
-  }
-  std::string& key = mine.key;
-  key.assign(reinterpret_cast<const char*>(&mine.last_places_index),
-             sizeof mine.last_places_index);
-  key += name;
-  // A tree of many folders makes many keys; a thread keeps the latest
-  // few thousand, so that its memo stays small.
-  if (mine.found.size() >= MEMO_SEARCHES) mine.found.clear();
-  const std::size_t hash = std::hash<std::string>{}(key);
-  const FoundEntry*& remembered = mine.found[hash];
-  if (remembered != nullptr && remembered->first == key) {
-    return *remembered->second;
-  }
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) {
-      remembered = &*known;
-      return *known->second;
-    }
-  }
-  std::string path =
-      search(state, name, own_directory, copy_directories, false);
-  if (path.empty()) {
-    path = search(state, name, own_directory, copy_directories, true);
-  }
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
-  const auto added = state.found.emplace(key, &kept).first;
-  remembered = &*added;
-  return *added->second;
+  return {slot.path, slot.text};
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cobol/token.h"
@@ -86,6 +87,15 @@ struct CopybookText {
   std::vector<LexedWarning> warnings;
 };
 
+// The names in one directory, listed once per run: sorted, and each
+// upper-cased (ASCII) with its index in `names`, sorted, so that the names
+// equal to one ignoring case are found without looking at the others,
+// and in byte order among themselves.
+struct CopybookListing {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::uint32_t>> folded;
+};
+
 struct CopybookCacheState {
   CopybookCacheState();
   ~CopybookCacheState();
@@ -97,13 +107,13 @@ struct CopybookCacheState {
   std::uint64_t serial = 0;
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
-  // Directory -> its names, sorted (for the case-insensitive search).
-  std::unordered_map<std::string,
-                     std::shared_ptr<const std::vector<std::string>>>
+  // Directory -> its names (for the case-insensitive search).
+  std::unordered_map<std::string, std::shared_ptr<const CopybookListing>>
       listings;
   // Search key -> path found ("" when none), one entry for each folder of
-  // sources and each name they copy: a tree of many folders makes many,
-  // so a key is short (the index of its search's directories in
+  // sources and each name they copy (the entries stay where they are and
+  // are never changed once made): a tree of many folders makes many, so a
+  // key is short (the index of its search's directories in
   // `search_places` as four bytes, then the name) and each path is kept
   // once, in `found_paths`.
   std::unordered_map<std::string, const std::string*> found;
@@ -122,11 +132,31 @@ struct CopybookCacheState {
 // name (the name, then with each copybook extension) in every directory
 // (`own_directory`, then `copy_directories`) before the next candidate;
 // only when no file matches exactly, the same search ignoring case.
-// "" when none is found. Only regular files match. Each thread remembers
-// the answers it got, so that a name it looked up before costs it no lock.
-std::string find_copybook(CopybookCache& cache, std::string_view name,
-                          const std::string& own_directory,
-                          const std::vector<std::string>& copy_directories);
+// "" when none is found. Only regular files match. The path is kept by
+// the cache, as long as it lives. Each thread remembers the answers it
+// got, so that a name it looked up before costs it no lock: at most 4,096
+// of them (256 KiB), each in the slot its search's hash picks, so a new
+// one may take the place of an old one, which is then asked again.
+const std::string& find_copybook(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories);
+
+// A copybook as find_copybook_text finds it: `path` points at "" and
+// `text` is nullptr when it is not found.
+struct FoundCopybook {
+  const std::string* path = nullptr;  // kept by the cache
+  std::shared_ptr<const CopybookText> text;
+};
+
+// find_copybook, then copybook_text of the path found, in one step: the
+// thread remembers the text with the answer, so that a name it looked up
+// before costs one look into its memo.
+FoundCopybook find_copybook_text(
+    CopybookCache& cache, std::string_view name,
+    const std::string& own_directory,
+    const std::vector<std::string>& copy_directories,
+    const ReadOptions& options);
 
 // The text of the copybook at `path`, read on the first call for that
 // path and shared from then on; lexed then with the first caller's

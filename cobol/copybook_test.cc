@@ -57,6 +57,11 @@ TEST(CopySearch, CandidateBeforeDirectoryBeforeIgnoringCase) {
       {{"copy/Sub/X.cpy"}, "COPY 'Sub/x'.", "copy/Sub/X.cpy"},
       // Of two that differ only in case, the first in byte order.
       {{"copy/ab.cpy", "copy/aB.cpy"}, "COPY AB.", "copy/aB.cpy"},
+      {{"copy/ab.cpy", "copy/aB.cpy", "copy/Ab.cpy"},
+       "COPY AB.",
+       "copy/Ab.cpy"},
+      // Only a regular file matches: copy/Sub is a directory.
+      {{"copy/sub"}, "COPY 'SUB'.", "copy/sub"},
       {{"copy/A.cpy"}, "COPY A OF LIB.", "copy/A.cpy"},
       {{"copy/A.cpy"}, "COPY A IN LIB SUPPRESS.", "copy/A.cpy"},
   };
@@ -607,6 +612,90 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   seen[0].clear();
   read_one(0);
   EXPECT_EQ("FIRST . FIRST . ", seen[0]);
+}
+
+TEST(CopybookCache, ManyNamesFromManyFoldersEachFindTheirOwn) {
+  // More searches than a thread remembers, the same names from two
+  // folders, and names too long to remember, each read twice over.
+  ScratchDirectory scratch;
+  constexpr int NAMES = 2100;
+  const std::string long_name = "A-COPYBOOK-NAME-OF-THIRTY-BYTES";
+  std::string source;
+  for (int i = 0; i < NAMES; ++i)
+    source += fixed("COPY C" + std::to_string(i) + ".");
+  source += fixed("COPY '" + long_name + "'.");
+  source += fixed("COPY SHARED.");
+  ::mkdir((scratch / "copy").c_str(), 0777);
+  for (const std::string folder : {"a", "b"}) {
+    ::mkdir((scratch / folder).c_str(), 0777);
+    write_file(scratch / (folder + "/P.cbl"), source);
+    for (int i = 0; i < NAMES; ++i) {
+      write_file(scratch / (folder + "/C" + std::to_string(i) + ".cpy"),
+                 fixed(folder + std::to_string(i) + "."));
+    }
+    write_file(scratch / (folder + "/" + long_name + ".cpy"),
+               fixed(folder + "-LONG."));
+  }
+  write_file(scratch / "copy/SHARED.cpy", fixed("SHARED."));
+  auto cache = make_copybook_cache();
+  InDirectory here(scratch.path());
+  ReadOptions options;
+  options.copy_directories = {"copy"};
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string folder : {"a", "b"}) {
+      SCOPED_TRACE(folder + " round " + std::to_string(round));
+      TokenReader reader;
+      const std::string path = folder + "/P.cbl";
+      ASSERT_TRUE(open_source(reader, path, path, options, *cache));
+      std::string seen;
+      Token token;
+      while (next_token(reader, token)) seen += shown(token) + " ";
+      std::string want;
+      for (int i = 0; i < NAMES; ++i)
+        want += folder + std::to_string(i) + " . ";
+      want += folder + "-LONG . SHARED . ";
+      EXPECT_EQ(want, seen);
+      EXPECT_TRUE(reader.warnings.empty());
+    }
+  }
+}
+
+TEST(CopybookCache, EachCopyReadsItsCopybookAfresh) {
+  // A copybook read after another that ended is read with none of what
+  // the one before left: its replacements, its line numbers, a literal
+  // it left open, a comment-entry it was in. Small copybooks replay their
+  // tokens; ones past the size kept lexed are lexed at each use.
+  struct Case {
+    std::string first;   // the copybook copied first, as A
+    std::string copies;  // the COPY of A
+    std::string tokens;
+    std::string positions;
+  };
+  const Case cases[] = {
+      {fixed("X.") + fixed("X."), "COPY A REPLACING ==X== BY ==Y==.",
+       "Y . Y . X . END .", "1:1:8 1:1:9 1:2:8 1:2:9 2:1:8 2:1:9 0:3:8 0:3:11"},
+      {fixed("'OPEN"), "COPY A.", "'OPEN' X . END .",
+       "1:1:8 2:1:8 2:1:9 0:3:8 0:3:11"},
+      {fixed("IDENTIFICATION DIVISION.") + fixed("AUTHOR. SOMEONE"), "COPY A.",
+       "IDENTIFICATION DIVISION . AUTHOR . X . END .",
+       "1:1:8 1:1:23 1:1:31 1:2:8 1:2:14 2:1:8 2:1:9 0:3:8 0:3:11"},
+  };
+  const std::string big_blank_line = std::string(1024 * 1024, ' ') + "\n";
+  for (const Case& c : cases) {
+    for (const bool big : {false, true}) {
+      SCOPED_TRACE(c.copies + (big ? " (big)" : ""));
+      const std::string tail = big ? big_blank_line : "";
+      ScratchDirectory scratch;
+      write_file(scratch / "A.cpy", c.first + tail);
+      write_file(scratch / "B.cpy", fixed("X.") + tail);
+      write_file(scratch / "P.cbl",
+                 fixed(c.copies) + fixed("COPY B.") + fixed("END."));
+      Read read;
+      read_in(read, scratch, "P.cbl");
+      EXPECT_EQ(c.tokens, read.tokens);
+      EXPECT_EQ(c.positions, read.positions);
+    }
+  }
 }
 
 TEST(DisplayPath, RelativeToTheCurrentDirectory) {

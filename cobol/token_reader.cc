@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -130,6 +131,9 @@ struct TokenReaderState {
   ReadOptions options;
   CopybookCache* cache = nullptr;
   std::vector<std::unique_ptr<Level>> stack;
+  // Copybook levels that ended, kept with their storage for the next
+  // COPY: no more of them than the deepest nesting seen.
+  std::vector<std::unique_ptr<Level>> spare_levels;
   std::unordered_map<std::string, std::uint32_t> file_numbers;
   // (chain of the including file, including file, line) -> chain.
   std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>,
@@ -276,6 +280,31 @@ std::uint32_t chain_for(TokenReader& reader, const Level& parent,
   return number;
 }
 
+// A level to read a copybook with: one that ended before, made as new but
+// for the storage of its strings and queues, or a new one.
+std::unique_ptr<Level> spare_level(TokenReaderState& state) {
+  if (state.spare_levels.empty()) return std::make_unique<Level>();
+  std::unique_ptr<Level> level = std::move(state.spare_levels.back());
+  state.spare_levels.pop_back();
+  // A lexer holds its input and cannot be assigned: it is made anew in
+  // place, keeping the storage of its display path.
+  std::string display = std::move(level->lexer.display);
+  std::destroy_at(&level->lexer);
+  std::construct_at(&level->lexer);
+  level->lexer.display = std::move(display);
+  level->replacements.clear();
+  level->text.reset();
+  level->replay = nullptr;
+  level->replay_token = 0;
+  level->replay_warning = 0;
+  level->replay_warning_before = 0;
+  level->device = 0;
+  level->inode = 0;
+  level->lookahead.head = level->lookahead.count = 0;
+  level->output.head = level->output.count = 0;
+  return level;
+}
+
 // Puts copybook `name` on top of the stack, named by a COPY statement at
 // `line` of `parent`'s file. False, with a warning, when it is not found
 // (no warning when `quiet`), cannot be read, is binary, is already being
@@ -285,16 +314,17 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
                    bool quiet) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
-  const std::string path = find_copybook(*state.cache, name, parent.directory,
-                                         state.options.copy_directories);
+  FoundCopybook found =
+      find_copybook_text(*state.cache, name, parent.directory,
+                         state.options.copy_directories, state.options);
+  const std::string& path = *found.path;
   if (path.empty()) {
     if (!quiet) {
       warn(reader, holder, line, "copybook " + name + " not found", name);
     }
     return false;
   }
-  std::shared_ptr<const CopybookText> text =
-      copybook_text(*state.cache, path, state.options);
+  std::shared_ptr<const CopybookText> text = std::move(found.text);
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -342,19 +372,21 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     state.copy_limit_warned = true;
     return false;
   }
-  const auto [known, added] = state.file_numbers.emplace(
+  const auto [known, added] = state.file_numbers.try_emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
   if (added) reader.files.push_back(text->display);
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
-  auto level = std::make_unique<Level>();
+  std::unique_ptr<Level> level = spare_level(state);
   bind_memory_input(level->lexer.input, text->text);
   SourceFormat format = state.options.format;
   if (format == SourceFormat::automatic) format = text->format;
+  std::string display = std::move(level->lexer.display);
+  display.assign(reader.files[file]);
   start_lexer(level->lexer, format, state.options.debug_lines,
               state.options.word_class, file, chain, reader.warnings,
-              reader.files[file]);
+              std::move(display));
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines &&
       text->lexed_word_class == state.options.word_class) {
@@ -362,7 +394,12 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     level->replay_warning_before =
         text->warnings.empty() ? NO_WARNING : text->warnings.front().before;
   }
-  level->directory = directory_of(path);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    level->directory.clear();
+  } else {
+    level->directory.assign(path, 0, slash == 0 ? 1 : slash);
+  }
   level->replacements = std::move(replacements);
   level->device = text->device;
   level->inode = text->inode;
@@ -727,8 +764,14 @@ bool open_source(TokenReader& reader, const std::string& path,
   reader.line_count = 0;
   reader.read_failed = false;
   reader.binary = false;
+  // The levels that the file before left stay for this one.
+  std::vector<std::unique_ptr<Level>> spare_levels;
+  if (reader.state != nullptr) {
+    spare_levels = std::move(reader.state->spare_levels);
+  }
   reader.state = std::make_unique<TokenReaderState>();
   TokenReaderState& state = *reader.state;
+  state.spare_levels = std::move(spare_levels);
   state.options = options;
   state.cache = &cache;
   state.finished = true;  // until the source is open
@@ -780,6 +823,7 @@ bool next_token(TokenReader& reader, Token& token) {
     if (fetched == Fetched::token) return true;
     if (fetched == Fetched::pushed_copybook) continue;
     if (state->stack.size() > 1) {
+      state->spare_levels.push_back(std::move(state->stack.back()));
       state->stack.pop_back();
       continue;
     }
