@@ -201,14 +201,16 @@ std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
 }
 
 // The node of each text named as a caller or a target, found once per
-// text however many calls name it.
+// text however many calls name it. A caller and a target of one spelling
+// are looked up apart: only a target is looked up among ENTRY names.
 struct NodeOfText {
   static constexpr std::uint32_t NONE = UINT32_MAX;
-  std::vector<std::uint32_t> program;  // text -> node as a program name
+  std::vector<std::uint32_t> caller;   // text -> node of that caller
+  std::vector<std::uint32_t> program;  // text -> node as a program target
   std::vector<std::uint32_t> unknown;  // text -> node as an unknown target
 
   explicit NodeOfText(std::size_t texts)
-      : program(texts, NONE), unknown(texts, NONE) {}
+      : caller(texts, NONE), program(texts, NONE), unknown(texts, NONE) {}
 };
 
 }  // namespace
@@ -334,7 +336,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
     // caller that is none (which callmodel never gives) still gets a node.
     NodeOfText node_of(text.size());
     const auto caller_node = [&](std::uint32_t name) {
-      std::uint32_t& node = node_of.program[name];
+      std::uint32_t& node = node_of.caller[name];
       if (node == NodeOfText::NONE) {
         node = static_cast<std::uint32_t>(
             table.find_or_add(program_key(text[name]), false));

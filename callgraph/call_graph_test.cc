@@ -230,6 +230,24 @@ TEST(BuildCallGraph, CallsOfAnEntryNameReachItsUnit) {
       describe(build_call_graph(results)));
 }
 
+// A caller is found among the units' own names only; an ENTRY name
+// spelled as a caller (no scanner gives one) still leaves a call of that
+// name to the unit with the ENTRY, whichever comes first.
+TEST(BuildCallGraph, OnlyATargetIsFoundAmongEntryNames) {
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1, {"E"})},
+           {call("E", "X", CallKind::call, "a.cbl", 3),
+            call("A", "E", CallKind::call, "a.cbl", 5)}),
+  };
+  EXPECT_EQ(
+      "node A @a.cbl:1 entry=E called(self)\n"
+      "node E\n"
+      "node X called\n"
+      "call E -> X call a.cbl:3:12\n"
+      "call A -> A call a.cbl:5:12\n",
+      describe(build_call_graph(results)));
+}
+
 // A data name that holds no literal is not a program, even when a
 // program of the tree has its name; each such name is one node.
 TEST(BuildCallGraph, KeepsUnknownTargetsApartFromPrograms) {
