@@ -22,7 +22,7 @@ run: build
 	@echo
 	@cat $(BUILD)/sample/ORD.XRF
 	@echo
-	$(BUILD)/graph/tabulon-graph -I examples/bank/copy --format edges examples/bank
+	$(BUILD)/tabulon-graph -I examples/bank/copy --format edges examples/bank
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -96,7 +96,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULON_BENCH=ON \
 cmake --build "$build" -j "$(( cores < 8 ? cores : 8 ))" --target \
   tabulon-graph generate_graph_tree run_timed >"$build/build.log" 2>&1 ||
   { tail -n 40 "$build/build.log" >&2; fail "build failed"; }
-graph=$build/graph/tabulon-graph
+graph=$build/tabulon-graph
 [ -x "$graph" ] || graph=$build/tabulon-graph
 [ -x "$graph" ] || fail "no tabulon-graph binary in $build"
 generate=$build/bench/generate_graph_tree

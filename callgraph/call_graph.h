@@ -7,7 +7,7 @@
 // its first call spells it, a name defined in several places kept as one
 // node with all its definitions. Everything is sorted, so the graph does
 // not depend on the order in which files were read. Leaves reading the
-// sources to callmodel/ and writing documents to graphout/; never prints.
+// sources to callmodel/ and writing documents to render/; never prints.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // callgraph/graph_test_records.h: hand-built records for the tests of
-// callgraph/ and graphout/.
+// callgraph/ and render/.
 //
 // Short constructors for the units, calls and file results that the
 // scanner would produce, so that a test states a whole tree in a few

@@ -36,8 +36,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"
-#include "graph/output_sink.h"
-#include "graph/run_graph.h"
+#include "command/output_sink.h"
+#include "command/run_graph.h"
 
 namespace {
 

@@ -1,0 +1,389 @@
+// End-to-end runs of the built tabulon-graph binary for what only a real
+// process shows: its exit status, a closed or broken standard output, a
+// file size limit, an unprivileged user, a terminal on stderr, thread
+// counts. Each run has default signal dispositions, as from a shell, and
+// is bounded in time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command/graph_test_support.h"
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::directory_entries;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::without_time;
+using testing::write_file;
+
+using testing::ChildOutput;
+
+struct BinaryOptions {
+  ChildOutput out = ChildOutput::captured;
+  bool err_on_terminal = false;  // stderr on a pseudo-terminal
+  long file_size_limit = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
+  bool unprivileged = false;     // run as the unprivileged test user
+  bool sigpipe_ignored = false;  // started with SIGPIPE ignored
+  // Run /bin/sh -c with the first argument as its command and the binary
+  // as "$1", instead of the binary itself.
+  bool through_shell = false;
+  int timeout_seconds = 60;
+};
+
+using BinaryRun = testing::ProcessRun;
+
+BinaryRun run_binary(const std::string& directory,
+                     const std::vector<std::string>& arguments,
+                     const BinaryOptions& options = {}) {
+  testing::ProcessOptions process;
+  process.output = options.out;
+  process.err_on_terminal = options.err_on_terminal;
+  process.file_size_limit = options.file_size_limit;
+  if (options.file_size_limit > 0) process.ignored_signals.push_back(SIGXFSZ);
+  if (options.sigpipe_ignored) process.ignored_signals.push_back(SIGPIPE);
+  if (options.unprivileged &&
+      !testing::unprivileged_user(process.user, process.group)) {
+    ADD_FAILURE() << "no unprivileged user";
+    return {};
+  }
+  process.timeout_seconds = options.timeout_seconds;
+  std::vector<std::string> argv_text{TABULON_GRAPH_BINARY};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  if (options.through_shell) {
+    argv_text = {"/bin/sh", "-c", arguments.at(0), "sh", TABULON_GRAPH_BINARY};
+  }
+  return testing::run_process(directory, argv_text, process);
+}
+
+std::vector<std::string> sorted_entries(const std::string& directory) {
+  std::vector<std::string> names = directory_entries(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fixed-format source of one program that calls each of `callees`.
+std::string program_source(const std::string& name,
+                           const std::vector<std::string>& callees) {
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. " +
+      name +
+      ".\n"
+      "       PROCEDURE DIVISION.\n";
+  for (const std::string& callee : callees) {
+    text += "           CALL '" + callee + "'.\n";
+  }
+  text += "           GOBACK.\n";
+  return text;
+}
+
+class GraphBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+    write_file(scratch / "src/MAIN.cbl", program_source("MAIN", {"SUB"}));
+    write_file(scratch / "src/SUB.cbl", program_source("SUB", {}));
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_F(GraphBinary, ExitStatusOfEachKindOfRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // "" when only the summary may follow
+  };
+  const Case cases[] = {
+      {{"-q", "src"}, 0, ""},
+      {{"--nope", "src"},
+       2,
+       "tabulon-graph: unrecognized option '--nope'\n"
+       "Try 'tabulon-graph --help' for more information.\n"},
+      {{"src", "missing.cbl"},
+       2,
+       "tabulon-graph: cannot access 'missing.cbl': No such file or "
+       "directory\n"},
+      {{},
+       2,
+       "tabulon-graph: missing PATH operand\n"
+       "Try 'tabulon-graph --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary(scratch.path(), c.arguments);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.err, run.err);
+    if (c.status == 2) {
+      EXPECT_EQ("", run.out);
+    }
+  }
+}
+
+TEST_F(GraphBinary, ClosedOrBrokenStandardOutput) {
+  struct Case {
+    ChildOutput out;
+    bool sigpipe_ignored;
+    int status;
+    std::string err;
+  };
+  // A reader gone away ends the run as it ends any filter, by SIGPIPE and
+  // silently; unless SIGPIPE came ignored, which asks for the message.
+  const Case cases[] = {
+      {ChildOutput::closed, false, 1,
+       "tabulon-graph: write error: Bad file descriptor\n"},
+      {ChildOutput::reader_gone, false, 128 + SIGPIPE, ""},
+      {ChildOutput::reader_gone, true, 1,
+       "tabulon-graph: write error: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    BinaryOptions options;
+    options.out = c.out;
+    options.sigpipe_ignored = c.sigpipe_ignored;
+    const BinaryRun run = run_binary(scratch.path(), {"src"}, options);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.err, without_time(run.err).substr(0, c.err.size()));
+    if (c.err.empty()) {
+      EXPECT_EQ("", run.err);  // no summary either
+    }
+    const BinaryRun help = run_binary(scratch.path(), {"--help"}, options);
+    EXPECT_EQ(c.status, help.status);
+    EXPECT_EQ(c.err, help.err);
+  }
+}
+
+TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
+  // A document well past what a pipe holds, so that the run is still
+  // writing when head has gone.
+  std::vector<std::string> callees;
+  for (int i = 0; i < 3000; ++i) callees.push_back("P" + std::to_string(i));
+  write_file(scratch / "src/MAIN.cbl", program_source("MAIN", callees));
+  BinaryOptions shell;
+  shell.through_shell = true;
+  const BinaryRun run = run_binary(
+      scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("caller,callee,kind,resolved_from,file,line,column,copy_chain\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("141\n", read_file(scratch / "status"));
+}
+
+TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
+  const std::string old_text(100000, 'o');
+  write_file(scratch / "out.csv", old_text);
+  const BinaryRun to_stdout = run_binary(scratch.path(), {"-q", "src"});
+  ASSERT_EQ(0, to_stdout.status);
+
+  BinaryOptions limited;
+  limited.file_size_limit = 10;  // less than the header of the document
+  const BinaryRun failed =
+      run_binary(scratch.path(), {"-q", "-o", "out.csv", "src"}, limited);
+  EXPECT_EQ(1, failed.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'out.csv': File too large\n",
+            failed.err);
+  EXPECT_EQ(old_text, read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+
+  const BinaryRun written =
+      run_binary(scratch.path(), {"-q", "-o", "out.csv", "src"});
+  EXPECT_EQ(0, written.status);
+  EXPECT_EQ("", written.out);
+  EXPECT_EQ(to_stdout.out, read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
+TEST_F(GraphBinary, FileSizeLimitIsAWriteErrorNotADeath) {
+  std::vector<std::string> callees;
+  for (int i = 0; i < 100; ++i) callees.push_back("P" + std::to_string(i));
+  write_file(scratch / "src/MAIN.cbl", program_source("MAIN", callees));
+  write_file(scratch / "out.csv", "old\n");
+  BinaryOptions shell;
+  shell.through_shell = true;  // as a user's shell sets it: SIGXFSZ default
+  const BinaryRun run = run_binary(
+      scratch.path(), {"ulimit -f 1; exec \"$1\" -q -o out.csv src"}, shell);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'out.csv': File too large\n", run.err);
+  EXPECT_EQ("old\n", read_file(scratch / "out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
+TEST_F(GraphBinary, WhatAnUnprivilegedUserCannotReadOrWrite) {
+  uid_t user;
+  gid_t group;
+  if (::geteuid() != 0 || !testing::unprivileged_user(user, group)) {
+    GTEST_SKIP() << "needs root and an unprivileged user";
+  }
+  ASSERT_EQ(0, ::mkdir((scratch / "src/locked").c_str(), 0755));
+  write_file(scratch / "src/locked/HIDDEN.cbl", program_source("HIDDEN", {}));
+  ASSERT_EQ(0, ::chmod((scratch / "src/locked").c_str(), 0));
+  ASSERT_EQ(0, ::mkdir((scratch / "ro").c_str(), 0555));
+  write_file(scratch / "secret.cbl", program_source("SECRET", {}));
+  ASSERT_EQ(0, ::chmod((scratch / "secret.cbl").c_str(), 0));
+  BinaryOptions options;
+  options.unprivileged = true;
+
+  const BinaryRun walked = run_binary(scratch.path(), {"-q", "src"}, options);
+  EXPECT_EQ(1, walked.status);
+  EXPECT_EQ("src/locked: cannot open directory: Permission denied\n",
+            walked.err);
+  const BinaryRun all =
+      run_binary(scratch.path(), {"-q", "src/MAIN.cbl", "src/SUB.cbl"});
+  EXPECT_EQ(all.out, walked.out);  // the rest of the tree is read
+
+  const BinaryRun unreadable =
+      run_binary(scratch.path(), {"-q", "secret.cbl", "src/MAIN.cbl"}, options);
+  EXPECT_EQ(1, unreadable.status);
+  EXPECT_EQ("secret.cbl: cannot open: Permission denied\n", unreadable.err);
+  EXPECT_NE(std::string::npos, unreadable.out.find("MAIN,SUB,call"));
+
+  const BinaryRun unwritable = run_binary(
+      scratch.path(), {"-q", "-o", "ro/out.csv", "src/SUB.cbl"}, options);
+  EXPECT_EQ(1, unwritable.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'ro/out.csv': Permission denied\n",
+            unwritable.err);
+  EXPECT_TRUE(directory_entries(scratch / "ro").empty());
+  ::chmod((scratch / "src/locked").c_str(), 0755);
+}
+
+TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
+  const std::string root = scratch / "src";
+  ASSERT_EQ(0, ::symlink(".", (root + "/self").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOPB.cbl", (root + "/LOOPA.cbl").c_str()));
+  ASSERT_EQ(0, ::symlink("LOOPA.cbl", (root + "/LOOPB.cbl").c_str()));
+  ASSERT_EQ(0, ::mkfifo((root + "/FIFO.cbl").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("/dev/zero", (root + "/ZERO.cbl").c_str()));
+  write_file(root + "/a b\nc\xfe.cbl",
+             "       PROGRAM-ID. ODD.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY NOPE.\n"
+             "           CALL 'MAIN'.\n");
+  BinaryOptions options;
+  options.timeout_seconds = 20;
+  const BinaryRun run = run_binary(scratch.path(), {"-q", "src"}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "src/FIFO.cbl: not a regular file; skipped\n"
+      "src/LOOPA.cbl: symbolic link cannot be followed: Too many levels of "
+      "symbolic links; skipped\n"
+      "src/LOOPB.cbl: symbolic link cannot be followed: Too many levels of "
+      "symbolic links; skipped\n"
+      "src/ZERO.cbl: not a regular file; skipped\n"
+      "src/a b\\x0Ac\\xFE.cbl:3: copybook NOPE not found\n",
+      run.err);
+  // Every output line is one line: the newline in the name is escaped.
+  EXPECT_NE(std::string::npos,
+            run.out.find("ODD,MAIN,call,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
+      << run.out;
+}
+
+TEST_F(GraphBinary, DeepPathsAreReadAndShownWhole) {
+  struct Case {
+    std::string top;
+    std::string component;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"deep4000", "d", 4000},                    // 2,000 levels
+      {"deep9000", std::string(240, 'x'), 9000},  // past PATH_MAX
+  };
+  const testing::InDirectory inside(scratch.path());  // the trees' helpers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    const std::string bottom = testing::make_deep_tree(
+        c.top, c.component, c.length,
+        {{"DEEP.cbl", program_source("DEEP", {"SUB"})}});
+    const BinaryRun run =
+        run_binary(scratch.path(), {"-q", "--format=quickfix", c.top, "src"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(bottom +
+                  "/DEEP.cbl:4:12: DEEP -> SUB (call)\n"
+                  "src/MAIN.cbl:4:12: MAIN -> SUB (call)\n",
+              run.out);
+    testing::remove_deep_tree(c.top);
+  }
+}
+
+TEST_F(GraphBinary, NamedFifoDoesNotBlock) {
+  ASSERT_EQ(0, ::mkfifo((scratch / "pipe.cbl").c_str(), 0644));
+  BinaryOptions options;
+  options.timeout_seconds = 20;
+  const BinaryRun run =
+      run_binary(scratch.path(), {"-q", "pipe.cbl", "src"}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("pipe.cbl: not a regular file or directory; skipped\n", run.err);
+}
+
+TEST_F(GraphBinary, OutputIsTheSameForEveryThreadCount) {
+  // A tree of a few hundred programs in several directories, each calling
+  // a few others and one program that is in no file.
+  for (int d = 0; d < 6; ++d) {
+    const std::string directory = scratch / ("src/d" + std::to_string(d));
+    ASSERT_EQ(0, ::mkdir(directory.c_str(), 0755));
+    for (int p = 0; p < 50; ++p) {
+      const int number = d * 50 + p;
+      const std::string name = "P" + std::to_string(number);
+      write_file(directory + "/" + name + ".cbl",
+                 program_source(name, {"P" + std::to_string((number * 7) % 300),
+                                       "P" + std::to_string((number + 1) % 300),
+                                       "EXT" + std::to_string(number % 5)}));
+    }
+  }
+  for (const char* format : {"calls", "edges", "json", "quickfix"}) {
+    SCOPED_TRACE(format);
+    const std::string format_option = std::string("--format=") + format;
+    const BinaryRun one =
+        run_binary(scratch.path(), {"-q", "-j", "1", format_option, "src"});
+    const BinaryRun eight =
+        run_binary(scratch.path(), {"-q", "-j", "8", format_option, "src"});
+    EXPECT_EQ(0, one.status);
+    EXPECT_EQ(0, eight.status);
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.err, eight.err);
+    // A heading, 900 calls of the generated programs, MAIN's call of SUB.
+    if (std::string_view(format) == "calls") {
+      EXPECT_EQ(902, std::count(one.out.begin(), one.out.end(), '\n'));
+    }
+  }
+  const BinaryRun one = run_binary(scratch.path(), {"-j1", "src"});
+  const BinaryRun eight = run_binary(scratch.path(), {"-j8", "src"});
+  EXPECT_EQ(without_time(one.err), without_time(eight.err));
+}
+
+TEST_F(GraphBinary, ProgressOnlyOnATerminalAndErasedBeforeTheSummary) {
+  BinaryOptions terminal;
+  terminal.err_on_terminal = true;
+  const BinaryRun run = run_binary(scratch.path(), {"src"}, terminal);
+  if (run.status == -2) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_EQ(0, run.status);
+  // Whatever the progress line showed (a quick run shows none), the last
+  // one is erased before the summary, which stands at the start of a line.
+  const std::size_t summary = run.err.find("tabulon-graph: 2 files");
+  ASSERT_NE(std::string::npos, summary) << run.err;
+  const std::string before = run.err.substr(0, summary);
+  if (!before.empty()) {
+    EXPECT_TRUE(before.ends_with("\r\x1b[K")) << before;
+  }
+  const BinaryRun piped = run_binary(scratch.path(), {"src"});
+  EXPECT_EQ(std::string::npos, piped.err.find('\r'));
+  EXPECT_TRUE(piped.err.starts_with("tabulon-graph: 2 files")) << piped.err;
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,431 @@
+#include "command/options.h"
+
+#include <getopt.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/message_text.h"
+
+namespace tabulon {
+namespace {
+
+// Values of the options that have no one-letter form, above every char.
+enum LongOnly : int {
+  EXT = 256,
+  FORMAT,
+  CALLERS,
+  CALLEES,
+  UNRESOLVED,
+  MISSING,
+  UNCALLED,
+  SOURCE_FORMAT,
+  DEBUG_LINES,
+  HELP,
+  VERSION,
+};
+
+const option LONG_OPTIONS[] = {
+    {"copy-dir", required_argument, nullptr, 'I'},
+    {"ext", required_argument, nullptr, EXT},
+    {"format", required_argument, nullptr, FORMAT},
+    {"callers", required_argument, nullptr, CALLERS},
+    {"callees", required_argument, nullptr, CALLEES},
+    {"unresolved", no_argument, nullptr, UNRESOLVED},
+    {"missing", no_argument, nullptr, MISSING},
+    {"uncalled", no_argument, nullptr, UNCALLED},
+    {"source-format", required_argument, nullptr, SOURCE_FORMAT},
+    {"debug-lines", no_argument, nullptr, DEBUG_LINES},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes getopt_long tell a missing argument (':') from an
+// unknown option ('?'), and opterr = 0 keeps its own messages off stderr:
+// every message comes from here, through the caller's sink.
+constexpr char SHORT_OPTIONS[] = ":I:o:j:q";
+
+// The values an option takes by name, in the order its message lists them.
+template <typename Value>
+struct NamedValue {
+  std::string_view name;
+  Value value;
+};
+
+constexpr std::array<NamedValue<OutputFormat>, 6> FORMAT_NAMES{{
+    {"calls", OutputFormat::calls},
+    {"edges", OutputFormat::edges},
+    {"matrix", OutputFormat::matrix},
+    {"quickfix", OutputFormat::quickfix},
+    {"dot", OutputFormat::dot},
+    {"json", OutputFormat::json},
+}};
+
+constexpr std::array<NamedValue<SourceFormat>, 3> SOURCE_FORMAT_NAMES{{
+    {"fixed", SourceFormat::fixed},
+    {"free", SourceFormat::free},
+    {"auto", SourceFormat::automatic},
+}};
+
+std::string invalid_argument(std::string_view value, std::string_view option,
+                             std::string_view why) {
+  return program_line("invalid argument " + quoted_for_message(value) +
+                      " for '--" + std::string(option) + "'; " +
+                      std::string(why));
+}
+
+// Sets `value` to the table's value named `argument`; otherwise false with
+// `message` listing the names.
+template <typename Value, std::size_t SIZE>
+bool take_named(const std::array<NamedValue<Value>, SIZE>& table,
+                const char* argument, std::string_view option, Value& value,
+                std::string& message) {
+  std::string names;
+  for (const NamedValue<Value>& entry : table) {
+    if (entry.name == argument) {
+      value = entry.value;
+      return true;
+    }
+    names += names.empty() ? "'" : ", '";
+    names += entry.name;
+    names += '\'';
+  }
+  message = invalid_argument(argument, option, "valid arguments are " + names);
+  return false;
+}
+
+const option* long_option_named(std::string_view name) {
+  for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+    if (name == entry->name) return entry;
+  }
+  return nullptr;
+}
+
+const option* long_option_with_value(int value) {
+  for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+    if (entry->val == value) return entry;
+  }
+  return nullptr;
+}
+
+// Whether getopt_long's '?' concerns the long option `argument` rather
+// than a short one. A short option refused in the middle of a group
+// ("-zq") leaves optind on the group, so argv[optind - 1] is then the
+// argument before it, which may itself be a long option: getopt_long
+// gives optopt 0 for an unknown long option and the option's own value
+// for one given a value it does not take, and the letter otherwise.
+bool refuses_long_option(std::string_view argument, int refused) {
+  if (argument.substr(0, 2) != "--") return false;
+  if (refused == 0) return true;
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+    if (std::string_view(entry->name).starts_with(name) &&
+        entry->val == refused) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The message for the argument that getopt_long refused with '?'. glibc
+// says nothing of why once opterr is 0, so the argument is looked at
+// again: a long option may be unknown, ambiguous, or given a value it
+// does not take; a short one is unknown.
+std::string refused_option(std::string_view argument, int short_option) {
+  if (!refuses_long_option(argument, short_option)) {
+    const char letter[2] = {static_cast<char>(short_option), '\0'};
+    return program_line("invalid option -- " + quoted_for_message(letter));
+  }
+  std::string_view name = argument.substr(2);
+  const bool has_value = name.find('=') != std::string_view::npos;
+  name = name.substr(0, name.find('='));
+  if (const option* exact = long_option_named(name);
+      exact != nullptr && has_value && exact->has_arg == no_argument) {
+    return program_line("option '--" + std::string(name) +
+                        "' doesn't allow an argument");
+  }
+  std::string possibilities;
+  int matches = 0;
+  const option* match = nullptr;
+  for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+    if (!name.empty() && std::string_view(entry->name).starts_with(name)) {
+      ++matches;
+      match = entry;
+      possibilities += " '--";
+      possibilities += entry->name;
+      possibilities += '\'';
+    }
+  }
+  if (matches == 1 && has_value && match->has_arg == no_argument) {
+    return program_line("option '--" + std::string(match->name) +
+                        "' doesn't allow an argument");
+  }
+  if (matches > 1) {
+    return program_line("option " + quoted_for_message(argument) +
+                        " is ambiguous; possibilities:" + possibilities);
+  }
+  return program_line("unrecognized option " + quoted_for_message(argument));
+}
+
+std::string missing_argument(std::string_view argument, int short_option) {
+  if (argument.substr(0, 2) == "--") {
+    const option* entry = long_option_with_value(short_option);
+    const std::string name =
+        entry != nullptr
+            ? entry->name
+            : std::string(argument.substr(2, argument.find('=') - 2));
+    return program_line("option '--" + name + "' requires an argument");
+  }
+  const char letter[2] = {static_cast<char>(short_option), '\0'};
+  return program_line("option requires an argument -- " +
+                      quoted_for_message(letter));
+}
+
+bool parse_jobs(const char* text, unsigned& jobs) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0) return false;
+  // Any larger count asks for all the threads there are to use.
+  jobs = errno == ERANGE || value > JOBS_LIMIT ? JOBS_LIMIT
+                                               : static_cast<unsigned>(value);
+  return true;
+}
+
+char lower_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// "cbl,.COB" -> {"cbl", "cob"}; false for an empty item.
+bool parse_extensions(std::string_view list,
+                      std::vector<std::string>& extensions) {
+  extensions.clear();
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    if (item.starts_with('.')) item.remove_prefix(1);
+    if (item.empty()) return false;
+    std::string lowered;
+    for (const char c : item) lowered += lower_ascii(c);
+    extensions.push_back(lowered);
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// --uncalled lists programs, not calls: no call filter can apply to it,
+// and --missing is a list of its own. The first option given with it that
+// cannot be, "" when none.
+std::string_view option_that_conflicts(const OutputOptions& output) {
+  if (!output.uncalled) return "";
+  if (output.missing) return "missing";
+  if (!output.callers.empty()) return "callers";
+  if (!output.callees.empty()) return "callees";
+  if (output.unresolved_only) return "unresolved";
+  return "";
+}
+
+// Handles one option that getopt_long accepted; false with `message` set
+// when its value is refused.
+bool take_option(int value, const char* argument, GraphOptions& options,
+                 std::string& message) {
+  switch (value) {
+    case 'I':
+      options.read.copy_directories.emplace_back(argument);
+      return true;
+    case EXT:
+      if (!parse_extensions(argument, options.extensions)) {
+        message = invalid_argument(argument, "ext",
+                                   "an extension in the list is empty");
+        return false;
+      }
+      return true;
+    case FORMAT:
+      return take_named(FORMAT_NAMES, argument, "format", options.output.format,
+                        message);
+    case CALLERS:
+    case CALLEES:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, value == CALLERS ? "callers" : "callees",
+                             "a program name is needed");
+        return false;
+      }
+      (value == CALLERS ? options.output.callers : options.output.callees)
+          .emplace_back(argument);
+      return true;
+    case UNRESOLVED:
+      options.output.unresolved_only = true;
+      return true;
+    case MISSING:
+      options.output.missing = true;
+      return true;
+    case UNCALLED:
+      options.output.uncalled = true;
+      return true;
+    case SOURCE_FORMAT:
+      return take_named(SOURCE_FORMAT_NAMES, argument, "source-format",
+                        options.read.format, message);
+    case DEBUG_LINES:
+      options.read.debug_lines = true;
+      return true;
+    case 'o':
+      if (*argument == '\0') {
+        message = invalid_argument(argument, "output", "a file name is needed");
+        return false;
+      }
+      options.output_file = argument;
+      return true;
+    case 'j':
+      if (!parse_jobs(argument, options.jobs)) {
+        message = invalid_argument(argument, "jobs",
+                                   "a positive whole number is needed");
+        return false;
+      }
+      return true;
+    case 'q':
+      options.quiet = true;
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
+                                  std::string& message) {
+  message.clear();
+  // 0 rather than 1: glibc then starts afresh, forgetting the permutation
+  // state of an earlier parse in the same process.
+  optind = 0;
+  opterr = 0;
+  bool help = false;
+  bool version = false;
+  for (;;) {
+    const int value =
+        getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr);
+    if (value == -1) break;
+    const std::string_view argument =
+        optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
+    if (value == '?') {
+      message = refused_option(argument, optopt);
+      return CommandOutcome::usage_error;
+    }
+    if (value == ':') {
+      message = missing_argument(argument, optopt);
+      return CommandOutcome::usage_error;
+    }
+    if (value == HELP) help = true;
+    if (value == VERSION) version = true;
+    if (!take_option(value, optarg, options, message)) {
+      return CommandOutcome::usage_error;
+    }
+  }
+  // Like every GNU tool, --help and --version win over everything else on
+  // the line that getopt_long accepted, operands included.
+  if (help) return CommandOutcome::help;
+  if (version) return CommandOutcome::version;
+  for (int index = optind; index < argc; ++index) {
+    if (*argv[index] == '\0') {
+      message = program_line("invalid PATH ''");
+      return CommandOutcome::usage_error;
+    }
+    options.paths.emplace_back(argv[index]);
+  }
+  if (options.paths.empty()) {
+    message = program_line("missing PATH operand");
+    return CommandOutcome::usage_error;
+  }
+  if (const std::string_view other = option_that_conflicts(options.output);
+      !other.empty()) {
+    message = program_line("options '--" + std::string(other) +
+                           "' and '--uncalled' are mutually exclusive");
+    return CommandOutcome::usage_error;
+  }
+  return CommandOutcome::run;
+}
+
+bool has_source_extension(std::string_view file_name,
+                          const std::vector<std::string>& extensions) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = file_name.substr(dot + 1);
+  for (const std::string& wanted : extensions) {
+    if (wanted.size() != extension.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
+      same = lower_ascii(extension[i]) == wanted[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+std::string_view version_text() {
+  return "tabulon-graph (TABULON) " TABULON_VERSION "\n";
+}
+
+std::string_view help_text() {
+  return R"(Usage: tabulon-graph [OPTION]... PATH...
+Show the call graph of a COBOL source tree: every CALL, EXEC CICS LINK and
+EXEC CICS XCTL of the programs under each PATH, with file, line and column.
+
+PATH is a source file or a directory. Directories are walked recursively
+(symbolic links to directories are not followed, hidden entries skipped);
+a file in one is a source when its extension is .cbl, .cob, .cobol, .pco
+or .cbx, in any case. A file named as PATH is always a source.
+
+Reading:
+  -I, --copy-dir=DIR        search copybooks in DIR, after the including
+                              file's own directory (repeatable, in order)
+      --ext=LIST            source extensions in directories, comma
+                              separated (replaces the list above)
+      --source-format=FORMAT  fixed, free or auto (default: auto, decided
+                              for each file from its own text)
+      --debug-lines         read debugging lines (D in column 7, >>D) as
+                              code
+
+Output:
+      --format=FORMAT       calls (default), edges, matrix, quickfix, dot
+                              or json
+      --callers=NAME        keep only the calls to program NAME: who
+                              calls it (repeatable; any case)
+      --callees=NAME        keep only the calls made by program NAME:
+                              what it calls (repeatable; any case)
+      --unresolved          keep only calls whose target is not known
+      --missing             list called names that no program of the tree
+                              defines, with their callers
+      --uncalled            list the programs that nothing calls (alone:
+                              no call filter or --missing with it)
+  -o, --output=FILE         write to FILE, replacing it whole, instead of
+                              standard output
+
+Run:
+  -j, --jobs=N              read with N threads (default: one per core)
+  -q, --quiet               no progress line and no summary on stderr
+      --help                display this help and exit
+      --version             output version information and exit
+
+Exit status: 0 on success (warnings allowed), 1 when a source could not
+be read or the output could not be written, 2 on a usage error.
+
+Examples:
+  tabulon-graph -I copy src            every call under src, as CSV
+  tabulon-graph --format=quickfix src > calls.txt && vim -q calls.txt
+  tabulon-graph --callers=PAYCALC src  who calls PAYCALC
+  tabulon-graph --format=dot src | dot -Tsvg > graph.svg
+
+See tabulon-graph(1) for the rules it reads COBOL by and every format.
+)";
+}
+
+}  // namespace tabulon

@@ -1,0 +1,298 @@
+#include "command/run_graph.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "callgraph/call_graph.h"
+#include "cobol/token_reader.h"
+#include "command/message_text.h"
+#include "command/options.h"
+#include "command/output_file.h"
+#include "command/run_summary.h"
+#include "command/scan_pool.h"
+#include "command/source_list.h"
+#include "command/tree_walk.h"
+#include "render/render.h"
+
+namespace tabulon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The progress line waits this long before it first shows, so that a
+// quick run never flickers, and then changes at most this often.
+constexpr std::chrono::milliseconds PROGRESS_DELAY{500};
+constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
+
+// What a failed write of the document to standard output shows, as GNU
+// tools word it.
+std::string write_error_line(int error) {
+  return program_line(std::string("write error: ") + std::strerror(error));
+}
+
+// "FILE:LINE: message", "FILE: message" or "tabulon-graph: message", the
+// file and the message escaped: both may hold any byte of a file name.
+std::string warning_line(const Warning& warning) {
+  if (warning.file.empty())
+    return program_line(escaped_for_message(warning.message));
+  std::string line = escaped_for_message(warning.file);
+  if (warning.line != 0) {
+    line += ':';
+    line += std::to_string(warning.line);
+  }
+  line += ": ";
+  line += escaped_for_message(warning.message);
+  line += '\n';
+  return line;
+}
+
+// The progress line on a terminal: "\r" and the text, erased the same
+// way, so that it never mixes with a warning or the summary.
+struct ProgressLine {
+  ProgressLine(OutputSink& sink, bool on_terminal)
+      : err(sink), wanted(on_terminal) {}
+
+  OutputSink& err;
+  bool wanted = false;  // stderr is a terminal and -q was not given
+  Clock::time_point start = Clock::now();
+  Clock::time_point last;
+  bool shown = false;
+
+  // While the walk goes on.
+  void show_found(std::size_t found) {
+    char text[96];
+    std::snprintf(text, sizeof text, "looking for sources: %zu found", found);
+    show(text);
+  }
+
+  // While the sources are read.
+  void show_read(std::size_t done, std::size_t count) {
+    if (done == count) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "reading %zu of %zu files", done, count);
+    show(text);
+  }
+
+  void erase() {
+    if (shown) (void)write_to_sink(err, "\r\x1b[K");
+    shown = false;
+  }
+
+  void show(std::string_view text) {
+    if (!wanted) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start < PROGRESS_DELAY) return;
+    if (shown && now - last < PROGRESS_PERIOD) return;
+    last = now;
+    shown = true;
+    (void)write_to_sink(err, "\r" + std::string(PROGRAM_NAME) + ": " +
+                                 std::string(text) + "\x1b[K");
+  }
+};
+
+void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
+  for (const std::string& directory : options.copy_directories) {
+    struct stat status;
+    if (::stat(directory.c_str(), &status) != 0) {
+      (void)write_to_sink(err, program_line("copybook directory " +
+                                            quoted_for_message(directory) +
+                                            ": " + std::strerror(errno)));
+    } else if (!S_ISDIR(status.st_mode)) {
+      (void)write_to_sink(err, program_line("copybook directory " +
+                                            quoted_for_message(directory) +
+                                            ": Not a directory"));
+    }
+  }
+}
+
+// Shows the warnings of every source in source order, each source's in
+// line order (command/source_list.h bounds them); "copybook NAME not found"
+// once per name (compared as program names are) for the whole run. A
+// warning with no message stands for a missing copybook that was not
+// shown: counted, never shown. One write for all of them: a tree can
+// give thousands.
+void show_file_warnings(const std::vector<FileResult>& results,
+                        RunCounts& counts, OutputSink& err) {
+  std::set<std::string> shown;
+  std::set<std::string> missing;
+  std::string text;
+  for (const FileResult& result : results) {
+    for (const Warning& warning : result.warnings) {
+      if (!warning.missing_copybook.empty()) {
+        const std::string key = program_key(warning.missing_copybook);
+        missing.insert(key);
+        if (warning.message.empty() || !shown.insert(key).second) continue;
+      }
+      text += warning_line(warning);
+    }
+  }
+  (void)write_to_sink(err, text);
+  counts.missing_copybooks = missing.size();
+}
+
+// "tabulon-graph: no program or call named NAME" for each --callers or
+// --callees NAME (once per name, compared as program names are) that is
+// no program of the tree, none of its ENTRY names and no call's target:
+// a typing error would otherwise look like a program nobody calls.
+std::string unknown_filter_names(const CallGraph& graph,
+                                 const OutputOptions& output) {
+  std::set<std::string> known;
+  for (const ProgramNode& node : graph.programs) {
+    known.insert(program_key(node.name));
+    for (const std::string& entry : node.entry_names) {
+      known.insert(program_key(entry));
+    }
+  }
+  std::set<std::string> warned;
+  std::string text;
+  for (const std::vector<std::string>* names :
+       {&output.callers, &output.callees}) {
+    for (const std::string& name : *names) {
+      const std::string key = program_key(name);
+      if (known.contains(key) || !warned.insert(key).second) continue;
+      text +=
+          program_line("no program or call named " + escaped_for_message(name));
+    }
+  }
+  return text;
+}
+
+int run_with_options(const GraphOptions& options, OutputSink& out,
+                     OutputSink& err) {
+  const Clock::time_point start = Clock::now();
+  warn_about_copy_directories(options.read, err);
+  ProgressLine progress(err, !options.quiet && err.terminal);
+  const WalkResult walk =
+      walk_paths(options.paths, options.extensions,
+                 [&](std::size_t found) { progress.show_found(found); });
+  progress.erase();
+  if (!walk.inaccessible.empty()) {
+    for (const WalkWarning& path : walk.inaccessible) {
+      (void)write_to_sink(
+          err, program_line("cannot access " + quoted_for_message(path.path) +
+                            ": " + path.text));
+    }
+    return EXIT_USAGE_ERROR;
+  }
+  std::string walk_warnings;
+  for (const WalkWarning& warning : walk.warnings) {
+    walk_warnings += escaped_for_message(display_path(warning.path)) + ": " +
+                     escaped_for_message(warning.text) + "\n";
+  }
+  (void)write_to_sink(err, walk_warnings);
+  bool failed = walk.incomplete;
+
+  const std::vector<RunSource> sources = sort_sources(walk.sources);
+  CallGraphBuilder builder;
+  std::vector<FileResult> results =
+      scan_sources(sources, options.read,
+                   options.jobs == 0 ? default_job_count() : options.jobs,
+                   builder, [&](std::size_t done, std::size_t count) {
+                     progress.show_read(done, count);
+                   });
+  progress.erase();
+
+  RunCounts counts;
+  counts.files = sources.size();
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (forget_if_vanished(sources[i], results[i])) {
+      --counts.files;
+      continue;
+    }
+    counts.lines += results[i].line_count;
+    if (results[i].read_failed) {
+      ++counts.files_not_read;
+      failed = true;
+    }
+  }
+  show_file_warnings(results, counts, err);
+
+  std::vector<FileResult>().swap(results);
+  const CallGraph graph = finish_call_graph(builder);
+  std::string graph_warnings;
+  for (const Warning& warning : graph.warnings) {
+    graph_warnings += warning_line(warning);
+  }
+  graph_warnings += unknown_filter_names(graph, options.output);
+  (void)write_to_sink(err, graph_warnings);
+  count_graph(graph, counts);
+
+  // The document goes out in chunks as it is rendered, so that it never
+  // stands whole in memory; -o still replaces its file only at the end.
+  if (!options.output_file.empty()) {
+    std::string message;
+    OutputReplacement replacement;
+    bool written = start_replacement(replacement, options.output_file, message);
+    if (written) {
+      written =
+          render_output(graph, options.output, [&](std::string_view piece) {
+            return write_replacement(replacement, piece, message);
+          });
+      if (written) {
+        written = finish_replacement(replacement, message);
+      } else {
+        abandon_replacement(replacement);
+      }
+    }
+    if (!written) {
+      (void)write_to_sink(err, program_line(message));
+      failed = true;
+    }
+  } else {
+    int write_error = 0;
+    if (!render_output(graph, options.output, [&](std::string_view piece) {
+          if (write_to_sink(out, piece)) return true;
+          write_error = errno;
+          return false;
+        })) {
+      if (write_error == EPIPE) return EXIT_OUTPUT_CLOSED;
+      (void)write_to_sink(err, write_error_line(write_error));
+      failed = true;
+    }
+  }
+
+  if (!options.quiet) {
+    counts.seconds =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    (void)write_to_sink(err, summary_text(counts));
+  }
+  return failed ? EXIT_NOT_READ : EXIT_DONE;
+}
+
+}  // namespace
+
+int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
+  GraphOptions options;
+  std::string message;
+  const CommandOutcome outcome =
+      parse_command_line(argc, argv, options, message);
+  switch (outcome) {
+    case CommandOutcome::help:
+    case CommandOutcome::version:
+      if (!write_to_sink(out, outcome == CommandOutcome::help
+                                  ? help_text()
+                                  : version_text())) {
+        if (errno == EPIPE) return EXIT_OUTPUT_CLOSED;
+        (void)write_to_sink(err, write_error_line(errno));
+        return EXIT_NOT_READ;
+      }
+      return EXIT_DONE;
+    case CommandOutcome::usage_error:
+      (void)write_to_sink(err, message);
+      (void)write_to_sink(err, TRY_HELP_LINE);
+      return EXIT_USAGE_ERROR;
+    case CommandOutcome::run:
+      break;
+  }
+  return run_with_options(options, out, err);
+}
+
+}  // namespace tabulon

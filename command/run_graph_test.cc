@@ -1,0 +1,350 @@
+#include "command/run_graph.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "command/graph_test_support.h"
+#include "command/options.h"
+#include "command/source_list.h"
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using testing::directory_entries;
+using testing::InDirectory;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::without_time;
+using testing::write_file;
+
+struct GraphResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+GraphResult run(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "tabulon-graph");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GraphResult result;
+  OutputSink out = string_sink(result.out);
+  OutputSink err = string_sink(result.err);
+  result.status =
+      run_graph(static_cast<int>(arguments.size()), argv.data(), out, err);
+  return result;
+}
+
+const std::string CSV_HEADER =
+    "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+
+class RunGraph : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch;
+  InDirectory inside{scratch.path()};
+};
+
+TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "tabulon-graph: missing PATH operand\n"},
+      {{"--format=svg", "."},
+       "tabulon-graph: invalid argument 'svg' for '--format'; valid "
+       "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
+       "'json'\n"},
+      {{"-j", "many", "."},
+       "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
+       "whole number is needed\n"},
+      {{"--bogus", "."}, "tabulon-graph: unrecognized option '--bogus'\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run(c.arguments);
+    EXPECT_EQ(EXIT_USAGE_ERROR, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(c.err + "Try 'tabulon-graph --help' for more information.\n",
+              result.err);
+  }
+}
+
+TEST_F(RunGraph, PathsThatDoNotExistAreEachNamedAndNothingIsWritten) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  const GraphResult result = run({"-o", "out.csv", "src", "gone", "bad\nname"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, result.status);
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ(
+      "tabulon-graph: cannot access 'gone': No such file or directory\n"
+      "tabulon-graph: cannot access 'bad\\x0Aname': No such file or "
+      "directory\n",
+      result.err);
+  EXPECT_FALSE(testing::file_exists("out.csv"));
+}
+
+TEST_F(RunGraph, HelpAndVersionGoToStandardOutput) {
+  const GraphResult help = run({"--help"});
+  EXPECT_EQ(EXIT_DONE, help.status);
+  EXPECT_EQ(std::string(help_text()), help.out);
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: tabulon-graph [OPTION]... PATH...\n"));
+  EXPECT_EQ("", help.err);
+  const GraphResult version = run({"--version"});
+  EXPECT_EQ(EXIT_DONE, version.status);
+  EXPECT_EQ(std::string(version_text()), version.out);
+  EXPECT_EQ("", version.err);
+}
+
+TEST_F(RunGraph, SummaryUnlessQuiet) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  write_file("src/B.cob", "");
+  const GraphResult loud = run({"src"});
+  EXPECT_EQ(EXIT_DONE, loud.status);
+  EXPECT_TRUE(loud.out.starts_with(CSV_HEADER)) << loud.out;
+  // Two files without a PROGRAM-ID: two units named after them.
+  EXPECT_EQ(
+      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 calls: 0 call, 0 "
+      "dynamic, 0 unresolved, 0 link, 0 xctl, 0 malformed\n"
+      "tabulon-graph: 0 targets unknown, 0 missing programs, 0 missing "
+      "copybooks, 0 files not read, T s\n",
+      without_time(loud.err));
+  const GraphResult quiet = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, quiet.status);
+  EXPECT_EQ(loud.out, quiet.out);
+  EXPECT_EQ("", quiet.err);
+}
+
+TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/MAIN.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       DATA DIVISION.\n"
+             "       WORKING-STORAGE SECTION.\n"
+             "       01  WS-PGM PIC X(8) VALUE 'SUB'.\n"
+             "       01  WS-NONE PIC X(8).\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY NOBOOK.\n"
+             "           CALL 'SUB'.\n"
+             "           CALL WS-PGM.\n"
+             "           CALL WS-NONE.\n"
+             "           EXEC CICS LINK PROGRAM('SUB') END-EXEC.\n"
+             "           EXEC CICS XCTL PROGRAM('GONE') END-EXEC.\n"
+             "           CALL.\n");
+  write_file("src/SUB.cbl",
+             "       PROGRAM-ID. SUB.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           COPY nobook.\n");  // the same name: shown once
+  const std::string expected =
+      "src/MAIN.cbl:7: copybook NOBOOK not found\n"
+      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 calls: 1 call, 1 "
+      "dynamic, 1 unresolved, 1 link, 1 xctl, 1 malformed\n"
+      "tabulon-graph: 1 target unknown, 1 missing program, 1 missing "
+      "copybook, 0 files not read, T s\n";
+  for (const char* filter :
+       {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
+    const GraphResult result = run({filter, "src"});
+    EXPECT_EQ(EXIT_DONE, result.status);
+    EXPECT_EQ(expected, without_time(result.err)) << filter;
+  }
+}
+
+TEST_F(RunGraph, EachFilesWarningsInLineOrderAndBounded) {
+  // The scan finds the units' missing END PROGRAM after the literals.
+  write_file("N.cbl",
+             "       PROGRAM-ID. A.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'x.\n"
+             "       PROGRAM-ID. B.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           DISPLAY 'y.\n"
+             "       PROGRAM-ID. C.\n");
+  std::string many = "       PROCEDURE DIVISION.\n";
+  for (std::size_t i = 0; i < FILE_WARNING_LIMIT + 20; ++i) {
+    many += "           DISPLAY 'open\n";
+  }
+  many += "           COPY LOST.\n";  // past the limit, still counted
+  write_file("V.cbl", many);
+  const GraphResult result = run({"N.cbl", "V.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  std::string expected =
+      "N.cbl:1: missing END PROGRAM A\n"
+      "N.cbl:3: unterminated literal\n"
+      "N.cbl:4: missing END PROGRAM B\n"
+      "N.cbl:6: unterminated literal\n";
+  for (std::size_t line = 2; line < FILE_WARNING_LIMIT + 2; ++line) {
+    expected += "V.cbl:" + std::to_string(line) + ": unterminated literal\n";
+  }
+  expected += "V.cbl: 21 more warnings\n";
+  const std::string err = without_time(result.err);
+  EXPECT_EQ(expected, err.substr(0, err.find("tabulon-graph: ")));
+  EXPECT_NE(std::string::npos, err.find(" 1 missing copybook,")) << err;
+}
+
+TEST_F(RunGraph, FilterNameThatNamesNothingIsWarnedAbout) {
+  write_file("MAIN.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       DATA DIVISION.\n"
+             "       WORKING-STORAGE SECTION.\n"
+             "       01  WS-NONE PIC X(8).\n"
+             "       PROCEDURE DIVISION.\n"
+             "           ENTRY 'MAINX'.\n"
+             "           CALL 'GONE'.\n"
+             "           CALL WS-NONE.\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A program, an ENTRY name, a missing program, an unresolved data
+      // name, in any case: each names something.
+      {{"--callees=main", "--callers=mainx"}, ""},
+      {{"--callers=Gone", "--callers=ws-none"}, ""},
+      {{"--callers=NOSUCH", "--callees=nosuch", "--callees=Other\n"},
+       "tabulon-graph: no program or call named NOSUCH\n"
+       "tabulon-graph: no program or call named Other\\x0A\n"},
+      {{"--missing", "--callees=MAIN", "--callers=MISPELT"},
+       "tabulon-graph: no program or call named MISPELT\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    arguments.push_back("MAIN.cbl");
+    const GraphResult result = run(arguments);
+    EXPECT_EQ(EXIT_DONE, result.status);
+    EXPECT_EQ(c.err, result.err);
+  }
+  const GraphResult both = run({"-q", "--missing", "--uncalled", "MAIN.cbl"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, both.status);
+  EXPECT_EQ("", both.out);
+  EXPECT_EQ(
+      "tabulon-graph: options '--missing' and '--uncalled' are mutually "
+      "exclusive\n"
+      "Try 'tabulon-graph --help' for more information.\n",
+      both.err);
+}
+
+TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  write_file("out.csv", "old\n");
+  const GraphResult to_stdout = run({"-q", "src"});
+  const GraphResult to_file = run({"-q", "-o", "out.csv", "src"});
+  EXPECT_EQ(EXIT_DONE, to_file.status);
+  EXPECT_EQ("", to_file.out);
+  EXPECT_EQ("", to_file.err);
+  EXPECT_EQ(to_stdout.out, read_file("out.csv"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}), [] {
+    std::vector<std::string> names = directory_entries(".");
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+}
+
+TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "");
+  const GraphResult result = run({"-q", "-o", "src", "src"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ("tabulon-graph: cannot write 'src': Is a directory\n", result.err);
+  const GraphResult full = run({"-q", "-o", "/dev/full", "src"});
+  EXPECT_EQ(EXIT_NOT_READ, full.status);
+  EXPECT_EQ(
+      "tabulon-graph: cannot write '/dev/full': No space left on device\n",
+      full.err);
+}
+
+int refused_errno = 0;
+
+bool refuse_write(void*, const char*, std::size_t) {
+  errno = refused_errno;
+  return false;
+}
+
+TEST_F(RunGraph, RefusedStandardOutputEndsTheRun) {
+  write_file("A.cbl", "");
+  struct Case {
+    int error;
+    int status;
+    std::string err;
+  };
+  // A reader gone away ends the run silently, summary and all; main turns
+  // the outcome into a death by SIGPIPE.
+  const Case cases[] = {
+      {EPIPE, EXIT_OUTPUT_CLOSED, ""},
+      {EBADF, EXIT_NOT_READ,
+       "tabulon-graph: write error: Bad file descriptor\n"},
+  };
+  std::string err;
+  OutputSink out{refuse_write, nullptr, false};
+  OutputSink err_sink = string_sink(err);
+  for (const Case& c : cases) {
+    refused_errno = c.error;
+    // Without -q: a run that goes on after the write shows its summary.
+    for (const char* option : {"-j1", "--help", "--version"}) {
+      err.clear();
+      std::string arguments[] = {"tabulon-graph", option, "A.cbl"};
+      char* argv[] = {arguments[0].data(), arguments[1].data(),
+                      arguments[2].data(), nullptr};
+      EXPECT_EQ(c.status, run_graph(3, argv, out, err_sink)) << option;
+      EXPECT_EQ(c.err, err.substr(0, c.err.empty() ? err.size() : c.err.size()))
+          << option;
+    }
+  }
+}
+
+TEST_F(RunGraph, WalkWarningsNameTheFileEscaped) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  ASSERT_EQ(0, ::mkfifo("src/new\nline\xff.cbl", 0644));
+  ASSERT_EQ(0, ::symlink("nowhere", "src/gone.cbl"));
+  write_file("src/A.cbl", "");
+  const GraphResult result = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ(
+      "src/gone.cbl: symbolic link cannot be followed: No such file or "
+      "directory; skipped\n"
+      "src/new\\x0Aline\\xFF.cbl: not a regular file; skipped\n",
+      result.err);
+}
+
+TEST_F(RunGraph, NamedFifoIsSkippedAndFailsTheRun) {
+  ASSERT_EQ(0, ::mkfifo("pipe.cbl", 0644));
+  write_file("A.cbl", "");
+  const GraphResult result = run({"-q", "pipe.cbl", "A.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ("pipe.cbl: not a regular file or directory; skipped\n", result.err);
+  EXPECT_TRUE(result.out.starts_with(CSV_HEADER));
+}
+
+TEST_F(RunGraph, BinaryFileIsSkippedWithoutFailingTheRun) {
+  write_file("OBJ.cbl", std::string("\x7f"
+                                    "ELF\0\0\0",
+                                    7));
+  write_file("A.cbl", "");
+  const GraphResult result = run({"-q", "OBJ.cbl", "A.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ("OBJ.cbl: binary file, not read\n", result.err);
+}
+
+TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {
+  write_file("A.cbl", "");
+  write_file("file", "");
+  const GraphResult result = run({"-q", "-I", "none", "-I", "file", "A.cbl"});
+  EXPECT_EQ(EXIT_DONE, result.status);
+  EXPECT_EQ(
+      "tabulon-graph: copybook directory 'none': No such file or "
+      "directory\n"
+      "tabulon-graph: copybook directory 'file': Not a directory\n",
+      result.err);
+}
+
+}  // namespace
+}  // namespace tabulon

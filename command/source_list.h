@@ -1,0 +1,79 @@
+// command/source_list.h: the sources of a run and their reading.
+//
+// Owns the step between the walk and the graph: the walked paths put in
+// the order of their display paths (each once), each source scanned on the
+// pool with the run's one copybook cache into a result stored at its own
+// index, and which failed reads fail the run. Leaves finding the sources
+// to command/tree_walk.h and reading COBOL to callmodel/.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "callgraph/call_graph.h"
+#include "callmodel/file_result.h"
+#include "cobol/token_reader.h"
+#include "command/tree_walk.h"
+
+namespace tabulon {
+
+struct RunSource {
+  std::string path;     // to open (relative to the current directory)
+  std::string display;  // display_path(path): in every output and message
+  bool named = false;   // a PATH operand, not found by a walk
+};
+
+// The walked sources sorted bytewise by display path, each display path
+// once (named when any of its walked sources was named).
+std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
+
+// Scans every source on `jobs` threads (see command/scan_pool.h) with one
+// copybook cache, bounds each result's warnings (bound_warnings) and hands
+// its units and calls to `graph` (add_to_call_graph, on the calling
+// thread) as soon as it is scanned, so that no file's records wait for
+// the others, and returns the
+// rest of the results in the order of `sources`, whatever order the
+// threads finished in. A path of PATH_MAX bytes or
+// more, which no system call takes by name, is read as
+// /proc/self/fd/N/NAME with N its directory, opened component by
+// component and kept open until all are read (so each N names one
+// directory for the whole run); the results still show its display path.
+// Such a directory that cannot be opened (no descriptor left) leaves the
+// source to fail by name, with the reader's warning. `progress` as for
+// run_in_pool.
+std::vector<FileResult> scan_sources(
+    const std::vector<RunSource>& sources, const ReadOptions& options,
+    unsigned jobs, CallGraphBuilder& graph,
+    const std::function<void(std::size_t done, std::size_t count)>& progress);
+
+// Most warnings of one source that a run keeps and shows: a hostile file
+// can give one on every line.
+inline constexpr std::size_t FILE_WARNING_LIMIT = 100;
+
+// Puts the warnings of `result` in line order (those of one line, and
+// those with no line, which come first, in the order found) and keeps the
+// first FILE_WARNING_LIMIT. The rest are counted in one warning added at
+// the end, "N more warnings" on the source with no line, and their storage
+// is given back. A "copybook NAME not found" among them leaves only its
+// name, once per name, in a warning whose message is empty: it is not
+// shown, but the summary still counts the copybook as missing.
+void bound_warnings(FileResult& result);
+
+// Whether the failed read of `source` fails the run. Not when a walk
+// listed the file and it is gone by now: the tree changed under the run,
+// and the output is still true of the tree as it stands. A file the user
+// named always counts.
+[[nodiscard]] bool read_failure_counts(const RunSource& source);
+
+// Whether `result`, the read of `source`, failed only because the file is
+// gone (read_failure_counts false). Then the result no longer reports a
+// failed read: its warnings become the one "no longer exists; skipped",
+// as the walk says of an entry that went away, and the run counts the
+// file neither among its files nor among those not read, since the
+// document is true of the tree as it now stands.
+[[nodiscard]] bool forget_if_vanished(const RunSource& source,
+                                      FileResult& result);
+
+}  // namespace tabulon

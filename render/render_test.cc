@@ -1,0 +1,439 @@
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "callgraph/graph_test_records.h"
+
+namespace tabulon {
+namespace {
+
+using testing::call;
+using testing::unit;
+
+// A call of MAIN in main.cbl through WS-PGM, or WS-X when unresolved.
+CallRecord main_data_call(std::string target, CallKind kind, std::string from,
+                          std::uint32_t line) {
+  return testing::data_call("MAIN", std::move(target), kind,
+                            kind == CallKind::unresolved ? "WS-X" : "WS-PGM",
+                            std::move(from), "main.cbl", line);
+}
+
+// One graph with a call of every kind, a missing target, an ENTRY, a
+// copybook line reached through two COPY statements, and names and paths
+// that need quoting or escaping.
+CallGraph sample_graph() {
+  std::vector<FileResult> results(5);
+  results[0].path = "main.cbl";
+  results[0].programs = {unit("MAIN", "main.cbl", 2)};
+  results[0].calls = {
+      call("MAIN", "PAY", CallKind::call, "main.cbl", 10),
+      call("MAIN", "payx", CallKind::call, "main.cbl", 11),
+      call("MAIN", "LOGGER", CallKind::call, "main.cbl", 12),
+      main_data_call("TAX", CallKind::dynamic, "value main.cbl:5", 14),
+      main_data_call("PAY", CallKind::dynamic, "move main.cbl:30", 14),
+      main_data_call("WS-X", CallKind::unresolved, "none", 15),
+      call("MAIN", "MENU", CallKind::link, "main.cbl", 16, 8),
+      call("MAIN", "", CallKind::malformed, "main.cbl", 17),
+  };
+  results[1].path = "a,b/pay.cbl";
+  results[1].programs = {unit("PAY", "a,b/pay.cbl", 1)};
+  results[1].programs[0].entry_names = {"PAYX"};
+  CallRecord from_copybook =
+      call("PAY", "TAX", CallKind::xctl, "cpy/x.cpy", 3, 12);
+  from_copybook.copy_chain = {{"a,b/pay.cbl", 7}, {"cpy/y.cpy", 2}};
+  results[1].calls = {from_copybook};
+  results[2].path = "tax.cbl";
+  results[2].programs = {unit("TAX", "tax.cbl", 1)};
+  results[3].path = "menu.cbl";
+  results[3].programs = {unit("MENU", "menu.cbl", 1)};
+  results[4].path = "odd\nname.cbl";
+  results[4].programs = {unit("ODD\"1", "odd\nname.cbl", 1)};
+  return build_call_graph(std::move(results));
+}
+
+std::string render(const CallGraph& graph, const OutputOptions& options) {
+  std::string out;
+  render_output(graph, options, out);
+  return out;
+}
+
+OutputOptions format(OutputFormat f) {
+  OutputOptions options;
+  options.format = f;
+  return options;
+}
+
+TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
+  struct Case {
+    OutputFormat format;
+    std::string_view document;
+  };
+  const Case cases[] = {
+      {OutputFormat::calls,
+       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
+       "PAY,TAX,xctl,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
+       "MAIN,PAY,call,,main.cbl,10,12,\n"
+       "MAIN,PAY,call,,main.cbl,11,12,\n"
+       "MAIN,LOGGER,call,,main.cbl,12,12,\n"
+       "MAIN,PAY,dynamic,move main.cbl:30,main.cbl,14,12,\n"
+       "MAIN,TAX,dynamic,value main.cbl:5,main.cbl,14,12,\n"
+       "MAIN,WS-X,unresolved,none,main.cbl,15,12,\n"
+       "MAIN,MENU,link,,main.cbl,16,8,\n"
+       "MAIN,,malformed,,main.cbl,17,12,\n"},
+      {OutputFormat::edges,
+       "caller,callee,kind,count,first_file,first_line\n"
+       "MAIN,,malformed,1,main.cbl,17\n"
+       "MAIN,LOGGER,call,1,main.cbl,12\n"
+       "MAIN,MENU,link,1,main.cbl,16\n"
+       "MAIN,PAY,call,2,main.cbl,10\n"
+       "MAIN,PAY,dynamic,1,main.cbl,14\n"
+       "MAIN,TAX,dynamic,1,main.cbl,14\n"
+       "MAIN,WS-X,unresolved,1,main.cbl,15\n"
+       "PAY,TAX,xctl,1,cpy/x.cpy,3\n"},
+      {OutputFormat::matrix,
+       "caller/callee,(malformed),LOGGER (missing),MENU,PAY,TAX,"
+       "WS-X (unresolved)\n"
+       "MAIN,1,1,1,3,1,1\n"
+       "PAY,,,,,1,\n"},
+      {OutputFormat::quickfix,
+       "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
+       "main.cbl:10:12: MAIN -> PAY (call)\n"
+       "main.cbl:11:12: MAIN -> PAY (call)\n"
+       "main.cbl:12:12: MAIN -> LOGGER (call)\n"
+       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"
+       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
+       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
+       "main.cbl:16:8: MAIN -> MENU (link)\n"
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
+      {OutputFormat::dot,
+       "digraph \"calls\" {\n"
+       "  rankdir=LR;\n"
+       "  node [shape=box];\n"
+       "  n0 [label=\"(malformed)\", shape=ellipse, color=red, "
+       "fontcolor=red];\n"
+       "  n1 [label=\"LOGGER\", style=dashed];\n"
+       "  n2 [label=\"MAIN\"];\n"
+       "  n3 [label=\"MENU\"];\n"
+       "  n4 [label=\"ODD\\\"1\"];\n"
+       "  n5 [label=\"PAY\"];\n"
+       "  n6 [label=\"TAX\"];\n"
+       "  n7 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
+       "  n2 -> n0 [label=\"1\", style=dotted, color=red];\n"
+       "  n2 -> n1 [label=\"1\"];\n"
+       "  n2 -> n3 [label=\"1\", style=bold, color=blue];\n"
+       "  n2 -> n5 [label=\"2\"];\n"
+       "  n2 -> n5 [label=\"1\", style=dashed];\n"
+       "  n2 -> n6 [label=\"1\", style=dashed];\n"
+       "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
+       "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
+       "}\n"},
+      {OutputFormat::json,
+       R"({
+  "programs": [
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
+    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "called": true},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": ["PAYX"], "missing": false, "called": true},
+    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "called": true}
+  ],
+  "calls": [
+    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "dynamic", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "TAX", "kind": "dynamic", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-X", "kind": "unresolved", "target": "WS-X", "data_name": "WS-X", "resolved_from": "none", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "link", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
+    {"caller": "MAIN", "callee": "", "kind": "malformed", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []}
+  ]
+}
+)"},
+  };
+  const CallGraph graph = sample_graph();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    EXPECT_EQ(c.document, render(graph, format(c.format)));
+  }
+}
+
+// Names of one option are alternatives; different options must all hold.
+TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
+  struct Case {
+    std::vector<std::string> callers;
+    std::vector<std::string> callees;
+    bool unresolved = false;
+    bool missing = false;
+    std::string_view quickfix;
+  };
+  const Case cases[] = {
+      {{"pay"},
+       {},
+       false,
+       false,
+       "main.cbl:10:12: MAIN -> PAY (call)\n"
+       "main.cbl:11:12: MAIN -> PAY (call)\n"
+       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+      {{"PayX"},
+       {},
+       false,
+       false,  // an ENTRY name stands for its unit
+       "main.cbl:10:12: MAIN -> PAY (call)\n"
+       "main.cbl:11:12: MAIN -> PAY (call)\n"
+       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+      {{}, {"pay"}, false, false, "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"},
+      {{"tax"},
+       {"main"},
+       false,
+       false,
+       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"},
+      {{"tax", "menu"},
+       {},
+       false,
+       false,
+       "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
+       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
+       "main.cbl:16:8: MAIN -> MENU (link)\n"},
+      {{},
+       {},
+       true,
+       false,
+       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
+      {{"ws-x"},
+       {},
+       false,
+       false,
+       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"},
+      {{}, {}, false, true, "main.cbl:12:12: MAIN -> LOGGER (call)\n"},
+      {{}, {"pay"}, false, true, ""},
+      {{}, {}, true, true, ""},
+      {{"nobody"}, {}, false, false, ""},
+      {{"MAIN"}, {}, false, false, ""},  // nothing calls MAIN
+  };
+  const CallGraph graph = sample_graph();
+  for (const Case& c : cases) {
+    OutputOptions options = format(OutputFormat::quickfix);
+    options.callers = c.callers;
+    options.callees = c.callees;
+    options.unresolved_only = c.unresolved;
+    options.missing = c.missing;
+    SCOPED_TRACE(c.quickfix);
+    EXPECT_EQ(c.quickfix, render(graph, options));
+  }
+}
+
+// A filtered dot or json document shows only the ends of the calls kept;
+// one that keeps nothing is still a whole document.
+TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
+  struct Case {
+    OutputFormat format;
+    std::vector<std::string> callers;
+    bool missing = false;
+    std::string_view document;
+  };
+  const Case cases[] = {
+      {OutputFormat::dot,
+       {},
+       true,
+       "digraph \"calls\" {\n"
+       "  rankdir=LR;\n"
+       "  node [shape=box];\n"
+       "  n1 [label=\"LOGGER\", style=dashed];\n"
+       "  n2 [label=\"MAIN\"];\n"
+       "  n2 -> n1 [label=\"1\"];\n"
+       "}\n"},
+      {OutputFormat::json,
+       {},
+       true,
+       R"({
+  "programs": [
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false}
+  ],
+  "calls": [
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
+  ]
+}
+)"},
+      {OutputFormat::calls,
+       {"nobody"},
+       false,
+       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"},
+      {OutputFormat::edges,
+       {"nobody"},
+       false,
+       "caller,callee,kind,count,first_file,first_line\n"},
+      {OutputFormat::matrix, {"nobody"}, false, "caller/callee\n"},
+      {OutputFormat::dot,
+       {"nobody"},
+       false,
+       "digraph \"calls\" {\n"
+       "  rankdir=LR;\n"
+       "  node [shape=box];\n"
+       "}\n"},
+      {OutputFormat::json,
+       {"nobody"},
+       false,
+       "{\n  \"programs\": [],\n  \"calls\": []\n}\n"},
+  };
+  const CallGraph graph = sample_graph();
+  for (const Case& c : cases) {
+    OutputOptions options = format(c.format);
+    options.callers = c.callers;
+    options.missing = c.missing;
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.document, render(graph, options));
+  }
+}
+
+TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
+  struct Case {
+    OutputFormat format;
+    std::string_view document;
+  };
+  const std::string_view csv =
+      "program,file,line\n"
+      "MAIN,main.cbl,2\n"
+      "\"ODD\"\"1\",odd\\x0Aname.cbl,1\n";
+  const Case cases[] = {
+      {OutputFormat::calls, csv},
+      {OutputFormat::edges, csv},
+      {OutputFormat::matrix, csv},
+      {OutputFormat::quickfix,
+       "main.cbl:2: MAIN (uncalled)\n"
+       "odd\\x0Aname.cbl:1: ODD\"1 (uncalled)\n"},
+      {OutputFormat::dot,
+       "digraph \"calls\" {\n"
+       "  rankdir=LR;\n"
+       "  node [shape=box];\n"
+       "  n2 [label=\"MAIN\"];\n"
+       "  n4 [label=\"ODD\\\"1\"];\n"
+       "}\n"},
+      {OutputFormat::json,
+       R"({
+  "programs": [
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false}
+  ],
+  "calls": []
+}
+)"},
+  };
+  const CallGraph graph = sample_graph();
+  for (const Case& c : cases) {
+    OutputOptions options = format(c.format);
+    options.uncalled = true;
+    options.callers = {"PAY"};  // the call filters do not apply
+    SCOPED_TRACE(static_cast<int>(c.format));
+    EXPECT_EQ(c.document, render(graph, options));
+  }
+}
+
+// A program that only its own recursive calls reach is still a root of
+// the tree; one that another program calls is not, whatever else calls it.
+TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
+  std::vector<FileResult> results(1);
+  results[0].path = "r.cbl";
+  results[0].programs = {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)};
+  results[0].calls = {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
+                      call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
+                      call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)};
+  OutputOptions options = format(OutputFormat::quickfix);
+  options.uncalled = true;
+  EXPECT_EQ("r.cbl:1: RECUR (uncalled)\n",
+            render(build_call_graph(std::move(results)), options));
+}
+
+// Every format keeps a name or path with line ends, quotes, backslashes,
+// commas and bytes that are not UTF-8 on its line and in its quoting.
+TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
+  std::vector<FileResult> results(1);
+  const std::string path = "dir\\x/a\"b,\r\nc\xFF.cbl";
+  results[0].path = path;
+  results[0].programs = {unit("P", path, 1)};
+  results[0].calls = {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)};
+  const CallGraph graph = build_call_graph(std::move(results));
+  struct Case {
+    OutputFormat format;
+    std::string_view document;
+  };
+  const Case cases[] = {
+      {OutputFormat::calls,
+       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
+       "P,\"T\"\"\\\\\\x0A\\xC3\",call,,"
+       "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
+      {OutputFormat::quickfix,
+       "dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
+       "(call)\n"},
+      {OutputFormat::matrix,
+       "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
+      {OutputFormat::dot,
+       "digraph \"calls\" {\n"
+       "  rankdir=LR;\n"
+       "  node [shape=box];\n"
+       "  n0 [label=\"P\"];\n"
+       "  n1 [label=\"T\\\"\\\\\\\\\\\\x0A\\\\xC3\", style=dashed];\n"
+       "  n0 -> n1 [label=\"1\"];\n"
+       "}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    EXPECT_EQ(c.document, render(graph, format(c.format)));
+  }
+  const std::string json = render(graph, format(OutputFormat::json));
+  EXPECT_NE(std::string::npos,
+            json.find("\"file\": \"dir\\\\\\\\x/a\\\"b,\\\\x0D\\\\x0Ac"
+                      "\\\\xFF.cbl\""))
+      << json;
+}
+
+// A document handed on in pieces is the whole document, in pieces of
+// about a mebibyte of whole rows; after a failed write no more pieces
+// come and the outcome says so.
+TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
+  std::vector<FileResult> results(1);
+  results[0].path = "big.cbl";
+  results[0].programs = {unit("BIG", "big.cbl", 1)};
+  for (std::uint32_t line = 2; line < 40000; ++line) {
+    results[0].calls.push_back(call("BIG", "T" + std::to_string(line % 500),
+                                    CallKind::call, "big.cbl", line));
+  }
+  const CallGraph graph = build_call_graph(std::move(results));
+  for (const OutputFormat f :
+       {OutputFormat::calls, OutputFormat::quickfix, OutputFormat::json}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    const std::string whole = render(graph, format(f));
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(render_output(graph, format(f), [&](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    }));
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_LT(pieces[i].size(), (std::size_t{1} << 20) + 4096);
+      // json puts the line end before the next element, not after one.
+      const bool json_inside = f == OutputFormat::json && i + 1 < pieces.size();
+      EXPECT_EQ(json_inside ? '}' : '\n', pieces[i].back());
+      joined += pieces[i];
+    }
+    EXPECT_EQ(whole, joined);
+
+    std::size_t offered = 0;
+    EXPECT_FALSE(render_output(graph, format(f), [&](std::string_view) {
+      ++offered;
+      return false;
+    }));
+    EXPECT_EQ(1u, offered);
+  }
+}
+
+}  // namespace
+}  // namespace tabulon
