@@ -289,28 +289,4 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
   return result;
 }
 
-int open_directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
-  int descriptor =
-      ::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::size_t start = 0;
-  while (descriptor >= 0 && start < slash) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos || end > slash) end = slash;
-    const std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    const int child = ::openat(descriptor, component.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = errno;
-    ::close(descriptor);
-    errno = error;
-    descriptor = child;
-  }
-  return descriptor;
-}
-
 }  // namespace tabulon

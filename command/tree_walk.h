@@ -65,9 +65,4 @@ WalkResult walk_paths(
     const std::vector<std::string>& extensions,
     const std::function<void(std::size_t sources_found)>& progress = {});
 
-// The directory that holds `path`, opened one component at a time with
-// openat, for a path that is too long to open by name; -1 with errno set when
-// it cannot be opened. The caller closes it. A path with no "/" gives ".".
-[[nodiscard]] int open_directory_of(const std::string& path);
-
 }  // namespace tabulon
