@@ -4,7 +4,7 @@
 // the order of their display paths (each once), each source scanned on the
 // pool with the run's one copybook cache into a result stored at its own
 // index, and which failed reads fail the run. Leaves finding the sources
-// to command/tree_walk.h and reading COBOL to callmodel/.
+// to filesystem/tree_walk.h and reading COBOL to callmodel/.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include "callgraph/call_graph.h"
 #include "callmodel/file_result.h"
 #include "cobol/token_reader.h"
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 
 namespace tabulon {
 

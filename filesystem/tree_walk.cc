@@ -1,4 +1,4 @@
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-
-#include "command/options.h"
 
 namespace tabulon {
 namespace {
@@ -287,6 +285,24 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     }
   }
   return result;
+}
+
+bool has_source_extension(std::string_view file_name,
+                          const std::vector<std::string>& extensions) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = file_name.substr(dot + 1);
+  for (const std::string& wanted : extensions) {
+    if (wanted.size() != extension.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
+      const char c = extension[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) ==
+             wanted[i];
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 }  // namespace tabulon
