@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 #include "command/scan_pool.h"
 
 namespace tabulon {

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 #include "cobol/token_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"

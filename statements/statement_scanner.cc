@@ -1,4 +1,4 @@
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 #include <algorithm>
 #include <array>

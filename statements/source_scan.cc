@@ -1,10 +1,10 @@
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 namespace tabulon {
 namespace {

@@ -1,4 +1,4 @@
-// callmodel/source_scan.h: one source file read into its FileResult.
+// statements/source_scan.h: one source file read into its FileResult.
 //
 // Reads the token stream of cobol/token_reader.h as COBOL statements:
 // program units (PROGRAM-ID, END PROGRAM, nesting, ENTRY), the DATA
@@ -19,7 +19,7 @@ namespace tabulon {
 // copybooks. Never fails as a call: a file that cannot be read comes back
 // with `read_failed` and a warning, a binary one with `binary` and a
 // warning, both without program units. The reader's warnings and the
-// statement scanner's (callmodel/statement_scanner.h, which states the
+// statement scanner's (statements/statement_scanner.h, which states the
 // rules) come in the order they arose. Memory grows with the units,
 // calls and data names of the file, never with its bytes.
 FileResult scan_source_file(const std::string& path,

@@ -1,4 +1,4 @@
-// callmodel/statement_scanner.h: COBOL statements read one token at a time.
+// statements/statement_scanner.h: COBOL statements read one token at a time.
 //
 // A StatementScanner is fed the tokens of one source (cobol/token.h), in
 // the order the reader yields them, and builds that source's FileResult:

@@ -1,4 +1,4 @@
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 #include "tests/test_support.h"
 
 namespace tabulon {

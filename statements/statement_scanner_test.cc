@@ -1,4 +1,4 @@
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 
 namespace tabulon {
 namespace {

@@ -1,9 +1,9 @@
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 
 #include <deque>
 #include <mutex>
 
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 namespace tabulon::testing {
 namespace {
