@@ -136,7 +136,7 @@ std::vector<FileResult> scan_sources(
   LongDirectories long_directories;
   run_in_pool(
       sources.size(), jobs,
-      [&](std::size_t index) {
+      [&](std::size_t index, std::size_t) {
         results[index] =
             scan_one(sources[index], options, *cache, long_directories);
         bound_warnings(results[index]);
