@@ -30,7 +30,8 @@ std::string fixed_lines(const std::vector<std::string_view>& texts) {
 
 FileResult scan(const std::string& name, const ReadOptions& options = {}) {
   std::unique_ptr<CopybookCache> cache = make_copybook_cache();
-  return scan_source_file(name, name, options, *cache);
+  ScanWorkspace workspace;
+  return scan_source_file(name, name, options, *cache, workspace);
 }
 
 TEST(SourceScan, ReadsTheCallsOfAFixedFormatSource) {

@@ -532,7 +532,8 @@ TEST(StatementScanner, StartsAfreshForEachSource) {
   const TokenFiles files;
   FileResult first;
   first.path = "T.cbl";
-  StatementScanner scanner;
+  StatementWorkspace workspace;
+  StatementScanner scanner(workspace);
   start_scan(scanner, first, files.files, files.chains);
   for (const Token& t : tokens_of("PROGRAM-ID. A.\nMOVE 'X' TO P. CALL")) {
     scan_token(scanner, t);
