@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/source_scan.h"
 #include "command/scan_pool.h"
 #include "filesystem/display_path.h"
+#include "statements/source_scan.h"
 
 namespace tabulon {
 
@@ -45,11 +45,15 @@ std::vector<FileResult> scan_sources(
     const std::function<void(std::size_t done, std::size_t count)>& progress) {
   std::vector<FileResult> results(sources.size());
   const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  // One workspace per worker that the pool may number.
+  std::vector<ScanWorkspace> workspaces(
+      std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
   run_in_pool(
       sources.size(), jobs,
-      [&](std::size_t index) {
-        results[index] = scan_source_file(
-            sources[index].path, sources[index].display, options, *cache);
+      [&](std::size_t index, std::size_t worker) {
+        results[index] =
+            scan_source_file(sources[index].path, sources[index].display,
+                             options, *cache, workspaces[worker]);
         bound_warnings(results[index]);
       },
       progress,
