@@ -249,17 +249,87 @@ TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
   }());
 }
 
-TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
+// A -o name that cannot take the document is refused before the tree is
+// read: the PATH that does not exist is never looked at.
+TEST_F(RunGraph, OutputFileThatCannotBeWrittenIsRefusedFirst) {
   ASSERT_EQ(0, ::mkdir("src", 0755));
   write_file("src/A.cbl", "");
-  const GraphResult result = run({"-q", "-o", "src", "src"});
-  EXPECT_EQ(EXIT_NOT_READ, result.status);
-  EXPECT_EQ("tabulon-graph: cannot write 'src': Is a directory\n", result.err);
-  const GraphResult full = run({"-q", "-o", "/dev/full", "src"});
-  EXPECT_EQ(EXIT_NOT_READ, full.status);
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"src", "tabulon-graph: cannot write 'src': Is a directory\n"},
+      {"missing/out.csv",
+       "tabulon-graph: cannot write 'missing/out.csv': No such file or "
+       "directory\n"},
+      {"/dev/full", "tabulon-graph: cannot write '/dev/full': not a regular "
+                    "file\n"},
+      {"/dev/fd/99",
+       "tabulon-graph: cannot write '/dev/fd/99': Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run({"-o", c.output, "src", "no-such-path"});
+    EXPECT_EQ(EXIT_NOT_READ, result.status) << c.output;
+    EXPECT_EQ(c.err, result.err);
+  }
+  EXPECT_EQ(std::vector<std::string>{"A.cbl"}, directory_entries("src"));
+}
+
+// -o never replaces a source of the run, whether named by itself, a link
+// to it or one of its hard links; nothing is read before it is refused.
+TEST_F(RunGraph, OutputFileThatIsASourceIsRefused) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "       PROGRAM-ID. A.\n");
+  ASSERT_EQ(0, ::symlink("src/A.cbl", "link.cbl"));
+  ASSERT_EQ(0, ::link("src/A.cbl", "hard.cbl"));
+  for (const char* output : {"src/A.cbl", "link.cbl", "hard.cbl"}) {
+    const GraphResult result = run({"-o", output, "src"});
+    EXPECT_EQ(EXIT_NOT_READ, result.status) << output;
+    EXPECT_EQ("tabulon-graph: cannot write '" + std::string(output) +
+                  "': 'src/A.cbl' is a source of this run\n",
+              result.err);
+  }
+  EXPECT_EQ("       PROGRAM-ID. A.\n", read_file("src/A.cbl"));
+  EXPECT_EQ((std::vector<std::string>{"hard.cbl", "link.cbl", "src"}), [] {
+    std::vector<std::string> names = directory_entries(".");
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+}
+
+// A run that fails leaves a document already there as it was; with no
+// document there, what could be read is written.
+TEST_F(RunGraph, FailedRunLeavesAnExistingDocument) {
+  write_file("A.cbl", "       PROGRAM-ID. A.\n");
+  write_file("old.csv", "old\n");
+  const GraphResult kept = run({"-q", "-o", "old.csv", "A.cbl", "B.cbl"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, kept.status);  // B.cbl does not exist
+  ASSERT_EQ(0, ::mkfifo("unreadable.cbl", 0644));
+  const GraphResult failed =
+      run({"-q", "-o", "old.csv", "A.cbl", "unreadable.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, failed.status);
   EXPECT_EQ(
-      "tabulon-graph: cannot write '/dev/full': No space left on device\n",
-      full.err);
+      "unreadable.cbl: not a regular file or directory; skipped\n"
+      "tabulon-graph: 'old.csv' left as it was: the run failed\n",
+      failed.err);
+  EXPECT_EQ("old\n", read_file("old.csv"));
+  const GraphResult fresh =
+      run({"-q", "-o", "new.csv", "A.cbl", "unreadable.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, fresh.status);
+  EXPECT_EQ(run({"-q", "A.cbl"}).out, read_file("new.csv"));
+}
+
+// "-", /dev/stdout and /dev/fd/1 are standard output itself.
+TEST_F(RunGraph, OutputNamesOfStandardOutput) {
+  write_file("A.cbl", "       PROGRAM-ID. A.\n");
+  const std::string expected = run({"-q", "A.cbl"}).out;
+  for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
+    const GraphResult result = run({"-q", "-o", output, "A.cbl"});
+    EXPECT_EQ(EXIT_DONE, result.status) << output;
+    EXPECT_EQ(expected, result.out) << output;
+  }
+  EXPECT_EQ(std::vector<std::string>{"A.cbl"}, directory_entries("."));
 }
 
 int refused_errno = 0;
