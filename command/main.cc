@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -31,6 +32,12 @@ void hold_standard_descriptors() {
 // while the heap is exhausted and other threads run: no allocation, no
 // lock.
 void end_out_of_memory() {
+  // Two threads may run out at once: the first one says so and ends the
+  // process, the others wait for it.
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) ::pause();
+  }
   tabulon::remove_pending_replacement();
   static constexpr char MESSAGE[] = "tabulon-graph: out of memory\n";
   const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);

@@ -263,8 +263,9 @@ TEST_F(RunGraph, OutputFileThatCannotBeWrittenIsRefusedFirst) {
       {"missing/out.csv",
        "tabulon-graph: cannot write 'missing/out.csv': No such file or "
        "directory\n"},
-      {"/dev/full", "tabulon-graph: cannot write '/dev/full': not a regular "
-                    "file\n"},
+      {"/dev/full",
+       "tabulon-graph: cannot write '/dev/full': not a regular "
+       "file\n"},
       {"/dev/fd/99",
        "tabulon-graph: cannot write '/dev/fd/99': Bad file descriptor\n"},
   };

@@ -33,8 +33,8 @@ TEST(SortSources, EachFileOnceByDeviceAndInode) {
   write_file("src/OTHER.cbl", "y\n");
   ASSERT_EQ(0, ::symlink("M.cbl", "src/A-LINK.cbl"));
   ASSERT_EQ(0, ::link("src/M.cbl", "src/Z-HARD.cbl"));
-  const std::vector<RunSource> sources =
-      sort_sources(walk_paths({"src", "src/A-LINK.cbl", "./src"}, {"cbl"}).sources);
+  const std::vector<RunSource> sources = sort_sources(
+      walk_paths({"src", "src/A-LINK.cbl", "./src"}, {"cbl"}).sources);
   EXPECT_EQ((std::vector<std::string>{"src/M.cbl", "src/OTHER.cbl"}),
             displays(sources));
   EXPECT_TRUE(sources[0].named);
@@ -179,8 +179,10 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
   EXPECT_EQ(results[0].warnings.size(), failed.warnings.size());
 
   write_file("here.cbl", "");
-  EXPECT_TRUE(read_failure_counts(RunSource{"here.cbl", "here.cbl", false, {}}));
-  EXPECT_FALSE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false, {}}));
+  EXPECT_TRUE(
+      read_failure_counts(RunSource{"here.cbl", "here.cbl", false, {}}));
+  EXPECT_FALSE(
+      read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false, {}}));
   EXPECT_TRUE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", true, {}}));
   // Not gone, only unreachable: that still loses a source.
   EXPECT_TRUE(read_failure_counts(
