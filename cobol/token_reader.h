@@ -6,7 +6,7 @@
 // IDENTIFICATION DIVISION, words and literals, COPY and EXEC SQL INCLUDE
 // with the copybook search, nesting and REPLACING, and the shared cache in
 // which each copybook is read once per run. Leaves statements, program
-// units and calls to callmodel/.
+// units and calls to statements/.
 //
 // A source is read through a fixed buffer and never kept whole; only
 // copybooks are kept, in the cache. No function throws, prints or ends
