@@ -1,9 +1,5 @@
 #include "cobol/token_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -166,6 +162,13 @@ std::string error_text(int error) {
   return from_strerror(::strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
+// What a file that grew while it was read is told: the run reads a file
+// only up to the size it had when opened.
+std::string grew_text(std::uint64_t size) {
+  return "grew while it was read; only its first " + std::to_string(size) +
+         (size == 1 ? " byte" : " bytes") + " read";
+}
+
 void warn(TokenReader& reader, std::uint32_t file, std::uint32_t line,
           std::string message, std::string missing = {}) {
   reader.warnings.push_back(
@@ -325,6 +328,13 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     return false;
   }
   std::shared_ptr<const CopybookText> text = std::move(found.text);
+  if (text->too_large) {
+    warn(reader, holder, line,
+         "copybook " + name + " not read: it is larger than " +
+             std::to_string(COPY_TEXT_LIMIT >> 20) +
+             " MiB, all that one source may copy");
+    return false;
+  }
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -334,6 +344,10 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     warn(reader, holder, line,
          "copybook " + name + " is a binary file, not read");
     return false;
+  }
+  if (text->grew) {
+    warn(reader, holder, line,
+         "copybook " + name + " " + grew_text(text->text.size()));
   }
   for (std::size_t i = 0; i < state.stack.size(); ++i) {
     const Level& open = *state.stack[i];
@@ -776,20 +790,17 @@ bool open_source(TokenReader& reader, const std::string& path,
   state.cache = &cache;
   state.finished = true;  // until the source is open
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  OpenedFile opened = cache.state->files->open_sequential(path);
+  if (opened.file == nullptr) {
     reader.read_failed = true;
-    warn(reader, 0, 0, "cannot open: " + error_text(errno));
+    warn(reader, 0, 0,
+         opened.not_regular ? std::string("not a regular file, not read")
+                            : "cannot open: " + error_text(opened.error));
     return false;
   }
   auto level = std::make_unique<Level>();
-  bind_file_input(level->lexer.input, fd);  // closes fd from here on
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reader.read_failed = true;
-    warn(reader, 0, 0, "not a regular file, not read");
-    return false;
-  }
+  const FileIdentity identity = opened.identity;
+  bind_file_input(level->lexer.input, std::move(opened.file));
   const std::string_view block = fill_first_block(level->lexer.input);
   if (level->lexer.input.error != 0) {
     reader.read_failed = true;
@@ -806,8 +817,8 @@ bool open_source(TokenReader& reader, const std::string& path,
   start_lexer(level->lexer, format, options.debug_lines, options.word_class, 0,
               0, reader.warnings, display_path);
   level->directory = directory_of(path);
-  level->device = status.st_dev;
-  level->inode = status.st_ino;
+  level->device = identity.device;
+  level->inode = identity.inode;
   state.file_numbers.emplace(path, 0);
   state.stack.push_back(std::move(level));
   state.finished = false;
@@ -832,6 +843,9 @@ bool next_token(TokenReader& reader, Token& token) {
       reader.read_failed = true;
       warn(reader, 0, static_cast<std::uint32_t>(top.lexer.line_number),
            "read error: " + error_text(top.lexer.input.error));
+    } else if (top.lexer.input.file != nullptr &&
+               top.lexer.input.file->grew) {
+      warn(reader, 0, 0, grew_text(top.lexer.input.file->size));
     }
     state->finished = true;
     state->stack.clear();
@@ -864,118 +878,6 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
     }
   }
   return count;
-}
-
-namespace {
-
-// `path` with its "." segments and repeated slashes dropped and, when
-// `resolve_parents`, each ".." taken with the segment before it (a ".."
-// at the root stays at the root; one with nothing before it stays).
-std::string normalised_path(std::string_view path, bool resolve_parents) {
-  const bool absolute = !path.empty() && path[0] == '/';
-  std::vector<std::string_view> segments;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view segment = path.substr(0, slash);
-    path.remove_prefix(slash == std::string_view::npos ? path.size()
-                                                       : slash + 1);
-    if (segment.empty() || segment == ".") continue;
-    if (resolve_parents && segment == "..") {
-      if (!segments.empty() && segments.back() != "..") {
-        segments.pop_back();
-        continue;
-      }
-      if (absolute) continue;
-    }
-    segments.push_back(segment);
-  }
-  std::string joined = absolute ? "/" : "";
-  for (const std::string_view segment : segments) {
-    if (!joined.empty() && joined != "/") joined += '/';
-    joined += segment;
-  }
-  return joined.empty() ? "." : joined;
-}
-
-bool holds_parent_segment(std::string_view path) {
-  for (std::size_t at = path.find(".."); at != std::string_view::npos;
-       at = path.find("..", at + 1)) {
-    if ((at == 0 || path[at - 1] == '/') &&
-        (at + 2 == path.size() || path[at + 2] == '/')) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// `absolute` (normalised) relative to `cwd`, "" when it is not below it.
-std::string below(std::string_view cwd, std::string_view absolute) {
-  if (cwd == "/")
-    return absolute == "/" ? "." : std::string(absolute.substr(1));
-  if (absolute == cwd) return ".";
-  if (absolute.size() > cwd.size() && absolute.starts_with(cwd) &&
-      absolute[cwd.size()] == '/') {
-    return std::string(absolute.substr(cwd.size() + 1));
-  }
-  return "";
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::string directory_part(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-std::string display_path(std::string_view path) {
-  if (path.empty()) return std::string();
-  const bool absolute = path[0] == '/';
-  const bool parents = holds_parent_segment(path);
-  const std::string lexical = normalised_path(path, true);
-  if (!absolute && !parents) return lexical;
-  // getcwd gives the directory the kernel knows, its symbolic links
-  // already resolved, so it compares with realpath's results as it is.
-  // Asked again each time: a caller may change directory between calls.
-  char* here = ::getcwd(nullptr, 0);
-  if (here == nullptr) return parents ? normalised_path(path, false) : lexical;
-  const std::string cwd = here;
-  std::free(here);
-  const auto shown_lexically = [&] {
-    const std::string relative = absolute ? below(cwd, lexical) : "";
-    return relative.empty() ? lexical : relative;
-  };
-  if (!parents) return shown_lexically();
-  // A ".." after a symbolic link leads to the link target's parent, not
-  // to the segment written before it, so the directory is asked of the
-  // system. The last segment stays as written: it may be a link itself,
-  // or not exist yet.
-  const std::string cleaned = normalised_path(path, false);
-  const bool names_directory = cleaned == ".." || cleaned.ends_with("/..");
-  const std::string directory =
-      names_directory ? cleaned : directory_part(cleaned);
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return shown_lexically();  // nothing to follow
-  std::string resolved = real;
-  std::free(real);
-  if (!names_directory) {
-    if (resolved != "/") resolved += '/';
-    resolved += cleaned.substr(cleaned.rfind('/') + 1);
-  }
-  const std::string relative = below(cwd, resolved);
-  if (!relative.empty()) return relative;
-  // Outside the current directory the path stays as written, its ".."
-  // taken lexically only where that names the same directory.
-  const std::string lexical_directory =
-      names_directory ? lexical : directory_part(lexical);
-  return same_file(lexical_directory, directory) ? lexical : cleaned;
 }
 
 }  // namespace tabulon
