@@ -24,7 +24,7 @@ void render_quickfix(const Selection& selection, Document& document) {
     out += " (";
     out += call_kind_name(call->kind);
     out += ")\n";
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 

@@ -127,8 +127,9 @@ using DocumentWrite = std::function<bool(std::string_view piece)>;
 
 // The same document, handed to `write` in order, in pieces of about a
 // mebibyte each (whole rows; the last piece smaller), so that a document
-// far larger than the graph never stands whole in memory. After the first
-// failed write nothing more is handed on; returns whether all succeeded.
+// far larger than the graph never stands whole in memory. The first
+// failed write ends the rendering: nothing more is built or handed on.
+// Returns whether all writes succeeded.
 [[nodiscard]] bool render_output(const CallGraph& graph,
                                  const OutputOptions& options,
                                  const DocumentWrite& write);

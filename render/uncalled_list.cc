@@ -37,7 +37,7 @@ void render_uncalled_csv(const Selection& selection, Document& document) {
     out += ',';
     append_csv(out, at->file);
     out += ',' + std::to_string(at->line) + '\n';
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 
@@ -52,7 +52,7 @@ void render_uncalled_quickfix(const Selection& selection, Document& document) {
   for (const auto& [at, name] : places) {
     out += escape_text(at->file) + ':' + std::to_string(at->line) + ": " +
            escape_text(*name) + " (uncalled)\n";
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 
