@@ -68,5 +68,57 @@ TEST(DocumentRun, CsvCellsThatStartAFormulaGetAnApostrophe) {
   }
 }
 
+// Quickfix lines name each file by its bytes, so that an editor opens it:
+// a backslash, a TAB and a byte that is not UTF-8 stay as they are. A
+// colon gets "./" in front of the path; a line end is escaped, since it
+// would split the line; both kinds that an editor still reads wrongly are
+// told once each on stderr, for calls and for --uncalled alike.
+TEST(DocumentRun, QuickfixNamesPathsByTheirBytes) {
+  ScratchDirectory scratch;
+  const std::string names[] = {"a:12:b.cbl", "back\\slash\t\xFF.cbl",
+                               "odd\nname.cbl", "prog:x.cbl"};
+  for (const std::string& name : names) {
+    const std::string program(1, static_cast<char>(name[0] - 'a' + 'A'));
+    write_file(scratch / name, "       PROGRAM-ID. " + program +
+                                   ".\n       PROCEDURE DIVISION.\n"
+                                   "           CALL 'T" +
+                                   program + "'.\n");
+  }
+  const std::string warnings =
+      "a:12:b.cbl: this path holds ':12:', which an editor reading the "
+      "quickfix lines takes for the end of the file name and a line number\n"
+      "odd\\x0Aname.cbl: this path holds a line end, which the quickfix "
+      "lines write escaped: an editor cannot open the file from them\n";
+  const ProcessRun calls = run_graph_in(scratch, {"--format=quickfix", "."});
+  EXPECT_EQ(0, calls.status);
+  EXPECT_EQ(
+      "./a:12:b.cbl:3:12: A -> TA (call)\n"
+      "back\\slash\t\xFF.cbl:3:12: B -> TB (call)\n"
+      "odd\\x0Aname.cbl:3:12: O -> TO (call)\n"
+      "./prog:x.cbl:3:12: P -> TP (call)\n",
+      calls.out);
+  EXPECT_EQ(warnings, calls.err);
+
+  const ProcessRun uncalled =
+      run_graph_in(scratch, {"--format=quickfix", "--uncalled", "."});
+  EXPECT_EQ(0, uncalled.status);
+  EXPECT_EQ(
+      "./a:12:b.cbl:1: A (uncalled)\n"
+      "back\\slash\t\xFF.cbl:1: B (uncalled)\n"
+      "odd\\x0Aname.cbl:1: O (uncalled)\n"
+      "./prog:x.cbl:1: P (uncalled)\n",
+      uncalled.out);
+  EXPECT_EQ(warnings, uncalled.err);
+
+  // Only the quickfix documents name paths for an editor.
+  const ProcessRun csv = run_graph_in(scratch, {"--format=calls", "."});
+  EXPECT_EQ("", csv.err);
+  // A filter that keeps no call of a path keeps its warning out too.
+  const ProcessRun one =
+      run_graph_in(scratch, {"--format=quickfix", "--callees", "P", "."});
+  EXPECT_EQ("./prog:x.cbl:3:12: P -> TP (call)\n", one.out);
+  EXPECT_EQ("", one.err);
+}
+
 }  // namespace
 }  // namespace tabulon::testing
