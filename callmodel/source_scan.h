@@ -1,6 +1,6 @@
 // callmodel/source_scan.h: one source file read into its FileResult.
 //
-// Reads the token stream of cobol/token_reader.h as COBOL statements:
+// Reads the token stream of copy/token_reader.h as COBOL statements:
 // program units (PROGRAM-ID, END PROGRAM, nesting, ENTRY), the DATA
 // DIVISION entries and MOVE statements that give a data name its possible
 // literal values, and the calls (CALL, EXEC CICS LINK and XCTL). Knows
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "callmodel/file_result.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 
 namespace tabulon {
 

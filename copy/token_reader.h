@@ -1,12 +1,12 @@
-// cobol/token_reader.h: COBOL source text as one stream of tokens.
+// copy/token_reader.h: COBOL source text as one stream of tokens.
 //
-// Owns everything below the statement level: fixed and free source format
-// (and the switches between them), comment lines and `*>` comments,
-// debugging lines, continuation lines, comment-entries of the
-// IDENTIFICATION DIVISION, words and literals, COPY and EXEC SQL INCLUDE
-// with the copybook search, nesting and REPLACING, and the shared cache in
-// which each copybook is read once per run. Leaves statements, program
-// units and calls to callmodel/.
+// The reading of a source below the statement level is three stages:
+// source/ (physical lines, the source format and what it makes of each
+// line), lexer/ (the words of one file) and copy/ (this one: COPY and EXEC
+// SQL INCLUDE with the copybook search, nesting and REPLACING, and the
+// shared cache in which each copybook is read once per run). This header
+// states the rules of all three as a caller sees them. Leaves statements,
+// program units and calls to callmodel/.
 //
 // A source is read through a fixed buffer and never kept whole; only
 // copybooks are kept, in the cache. No function throws, prints or ends
@@ -119,14 +119,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token.h"
+#include "copy/display_path.h"
+#include "lexer/token.h"
+#include "source/source_format.h"
+#include "source/warning.h"
 
 namespace tabulon {
-
-enum class SourceFormat : std::uint8_t { automatic, fixed, free };
-
-// See ReadOptions::word_class.
-using WordClassifier = std::uint8_t (*)(std::string_view word);
 
 // Copybooks nested deeper than this, counted from the source, are not
 // read.
@@ -143,17 +141,6 @@ struct ReadOptions {
   // word as it is lexed (and kept with a cached copybook's tokens), so it
   // must depend on the word's text alone.
   WordClassifier word_class = nullptr;
-};
-
-// One problem found while reading, for a line on stderr. `file` is the
-// display path of the file it stands in ("" when it concerns no file).
-struct Warning {
-  std::string file;
-  std::uint32_t line = 0;  // 0: the warning names no line
-  std::string message;     // without "FILE:LINE: " in front
-  // The copybook name, for "copybook NAME not found", which the run shows
-  // once per name; empty for every other warning.
-  std::string missing_copybook;
 };
 
 // One COPY statement of a chain: the file that holds it and its line.
@@ -219,7 +206,7 @@ struct TokenReader {
 // The next token into `token`, with COPY expanded. False at the end of
 // the source (and from then on), or when a read fails (`read_failed` set,
 // a warning added). The token's text views the read buffer, a cached
-// copybook's text or a string of the reader's (see cobol/token.h): it
+// copybook's text or a string of the reader's (see lexer/token.h): it
 // stays valid until the next call on `reader`, or its end, and costs no
 // copy and no allocation.
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);
@@ -233,16 +220,5 @@ struct TokenReader {
 // `reader`, or its end.
 [[nodiscard]] std::size_t next_tokens(TokenReader& reader,
                                       std::span<Token> tokens);
-
-// `path` as the outputs show it: "." segments and repeated slashes
-// dropped, ".." taken with the segment before it, and relative to the
-// current directory when it lies below it; otherwise as given, so
-// normalised. For a path that holds "..", where a symbolic link before it
-// makes the lexical parent differ from the real one, the real path of its
-// directory decides whether it lies below; outside, a ".." stays where
-// dropping it would name another directory. Asks the system for the
-// current directory (and for a ".." the real directory) only for an
-// absolute path or one that holds "..".
-std::string display_path(std::string_view path);
 
 }  // namespace tabulon

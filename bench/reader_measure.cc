@@ -1,7 +1,7 @@
-// cobol/reader_measure.cc: how fast the token reader is, against reading
+// bench/reader_measure.cc: how fast the token reader is, against reading
 // the same files' bytes and counting their lines.
 //
-// Usage: cobol_reader_measure [--rounds N] [-I DIR]... FILE...
+// Usage: reader_measure [--rounds N] [-I DIR]... FILE...
 // Each round reads every file three ways, alternating: raw reads into a
 // 64 KiB buffer (the floor that cat sets), the same with a count of the
 // line ends (what wc -l does), and the token reader to its last token.
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) {
     std::fprintf(stderr,
-                 "usage: cobol_reader_measure [--rounds N] "
+                 "usage: reader_measure [--rounds N] "
                  "[-I DIR]... FILE...\n");
     return 2;
   }

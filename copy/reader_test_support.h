@@ -1,4 +1,4 @@
-// cobol/reader_test_support.h: what the tests of cobol/ share.
+// copy/reader_test_support.h: what the tests of cobol/ share.
 //
 // Reads a whole source through the public reader into strings that a
 // table of cases can compare: the tokens, their positions and the
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "tests/test_support.h"
 
 namespace tabulon::testing {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "cobol/copybook_cache.h"
-#include "cobol/reader_test_support.h"
-#include "cobol/token_reader.h"
+#include "copy/copybook_cache.h"
+#include "copy/reader_test_support.h"
+#include "copy/token_reader.h"
 #include "tests/test_support.h"
 
 namespace tabulon {

@@ -1,4 +1,4 @@
-#include "cobol/copybook_cache.h"
+#include "copy/copybook_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <utility>
 
-#include "cobol/text_lexer.h"
+#include "lexer/lexer.h"
 
 namespace tabulon {
 namespace {

@@ -1,10 +1,10 @@
-// cobol/copybook_cache.h: finding copybooks and holding their text.
+// copy/copybook_cache.h: finding copybooks and holding their text.
 //
 // Owns the copybook search (candidate names, search directories, the
 // case-insensitive fallback over cached directory listings) and the text
 // of every copybook read in a run, each read from disk once however many
 // threads ask for it. Leaves the reading of the text to the lexer and the
-// COPY statement to the token reader. Used by cobol/ only.
+// COPY statement to the token reader. Used by copy/ only.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "cobol/token.h"
-#include "cobol/token_reader.h"
+#include "lexer/token.h"
+#include "copy/token_reader.h"
 
 namespace tabulon {
 

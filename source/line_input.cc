@@ -1,0 +1,126 @@
+#include "source/line_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tabulon {
+namespace {
+
+// The read buffer of the source a thread read last, kept for its next
+// one: a buffer of this size given back to the C library at the end of
+// every file makes it merge its free lists each time.
+thread_local std::unique_ptr<char[]> spare_buffer;
+
+// A UTF-8 byte order mark, which some editors write at the start of a
+// file and then never show: it is not text, and columns count after it.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::size_t byte_order_mark_size(std::string_view text) {
+  return text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+}
+
+LineInput::~LineInput() {
+  if (fd >= 0) ::close(fd);
+  if (storage != nullptr && spare_buffer == nullptr) {
+    spare_buffer = std::move(storage);
+  }
+}
+
+void bind_file_input(LineInput& input, int fd) {
+  input.fd = fd;
+  // Not value-initialised: only bytes that a read filled are ever looked
+  // at.
+  if (input.storage == nullptr) input.storage = std::move(spare_buffer);
+  if (input.storage == nullptr)
+    input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
+  input.data = input.storage.get();
+  input.begin = 0;
+  input.end = 0;
+  input.at_eof = false;
+  input.in_line = false;
+  input.error = 0;
+}
+
+void bind_memory_input(LineInput& input, std::string_view text) {
+  input.fd = -1;
+  input.storage.reset();
+  input.data = text.data();
+  input.begin = byte_order_mark_size(text);
+  input.end = text.size();
+  input.at_eof = true;
+  input.in_line = false;
+  input.error = 0;
+}
+
+namespace {
+
+// Reads into the free end of the buffer; false when nothing more comes.
+bool read_more(LineInput& input) {
+  if (input.at_eof) return false;
+  char* buffer = input.storage.get();
+  for (;;) {
+    const ssize_t got =
+        ::read(input.fd, buffer + input.end, SOURCE_BUFFER_SIZE - input.end);
+    if (got > 0) {
+      input.end += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) input.error = errno;
+    input.at_eof = true;
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string_view fill_first_block(LineInput& input) {
+  if (input.fd >= 0) {
+    while (input.end < SOURCE_BUFFER_SIZE && read_more(input)) {
+    }
+  }
+  const std::size_t size = input.fd >= 0 || input.end < SOURCE_BUFFER_SIZE
+                               ? input.end
+                               : SOURCE_BUFFER_SIZE;
+  if (input.begin == 0) input.begin = byte_order_mark_size({input.data, size});
+  return {input.data + input.begin, size - input.begin};
+}
+
+bool next_line_piece(LineInput& input, LinePiece& piece) {
+  for (;;) {
+    const char* start = input.data + input.begin;
+    const std::size_t held = input.end - input.begin;
+    const LineEnd line_end = find_line_end(input.search, start, held);
+    if (line_end.end < held) {
+      piece = {start, line_end.end, !input.in_line, true, line_end.tab};
+      input.begin += line_end.end + 1;
+      input.in_line = false;
+      return true;
+    }
+    if (input.fd < 0 || input.at_eof) {
+      if (held == 0 && !input.in_line) return false;
+      piece = {start, held, !input.in_line, true, line_end.tab};
+      input.begin = input.end;
+      input.in_line = false;
+      return true;
+    }
+    if (input.begin > 0) {
+      std::memmove(input.storage.get(), start, held);
+      input.begin = 0;
+      input.end = held;
+    }
+    if (input.end == SOURCE_BUFFER_SIZE) {  // a line longer than the buffer
+      piece = {input.data, input.end, !input.in_line, false, line_end.tab};
+      input.begin = input.end;
+      input.in_line = true;
+      return true;
+    }
+    read_more(input);
+  }
+}
+
+}  // namespace tabulon
