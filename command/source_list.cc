@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/source_scan.h"
 #include "command/scan_pool.h"
+#include "statements/source_scan.h"
 
 namespace tabulon {
 namespace {
@@ -84,19 +84,22 @@ struct LongDirectories {
 };
 
 FileResult scan_one(const RunSource& source, const ReadOptions& options,
-                    CopybookCache& cache, LongDirectories& long_directories) {
+                    CopybookCache& cache, ScanWorkspace& workspace,
+                    LongDirectories& long_directories) {
   if (source.path.size() < PATH_MAX) {
-    return scan_source_file(source.path, source.display, options, cache);
+    return scan_source_file(source.path, source.display, options, cache,
+                            workspace);
   }
   const std::string short_prefix = long_directories.short_prefix(source.path);
   if (short_prefix.empty()) {
-    return scan_source_file(source.path, source.display, options, cache);
+    return scan_source_file(source.path, source.display, options, cache,
+                            workspace);
   }
   // The copybooks beside the source are found through the same short
   // name: the reader searches the directory part of the path it opened.
   FileResult result = scan_source_file(
       short_prefix + source.path.substr(source.path.rfind('/') + 1),
-      source.display, options, cache);
+      source.display, options, cache, workspace);
   restore_directory(result, short_prefix,
                     source.display.substr(0, source.display.rfind('/') + 1));
   return result;
@@ -134,11 +137,14 @@ std::vector<FileResult> scan_sources(
   std::vector<FileResult> results(sources.size());
   const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
   LongDirectories long_directories;
+  // One workspace per worker that the pool may number.
+  std::vector<ScanWorkspace> workspaces(
+      std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
   run_in_pool(
       sources.size(), jobs,
-      [&](std::size_t index) {
-        results[index] =
-            scan_one(sources[index], options, *cache, long_directories);
+      [&](std::size_t index, std::size_t worker) {
+        results[index] = scan_one(sources[index], options, *cache,
+                                  workspaces[worker], long_directories);
         bound_warnings(results[index]);
       },
       progress,

@@ -4,7 +4,7 @@
 // the order of their display paths (each once), each source scanned on the
 // pool with the run's one copybook cache into a result stored at its own
 // index, and which failed reads fail the run. Leaves finding the sources
-// to command/tree_walk.h and reading COBOL to callmodel/.
+// to command/tree_walk.h and reading COBOL to statements/.
 #pragma once
 
 #include <cstddef>

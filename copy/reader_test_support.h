@@ -1,4 +1,4 @@
-// copy/reader_test_support.h: what the tests of cobol/ share.
+// copy/reader_test_support.h: what the tests of the reader share.
 //
 // Reads a whole source through the public reader into strings that a
 // table of cases can compare: the tokens, their positions and the

@@ -6,7 +6,7 @@
 // SQL INCLUDE with the copybook search, nesting and REPLACING, and the
 // shared cache in which each copybook is read once per run). This header
 // states the rules of all three as a caller sees them. Leaves statements,
-// program units and calls to callmodel/.
+// program units and calls to statements/.
 //
 // A source is read through a fixed buffer and never kept whole; only
 // copybooks are kept, in the cache. No function throws, prints or ends

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "callmodel/source_scan.h"
 #include "copy/token_reader.h"
+#include "statements/source_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"
 
@@ -198,9 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string path = scratch.root + "/SRC.cbl";
   const std::string shown = display_path(path);
   std::string first;
+  // One workspace for both runs: what the first leaves in it must not
+  // change the second.
+  ScanWorkspace workspace;
   for (int run = 0; run < 2; ++run) {
     const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
-    const FileResult result = scan_source_file(path, shown, options, *cache);
+    const FileResult result =
+        scan_source_file(path, shown, options, *cache, workspace);
     if (result.path != shown) fail("the result names another file");
     if (!result.read_failed && !result.binary && result.programs.empty()) {
       fail("a source that was read defines no unit");

@@ -1,10 +1,9 @@
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-#include "callmodel/statement_scanner.h"
 
 namespace tabulon {
 namespace {
@@ -24,7 +23,8 @@ void take_reader_warnings(TokenReader& reader, FileResult& result,
 
 FileResult scan_source_file(const std::string& path,
                             const std::string& display_path,
-                            const ReadOptions& options, CopybookCache& cache) {
+                            const ReadOptions& options, CopybookCache& cache,
+                            ScanWorkspace& workspace) {
   FileResult result;
   result.path = display_path;
   TokenReader reader;
@@ -34,7 +34,7 @@ FileResult scan_source_file(const std::string& path,
   ReadOptions classifying = options;
   classifying.word_class = scanner_word_class;
   if (open_source(reader, path, display_path, classifying, cache)) {
-    StatementScanner scanner;
+    StatementScanner scanner(workspace.statements);
     start_scan(scanner, result, reader.files, reader.chains);
     // Tokens come in batches where the reader replays a copybook; the
     // reader's warnings all belong before the first token of a batch.

@@ -1,4 +1,4 @@
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 
 namespace tabulon {
 namespace {
@@ -532,7 +532,8 @@ TEST(StatementScanner, StartsAfreshForEachSource) {
   const TokenFiles files;
   FileResult first;
   first.path = "T.cbl";
-  StatementScanner scanner;
+  StatementWorkspace workspace;
+  StatementScanner scanner(workspace);
   start_scan(scanner, first, files.files, files.chains);
   for (const Token& t : tokens_of("PROGRAM-ID. A.\nMOVE 'X' TO P. CALL")) {
     scan_token(scanner, t);

@@ -1,9 +1,9 @@
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 
 #include <deque>
 #include <mutex>
 
-#include "callmodel/statement_scanner.h"
+#include "statements/statement_scanner.h"
 
 namespace tabulon::testing {
 namespace {
@@ -100,7 +100,8 @@ FileResult scan_tokens(const std::vector<Token>& tokens,
                        const TokenFiles& files) {
   FileResult result;
   result.path = files.files.front();
-  StatementScanner scanner;
+  StatementWorkspace workspace;
+  StatementScanner scanner(workspace);
   start_scan(scanner, result, files.files, files.chains);
   for (const Token& token : tokens) scan_token(scanner, token);
   finish_scan(scanner);

@@ -1,4 +1,4 @@
-// callmodel/test_tokens.h: token streams written as text, for the tests.
+// statements/test_tokens.h: token streams written as text, for the tests.
 //
 // Lets a test feed the statement scanner without the reader: a string is
 // split into tokens the way the reader splits COBOL text, and a result is

@@ -1,4 +1,4 @@
-// callmodel/statement_scanner.h: COBOL statements read one token at a time.
+// statements/statement_scanner.h: COBOL statements read one token at a time.
 //
 // A StatementScanner is fed the tokens of one source (lexer/token.h), in
 // the order the reader yields them, and builds that source's FileResult:
@@ -70,22 +70,33 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "lexer/token.h"
 #include "copy/token_reader.h"
+#include "lexer/token.h"
+#include "statements/data_name_facts.h"
+#include "statements/word_class.h"
 
 namespace tabulon {
 
 struct StatementScannerState;
 
-// Scans one source. Not shared between threads; one per file being read.
-// Its fact storage, cleared and bounded, passes on its destruction to the
-// next scanner made on the same thread.
+// What a thread's scanners reuse from source to source: the fact stores of
+// the units they read, one per nesting depth, cleared and bounded
+// (statements/data_name_facts.h) when a scanner is done with them. One per
+// thread, passed in by whoever owns the threads; never shared by two
+// scanners at once.
+struct StatementWorkspace {
+  std::vector<FactStore> stores;
+};
+
+// Scans one source with the stores of `workspace`, which must outlive it.
+// Not shared between threads.
 struct StatementScanner {
-  StatementScanner();
+  explicit StatementScanner(StatementWorkspace& workspace);
   ~StatementScanner();
   StatementScanner(const StatementScanner&) = delete;
   StatementScanner& operator=(const StatementScanner&) = delete;
 
+  StatementWorkspace* workspace = nullptr;
   std::unique_ptr<StatementScannerState> state;
 };
 
@@ -95,24 +106,18 @@ struct StatementScanner {
 // the reader's tables (TokenReader::files and ::chains); they must
 // outlive the scan and may grow during it, as long as every index a
 // token carries is in them when the token is scanned. Restarts a
-// scanner that was used before.
+// scanner that was used before with a state of its own.
 void start_scan(StatementScanner& scanner, FileResult& result,
                 const std::vector<std::string>& files,
                 const std::vector<std::vector<CopySite>>& chains);
 
 // Reads the next token of the source. Allocates nothing unless the token
 // adds a unit or a call, or a fact about a data name that outgrows the
-// storage earlier units of the scanner left (kept, up to a bound, also
-// across start_scan). A word whose `word_class` is not 0 must carry
-// scanner_word_class of its text, which is then not worked out again;
-// one with 0 is classified here.
+// storage earlier units left in the workspace (kept, up to a bound, from
+// unit to unit and source to source). A word whose `word_class` is not 0
+// must carry scanner_word_class (statements/word_class.h) of its text,
+// which is then not worked out again; one with 0 is classified here.
 void scan_token(StatementScanner& scanner, const Token& token);
-
-// What the scanner needs to know of a word, whatever its case: which of
-// the keywords it reads it is, and whether it starts a statement or a
-// header. Never 0. For ReadOptions::word_class, so that the reader
-// classifies each word once, also for every replay of a copybook.
-std::uint8_t scanner_word_class(std::string_view word);
 
 // Ends the source: ends the units still open, resolves their calls and
 // leaves the result complete, the calls in the order their verbs stand

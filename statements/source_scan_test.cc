@@ -1,4 +1,4 @@
-#include "callmodel/source_scan.h"
+#include "statements/source_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/test_tokens.h"
+#include "statements/test_tokens.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -30,7 +30,8 @@ std::string fixed_lines(const std::vector<std::string_view>& texts) {
 
 FileResult scan(const std::string& name, const ReadOptions& options = {}) {
   std::unique_ptr<CopybookCache> cache = make_copybook_cache();
-  return scan_source_file(name, name, options, *cache);
+  ScanWorkspace workspace;
+  return scan_source_file(name, name, options, *cache, workspace);
 }
 
 TEST(SourceScan, ReadsTheCallsOfAFixedFormatSource) {
