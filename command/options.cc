@@ -354,22 +354,6 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
   return CommandOutcome::run;
 }
 
-bool has_source_extension(std::string_view file_name,
-                          const std::vector<std::string>& extensions) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = file_name.substr(dot + 1);
-  for (const std::string& wanted : extensions) {
-    if (wanted.size() != extension.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
-      same = lower_ascii(extension[i]) == wanted[i];
-    }
-    if (same) return true;
-  }
-  return false;
-}
-
 std::string_view version_text() {
   return "tabulon-graph (TABULON) " TABULON_VERSION "\n";
 }

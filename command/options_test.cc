@@ -228,22 +228,5 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
   }
 }
 
-TEST(HasSourceExtension, ComparesTheLastExtensionInAnyCase) {
-  const std::vector<std::string> extensions{"cbl", "cob"};
-  struct Case {
-    std::string name;
-    bool source;
-  };
-  const Case cases[] = {
-      {"A.cbl", true},      {"A.CBL", true},   {"a.b.Cob", true},
-      {"A.cbl.bak", false}, {"cbl", false},    {".cbl", false},
-      {"A.", false},        {"A.cblx", false}, {"A.cb", false},
-      {"a b.cbl", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.source, has_source_extension(c.name, extensions)) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace tabulon

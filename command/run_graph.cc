@@ -19,7 +19,7 @@
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 #include "render/render.h"
 
 namespace tabulon {

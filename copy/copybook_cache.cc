@@ -1,10 +1,5 @@
 #include "copy/copybook_cache.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "filesystem/display_path.h"
 #include "lexer/lexer.h"
 
 namespace tabulon {
@@ -32,11 +28,6 @@ std::string joined(const std::string& directory, std::string_view name) {
   return path;
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 std::string folded(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) {
@@ -53,15 +44,8 @@ std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
     const auto known = state.listings.find(directory);
     if (known != state.listings.end()) return known->second;
   }
-  std::shared_ptr<CopybookListing> list;
-  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
-    list = std::make_shared<CopybookListing>();
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") list->names.emplace_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::shared_ptr<CopybookListing> list = std::make_shared<CopybookListing>();
+  if (!state.files->list_directory(directory, list->names)) list.reset();
   if (list == nullptr) {
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.listings.emplace(directory, nullptr).first->second;
@@ -114,7 +98,7 @@ std::string find_ignoring_case(CopybookCacheState& state,
            std::lower_bound(list->folded.begin(), list->folded.end(), first);
        at != list->folded.end() && at->first == first.first; ++at) {
     std::string match = joined(parent, list->names[at->second]);
-    if (is_regular_file(match)) return match;
+    if (state.files->is_regular_file(match)) return match;
   }
   return {};
 }
@@ -134,48 +118,28 @@ std::string search(CopybookCacheState& state, std::string_view name,
         if (!match.empty()) return match;
       } else {
         std::string path = joined(directory, candidate);
-        if (may_exist(state, path) && is_regular_file(path)) return path;
+        if (may_exist(state, path) && state.files->is_regular_file(path)) {
+          return path;
+        }
       }
     }
   }
   return {};
 }
 
-void load(CopybookText& copybook, const std::string& path) {
-  copybook.display = display_path(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    copybook.error = errno;
-    return;
-  }
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    // Only a regular file is found, so this is one replaced meanwhile.
-    copybook.error = EINVAL;
-    ::close(fd);
-    return;
-  }
-  copybook.device = status.st_dev;
-  copybook.inode = status.st_ino;
-  // The size is only a first guess: the file may grow or shrink while it
-  // is read, and what the reads return is what the run keeps.
+void load(FileSystem& files, CopybookText& copybook, const std::string& path) {
+  copybook.display = display_path(files, path);
+  LoadedFile loaded = files.load_file(path, COPYBOOK_SIZE_LIMIT);
+  // Only a regular file is found, so another is one replaced meanwhile.
+  copybook.error = loaded.not_regular ? EINVAL : loaded.error;
+  copybook.too_large = loaded.too_large;
+  copybook.grew = loaded.grew;
+  copybook.device = loaded.identity.device;
+  copybook.inode = loaded.identity.inode;
+  if (copybook.error != 0 || copybook.too_large) return;
   std::string& text = copybook.text;
-  text.resize(static_cast<std::size_t>(status.st_size) + 1);
-  std::size_t held = 0;
-  for (;;) {
-    if (held == text.size()) text.resize(text.size() * 2 + 4096);
-    const ssize_t got = ::read(fd, text.data() + held, text.size() - held);
-    if (got > 0) {
-      held += static_cast<std::size_t>(got);
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) copybook.error = errno;
-    break;
-  }
-  ::close(fd);
-  text.resize(held);
-  text.shrink_to_fit();
+  text = std::move(loaded.text);
+  const std::size_t held = text.size();
   const std::size_t block = std::min(held, SOURCE_BUFFER_SIZE);
   copybook.binary = std::memchr(text.data(), '\0', block) != nullptr;
   copybook.format = detect_source_format({text.data(), block});
@@ -409,8 +373,9 @@ const std::string NOT_FOUND;
 
 }  // namespace
 
-CopybookCacheState::CopybookCacheState()
-    : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+CopybookCacheState::CopybookCacheState(FileSystem& file_system)
+    : serial(next_serial.fetch_add(1, std::memory_order_relaxed)),
+      files(&file_system) {}
 
 // The thread that ends the cache lets go of what it remembered of it
 // (the threads that read with it have ended before).
@@ -421,12 +386,12 @@ CopybookCacheState::~CopybookCacheState() {
   }
 }
 
-CopybookCache::CopybookCache()
-    : state(std::make_unique<CopybookCacheState>()) {}
+CopybookCache::CopybookCache(FileSystem& files)
+    : state(std::make_unique<CopybookCacheState>(files)) {}
 CopybookCache::~CopybookCache() = default;
 
-std::unique_ptr<CopybookCache> make_copybook_cache() {
-  return std::make_unique<CopybookCache>();
+std::unique_ptr<CopybookCache> make_copybook_cache(FileSystem& files) {
+  return std::make_unique<CopybookCache>(files);
 }
 
 const std::string& find_copybook(
@@ -475,7 +440,7 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
     copybook = slot;
   }
   std::call_once(copybook->loaded, [&] {
-    load(*copybook, path);
+    load(*state.files, *copybook, path);
     if (copybook->error == 0 && !copybook->binary &&
         copybook->text.size() <= LEXED_COPYBOOK_LIMIT) {
       lex_copybook(*copybook, options);

@@ -21,8 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/token.h"
 #include "copy/token_reader.h"
+#include "filesystem/file_system.h"
+#include "lexer/token.h"
 
 namespace tabulon {
 
@@ -70,6 +71,11 @@ struct CopybookText {
   std::once_flag loaded;
   int error = 0;        // errno when it could not be read
   bool binary = false;  // NUL bytes in its first block
+  // Larger than COPYBOOK_SIZE_LIMIT: not read at all.
+  bool too_large = false;
+  // Larger at its end than when it was opened: `text` holds what it held
+  // then.
+  bool grew = false;
   std::string text;
   std::string display;  // display_path of its path, made once per run
   SourceFormat format = SourceFormat::fixed;  // detected from its text
@@ -96,8 +102,12 @@ struct CopybookListing {
   std::vector<std::pair<std::string, std::uint32_t>> folded;
 };
 
+// The largest copybook read: one source may copy no more than this in all
+// (the token reader's budget), so a larger one could never be expanded.
+inline constexpr std::uint64_t COPYBOOK_SIZE_LIMIT = 64ULL * 1024 * 1024;
+
 struct CopybookCacheState {
-  CopybookCacheState();
+  explicit CopybookCacheState(FileSystem& file_system);
   ~CopybookCacheState();
   CopybookCacheState(const CopybookCacheState&) = delete;
   CopybookCacheState& operator=(const CopybookCacheState&) = delete;
@@ -105,6 +115,9 @@ struct CopybookCacheState {
   // at the same address: each thread keeps its own memo of the answers it
   // was given (see find_copybook), valid for one cache.
   std::uint64_t serial = 0;
+  // Where every file of the run is read from: the copybooks and (see
+  // open_source) the sources.
+  FileSystem* files = nullptr;
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
   // Directory -> its names (for the case-insensitive search).

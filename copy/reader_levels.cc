@@ -21,6 +21,11 @@ std::string error_text(int error) {
   return from_strerror(::strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
+std::string grew_text(std::uint64_t size) {
+  return "grew while it was read; only its first " + std::to_string(size) +
+         (size == 1 ? " byte" : " bytes") + " read";
+}
+
 void warn(TokenReader& reader, std::uint32_t file, std::uint32_t line,
           std::string message, std::string missing) {
   reader.warnings.push_back(

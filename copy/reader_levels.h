@@ -162,6 +162,10 @@ namespace tabulon::copy_reading {
 // The text of a system error number.
 std::string error_text(int error);
 
+// What a file that grew while it was read is told: the run reads a file
+// only up to the size it had when opened.
+std::string grew_text(std::uint64_t size);
+
 void warn(TokenReader& reader, std::uint32_t file, std::uint32_t line,
           std::string message, std::string missing = {});
 

@@ -1,9 +1,5 @@
 #include "copy/token_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -80,6 +76,13 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     return false;
   }
   std::shared_ptr<const CopybookText> text = std::move(found.text);
+  if (text->too_large) {
+    warn(reader, holder, line,
+         "copybook " + name + " not read: it is larger than " +
+             std::to_string(COPY_TEXT_LIMIT >> 20) +
+             " MiB, all that one source may copy");
+    return false;
+  }
   if (text->error != 0) {
     warn(reader, holder, line,
          "copybook " + name + " cannot be read: " + error_text(text->error));
@@ -89,6 +92,10 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     warn(reader, holder, line,
          "copybook " + name + " is a binary file, not read");
     return false;
+  }
+  if (text->grew) {
+    warn(reader, holder, line,
+         "copybook " + name + " " + grew_text(text->text.size()));
   }
   for (std::size_t i = 0; i < state.stack.size(); ++i) {
     const Level& open = *state.stack[i];
@@ -231,20 +238,17 @@ bool open_source(TokenReader& reader, const std::string& path,
   state.cache = &cache;
   state.finished = true;  // until the source is open
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  OpenedFile opened = cache.state->files->open_sequential(path);
+  if (opened.file == nullptr) {
     reader.read_failed = true;
-    warn(reader, 0, 0, "cannot open: " + error_text(errno));
+    warn(reader, 0, 0,
+         opened.not_regular ? std::string("not a regular file, not read")
+                            : "cannot open: " + error_text(opened.error));
     return false;
   }
   auto level = std::make_unique<Level>();
-  bind_file_input(level->lexer.input, fd);  // closes fd from here on
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reader.read_failed = true;
-    warn(reader, 0, 0, "not a regular file, not read");
-    return false;
-  }
+  const FileIdentity identity = opened.identity;
+  bind_file_input(level->lexer.input, std::move(opened.file));
   const std::string_view block = fill_first_block(level->lexer.input);
   if (level->lexer.input.error != 0) {
     reader.read_failed = true;
@@ -261,8 +265,8 @@ bool open_source(TokenReader& reader, const std::string& path,
   start_lexer(level->lexer, format, options.debug_lines, options.word_class, 0,
               0, reader.warnings, display_path);
   level->directory = directory_of(path);
-  level->device = status.st_dev;
-  level->inode = status.st_ino;
+  level->device = identity.device;
+  level->inode = identity.inode;
   state.file_numbers.emplace(path, 0);
   state.stack.push_back(std::move(level));
   state.finished = false;
@@ -287,6 +291,9 @@ bool next_token(TokenReader& reader, Token& token) {
       reader.read_failed = true;
       warn(reader, 0, static_cast<std::uint32_t>(top.lexer.line_number),
            "read error: " + error_text(top.lexer.input.error));
+    } else if (top.lexer.input.file != nullptr &&
+               top.lexer.input.file->grew) {
+      warn(reader, 0, 0, grew_text(top.lexer.input.file->size));
     }
     state->finished = true;
     state->stack.clear();

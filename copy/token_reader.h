@@ -103,6 +103,11 @@
 //   FILE:LINE: copybook NAME is in a COPY cycle (FILE -> ... -> FILE),
 //              not read           (the files from NAME's open copy on)
 //   FILE:LINE: copybook NAME nested more than 50 deep, not read
+//   FILE:LINE: copybook NAME not read: it is larger than 64 MiB, all that
+//              one source may copy         (nothing of it is read)
+//   FILE:LINE: copybook NAME grew while it was read; only its first N
+//              bytes read                  (its size when it was opened)
+//   FILE: grew while it was read; only its first N bytes read
 //   FILE:LINE: copybook NAME not read: the copybooks of this source pass
 //              64 MiB                                (once per source)
 //   FILE:LINE: COPY without a copybook name
@@ -119,7 +124,8 @@
 #include <string_view>
 #include <vector>
 
-#include "copy/display_path.h"
+#include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
 #include "lexer/token.h"
 #include "source/source_format.h"
 #include "source/warning.h"
@@ -161,14 +167,16 @@ struct CopybookCacheState;
 // directory must not change during a run.
 class CopybookCache {
  public:
-  CopybookCache();
+  explicit CopybookCache(FileSystem& files = real_file_system());
   ~CopybookCache();
   CopybookCache(const CopybookCache&) = delete;
   CopybookCache& operator=(const CopybookCache&) = delete;
 
   std::unique_ptr<CopybookCacheState> state;
 };
-std::unique_ptr<CopybookCache> make_copybook_cache();
+// A cache that reads every file, copybook or source, through `files`.
+std::unique_ptr<CopybookCache> make_copybook_cache(
+    FileSystem& files = real_file_system());
 
 struct TokenReaderState;
 
@@ -192,9 +200,12 @@ struct TokenReader {
   std::unique_ptr<TokenReaderState> state;
 };
 
-// Opens `path` (the name to open) for reading, forgetting whatever
-// `reader` read before; `display_path` is how warnings and positions name
-// it. Only a regular file is read (never a FIFO or device, which could
+// Opens `path` (the name to open, of any length) for reading through the
+// file system of `cache`, forgetting whatever `reader` read before;
+// `display_path` is how warnings and positions name it. The source is
+// read up to the size it had when it was opened; one that grew meanwhile
+// gets the warning "FILE: grew while it was read; only its first N bytes
+// read". Only a regular file is read (never a FIFO or device, which could
 // block). False when it cannot be opened, is not a regular file or is
 // binary, with `read_failed` or `binary` set and a warning added; nothing
 // is read then. `cache` must outlive the reading; `options` is copied.

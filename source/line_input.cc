@@ -1,9 +1,7 @@
 #include "source/line_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tabulon {
 namespace {
@@ -24,14 +22,13 @@ std::size_t byte_order_mark_size(std::string_view text) {
 }
 
 LineInput::~LineInput() {
-  if (fd >= 0) ::close(fd);
   if (storage != nullptr && spare_buffer == nullptr) {
     spare_buffer = std::move(storage);
   }
 }
 
-void bind_file_input(LineInput& input, int fd) {
-  input.fd = fd;
+void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file) {
+  input.file = std::move(file);
   // Not value-initialised: only bytes that a read filled are ever looked
   // at.
   if (input.storage == nullptr) input.storage = std::move(spare_buffer);
@@ -46,7 +43,7 @@ void bind_file_input(LineInput& input, int fd) {
 }
 
 void bind_memory_input(LineInput& input, std::string_view text) {
-  input.fd = -1;
+  input.file.reset();
   input.storage.reset();
   input.data = text.data();
   input.begin = byte_order_mark_size(text);
@@ -62,28 +59,26 @@ namespace {
 bool read_more(LineInput& input) {
   if (input.at_eof) return false;
   char* buffer = input.storage.get();
-  for (;;) {
-    const ssize_t got =
-        ::read(input.fd, buffer + input.end, SOURCE_BUFFER_SIZE - input.end);
-    if (got > 0) {
-      input.end += static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) input.error = errno;
-    input.at_eof = true;
-    return false;
+  const std::size_t got =
+      input.file->read({buffer + input.end, SOURCE_BUFFER_SIZE - input.end});
+  if (got > 0) {
+    input.end += got;
+    return true;
   }
+  input.error = input.file->error;
+  input.at_eof = true;
+  return false;
 }
 
 }  // namespace
 
 std::string_view fill_first_block(LineInput& input) {
-  if (input.fd >= 0) {
+  if (input.file != nullptr) {
     while (input.end < SOURCE_BUFFER_SIZE && read_more(input)) {
     }
   }
-  const std::size_t size = input.fd >= 0 || input.end < SOURCE_BUFFER_SIZE
+  const std::size_t size =
+      input.file != nullptr || input.end < SOURCE_BUFFER_SIZE
                                ? input.end
                                : SOURCE_BUFFER_SIZE;
   if (input.begin == 0) input.begin = byte_order_mark_size({input.data, size});
@@ -101,7 +96,7 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
       input.in_line = false;
       return true;
     }
-    if (input.fd < 0 || input.at_eof) {
+    if (input.file == nullptr || input.at_eof) {
       if (held == 0 && !input.in_line) return false;
       piece = {start, held, !input.in_line, true, line_end.tab};
       input.begin = input.end;

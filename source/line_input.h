@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "filesystem/file_system.h"
 #include "source/line_end.h"
 
 namespace tabulon {
@@ -20,15 +21,16 @@ namespace tabulon {
 // pieces of this size.
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 64 * 1024;
 
-// Physical lines from an open file descriptor (read through a buffer of
-// SOURCE_BUFFER_SIZE) or from text in memory. Owns the descriptor.
+// Physical lines from a file open for reading (read through a buffer of
+// SOURCE_BUFFER_SIZE, never past the size the file had when it was
+// opened) or from text in memory. Owns the file.
 struct LineInput {
   LineInput() = default;
   ~LineInput();
   LineInput(const LineInput&) = delete;
   LineInput& operator=(const LineInput&) = delete;
 
-  int fd = -1;  // -1: `data` holds the whole text
+  std::unique_ptr<SequentialFile> file;  // nullptr: `data` holds the text
   std::unique_ptr<char[]> storage;
   const char* data = nullptr;
   std::size_t begin = 0;  // first byte not yet delivered
@@ -50,8 +52,8 @@ struct LinePiece {
   bool tab = false;    // a tab stands in it
 };
 
-// Makes `input` read from `fd`, which it then owns and closes.
-void bind_file_input(LineInput& input, int fd);
+// Makes `input` read from `file`, which it then owns.
+void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file);
 // Makes `input` read `text`, which must outlive it, after a UTF-8 byte
 // order mark at its start.
 void bind_memory_input(LineInput& input, std::string_view text);

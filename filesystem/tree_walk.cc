@@ -1,4 +1,4 @@
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-
-#include "command/options.h"
 
 namespace tabulon {
 namespace {
@@ -289,28 +287,22 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
   return result;
 }
 
-int open_directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool has_source_extension(std::string_view file_name,
+                          const std::vector<std::string>& extensions) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = file_name.substr(dot + 1);
+  for (const std::string& wanted : extensions) {
+    if (wanted.size() != extension.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
+      const char c = extension[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) ==
+             wanted[i];
+    }
+    if (same) return true;
   }
-  int descriptor =
-      ::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::size_t start = 0;
-  while (descriptor >= 0 && start < slash) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos || end > slash) end = slash;
-    const std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    const int child = ::openat(descriptor, component.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = errno;
-    ::close(descriptor);
-    errno = error;
-    descriptor = child;
-  }
-  return descriptor;
+  return false;
 }
 
 }  // namespace tabulon

@@ -1,19 +1,41 @@
-#include "copy/display_path.h"
+#include "filesystem/display_path.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace tabulon {
 namespace {
 
-// `path` with its "." segments and repeated slashes dropped and, when
-// `resolve_parents`, each ".." taken with the segment before it (a ".."
-// at the root stays at the root; one with nothing before it stays).
+bool holds_parent_segment(std::string_view path) {
+  for (std::size_t at = path.find(".."); at != std::string_view::npos;
+       at = path.find("..", at + 1)) {
+    if ((at == 0 || path[at - 1] == '/') &&
+        (at + 2 == path.size() || path[at + 2] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `absolute` (normalised) relative to `cwd`, "" when it is not below it.
+std::string below(std::string_view cwd, std::string_view absolute) {
+  if (cwd == "/")
+    return absolute == "/" ? "." : std::string(absolute.substr(1));
+  if (absolute == cwd) return ".";
+  if (absolute.size() > cwd.size() && absolute.starts_with(cwd) &&
+      absolute[cwd.size()] == '/') {
+    return std::string(absolute.substr(cwd.size() + 1));
+  }
+  return "";
+}
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 std::string normalised_path(std::string_view path, bool resolve_parents) {
   const bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string_view> segments;
@@ -40,57 +62,18 @@ std::string normalised_path(std::string_view path, bool resolve_parents) {
   return joined.empty() ? "." : joined;
 }
 
-bool holds_parent_segment(std::string_view path) {
-  for (std::size_t at = path.find(".."); at != std::string_view::npos;
-       at = path.find("..", at + 1)) {
-    if ((at == 0 || path[at - 1] == '/') &&
-        (at + 2 == path.size() || path[at + 2] == '/')) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// `absolute` (normalised) relative to `cwd`, "" when it is not below it.
-std::string below(std::string_view cwd, std::string_view absolute) {
-  if (cwd == "/")
-    return absolute == "/" ? "." : std::string(absolute.substr(1));
-  if (absolute == cwd) return ".";
-  if (absolute.size() > cwd.size() && absolute.starts_with(cwd) &&
-      absolute[cwd.size()] == '/') {
-    return std::string(absolute.substr(cwd.size() + 1));
-  }
-  return "";
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::string directory_part(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-std::string display_path(std::string_view path) {
+std::string display_path(FileSystem& files, std::string_view path) {
   if (path.empty()) return std::string();
   const bool absolute = path[0] == '/';
   const bool parents = holds_parent_segment(path);
   const std::string lexical = normalised_path(path, true);
   if (!absolute && !parents) return lexical;
-  // getcwd gives the directory the kernel knows, its symbolic links
-  // already resolved, so it compares with realpath's results as it is.
-  // Asked again each time: a caller may change directory between calls.
-  char* here = ::getcwd(nullptr, 0);
-  if (here == nullptr) return parents ? normalised_path(path, false) : lexical;
-  const std::string cwd = here;
-  std::free(here);
+  // The current directory comes with its symbolic links already resolved,
+  // so it compares with real_path's results as it is.
+  std::string cwd;
+  if (!files.current_directory(cwd)) {
+    return parents ? normalised_path(path, false) : lexical;
+  }
   const auto shown_lexically = [&] {
     const std::string relative = absolute ? below(cwd, lexical) : "";
     return relative.empty() ? lexical : relative;
@@ -104,10 +87,10 @@ std::string display_path(std::string_view path) {
   const bool names_directory = cleaned == ".." || cleaned.ends_with("/..");
   const std::string directory =
       names_directory ? cleaned : directory_part(cleaned);
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return shown_lexically();  // nothing to follow
-  std::string resolved = real;
-  std::free(real);
+  std::string resolved;
+  if (!files.real_path(directory, resolved)) {
+    return shown_lexically();  // nothing to follow
+  }
   if (!names_directory) {
     if (resolved != "/") resolved += '/';
     resolved += cleaned.substr(cleaned.rfind('/') + 1);
@@ -118,7 +101,11 @@ std::string display_path(std::string_view path) {
   // taken lexically only where that names the same directory.
   const std::string lexical_directory =
       names_directory ? lexical : directory_part(lexical);
-  return same_file(lexical_directory, directory) ? lexical : cleaned;
+  return files.same_file(lexical_directory, directory) ? lexical : cleaned;
+}
+
+std::string display_path(std::string_view path) {
+  return display_path(real_file_system(), path);
 }
 
 }  // namespace tabulon

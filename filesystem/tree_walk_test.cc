@@ -1,4 +1,4 @@
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -277,18 +277,25 @@ TEST_F(TreeWalk, NamesWithAnyBytesArePassedAsTheyAre) {
   EXPECT_EQ(expected, source_paths(walk_paths({"src"}, DEFAULT_EXTENSIONS)));
 }
 
-TEST_F(TreeWalk, HundredThousandFilesInOneDirectory) {
+// glibc lists a directory 32 KiB of entries at a time: 6,000 names of
+// 40 bytes take eight of those reads, so an entry lost or repeated where
+// one read ends and the next begins changes the count. More files would
+// only cost time.
+TEST_F(TreeWalk, ManyFilesInOneDirectoryAcrossSeveralListingReads) {
   make_directory("big");
-  for (int i = 0; i < 100000; ++i) {
-    const std::string name =
-        "big/P" + std::to_string(i) + (i % 2 == 0 ? ".cbl" : ".txt");
+  const std::string padding(24, 'x');
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "big/P" + std::to_string(i) + padding +
+                             (i % 2 == 0 ? ".cbl" : ".txt");
     const int descriptor =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(descriptor, 0) << name;
     ::close(descriptor);
   }
   const WalkResult result = walk_paths({"big"}, DEFAULT_EXTENSIONS);
-  EXPECT_EQ(50000u, result.sources.size());
+  EXPECT_EQ(3000u, result.sources.size());
+  std::vector<std::string> paths = source_paths(result);
+  EXPECT_EQ(paths.end(), std::adjacent_find(paths.begin(), paths.end()));
   EXPECT_TRUE(result.warnings.empty());
 }
 
@@ -314,6 +321,23 @@ TEST_F(TreeWalk, PathsOfFourThousandBytesAndBeyondPathMax) {
               source_paths(result));
     EXPECT_TRUE(result.warnings.empty());
     testing::remove_deep_tree("top");
+  }
+}
+
+TEST(HasSourceExtension, ComparesTheLastExtensionInAnyCase) {
+  const std::vector<std::string> extensions{"cbl", "cob"};
+  struct Case {
+    std::string name;
+    bool source;
+  };
+  const Case cases[] = {
+      {"A.cbl", true},      {"A.CBL", true},   {"a.b.Cob", true},
+      {"A.cbl.bak", false}, {"cbl", false},    {".cbl", false},
+      {"A.", false},        {"A.cblx", false}, {"A.cb", false},
+      {"a b.cbl", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.source, has_source_extension(c.name, extensions)) << c.name;
   }
 }
 

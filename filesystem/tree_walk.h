@@ -1,4 +1,4 @@
-// command/tree_walk.h: the sources under the PATHs of a run.
+// filesystem/tree_walk.h: the sources under the PATHs of a run.
 //
 // Owns the walk of the PATH operands: which PATHs exist, which files are
 // sources, and every way a tree can be turned against a walk. A directory
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabulon {
@@ -65,9 +66,10 @@ WalkResult walk_paths(
     const std::vector<std::string>& extensions,
     const std::function<void(std::size_t sources_found)>& progress = {});
 
-// The directory that holds `path`, opened one component at a time with
-// openat, for a path that is too long to open by name; -1 with errno set when
-// it cannot be opened. The caller closes it. A path with no "/" gives ".".
-[[nodiscard]] int open_directory_of(const std::string& path);
+// Whether `file_name` (a name, not a path) ends in a dot and one of the
+// extensions, compared case-insensitively. A name that only starts with a
+// dot has no extension.
+[[nodiscard]] bool has_source_extension(
+    std::string_view file_name, const std::vector<std::string>& extensions);
 
 }  // namespace tabulon
