@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "copy/reader_workspace.h"
 #include "copy/token_reader.h"
 
 namespace {
@@ -55,11 +56,15 @@ std::size_t read_bytes(const std::vector<std::string>& files,
 std::size_t read_tokens(const std::vector<std::string>& files,
                         const tabulon::ReadOptions& options) {
   auto cache = tabulon::make_copybook_cache();
+  tabulon::ReaderWorkspace workspace;
   std::size_t tokens = 0;
   tabulon::Token token;
   for (const std::string& file : files) {
     tabulon::TokenReader reader;
-    if (!tabulon::open_source(reader, file, file, options, *cache)) continue;
+    if (!tabulon::open_source(reader, file, file, options, *cache,
+                              workspace)) {
+      continue;
+    }
     while (tabulon::next_token(reader, token)) ++tokens;
   }
   return tokens;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "copy/copybook_cache.h"
+#include "copy/reader_workspace.h"
 #include "copy/token_reader.h"
 #include "lexer/lexer.h"
 #include "source/text_bytes.h"
@@ -136,9 +137,7 @@ struct TokenReaderState {
   ReadOptions options;
   CopybookCache* cache = nullptr;
   std::vector<std::unique_ptr<copy_reading::Level>> stack;
-  // Copybook levels that ended, kept with their storage for the next
-  // COPY: no more of them than the deepest nesting seen.
-  std::vector<std::unique_ptr<copy_reading::Level>> spare_levels;
+  ReaderWorkspace* workspace = nullptr;
   std::unordered_map<std::string, std::uint32_t> file_numbers;
   // (chain of the including file, including file, line) -> chain.
   std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>,
@@ -193,10 +192,8 @@ inline constexpr std::size_t NO_WARNING = static_cast<std::size_t>(-1);
 void replay_warnings(Level& level);
 
 // A cached copybook's token as `level` gives it.
-[[gnu::always_inline]] inline void replay_token(const Level& level,
-                                                const CopybookText& text,
-                                                const LexedToken& lexed,
-                                                Token& token) {
+inline void replay_token(const Level& level, const CopybookText& text,
+                         const LexedToken& lexed, Token& token) {
   token.kind = static_cast<TokenKind>(lexed.flags & LEXED_KIND);
   token.cut = (lexed.flags & LEXED_CUT) != 0;
   token.word_class = lexed.word_class;
@@ -208,9 +205,8 @@ void replay_warnings(Level& level);
 }
 
 // The next token of the level's file, lexed or replayed, with the
-// warnings that lexing it gives. Replaying is inlined into its callers:
-// it is a copy, cheaper than the call around it.
-[[gnu::always_inline]] inline bool lex_level(Level& level, Token& token) {
+// warnings that lexing it gives.
+inline bool lex_level(Level& level, Token& token) {
   if (level.replay == nullptr) return lex_token(level.lexer, token);
   const CopybookText& text = *level.replay;
   if (level.replay_token >= level.replay_warning_before) {

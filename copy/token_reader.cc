@@ -29,31 +29,6 @@ std::uint32_t chain_for(TokenReader& reader, const Level& parent,
   return number;
 }
 
-// A level to read a copybook with: one that ended before, made as new but
-// for the storage of its strings and queues, or a new one.
-std::unique_ptr<Level> spare_level(TokenReaderState& state) {
-  if (state.spare_levels.empty()) return std::make_unique<Level>();
-  std::unique_ptr<Level> level = std::move(state.spare_levels.back());
-  state.spare_levels.pop_back();
-  // A lexer holds its input and cannot be assigned: it is made anew in
-  // place, keeping the storage of its display path.
-  std::string display = std::move(level->lexer.display);
-  std::destroy_at(&level->lexer);
-  std::construct_at(&level->lexer);
-  level->lexer.display = std::move(display);
-  level->replacements.clear();
-  level->text.reset();
-  level->replay = nullptr;
-  level->replay_token = 0;
-  level->replay_warning = 0;
-  level->replay_warning_before = 0;
-  level->device = 0;
-  level->inode = 0;
-  level->lookahead.head = level->lookahead.count = 0;
-  level->output.head = level->output.count = 0;
-  return level;
-}
-
 }  // namespace
 
 // Puts copybook `name` on top of the stack, named by a COPY statement at
@@ -65,9 +40,9 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
                    bool quiet) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
-  FoundCopybook found =
-      find_copybook_text(*state.cache, name, parent.directory,
-                         state.options.copy_directories, state.options);
+  FoundCopybook found = find_copybook_text(
+      *state.cache, state.workspace->copybooks, name, parent.directory,
+      state.options.copy_directories, state.options);
   const std::string& path = *found.path;
   if (path.empty()) {
     if (!quiet) {
@@ -140,15 +115,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
-  std::unique_ptr<Level> level = spare_level(state);
+  auto level = std::make_unique<Level>();
   bind_memory_input(level->lexer.input, text->text);
-  SourceFormat format = state.options.format;
-  if (format == SourceFormat::automatic) format = text->format;
-  std::string display = std::move(level->lexer.display);
-  display.assign(reader.files[file]);
-  start_lexer(level->lexer, format, state.options.debug_lines,
-              state.options.word_class, file, chain, reader.warnings,
-              std::move(display));
+  start_lexer(level->lexer, format_to_read(state.options.format, text->format),
+              state.options.debug_lines, state.options.word_class, file, chain,
+              reader.warnings, reader.files[file]);
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines &&
       text->lexed_word_class == state.options.word_class) {
@@ -219,23 +190,18 @@ TokenReader::~TokenReader() = default;
 
 bool open_source(TokenReader& reader, const std::string& path,
                  const std::string& display_path, const ReadOptions& options,
-                 CopybookCache& cache) {
+                 CopybookCache& cache, ReaderWorkspace& workspace) {
   reader.files.assign(1, display_path);
   reader.chains.assign(1, {});
   reader.warnings.clear();
   reader.line_count = 0;
   reader.read_failed = false;
   reader.binary = false;
-  // The levels that the file before left stay for this one.
-  std::vector<std::unique_ptr<Level>> spare_levels;
-  if (reader.state != nullptr) {
-    spare_levels = std::move(reader.state->spare_levels);
-  }
   reader.state = std::make_unique<TokenReaderState>();
   TokenReaderState& state = *reader.state;
-  state.spare_levels = std::move(spare_levels);
   state.options = options;
   state.cache = &cache;
+  state.workspace = &workspace;
   state.finished = true;  // until the source is open
 
   OpenedFile opened = cache.state->files->open_sequential(path);
@@ -248,7 +214,8 @@ bool open_source(TokenReader& reader, const std::string& path,
   }
   auto level = std::make_unique<Level>();
   const FileIdentity identity = opened.identity;
-  bind_file_input(level->lexer.input, std::move(opened.file));
+  bind_file_input(level->lexer.input, std::move(opened.file),
+                  source_read_buffer(workspace));
   const std::string_view block = fill_first_block(level->lexer.input);
   if (level->lexer.input.error != 0) {
     reader.read_failed = true;
@@ -260,10 +227,9 @@ bool open_source(TokenReader& reader, const std::string& path,
     warn(reader, 0, 0, "binary file, not read");
     return false;
   }
-  SourceFormat format = options.format;
-  if (format == SourceFormat::automatic) format = detect_source_format(block);
-  start_lexer(level->lexer, format, options.debug_lines, options.word_class, 0,
-              0, reader.warnings, display_path);
+  start_lexer(level->lexer, format_to_read(options.format, block),
+              options.debug_lines, options.word_class, 0, 0, reader.warnings,
+              display_path);
   level->directory = directory_of(path);
   level->device = identity.device;
   level->inode = identity.inode;
@@ -282,7 +248,6 @@ bool next_token(TokenReader& reader, Token& token) {
     if (fetched == Fetched::token) return true;
     if (fetched == Fetched::pushed_copybook) continue;
     if (state->stack.size() > 1) {
-      state->spare_levels.push_back(std::move(state->stack.back()));
       state->stack.pop_back();
       continue;
     }
@@ -291,8 +256,7 @@ bool next_token(TokenReader& reader, Token& token) {
       reader.read_failed = true;
       warn(reader, 0, static_cast<std::uint32_t>(top.lexer.line_number),
            "read error: " + error_text(top.lexer.input.error));
-    } else if (top.lexer.input.file != nullptr &&
-               top.lexer.input.file->grew) {
+    } else if (top.lexer.input.file != nullptr && top.lexer.input.file->grew) {
       warn(reader, 0, 0, grew_text(top.lexer.input.file->size));
     }
     state->finished = true;

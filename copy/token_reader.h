@@ -157,6 +157,15 @@ struct CopySite {
 
 struct CopybookCacheState;
 
+// What a copybook cache may hold.
+struct CopybookCacheLimits {
+  // The bytes that the tokens and warnings kept for its copybooks may take
+  // in all: past it, a copybook read is kept as its text alone and lexed
+  // at each use, so that a tree of very many copybooks costs their text
+  // and no more.
+  std::size_t lexed_bytes = 64 * 1024 * 1024;
+};
+
 // The copybooks of a run, each read from disk once and shared, read-only,
 // by every thread. Safe to use from several threads at once. One cache
 // serves readers that share the same `copy_directories` (searches are
@@ -167,7 +176,8 @@ struct CopybookCacheState;
 // directory must not change during a run.
 class CopybookCache {
  public:
-  explicit CopybookCache(FileSystem& files = real_file_system());
+  explicit CopybookCache(FileSystem& files = real_file_system(),
+                         const CopybookCacheLimits& limits = {});
   ~CopybookCache();
   CopybookCache(const CopybookCache&) = delete;
   CopybookCache& operator=(const CopybookCache&) = delete;
@@ -176,9 +186,15 @@ class CopybookCache {
 };
 // A cache that reads every file, copybook or source, through `files`.
 std::unique_ptr<CopybookCache> make_copybook_cache(
-    FileSystem& files = real_file_system());
+    FileSystem& files = real_file_system(),
+    const CopybookCacheLimits& limits = {});
+
+// The bytes that the tokens and warnings kept for the copybooks of
+// `cache` take now (at most its limits' lexed_bytes).
+[[nodiscard]] std::size_t kept_token_bytes(const CopybookCache& cache);
 
 struct TokenReaderState;
+struct ReaderWorkspace;
 
 // Reads one source. Not shared between threads; one per file being read.
 struct TokenReader {
@@ -208,11 +224,15 @@ struct TokenReader {
 // read". Only a regular file is read (never a FIFO or device, which could
 // block). False when it cannot be opened, is not a regular file or is
 // binary, with `read_failed` or `binary` set and a warning added; nothing
-// is read then. `cache` must outlive the reading; `options` is copied.
+// is read then. `cache` and `workspace` (copy/reader_workspace.h: the
+// read buffer and the copybook memo of the thread that reads) must
+// outlive the reading, and `workspace` serves no other reader meanwhile;
+// `options` is copied.
 [[nodiscard]] bool open_source(TokenReader& reader, const std::string& path,
                                const std::string& display_path,
                                const ReadOptions& options,
-                               CopybookCache& cache);
+                               CopybookCache& cache,
+                               ReaderWorkspace& workspace);
 
 // The next token into `token`, with COPY expanded. False at the end of
 // the source (and from then on), or when a read fails (`read_failed` set,

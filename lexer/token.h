@@ -84,19 +84,7 @@ struct TokenText {
   const std::size_t room = TOKEN_TEXT_LIMIT - text.size;
   const bool fits = more.size() <= room;
   const std::size_t size = fits ? more.size() : room;
-  char* to = text.bytes.data() + text.size;
-  const char* from = more.data();
-  // Most texts are words of a few bytes: two copies of a fixed size that
-  // overlap cover 4 to 16 bytes without a call.
-  if (size >= 8 && size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    std::memcpy(to, from, size);
-  }
+  if (size > 0) std::memcpy(text.bytes.data() + text.size, more.data(), size);
   text.size += size;
   return fits;
 }

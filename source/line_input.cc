@@ -6,11 +6,6 @@
 namespace tabulon {
 namespace {
 
-// The read buffer of the source a thread read last, kept for its next
-// one: a buffer of this size given back to the C library at the end of
-// every file makes it merge its free lists each time.
-thread_local std::unique_ptr<char[]> spare_buffer;
-
 // A UTF-8 byte order mark, which some editors write at the start of a
 // file and then never show: it is not text, and columns count after it.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -21,20 +16,11 @@ std::size_t byte_order_mark_size(std::string_view text) {
   return text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
 }
 
-LineInput::~LineInput() {
-  if (storage != nullptr && spare_buffer == nullptr) {
-    spare_buffer = std::move(storage);
-  }
-}
-
-void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file) {
+void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file,
+                     char* buffer) {
   input.file = std::move(file);
-  // Not value-initialised: only bytes that a read filled are ever looked
-  // at.
-  if (input.storage == nullptr) input.storage = std::move(spare_buffer);
-  if (input.storage == nullptr)
-    input.storage.reset(new char[SOURCE_BUFFER_SIZE]);
-  input.data = input.storage.get();
+  input.buffer = buffer;
+  input.data = buffer;
   input.begin = 0;
   input.end = 0;
   input.at_eof = false;
@@ -44,7 +30,7 @@ void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file) {
 
 void bind_memory_input(LineInput& input, std::string_view text) {
   input.file.reset();
-  input.storage.reset();
+  input.buffer = nullptr;
   input.data = text.data();
   input.begin = byte_order_mark_size(text);
   input.end = text.size();
@@ -58,7 +44,7 @@ namespace {
 // Reads into the free end of the buffer; false when nothing more comes.
 bool read_more(LineInput& input) {
   if (input.at_eof) return false;
-  char* buffer = input.storage.get();
+  char* buffer = input.buffer;
   const std::size_t got =
       input.file->read({buffer + input.end, SOURCE_BUFFER_SIZE - input.end});
   if (got > 0) {
@@ -79,8 +65,8 @@ std::string_view fill_first_block(LineInput& input) {
   }
   const std::size_t size =
       input.file != nullptr || input.end < SOURCE_BUFFER_SIZE
-                               ? input.end
-                               : SOURCE_BUFFER_SIZE;
+          ? input.end
+          : SOURCE_BUFFER_SIZE;
   if (input.begin == 0) input.begin = byte_order_mark_size({input.data, size});
   return {input.data + input.begin, size - input.begin};
 }
@@ -104,7 +90,7 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
       return true;
     }
     if (input.begin > 0) {
-      std::memmove(input.storage.get(), start, held);
+      std::memmove(input.buffer, start, held);
       input.begin = 0;
       input.end = held;
     }

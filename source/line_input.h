@@ -5,7 +5,7 @@
 // copybook the cache holds), cut into lines at LF. A UTF-8 byte order
 // mark at the start of the text is not text. Leaves what the bytes of a
 // line mean (the source format) to source/source_format.h. Never prints
-// or allocates but for the read buffer.
+// or allocates.
 #pragma once
 
 #include <cstddef>
@@ -23,15 +23,11 @@ inline constexpr std::size_t SOURCE_BUFFER_SIZE = 64 * 1024;
 
 // Physical lines from a file open for reading (read through a buffer of
 // SOURCE_BUFFER_SIZE, never past the size the file had when it was
-// opened) or from text in memory. Owns the file.
+// opened) or from text in memory. Owns the file; the buffer is the
+// caller's.
 struct LineInput {
-  LineInput() = default;
-  ~LineInput();
-  LineInput(const LineInput&) = delete;
-  LineInput& operator=(const LineInput&) = delete;
-
   std::unique_ptr<SequentialFile> file;  // nullptr: `data` holds the text
-  std::unique_ptr<char[]> storage;
+  char* buffer = nullptr;  // SOURCE_BUFFER_SIZE bytes, while `file` is read
   const char* data = nullptr;
   std::size_t begin = 0;  // first byte not yet delivered
   std::size_t end = 0;    // one past the last byte held
@@ -52,8 +48,11 @@ struct LinePiece {
   bool tab = false;    // a tab stands in it
 };
 
-// Makes `input` read from `file`, which it then owns.
-void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file);
+// Makes `input` read from `file`, which it then owns, through `buffer`
+// (SOURCE_BUFFER_SIZE bytes), which must outlive the reading and is used
+// by nothing else meanwhile.
+void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file,
+                     char* buffer);
 // Makes `input` read `text`, which must outlive it, after a UTF-8 byte
 // order mark at its start.
 void bind_memory_input(LineInput& input, std::string_view text);

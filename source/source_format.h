@@ -42,6 +42,15 @@ inline constexpr std::size_t TAB_COLUMNS = 8;
                                          : SourceFormat::fixed;
 }
 
+// The same for a file whose first block is `first_block`, which is looked
+// at only when the format asked for is automatic.
+[[nodiscard]] inline SourceFormat format_to_read(SourceFormat requested,
+                                                 std::string_view first_block) {
+  return format_to_read(requested, requested == SourceFormat::automatic
+                                       ? detect_source_format(first_block)
+                                       : SourceFormat::fixed);
+}
+
 // Whether a word or literal open at the end of a line of `format` may go
 // on in a continuation line: only fixed format has them.
 [[nodiscard]] inline bool lines_continue(SourceFormat format) {

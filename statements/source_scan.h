@@ -11,6 +11,7 @@
 #include <string>
 
 #include "callmodel/file_result.h"
+#include "copy/reader_workspace.h"
 #include "copy/token_reader.h"
 #include "statements/statement_scanner.h"
 
@@ -21,6 +22,7 @@ namespace tabulon {
 // two at once.
 struct ScanWorkspace {
   StatementWorkspace statements;
+  ReaderWorkspace reader;
 };
 
 // Reads `path` (opened as given, shown as `display_path`) with its
