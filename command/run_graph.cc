@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "command/message_text.h"
 #include "command/options.h"
 #include "command/output_file.h"
