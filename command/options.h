@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "render/render.h"
 
 namespace tabulon {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "command/message_text.h"
 #include "command/options.h"
 #include "command/run_summary.h"
@@ -289,6 +289,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     graph_warnings += warning_line(warning);
   }
   graph_warnings += unknown_filter_names(graph, options.output);
+  for (const Warning& warning : render_warnings(graph, options.output)) {
+    graph_warnings += warning_line(warning);
+  }
   (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 

@@ -14,7 +14,7 @@
 
 #include "callgraph/call_graph.h"
 #include "callmodel/file_result.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "filesystem/tree_walk.h"
 
 namespace tabulon {

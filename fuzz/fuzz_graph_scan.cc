@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
+#include "copy/token_reader.h"
 #include "statements/source_scan.h"
-#include "cobol/token_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"
 
@@ -40,7 +40,7 @@ namespace {
 using namespace tabulon;
 
 constexpr std::size_t PIECE_LIMIT = 8;
-// The reader's buffer: SOURCE_BUFFER_SIZE in cobol/text_lexer.h.
+// The reader's buffer: SOURCE_BUFFER_SIZE in lexer/lexer.h.
 constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
 constexpr std::size_t BLANK_LINE_WIDTH = 80;
 

@@ -3,7 +3,9 @@
 // Each format is one document, built from a CallGraph and the filters the
 // user asked for, either whole in a string or handed on in chunks of about
 // a mebibyte as it is built. Nothing here touches a file or prints; the
-// driver writes the document where the user asked.
+// driver writes the document where the user asked. The formats are the
+// rows of render/output_format.h, each written by a file of its own
+// (render/format_*.cc).
 //
 // Every name and path in every format goes through escape_text
 // (render/text_escape.h) first, so a newline or a byte that is not
@@ -93,7 +95,6 @@
 //   json      the same object, "calls" empty.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,17 +104,9 @@
 
 namespace tabulon {
 
-enum class OutputFormat : std::uint8_t {
-  calls,
-  edges,
-  matrix,
-  quickfix,
-  dot,
-  json,
-};
-
 struct OutputOptions {
-  OutputFormat format = OutputFormat::calls;
+  // The name of a row of the format table (render/output_format.h).
+  std::string_view format = "calls";
   std::vector<std::string> callers;  // --callers, case-insensitive
   std::vector<std::string> callees;  // --callees, case-insensitive
   bool unresolved_only = false;      // --unresolved
@@ -128,14 +121,22 @@ struct OutputOptions {
 void render_output(const CallGraph& graph, const OutputOptions& options,
                    std::string& out);
 
+// The warnings the document of `options` gives about names or paths its
+// reader would take wrongly (today: quickfix paths that an editor would
+// not open at their line), each path once, in path order; empty for most
+// documents. The caller shows them; the document is written as well.
+[[nodiscard]] std::vector<Warning> render_warnings(
+    const CallGraph& graph, const OutputOptions& options);
+
 // Writes every byte of a piece of the document where it goes; false when
 // it could not (the caller keeps why).
 using DocumentWrite = std::function<bool(std::string_view piece)>;
 
 // The same document, handed to `write` in order, in pieces of about a
 // mebibyte each (whole rows; the last piece smaller), so that a document
-// far larger than the graph never stands whole in memory. After the first
-// failed write nothing more is handed on; returns whether all succeeded.
+// far larger than the graph never stands whole in memory. The first
+// failed write ends the rendering: nothing more is built or handed on.
+// Returns whether all writes succeeded.
 [[nodiscard]] bool render_output(const CallGraph& graph,
                                  const OutputOptions& options,
                                  const DocumentWrite& write);

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token.h"
+#include "lexer/token.h"
 
 namespace tabulon {
 

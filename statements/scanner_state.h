@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "cobol/token.h"
-#include "cobol/token_reader.h"
+#include "lexer/token.h"
+#include "copy/token_reader.h"
 #include "statements/data_name_facts.h"
 #include "statements/name_text.h"
 #include "statements/statement_scanner.h"

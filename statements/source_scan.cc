@@ -33,7 +33,8 @@ FileResult scan_source_file(const std::string& path,
   // words of a cached copybook are not classified again at each COPY.
   ReadOptions classifying = options;
   classifying.word_class = scanner_word_class;
-  if (open_source(reader, path, display_path, classifying, cache)) {
+  if (open_source(reader, path, display_path, classifying, cache,
+                  workspace.reader)) {
     StatementScanner scanner(workspace.statements);
     start_scan(scanner, result, reader.files, reader.chains);
     // Tokens come in batches where the reader replays a copybook; the

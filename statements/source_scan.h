@@ -1,6 +1,6 @@
 // statements/source_scan.h: one source file read into its FileResult.
 //
-// Reads the token stream of cobol/token_reader.h as COBOL statements:
+// Reads the token stream of copy/token_reader.h as COBOL statements:
 // program units (PROGRAM-ID, END PROGRAM, nesting, ENTRY), the DATA
 // DIVISION entries and MOVE statements that give a data name its possible
 // literal values, and the calls (CALL, EXEC CICS LINK and XCTL). Knows
@@ -11,7 +11,8 @@
 #include <string>
 
 #include "callmodel/file_result.h"
-#include "cobol/token_reader.h"
+#include "copy/reader_workspace.h"
+#include "copy/token_reader.h"
 #include "statements/statement_scanner.h"
 
 namespace tabulon {
@@ -21,6 +22,7 @@ namespace tabulon {
 // two at once.
 struct ScanWorkspace {
   StatementWorkspace statements;
+  ReaderWorkspace reader;
 };
 
 // Reads `path` (opened as given, shown as `display_path`) with its

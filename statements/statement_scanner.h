@@ -1,6 +1,6 @@
 // statements/statement_scanner.h: COBOL statements read one token at a time.
 //
-// A StatementScanner is fed the tokens of one source (cobol/token.h), in
+// A StatementScanner is fed the tokens of one source (lexer/token.h), in
 // the order the reader yields them, and builds that source's FileResult:
 // its program units, their ENTRY names, and every CALL and EXEC CICS LINK
 // or XCTL, with the dynamic ones resolved within their unit. It keeps no
@@ -70,8 +70,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "cobol/token.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
+#include "lexer/token.h"
 #include "statements/data_name_facts.h"
 #include "statements/word_class.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "cobol/token.h"
-#include "cobol/token_reader.h"
+#include "lexer/token.h"
+#include "copy/token_reader.h"
 
 namespace tabulon::testing {
 

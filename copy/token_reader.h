@@ -1,12 +1,12 @@
-// cobol/token_reader.h: COBOL source text as one stream of tokens.
+// copy/token_reader.h: COBOL source text as one stream of tokens.
 //
-// Owns everything below the statement level: fixed and free source format
-// (and the switches between them), comment lines and `*>` comments,
-// debugging lines, continuation lines, comment-entries of the
-// IDENTIFICATION DIVISION, words and literals, COPY and EXEC SQL INCLUDE
-// with the copybook search, nesting and REPLACING, and the shared cache in
-// which each copybook is read once per run. Leaves statements, program
-// units and calls to statements/.
+// The reading of a source below the statement level is three stages:
+// source/ (physical lines, the source format and what it makes of each
+// line), lexer/ (the words of one file) and copy/ (this one: COPY and EXEC
+// SQL INCLUDE with the copybook search, nesting and REPLACING, and the
+// shared cache in which each copybook is read once per run). This header
+// states the rules of all three as a caller sees them. Leaves statements,
+// program units and calls to statements/.
 //
 // A source is read through a fixed buffer and never kept whole; only
 // copybooks are kept, in the cache. No function throws, prints or ends
@@ -124,16 +124,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token.h"
 #include "filesystem/display_path.h"
 #include "filesystem/file_system.h"
+#include "lexer/token.h"
+#include "source/source_format.h"
+#include "source/warning.h"
 
 namespace tabulon {
-
-enum class SourceFormat : std::uint8_t { automatic, fixed, free };
-
-// See ReadOptions::word_class.
-using WordClassifier = std::uint8_t (*)(std::string_view word);
 
 // Copybooks nested deeper than this, counted from the source, are not
 // read.
@@ -152,17 +149,6 @@ struct ReadOptions {
   WordClassifier word_class = nullptr;
 };
 
-// One problem found while reading, for a line on stderr. `file` is the
-// display path of the file it stands in ("" when it concerns no file).
-struct Warning {
-  std::string file;
-  std::uint32_t line = 0;  // 0: the warning names no line
-  std::string message;     // without "FILE:LINE: " in front
-  // The copybook name, for "copybook NAME not found", which the run shows
-  // once per name; empty for every other warning.
-  std::string missing_copybook;
-};
-
 // One COPY statement of a chain: the file that holds it and its line.
 struct CopySite {
   std::uint32_t file = 0;
@@ -170,6 +156,15 @@ struct CopySite {
 };
 
 struct CopybookCacheState;
+
+// What a copybook cache may hold.
+struct CopybookCacheLimits {
+  // The bytes that the tokens and warnings kept for its copybooks may take
+  // in all: past it, a copybook read is kept as its text alone and lexed
+  // at each use, so that a tree of very many copybooks costs their text
+  // and no more.
+  std::size_t lexed_bytes = 64 * 1024 * 1024;
+};
 
 // The copybooks of a run, each read from disk once and shared, read-only,
 // by every thread. Safe to use from several threads at once. One cache
@@ -181,7 +176,8 @@ struct CopybookCacheState;
 // directory must not change during a run.
 class CopybookCache {
  public:
-  explicit CopybookCache(FileSystem& files = real_file_system());
+  explicit CopybookCache(FileSystem& files = real_file_system(),
+                         const CopybookCacheLimits& limits = {});
   ~CopybookCache();
   CopybookCache(const CopybookCache&) = delete;
   CopybookCache& operator=(const CopybookCache&) = delete;
@@ -190,9 +186,15 @@ class CopybookCache {
 };
 // A cache that reads every file, copybook or source, through `files`.
 std::unique_ptr<CopybookCache> make_copybook_cache(
-    FileSystem& files = real_file_system());
+    FileSystem& files = real_file_system(),
+    const CopybookCacheLimits& limits = {});
+
+// The bytes that the tokens and warnings kept for the copybooks of
+// `cache` take now (at most its limits' lexed_bytes).
+[[nodiscard]] std::size_t kept_token_bytes(const CopybookCache& cache);
 
 struct TokenReaderState;
+struct ReaderWorkspace;
 
 // Reads one source. Not shared between threads; one per file being read.
 struct TokenReader {
@@ -222,16 +224,20 @@ struct TokenReader {
 // read". Only a regular file is read (never a FIFO or device, which could
 // block). False when it cannot be opened, is not a regular file or is
 // binary, with `read_failed` or `binary` set and a warning added; nothing
-// is read then. `cache` must outlive the reading; `options` is copied.
+// is read then. `cache` and `workspace` (copy/reader_workspace.h: the
+// read buffer and the copybook memo of the thread that reads) must
+// outlive the reading, and `workspace` serves no other reader meanwhile;
+// `options` is copied.
 [[nodiscard]] bool open_source(TokenReader& reader, const std::string& path,
                                const std::string& display_path,
                                const ReadOptions& options,
-                               CopybookCache& cache);
+                               CopybookCache& cache,
+                               ReaderWorkspace& workspace);
 
 // The next token into `token`, with COPY expanded. False at the end of
 // the source (and from then on), or when a read fails (`read_failed` set,
 // a warning added). The token's text views the read buffer, a cached
-// copybook's text or a string of the reader's (see cobol/token.h): it
+// copybook's text or a string of the reader's (see lexer/token.h): it
 // stays valid until the next call on `reader`, or its end, and costs no
 // copy and no allocation.
 [[nodiscard]] bool next_token(TokenReader& reader, Token& token);

@@ -1,4 +1,4 @@
-// cobol/reader_test_support.h: what the tests of cobol/ share.
+// copy/reader_test_support.h: what the tests of the reader share.
 //
 // Reads a whole source through the public reader into strings that a
 // table of cases can compare: the tokens, their positions and the
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/reader_workspace.h"
+#include "copy/token_reader.h"
 #include "tests/test_support.h"
 
 namespace tabulon::testing {
@@ -55,12 +56,14 @@ struct Read {
   std::string positions;              // file:line:column of each token, joined
   std::vector<std::string> warnings;  // FILE:LINE: message
   TokenReader reader;
+  ReaderWorkspace workspace;
 };
 
 inline void read_all(Read& read, const std::string& path,
                      const ReadOptions& options = {}) {
   auto cache = make_copybook_cache();
-  read.opened = open_source(read.reader, path, path, options, *cache);
+  read.opened =
+      open_source(read.reader, path, path, options, *cache, read.workspace);
   Token token;
   while (next_token(read.reader, token)) {
     if (!read.tokens.empty()) read.tokens += ' ';

@@ -1,14 +1,15 @@
-// cobol/copybook_cache.h: finding copybooks and holding their text.
+// copy/copybook_cache.h: finding copybooks and holding their text.
 //
 // Owns the copybook search (candidate names, search directories, the
 // case-insensitive fallback over cached directory listings) and the text
 // of every copybook read in a run, each read from disk once however many
 // threads ask for it. Leaves the reading of the text to the lexer and the
-// COPY statement to the token reader. Used by cobol/ only.
+// COPY statement to the token reader. Used by copy/ only.
 #pragma once
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "cobol/token.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "filesystem/file_system.h"
+#include "lexer/token.h"
 
 namespace tabulon {
 
@@ -61,10 +62,9 @@ struct LexedWarning {
 inline constexpr std::size_t LEXED_COPYBOOK_LIMIT = 1024 * 1024;
 
 // The tokens and warnings kept for all the copybooks of one cache together
-// take at most this many bytes (CopybookCacheState::lexed_limit): past
-// it, a copybook read is kept as its text alone and lexed at each use, so
-// that a tree of very many copybooks costs their text and no more.
-inline constexpr std::size_t LEXED_CACHE_LIMIT = 64 * 1024 * 1024;
+// take at most this many bytes unless its limits say otherwise.
+inline constexpr std::size_t LEXED_CACHE_LIMIT =
+    CopybookCacheLimits{}.lexed_bytes;
 
 // A copybook's text as it was when the run read it.
 struct CopybookText {
@@ -106,14 +106,57 @@ struct CopybookListing {
 // (the token reader's budget), so a larger one could never be expanded.
 inline constexpr std::uint64_t COPYBOOK_SIZE_LIMIT = 64ULL * 1024 * 1024;
 
+// Names up to this size are remembered in a memo; a longer one
+// (a literal, mostly) is looked up in the cache each time.
+inline constexpr std::size_t MEMO_NAME_LIMIT = 27;
+inline constexpr std::size_t MEMO_SLOT_BITS = 12;
+inline constexpr std::size_t MEMO_SLOTS = std::size_t{1} << MEMO_SLOT_BITS;
+
+// One answer a reader was given, in one cache line: the search (the index
+// of its directories in `search_places` and the name), the path the cache
+// keeps for it, and its text once asked for.
+struct alignas(64) MemoSlot {
+  std::uint64_t hash = 0;
+  const std::string* path = nullptr;  // nullptr: the slot is free
+  std::shared_ptr<const CopybookText> text;
+  std::uint32_t places = 0;
+  std::uint8_t name_size = 0;
+  std::array<char, MEMO_NAME_LIMIT> name;
+};
+static_assert(sizeof(MemoSlot) == 64);
+
+// What the readers of one worker thread were told by one cache: the
+// searches they made, and paths and their texts. One lives in each
+// worker's workspace (copy/reader_workspace.h), used by one thread at a
+// time; a reader looks here before it takes the cache's lock;
+// the cache stays the one place that searches and reads a file. Searches
+// are remembered in MEMO_SLOTS slots, each search in the one its hash
+// picks, taking it from the search there before: the memory stays fixed
+// however many searches a tree makes, and the searches of the sources of
+// one folder (each made many times over) stay remembered together.
+struct CopybookMemo {
+  std::uint64_t serial = 0;  // of the cache the answers came from
+  std::string key;           // reused for every lookup
+  // The search directories of the last lookup and their index: the
+  // copybooks of one source are all looked up from one directory.
+  std::string places;
+  std::string last_own_directory;
+  std::vector<std::string> last_copy_directories;
+  std::uint32_t last_places_index = UINT32_MAX;
+  std::vector<MemoSlot> slots;  // MEMO_SLOTS of them once used
+  MemoSlot long_name;           // the answer for a name too long to keep
+  std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
+};
+
 struct CopybookCacheState {
-  explicit CopybookCacheState(FileSystem& file_system);
+  CopybookCacheState(FileSystem& file_system,
+                     const CopybookCacheLimits& limits);
   ~CopybookCacheState();
   CopybookCacheState(const CopybookCacheState&) = delete;
   CopybookCacheState& operator=(const CopybookCacheState&) = delete;
   // Tells this cache from every other of the process, also one made later
-  // at the same address: each thread keeps its own memo of the answers it
-  // was given (see find_copybook), valid for one cache.
+  // at the same address: a memo of the answers it gave (see
+  // find_copybook) is valid for one cache only.
   std::uint64_t serial = 0;
   // Where every file of the run is read from: the copybooks and (see
   // open_source) the sources.
@@ -135,7 +178,7 @@ struct CopybookCacheState {
   std::unordered_map<std::string, std::uint32_t> search_places;
   std::unordered_set<std::string> found_paths;
   // The bytes that the kept tokens and warnings of its copybooks take, and
-  // the most they may (LEXED_CACHE_LIMIT; a test sets less).
+  // the most they may.
   std::atomic<std::size_t> lexed_bytes{0};
   std::size_t lexed_limit = LEXED_CACHE_LIMIT;
 };
@@ -146,12 +189,13 @@ struct CopybookCacheState {
 // (`own_directory`, then `copy_directories`) before the next candidate;
 // only when no file matches exactly, the same search ignoring case.
 // "" when none is found. Only regular files match. The path is kept by
-// the cache, as long as it lives. Each thread remembers the answers it
-// got, so that a name it looked up before costs it no lock: at most 4,096
-// of them (256 KiB), each in the slot its search's hash picks, so a new
-// one may take the place of an old one, which is then asked again.
+// the cache, as long as it lives. `memo` remembers the answers, so that
+// a name looked up before costs no lock: at most 4,096 of them (256 KiB),
+// each in the slot its search's hash picks, so a new one may take the
+// place of an old one, which is then asked again. `memo` is used by one
+// thread at a time; it may serve several caches one after another.
 const std::string& find_copybook(
-    CopybookCache& cache, std::string_view name,
+    CopybookCache& cache, CopybookMemo& memo, std::string_view name,
     const std::string& own_directory,
     const std::vector<std::string>& copy_directories);
 
@@ -163,10 +207,10 @@ struct FoundCopybook {
 };
 
 // find_copybook, then copybook_text of the path found, in one step: the
-// thread remembers the text with the answer, so that a name it looked up
-// before costs one look into its memo.
+// memo keeps the text with the answer, so that a name looked up before
+// costs one look into it.
 FoundCopybook find_copybook_text(
-    CopybookCache& cache, std::string_view name,
+    CopybookCache& cache, CopybookMemo& memo, std::string_view name,
     const std::string& own_directory,
     const std::vector<std::string>& copy_directories,
     const ReadOptions& options);
@@ -176,6 +220,7 @@ FoundCopybook find_copybook_text(
 // format, debugging lines and word classes when it is small enough and
 // the cache's budget for tokens has room for it (LEXED_CACHE_LIMIT).
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
+                                                  CopybookMemo& memo,
                                                   const std::string& path,
                                                   const ReadOptions& options);
 

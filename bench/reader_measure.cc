@@ -1,7 +1,7 @@
-// cobol/reader_measure.cc: how fast the token reader is, against reading
+// bench/reader_measure.cc: how fast the token reader is, against reading
 // the same files' bytes and counting their lines.
 //
-// Usage: cobol_reader_measure [--rounds N] [-I DIR]... FILE...
+// Usage: reader_measure [--rounds N] [-I DIR]... FILE...
 // Each round reads every file three ways, alternating: raw reads into a
 // 64 KiB buffer (the floor that cat sets), the same with a count of the
 // line ends (what wc -l does), and the token reader to its last token.
@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/reader_workspace.h"
+#include "copy/token_reader.h"
 
 namespace {
 
@@ -55,11 +56,15 @@ std::size_t read_bytes(const std::vector<std::string>& files,
 std::size_t read_tokens(const std::vector<std::string>& files,
                         const tabulon::ReadOptions& options) {
   auto cache = tabulon::make_copybook_cache();
+  tabulon::ReaderWorkspace workspace;
   std::size_t tokens = 0;
   tabulon::Token token;
   for (const std::string& file : files) {
     tabulon::TokenReader reader;
-    if (!tabulon::open_source(reader, file, file, options, *cache)) continue;
+    if (!tabulon::open_source(reader, file, file, options, *cache,
+                              workspace)) {
+      continue;
+    }
     while (tabulon::next_token(reader, token)) ++tokens;
   }
   return tokens;
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) {
     std::fprintf(stderr,
-                 "usage: cobol_reader_measure [--rounds N] "
+                 "usage: reader_measure [--rounds N] "
                  "[-I DIR]... FILE...\n");
     return 2;
   }

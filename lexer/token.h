@@ -1,6 +1,6 @@
-// cobol/token.h: the unit of COBOL text that the call model reads.
+// lexer/token.h: the unit of COBOL text that the call model reads.
 //
-// The reader (cobol/token_reader.h) turns a source file and the copybooks
+// The reader (copy/token_reader.h) turns a source file and the copybooks
 // it brings in into one stream of these tokens, with comments, sequence
 // areas, comment-entries, separators (blank, comma, semicolon) and COPY
 // statements already gone, and REPLACING already applied. Every token
@@ -49,8 +49,12 @@ struct SourcePosition {
 // bounded memory.
 inline constexpr std::size_t TOKEN_TEXT_LIMIT = 4096;
 
+// Says what a word is to the reader's caller (ReadOptions::word_class in
+// copy/token_reader.h): never 0, and a function of the word's text alone.
+using WordClassifier = std::uint8_t (*)(std::string_view word);
+
 // A token does not own its text: `text` views bytes that whoever made the
-// token keeps. One that next_token (cobol/token_reader.h) gives views the
+// token keeps. One that next_token (copy/token_reader.h) gives views the
 // reader's read buffer, a cached copybook's text or a string of the
 // reader's own, and stays valid only until the next call on that reader
 // (or its end): a caller that keeps a token's text longer copies it.
@@ -80,19 +84,7 @@ struct TokenText {
   const std::size_t room = TOKEN_TEXT_LIMIT - text.size;
   const bool fits = more.size() <= room;
   const std::size_t size = fits ? more.size() : room;
-  char* to = text.bytes.data() + text.size;
-  const char* from = more.data();
-  // Most texts are words of a few bytes: two copies of a fixed size that
-  // overlap cover 4 to 16 bytes without a call.
-  if (size >= 8 && size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    std::memcpy(to, from, size);
-  }
+  if (size > 0) std::memcpy(text.bytes.data() + text.size, more.data(), size);
   text.size += size;
   return fits;
 }

@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "cobol/copybook_cache.h"
-#include "cobol/reader_test_support.h"
-#include "cobol/token_reader.h"
+#include "copy/copybook_cache.h"
+#include "copy/reader_test_support.h"
+#include "copy/reader_workspace.h"
+#include "copy/token_reader.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -162,7 +163,8 @@ TEST(CopyNesting, ChainIdsOfTheTokens) {
   auto cache = make_copybook_cache();
   TokenReader reader;
   InDirectory here(scratch.path());
-  ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache));
+  ReaderWorkspace workspace;
+  ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
   std::string chains;
   Token token;
   while (next_token(reader, token)) {
@@ -380,7 +382,9 @@ TEST(LongLines, PassInPiecesWithTokensCut) {
   write_file(scratch / "P.cbl", ">>SOURCE FREE\n" + line);
   auto cache = make_copybook_cache();
   TokenReader reader;
-  ASSERT_TRUE(open_source(reader, scratch / "P.cbl", "P.cbl", {}, *cache));
+  ReaderWorkspace workspace;
+  ASSERT_TRUE(
+      open_source(reader, scratch / "P.cbl", "P.cbl", {}, *cache, workspace));
   std::vector<KeptToken> tokens;
   Token token;
   while (next_token(reader, token)) tokens.push_back(kept(token));
@@ -466,7 +470,9 @@ TEST(CopybookCache, LargeCopybooksAndOtherOptionsAreLexedAtEachUse) {
     TokenReader reader;
     ReadOptions options;
     options.debug_lines = debug == 1;
-    ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", options, *cache));
+    ReaderWorkspace workspace;
+    ASSERT_TRUE(
+        open_source(reader, "P.cbl", "P.cbl", options, *cache, workspace));
     Token token;
     while (next_token(reader, token)) seen[debug] += shown(token) + " ";
     const auto last_line =
@@ -518,7 +524,8 @@ TEST(CopybookCache, BatchesOfTokensAreTheSingleOnes) {
     auto cache = make_copybook_cache();
     TokenReader reader;
     InDirectory here(scratch.path());
-    EXPECT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache));
+    ReaderWorkspace workspace;
+    EXPECT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
     std::string seen;
     std::vector<Token> tokens(batch);
     std::size_t warned = 0;
@@ -557,10 +564,11 @@ TEST(CopybookCache, PastItsBudgetACopybookIsLexedAtEachUse) {
              fixed("COPY A.") + fixed("COPY B. CALL 'P'.") + fixed("COPY A."));
   InDirectory here(scratch.path());
   const auto read = [&](std::size_t limit, std::size_t& kept) {
-    auto cache = make_copybook_cache();
-    cache->state->lexed_limit = limit;
+    auto cache = make_copybook_cache(real_file_system(),
+                                     CopybookCacheLimits{.lexed_bytes = limit});
     Read seen;
-    seen.opened = open_source(seen.reader, "P.cbl", "P.cbl", {}, *cache);
+    seen.opened = open_source(seen.reader, "P.cbl", "P.cbl", {}, *cache,
+                              seen.workspace);
     Token token;
     while (next_token(seen.reader, token)) {
       seen.tokens += shown(token) + "@" + std::to_string(token.position.file) +
@@ -573,9 +581,11 @@ TEST(CopybookCache, PastItsBudgetACopybookIsLexedAtEachUse) {
     }
     kept = 0;
     for (const char* name : {"A.cpy", "B.cpy"}) {
-      kept += copybook_text(*cache, name, {})->lexed ? 1 : 0;
+      kept += copybook_text(*cache, seen.workspace.copybooks, name, {})->lexed
+                  ? 1
+                  : 0;
     }
-    EXPECT_EQ(kept == 0, cache->state->lexed_bytes.load() == 0);
+    EXPECT_EQ(kept == 0, kept_token_bytes(*cache) == 0);
     return seen.tokens;
   };
   std::size_t kept = 0;
@@ -598,8 +608,9 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
   std::vector<std::string> seen(8);
   auto read_one = [&](int i) {
     TokenReader reader;
+    ReaderWorkspace workspace;
     const std::string path = scratch / ("P" + std::to_string(i) + ".cbl");
-    if (!open_source(reader, path, path, {}, *cache)) return;
+    if (!open_source(reader, path, path, {}, *cache, workspace)) return;
     Token token;
     while (next_token(reader, token)) seen[i] += std::string(token.text) + " ";
   };
@@ -641,12 +652,13 @@ TEST(CopybookCache, ManyNamesFromManyFoldersEachFindTheirOwn) {
   InDirectory here(scratch.path());
   ReadOptions options;
   options.copy_directories = {"copy"};
+  ReaderWorkspace workspace;
   for (int round = 0; round < 2; ++round) {
     for (const std::string folder : {"a", "b"}) {
       SCOPED_TRACE(folder + " round " + std::to_string(round));
       TokenReader reader;
       const std::string path = folder + "/P.cbl";
-      ASSERT_TRUE(open_source(reader, path, path, options, *cache));
+      ASSERT_TRUE(open_source(reader, path, path, options, *cache, workspace));
       std::string seen;
       Token token;
       while (next_token(reader, token)) seen += shown(token) + " ";

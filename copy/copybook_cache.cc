@@ -1,4 +1,4 @@
-#include "cobol/copybook_cache.h"
+#include "copy/copybook_cache.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <functional>
 #include <utility>
 
-#include "cobol/text_lexer.h"
 #include "filesystem/display_path.h"
+#include "lexer/lexer.h"
 
 namespace tabulon {
 namespace {
@@ -153,7 +153,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   bind_memory_input(lexer.input, copybook.text);
   std::vector<Warning> warnings;
   start_lexer(lexer,
-              format == SourceFormat::automatic ? copybook.format : format,
+              format_to_read(format, copybook.format),
               options.debug_lines, options.word_class, 0, 0, warnings,
               copybook.display);
   Token token;
@@ -227,56 +227,14 @@ void keep_within_budget(CopybookCacheState& state, CopybookText& copybook) {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// Names up to this size are remembered in a thread's memo; a longer one
-// (a literal, mostly) is looked up in the cache each time.
-constexpr std::size_t MEMO_NAME_LIMIT = 27;
-constexpr std::size_t MEMO_SLOT_BITS = 12;
-constexpr std::size_t MEMO_SLOTS = std::size_t{1} << MEMO_SLOT_BITS;
-
-// One answer a thread was given, in one cache line: the search (the index
-// of its directories in `search_places` and the name), the path the cache
-// keeps for it, and its text once asked for.
-struct alignas(64) MemoSlot {
-  std::uint64_t hash = 0;
-  const std::string* path = nullptr;  // nullptr: the slot is free
-  std::shared_ptr<const CopybookText> text;
-  std::uint32_t places = 0;
-  std::uint8_t name_size = 0;
-  std::array<char, MEMO_NAME_LIMIT> name;
-};
-static_assert(sizeof(MemoSlot) == 64);
-
-// What one thread was told by one cache: the searches it made, and paths
-// and their texts. A thread looks here before it takes the cache's lock;
-// the cache stays the one place that searches and reads a file. Searches
-// are remembered in MEMO_SLOTS slots, each search in the one its hash
-// picks, taking it from the search there before: the memory stays fixed
-// however many searches a tree makes, and the searches of the sources of
-// one folder (each made many times over) stay remembered together.
-struct ThreadMemo {
-  std::uint64_t serial = 0;  // of the cache the answers came from
-  std::string key;           // reused for every lookup
-  // The search directories of the last lookup and their index: the
-  // copybooks of one source are all looked up from one directory.
-  std::string places;
-  std::string last_own_directory;
-  std::vector<std::string> last_copy_directories;
-  std::uint32_t last_places_index = UINT32_MAX;
-  std::vector<MemoSlot> slots;  // MEMO_SLOTS of them once used
-  MemoSlot long_name;           // the answer for a name too long to keep
-  std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
-};
-
-thread_local ThreadMemo memo;
-
-void forget(ThreadMemo& mine) {
+void forget(CopybookMemo& mine) {
   mine.slots.clear();
   mine.long_name = {};
   mine.texts.clear();
   mine.last_places_index = UINT32_MAX;
 }
 
-ThreadMemo& memo_for(const CopybookCacheState& state) {
+CopybookMemo& memo_for(const CopybookCacheState& state, CopybookMemo& memo) {
   if (memo.serial != state.serial) {
     forget(memo);
     memo.serial = state.serial;
@@ -286,7 +244,7 @@ ThreadMemo& memo_for(const CopybookCacheState& state) {
 
 // The index of the search directories `own_directory` then
 // `copy_directories` in the cache's `search_places`.
-std::uint32_t places_index(CopybookCacheState& state, ThreadMemo& mine,
+std::uint32_t places_index(CopybookCacheState& state, CopybookMemo& mine,
                            const std::string& own_directory,
                            const std::vector<std::string>& copy_directories) {
   if (mine.last_places_index != UINT32_MAX &&
@@ -316,7 +274,7 @@ std::uint32_t places_index(CopybookCacheState& state, ThreadMemo& mine,
 // The path the cache keeps for the search of `name` from the directories
 // of `places`, searched now when no thread searched it before.
 const std::string& cached_search(
-    CopybookCacheState& state, ThreadMemo& mine, std::uint32_t places,
+    CopybookCacheState& state, CopybookMemo& mine, std::uint32_t places,
     std::string_view name, const std::string& own_directory,
     const std::vector<std::string>& copy_directories) {
   std::string& key = mine.key;
@@ -339,7 +297,7 @@ const std::string& cached_search(
 
 // The thread's answer for the search of `name` (not empty), made now when
 // its slot holds another.
-MemoSlot& remembered(CopybookCacheState& state, ThreadMemo& mine,
+MemoSlot& remembered(CopybookCacheState& state, CopybookMemo& mine,
                      std::string_view name, const std::string& own_directory,
                      const std::vector<std::string>& copy_directories) {
   const std::uint32_t places =
@@ -373,63 +331,66 @@ const std::string NOT_FOUND;
 
 }  // namespace
 
-CopybookCacheState::CopybookCacheState(FileSystem& file_system)
+CopybookCacheState::CopybookCacheState(FileSystem& file_system,
+                                       const CopybookCacheLimits& limits)
     : serial(next_serial.fetch_add(1, std::memory_order_relaxed)),
-      files(&file_system) {}
+      files(&file_system),
+      lexed_limit(limits.lexed_bytes) {}
 
-// The thread that ends the cache lets go of what it remembered of it
-// (the threads that read with it have ended before).
-CopybookCacheState::~CopybookCacheState() {
-  if (memo.serial == serial) {
-    forget(memo);
-    memo.serial = 0;
-  }
-}
+CopybookCacheState::~CopybookCacheState() = default;
 
-CopybookCache::CopybookCache(FileSystem& files)
-    : state(std::make_unique<CopybookCacheState>(files)) {}
+CopybookCache::CopybookCache(FileSystem& files,
+                             const CopybookCacheLimits& limits)
+    : state(std::make_unique<CopybookCacheState>(files, limits)) {}
 CopybookCache::~CopybookCache() = default;
 
-std::unique_ptr<CopybookCache> make_copybook_cache(FileSystem& files) {
-  return std::make_unique<CopybookCache>(files);
+std::unique_ptr<CopybookCache> make_copybook_cache(
+    FileSystem& files, const CopybookCacheLimits& limits) {
+  return std::make_unique<CopybookCache>(files, limits);
+}
+
+std::size_t kept_token_bytes(const CopybookCache& cache) {
+  return cache.state->lexed_bytes.load(std::memory_order_relaxed);
 }
 
 const std::string& find_copybook(
-    CopybookCache& cache, std::string_view name,
+    CopybookCache& cache, CopybookMemo& memo, std::string_view name,
     const std::string& own_directory,
     const std::vector<std::string>& copy_directories) {
   if (name.empty()) return NOT_FOUND;
   CopybookCacheState& state = *cache.state;
-  return *remembered(state, memo_for(state), name, own_directory,
+  return *remembered(state, memo_for(state, memo), name, own_directory,
                      copy_directories)
               .path;
 }
 
 FoundCopybook find_copybook_text(
-    CopybookCache& cache, std::string_view name,
+    CopybookCache& cache, CopybookMemo& memo, std::string_view name,
     const std::string& own_directory,
     const std::vector<std::string>& copy_directories,
     const ReadOptions& options) {
   if (name.empty()) return {&NOT_FOUND, nullptr};
   CopybookCacheState& state = *cache.state;
   MemoSlot& slot =
-      remembered(state, memo_for(state), name, own_directory, copy_directories);
+      remembered(state, memo_for(state, memo), name, own_directory,
+                 copy_directories);
   if (slot.path->empty()) return {slot.path, nullptr};
   if (slot.text == nullptr) {
     // The path's text: copybook_text gives the one text the cache has
     // for it, so that the slot may keep it.
     std::shared_ptr<const CopybookText> text =
-        copybook_text(cache, *slot.path, options);
+        copybook_text(cache, memo, *slot.path, options);
     slot.text = std::move(text);
   }
   return {slot.path, slot.text};
 }
 
 std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
+                                                  CopybookMemo& memo,
                                                   const std::string& path,
                                                   const ReadOptions& options) {
   CopybookCacheState& state = *cache.state;
-  ThreadMemo& mine = memo_for(state);
+  CopybookMemo& mine = memo_for(state, memo);
   const auto remembered = mine.texts.find(path);
   if (remembered != mine.texts.end()) return remembered->second;
   std::shared_ptr<CopybookText> copybook;
