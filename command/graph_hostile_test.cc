@@ -30,6 +30,7 @@ using testing::read_file;
 using testing::ScratchDirectory;
 using testing::write_file;
 
+#ifndef TABULON_UNDER_SANITIZER
 // Four programs of 50,000 CALLs each: some 8 MB of text whose call
 // records take several times that, on every thread at once.
 void write_large_tree(const std::string& top) {
@@ -48,6 +49,7 @@ void write_large_tree(const std::string& top) {
     write_file(top + "/P" + std::to_string(file) + ".cbl", text);
   }
 }
+#endif
 
 // Out of memory, on whichever thread it happens, ends the run with one
 // line and status 1, never an abort; the -o file's temporary file goes
