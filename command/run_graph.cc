@@ -21,6 +21,7 @@
 #include "filesystem/display_path.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
+#include "model/cobol_name.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -128,7 +129,7 @@ void show_file_warnings(const std::vector<FileResult>& results,
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
       if (!warning.missing_copybook.empty()) {
-        const std::string key = program_key(warning.missing_copybook);
+        const std::string key = name_key(warning.missing_copybook);
         missing.insert(key);
         if (warning.message.empty() || !shown.insert(key).second) continue;
       }
@@ -146,10 +147,10 @@ void show_file_warnings(const std::vector<FileResult>& results,
 std::string unknown_filter_names(const CallGraph& graph,
                                  const OutputOptions& output) {
   std::set<std::string> known;
-  for (const ProgramNode& node : graph.programs) {
-    known.insert(program_key(node.name));
-    for (const std::string& entry : node.entry_names) {
-      known.insert(program_key(entry));
+  for (const GraphNode& node : graph.nodes) {
+    known.insert(name_key(node.name));
+    for (const GraphEntry& entry : node.entries) {
+      known.insert(name_key(entry.name));
     }
   }
   std::set<std::string> warned;
@@ -157,7 +158,7 @@ std::string unknown_filter_names(const CallGraph& graph,
   for (const std::vector<std::string>* names :
        {&output.callers, &output.callees}) {
     for (const std::string& name : *names) {
-      const std::string key = program_key(name);
+      const std::string key = name_key(name);
       if (known.contains(key) || !warned.insert(key).second) continue;
       text +=
           program_line("no program or call named " + escaped_for_message(name));

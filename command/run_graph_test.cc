@@ -44,7 +44,7 @@ GraphResult run(std::vector<std::string> arguments) {
 }
 
 const std::string CSV_HEADER =
-    "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+    "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
 
 class RunGraph : public ::testing::Test {
  protected:
@@ -112,10 +112,11 @@ TEST_F(RunGraph, SummaryUnlessQuiet) {
   EXPECT_TRUE(loud.out.starts_with(CSV_HEADER)) << loud.out;
   // Two files without a PROGRAM-ID: two units named after them.
   EXPECT_EQ(
-      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 calls: 0 call, 0 "
-      "dynamic, 0 unresolved, 0 link, 0 xctl, 0 malformed\n"
-      "tabulon-graph: 0 targets unknown, 0 missing programs, 0 missing "
-      "copybooks, 0 files not read, T s\n",
+      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 sites: 0 call, 0 "
+      "link, 0 xctl, 0 malformed, 0 function, 0 transid, 0 exec, 0 starts, "
+      "0 copy\n"
+      "tabulon-graph: targets: 0 literal, 0 resolved, 0 open, 0 unknown; 0 "
+      "missing programs, 0 missing copybooks, 0 files not read, T s\n",
       without_time(loud.err));
   const GraphResult quiet = run({"-q", "src"});
   EXPECT_EQ(EXIT_DONE, quiet.status);
@@ -145,10 +146,11 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
              "           COPY nobook.\n");  // the same name: shown once
   const std::string expected =
       "src/MAIN.cbl:7: copybook NOBOOK not found\n"
-      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 calls: 1 call, 1 "
-      "dynamic, 1 unresolved, 1 link, 1 xctl, 1 malformed\n"
-      "tabulon-graph: 1 target unknown, 1 missing program, 1 missing "
-      "copybook, 0 files not read, T s\n";
+      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 sites: 3 call, 1 "
+      "link, 1 xctl, 1 malformed, 0 function, 0 transid, 0 exec, 0 starts, "
+      "0 copy\n"
+      "tabulon-graph: targets: 3 literal, 1 resolved, 0 open, 1 unknown; 1 "
+      "missing program, 1 missing copybook, 0 files not read, T s\n";
   for (const char* filter :
        {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
     const GraphResult result = run({filter, "src"});

@@ -11,6 +11,7 @@
 
 #include "callgraph/call_graph.h"
 #include "command/scan_pool.h"
+#include "model/cobol_name.h"
 #include "filesystem/display_path.h"
 #include "statements/source_scan.h"
 
@@ -109,7 +110,7 @@ void bound_warnings(FileResult& result) {
   std::set<std::string> names;
   for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
     const std::string& name = warnings[i].missing_copybook;
-    if (!name.empty() && names.insert(program_key(name)).second) {
+    if (!name.empty() && names.insert(name_key(name)).second) {
       kept.push_back(Warning{result.path, 0, "", name});
     }
   }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/file_result.h"
 #include "copy/token_reader.h"
 #include "filesystem/tree_walk.h"
+#include "model/file_result.h"
 
 namespace tabulon {
 

@@ -128,20 +128,20 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
   ASSERT_EQ(3u, results.size());
   const CallGraph graph = finish_call_graph(builder);
   // The calls stand in the order of their files, which is the sources'.
-  ASSERT_EQ(3u, graph.calls.size());
+  ASSERT_EQ(3u, graph.sites.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(cases[i].top);
     const std::string directory =
         sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
     EXPECT_FALSE(results[i].read_failed);
     EXPECT_TRUE(results[i].warnings.empty());
-    const GraphCall& call = graph.calls[i];
+    const GraphSite& call = graph.sites[i];
     EXPECT_EQ(cases[i].callee, graph.texts[call.target]);
     EXPECT_EQ(directory + "BOOK.cpy", graph.texts[call.file]);
     const std::vector<ChainPlace>& chain = graph.chains[call.copy_chain];
     ASSERT_EQ(1u, chain.size());
     EXPECT_EQ(sources[i].display, graph.texts[chain[0].file]);
-    const ProgramNode& caller = graph.programs[call.caller];
+    const GraphNode& caller = graph.nodes[call.caller];
     ASSERT_EQ(1u, caller.definitions.size());
     EXPECT_EQ(sources[i].display, caller.definitions[0].file);
   }
