@@ -1,0 +1,606 @@
+#include "lsp/workspace/file_scan.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "callmodel/file_result.h"
+#include "callmodel/statement_scanner.h"
+#include "cobol/copybook_cache.h"
+#include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/name_key.h"
+
+namespace tabulon {
+namespace {
+
+constexpr std::size_t TOKEN_BATCH = 64;
+constexpr std::string_view SOURCE_COPY_NAME{".tabulon-lsp-source"};
+
+bool word_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Where `name` stands as a whole word (or inside quotes) in `line` from
+// byte `from` on, ignoring case; npos when it does not.
+std::size_t find_name(std::string_view line, std::size_t from,
+                      std::string_view name) {
+  if (name.empty() || name.size() > line.size()) return std::string_view::npos;
+  for (std::size_t at = from; at + name.size() <= line.size(); ++at) {
+    if (upper(line[at]) != upper(name[0])) continue;
+    bool same = true;
+    for (std::size_t i = 1; i < name.size() && same; ++i) {
+      same = upper(line[at + i]) == upper(name[i]);
+    }
+    if (!same) continue;
+    const bool starts = at == 0 || !word_byte(line[at - 1]) || !word_byte(name[0]);
+    const std::size_t end = at + name.size();
+    const bool ends = end == line.size() || !word_byte(line[end]) ||
+                      !word_byte(name.back());
+    if (starts && ends) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The word or quoted literal that starts at or after `from` in `line`:
+// [start, end) of its text (inside the quotes for a literal).
+bool next_name(std::string_view line, std::size_t from, std::size_t& start,
+               std::size_t& end) {
+  std::size_t at = from;
+  while (at < line.size() && !word_byte(line[at]) && line[at] != '\'' &&
+         line[at] != '"') {
+    ++at;
+  }
+  if (at >= line.size()) return false;
+  if (line[at] == '\'' || line[at] == '"') {
+    const char quote = line[at];
+    start = at + 1;
+    end = line.find(quote, start);
+    if (end == std::string_view::npos) end = line.size();
+    return true;
+  }
+  start = at;
+  end = at;
+  while (end < line.size() && word_byte(line[end])) ++end;
+  return true;
+}
+
+struct SourceText {
+  std::string_view text;
+  const std::vector<std::size_t>* starts = nullptr;
+  bool present = false;
+  PositionEncoding encoding = PositionEncoding::utf16;
+};
+
+// Line `line` (1-based) of the text, its line end dropped.
+std::string_view line_of(const SourceText& source, std::uint32_t line) {
+  if (!source.present || line == 0 || line > source.starts->size()) return {};
+  const std::size_t start = (*source.starts)[line - 1];
+  std::size_t end = line < source.starts->size() ? (*source.starts)[line] - 1
+                                                 : source.text.size();
+  if (end < start) end = start;
+  std::string_view text = source.text.substr(start, end - start);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+std::uint32_t character_of(const SourceText& source, std::string_view line,
+                           std::size_t byte) {
+  if (!source.present) return static_cast<std::uint32_t>(byte);
+  return code_units(line.substr(0, std::min(byte, line.size())), source.encoding);
+}
+
+TextRange range_on(const SourceText& source, std::uint32_t line,
+                   std::size_t start, std::size_t end) {
+  const std::string_view text = line_of(source, line);
+  const std::uint32_t row = line > 0 ? line - 1 : 0;
+  return TextRange{{row, character_of(source, text, start)},
+                   {row, character_of(source, text, end)}};
+}
+
+TextRange whole_line(const SourceText& source, std::uint32_t line) {
+  return range_on(source, line, 0, line_of(source, line).size());
+}
+
+// The range of `name` looked for from byte column `column` (1-based) of
+// `line` on, and on the next few lines; `fallback_size` bytes from the
+// column when it is not found.
+TextRange name_range(const SourceText& source, std::uint32_t line,
+                     std::uint32_t column, std::string_view name,
+                     std::size_t fallback_size) {
+  const std::size_t from = column > 0 ? column - 1 : 0;
+  for (std::uint32_t row = line; row < line + 5; ++row) {
+    const std::string_view text = line_of(source, row);
+    const std::size_t at = find_name(text, row == line ? from : 0, name);
+    if (at != std::string_view::npos) {
+      return range_on(source, row, at, at + name.size());
+    }
+  }
+  return range_on(source, line, from, from + fallback_size);
+}
+
+// The name after the COPY (or INCLUDE) word on `line`, or the whole line
+// when there is none to be seen.
+TextRange copy_name_range(const SourceText& source, std::uint32_t line,
+                          std::string* name) {
+  const std::string_view text = line_of(source, line);
+  std::size_t at = find_name(text, 0, "COPY");
+  std::size_t after = at == std::string_view::npos ? at : at + 4;
+  if (at == std::string_view::npos) {
+    at = find_name(text, 0, "INCLUDE");
+    after = at == std::string_view::npos ? at : at + 7;
+  }
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (after != std::string_view::npos && next_name(text, after, start, end)) {
+    if (name != nullptr) *name = std::string(text.substr(start, end - start));
+    return range_on(source, line, start, end);
+  }
+  return whole_line(source, line);
+}
+
+SiteKind kind_of(CallKind kind) {
+  switch (kind) {
+    case CallKind::call:
+    case CallKind::dynamic:
+    case CallKind::unresolved:
+      return SiteKind::call;
+    case CallKind::link:
+      return SiteKind::link;
+    case CallKind::xctl:
+      return SiteKind::xctl;
+    case CallKind::malformed:
+      return SiteKind::malformed;
+  }
+  return SiteKind::call;
+}
+
+SiteKnown known_of(const CallRecord& call) {
+  if (call.kind == CallKind::malformed || call.kind == CallKind::unresolved) {
+    return SiteKnown::unknown;
+  }
+  if (call.data_name.empty()) return SiteKnown::literal;
+  if (call.resolved_from.empty() || call.resolved_from == "none") {
+    return SiteKnown::unknown;
+  }
+  return SiteKnown::resolved;
+}
+
+bool read_whole_file(const std::string& path, std::string& text) {
+  text.clear();
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::size_t>(status.st_size) > POSITION_TEXT_LIMIT) {
+    ::close(descriptor);
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = ::read(descriptor, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  ::close(descriptor);
+  return true;
+}
+
+bool write_whole_file(const std::string& path, std::string_view text) {
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(descriptor, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ::close(descriptor);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return ::close(descriptor) == 0;
+}
+
+std::string base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void index_line_starts(std::string_view text, std::vector<std::size_t>& starts) {
+  starts.clear();
+  starts.push_back(0);
+  std::size_t at = 0;
+  while (true) {
+    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    starts.push_back(at);
+  }
+  // A final line end opens no line of its own.
+  if (starts.size() > 1 && starts.back() == text.size()) starts.pop_back();
+}
+
+bool is_copybook_warning_code(std::string_view message) {
+  return message.find("COPY cycle") != std::string_view::npos ||
+         message.find("copies itself") != std::string_view::npos;
+}
+
+}  // namespace
+
+OverlaySet::~OverlaySet() {
+  for (const std::string& path : written) ::unlink(path.c_str());
+  for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
+    ::rmdir(it->second.c_str());
+  }
+  if (!directory.empty()) ::rmdir(directory.c_str());
+}
+
+void prepare_overlays(OverlaySet& set, std::vector<Overlay> overlays) {
+  set.overlays = std::move(overlays);
+  if (set.overlays.empty()) return;
+  const char* base = ::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
+                        "/tabulon-lsp-overlay.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    set.overlays.clear();
+    return;
+  }
+  set.directory = pattern;
+  for (const Overlay& overlay : set.overlays) {
+    const std::size_t slash = overlay.path.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string real = overlay.path.substr(0, std::max<std::size_t>(slash, 1));
+    std::string copies;
+    for (const auto& [known, made] : set.directories) {
+      if (known == real) copies = made;
+    }
+    if (copies.empty()) {
+      copies = set.directory + "/" + std::to_string(set.directories.size());
+      if (::mkdir(copies.c_str(), 0700) != 0) continue;
+      set.directories.emplace_back(real, copies);
+    }
+    const std::string copy = copies + "/" + base_name(overlay.path);
+    if (write_whole_file(copy, overlay.text)) set.written.push_back(copy);
+  }
+}
+
+ScanWorkspace::ScanWorkspace() = default;
+
+ScanWorkspace::~ScanWorkspace() {
+  for (const std::string& path : written) ::unlink(path.c_str());
+  if (!temporary_directory.empty()) ::rmdir(temporary_directory.c_str());
+}
+
+FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
+                    CopybookCache& cache) {
+  FileIndex index;
+  index.path = request.path;
+
+  // The text that positions are found in.
+  SourceText source;
+  source.encoding = request.encoding;
+  if (request.buffer != nullptr) {
+    source.text = *request.buffer;
+    source.present = true;
+  } else if (read_whole_file(request.path, workspace.text)) {
+    source.text = workspace.text;
+    source.present = true;
+  }
+  if (source.present) {
+    index_line_starts(source.text, workspace.line_starts);
+    source.starts = &workspace.line_starts;
+  }
+
+  // Where the reader reads the source from.
+  std::string open_path = request.path;
+  ReadOptions options = *request.options;
+  options.word_class = scanner_word_class;
+  std::unordered_map<std::string, std::string> real_paths;
+  const std::size_t slash = request.path.rfind('/');
+  const std::string own_directory =
+      slash == std::string::npos ? std::string(".") : request.path.substr(0, std::max<std::size_t>(slash, 1));
+  bool own_overlays = false;
+  if (request.overlays != nullptr) {
+    for (const Overlay& overlay : request.overlays->overlays) {
+      if (overlay.path != request.path &&
+          overlay.path.compare(0, own_directory.size() + 1, own_directory + "/") == 0 &&
+          overlay.path.find('/', own_directory.size() + 1) == std::string::npos) {
+        own_overlays = true;
+      }
+    }
+    // Each other overlay directory's copies are searched just before it.
+    for (const auto& [real, copies] : request.overlays->directories) {
+      if (real == own_directory) continue;
+      const auto at = std::find(options.copy_directories.begin(),
+                                options.copy_directories.end(), real);
+      if (at == options.copy_directories.end()) continue;
+      options.copy_directories.insert(at, copies);
+      for (const Overlay& overlay : request.overlays->overlays) {
+        if (overlay.path.compare(0, real.size() + 1, real + "/") == 0) {
+          real_paths[copies + overlay.path.substr(real.size())] = overlay.path;
+        }
+      }
+    }
+  }
+  bool via_copy = false;
+  if ((request.buffer != nullptr || own_overlays) && source.present) {
+    if (workspace.temporary_directory.empty()) {
+      const char* base = ::getenv("TMPDIR");
+      std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
+                            "/tabulon-lsp.XXXXXX";
+      if (::mkdtemp(pattern.data()) != nullptr) {
+        workspace.temporary_directory = pattern;
+      }
+    }
+    if (!workspace.temporary_directory.empty()) {
+      open_path = workspace.temporary_directory + "/" + std::string(SOURCE_COPY_NAME);
+      if (write_whole_file(open_path, source.text)) {
+        via_copy = true;
+        workspace.written.push_back(open_path);
+        real_paths[open_path] = request.path;
+        if (own_overlays) {
+          for (const Overlay& overlay : request.overlays->overlays) {
+            const std::string name = base_name(overlay.path);
+            if (name == SOURCE_COPY_NAME || overlay.path == request.path ||
+                overlay.path != own_directory + "/" + name) {
+              continue;
+            }
+            const std::string copy = workspace.temporary_directory + "/" + name;
+            if (write_whole_file(copy, overlay.text)) {
+              workspace.written.push_back(copy);
+              real_paths[copy] = overlay.path;
+            }
+          }
+        }
+        options.copy_directories.insert(options.copy_directories.begin(),
+                                        own_directory);
+      } else {
+        open_path = request.path;
+      }
+    }
+  }
+
+  FileResult result;
+  result.path = request.path;
+  TokenReader reader;
+  std::vector<std::uint32_t> chain_file;  // chain index -> copybook file + 1
+  std::size_t taken = 0;
+  auto take_warnings = [&] {
+    for (; taken < reader.warnings.size(); ++taken) {
+      result.warnings.push_back(std::move(reader.warnings[taken]));
+    }
+  };
+  if (open_source(reader, open_path, request.path, options, cache)) {
+    StatementScanner scanner;
+    start_scan(scanner, result, reader.files, reader.chains);
+    std::array<Token, TOKEN_BATCH> tokens;
+    for (;;) {
+      const std::size_t count = next_tokens(reader, tokens);
+      if (count == 0) break;
+      if (reader.warnings.size() != taken) take_warnings();
+      for (std::size_t i = 0; i < count; ++i) {
+        const SourcePosition& at = tokens[i].position;
+        if (at.chain != 0) {
+          if (chain_file.size() <= at.chain) chain_file.resize(at.chain + 1, 0);
+          if (chain_file[at.chain] == 0) chain_file[at.chain] = at.file + 1;
+        }
+        scan_token(scanner, tokens[i]);
+      }
+    }
+    take_warnings();
+    finish_scan(scanner);
+  }
+  take_warnings();
+  index.line_count = reader.line_count;
+  index.read_failed = reader.read_failed;
+  // The overlays and the copy go at once: the next scan writes its own.
+  if (via_copy) {
+    for (const std::string& path : workspace.written) ::unlink(path.c_str());
+    workspace.written.clear();
+  }
+
+  // The reader's files by their real, absolute paths.
+  std::vector<std::string> files;
+  files.reserve(reader.files.size());
+  for (std::size_t i = 0; i < reader.files.size(); ++i) {
+    std::string path = i == 0 ? request.path : reader.files[i];
+    const auto real = real_paths.find(path);
+    if (real != real_paths.end()) {
+      path = real->second;
+    } else if (path.empty() || path[0] != '/') {
+      path = normal_path(request.current_directory + "/" + path);
+    }
+    files.push_back(std::move(path));
+  }
+  auto real_path = [&](const std::string& display) -> std::string {
+    if (display == request.path) return display;
+    for (std::size_t i = 0; i < reader.files.size(); ++i) {
+      if (reader.files[i] == display) return files[i];
+    }
+    const auto real = real_paths.find(display);
+    if (real != real_paths.end()) return real->second;
+    if (!display.empty() && display[0] == '/') return display;
+    return normal_path(request.current_directory + "/" + display);
+  };
+
+  // COPY statements, from the chains the tokens came through.
+  for (std::size_t chain = 1; chain < chain_file.size(); ++chain) {
+    if (chain_file[chain] == 0 || chain >= reader.chains.size()) continue;
+    const std::vector<CopySite>& sites = reader.chains[chain];
+    if (sites.empty()) continue;
+    IndexedCopy copy;
+    copy.path = files[chain_file[chain] - 1];
+    copy.in_source = sites.size() == 1;
+    copy.at_path = sites.back().file < files.size() ? files[sites.back().file] : "";
+    copy.at_line = sites.back().line;
+    std::string written_name;
+    copy.range = copy_name_range(source, sites.front().line, &written_name);
+    copy.name = copy.in_source && !written_name.empty()
+                    ? written_name
+                    : file_base_name_of(copy.path);
+    index.copies.push_back(std::move(copy));
+  }
+  for (std::size_t i = 1; i < files.size(); ++i) index.copybooks.push_back(files[i]);
+  std::sort(index.copybooks.begin(), index.copybooks.end());
+  index.copybooks.erase(std::unique(index.copybooks.begin(), index.copybooks.end()),
+                        index.copybooks.end());
+
+  // Units.
+  for (const ProgramUnit& unit : result.programs) {
+    IndexedUnit indexed;
+    indexed.name = unit.name;
+    indexed.key = name_key(unit.name);
+    indexed.parent = unit.parent;
+    indexed.from_copybook = !unit.copy_chain.empty();
+    const std::uint32_t line =
+        indexed.from_copybook ? unit.copy_chain.front().line : unit.defined_at.line;
+    indexed.line = line;
+    indexed.range = whole_line(source, line);
+    if (indexed.from_copybook) {
+      indexed.name_range = copy_name_range(source, line, nullptr);
+    } else {
+      const std::string_view text = line_of(source, line);
+      std::size_t from = find_name(text, 0, "PROGRAM-ID");
+      from = from == std::string_view::npos ? 0 : from + 10;
+      indexed.name_range = name_range(source, line, static_cast<std::uint32_t>(from + 1),
+                                      unit.name, 0);
+    }
+    for (const std::string& entry : unit.entry_names) {
+      indexed.entries.push_back(
+          IndexedEntry{entry, name_key(entry), indexed.name_range});
+    }
+    index.units.push_back(std::move(indexed));
+  }
+  auto unit_of = [&](const std::string& caller) -> std::uint32_t {
+    // The innermost unit of that name: the last one opened before.
+    for (std::size_t i = index.units.size(); i-- > 0;) {
+      if (index.units[i].name == caller) return static_cast<std::uint32_t>(i);
+    }
+    return NO_UNIT;
+  };
+
+  // Sites, one per target; the rows of one statement share its number.
+  std::uint32_t statement = 0;
+  const CallRecord* previous = nullptr;
+  for (const CallRecord& call : result.calls) {
+    if (previous != nullptr &&
+        !(previous->at.file == call.at.file && previous->at.line == call.at.line &&
+          previous->column == call.column &&
+          previous->data_name == call.data_name)) {
+      ++statement;
+    }
+    previous = &call;
+    IndexedSite site;
+    site.unit = unit_of(call.caller);
+    site.statement = statement;
+    site.kind = kind_of(call.kind);
+    site.known = known_of(call);
+    site.target = call.target;
+    site.key = name_key(call.target);
+    site.unknown_part = site.known == SiteKnown::unknown;
+    site.data_name = call.data_name;
+    if (site.known == SiteKnown::resolved) site.resolved_from = call.resolved_from;
+    if (site.known == SiteKnown::unknown) {
+      site.reason = call.kind == CallKind::malformed
+                        ? "no target program can be read"
+                        : "no value of " + call.data_name + " is known";
+    }
+    site.line = call.at.line;
+    const std::string written = call.data_name.empty() ? call.target : call.data_name;
+    if (call.copy_chain.empty()) {
+      site.range = name_range(source, call.at.line, call.column, written,
+                              call.kind == CallKind::call ? 4 : 4);
+    } else {
+      site.range = copy_name_range(source, call.copy_chain.front().line, nullptr);
+      site.copybook_at = real_path(call.at.file) + ":" + std::to_string(call.at.line);
+    }
+    index.sites.push_back(std::move(site));
+  }
+
+  // Warnings.
+  for (const Warning& warning : result.warnings) {
+    IndexedWarning indexed;
+    indexed.message = warning.message;
+    if (!warning.missing_copybook.empty()) {
+      if (is_system_name(warning.missing_copybook, {})) continue;
+      indexed.code = "copybook-not-found";
+    } else if (is_copybook_warning_code(warning.message)) {
+      indexed.code = "copy-cycle";
+    } else {
+      indexed.code = "scanner";
+    }
+    const std::string file = warning.file.empty() ? request.path : real_path(warning.file);
+    if (file == request.path) {
+      indexed.range = warning.line > 0 ? whole_line(source, warning.line) : TextRange{};
+      if (!warning.missing_copybook.empty() && warning.line > 0) {
+        std::string written;
+        indexed.range = copy_name_range(source, warning.line, &written);
+        IndexedCopy copy;
+        copy.name = warning.missing_copybook;
+        copy.at_path = request.path;
+        copy.at_line = warning.line;
+        copy.range = indexed.range;
+        index.copies.push_back(std::move(copy));
+      }
+    } else {
+      // In a copybook: shown at the COPY of this source that brought it.
+      for (const IndexedCopy& copy : index.copies) {
+        if (copy.path == file) {
+          indexed.range = copy.range;
+          break;
+        }
+      }
+      indexed.message = file + ":" + std::to_string(warning.line) + ": " +
+                        indexed.message;
+    }
+    index.warnings.push_back(std::move(indexed));
+  }
+  return index;
+}
+
+bool is_system_name(std::string_view name, const std::vector<std::string>& extra) {
+  static constexpr std::array<std::string_view, 11> EXACT{
+      "SQLCA", "SQLDA", "CBLTDLI", "AIBTDLI", "CEETDLI", "DFSRRC00",
+      "IKJEFT01", "IKJEFT1A", "IKJEFT1B", "DSNTIAR", "DSNTIAC"};
+  static constexpr std::array<std::string_view, 6> PREFIXES{
+      "DFH", "CEE", "DSN", "CMQ", "MQ", "IGZ"};
+  const std::string key = name_key(name);
+  for (const std::string_view exact : EXACT) {
+    if (key == exact) return true;
+  }
+  for (const std::string_view prefix : PREFIXES) {
+    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) {
+      return true;
+    }
+  }
+  for (const std::string& pattern : extra) {
+    const std::string pattern_key = name_key(pattern);
+    if (!pattern_key.empty() && pattern_key.back() == '*') {
+      const std::string_view prefix(pattern_key.data(), pattern_key.size() - 1);
+      if (key.compare(0, prefix.size(), prefix) == 0) return true;
+    } else if (key == pattern_key) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tabulon
