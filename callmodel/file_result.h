@@ -4,14 +4,14 @@
 // they make, each call already resolved as far as its own unit allows
 // (a dynamic CALL gives one record per literal its data name can hold).
 // Names are kept as written; matching them case-insensitively across the
-// tree is callgraph/'s work. Paths are display paths (cobol/token_reader.h).
+// tree is callgraph/'s work. Paths are display paths (copy/token_reader.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 
 namespace tabulon {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "command/message_text.h"
 #include "command/options.h"
 #include "command/output_file.h"
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 #include "render/render.h"
 
 namespace tabulon {

@@ -4,7 +4,7 @@
 // the order of their display paths (each once), each source scanned on the
 // pool with the run's one copybook cache into a result stored at its own
 // index, and which failed reads fail the run. Leaves finding the sources
-// to command/tree_walk.h and reading COBOL to callmodel/.
+// to filesystem/tree_walk.h and reading COBOL to statements/.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,8 @@
 
 #include "callgraph/call_graph.h"
 #include "callmodel/file_result.h"
-#include "cobol/token_reader.h"
-#include "command/tree_walk.h"
+#include "copy/token_reader.h"
+#include "filesystem/tree_walk.h"
 
 namespace tabulon {
 
@@ -33,15 +33,9 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // copybook cache, bounds each result's warnings (bound_warnings) and hands
 // its units and calls to `graph` (add_to_call_graph, on the calling
 // thread) as soon as it is scanned, so that no file's records wait for
-// the others, and returns the
-// rest of the results in the order of `sources`, whatever order the
-// threads finished in. A path of PATH_MAX bytes or
-// more, which no system call takes by name, is read as
-// /proc/self/fd/N/NAME with N its directory, opened component by
-// component and kept open until all are read (so each N names one
-// directory for the whole run); the results still show its display path.
-// Such a directory that cannot be opened (no descriptor left) leaves the
-// source to fail by name, with the reader's warning. `progress` as for
+// the others, and returns the rest of the results in the order of
+// `sources`, whatever order the threads finished in. A path of any length
+// is read by that path (filesystem/file_system.h). `progress` as for
 // run_in_pool.
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,

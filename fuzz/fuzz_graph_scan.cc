@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "callmodel/file_result.h"
-#include "callmodel/source_scan.h"
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
+#include "statements/source_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"
 
@@ -40,7 +40,7 @@ namespace {
 using namespace tabulon;
 
 constexpr std::size_t PIECE_LIMIT = 8;
-// The reader's buffer: SOURCE_BUFFER_SIZE in cobol/text_lexer.h.
+// The reader's buffer: SOURCE_BUFFER_SIZE in lexer/lexer.h.
 constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
 constexpr std::size_t BLANK_LINE_WIDTH = 80;
 
@@ -198,9 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string path = scratch.root + "/SRC.cbl";
   const std::string shown = display_path(path);
   std::string first;
+  // One workspace for both runs: what the first leaves in it must not
+  // change the second.
+  ScanWorkspace workspace;
   for (int run = 0; run < 2; ++run) {
     const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
-    const FileResult result = scan_source_file(path, shown, options, *cache);
+    const FileResult result =
+        scan_source_file(path, shown, options, *cache, workspace);
     if (result.path != shown) fail("the result names another file");
     if (!result.read_failed && !result.binary && result.programs.empty()) {
       fail("a source that was read defines no unit");

@@ -3,7 +3,9 @@
 // Each format is one document, built from a CallGraph and the filters the
 // user asked for, either whole in a string or handed on in chunks of about
 // a mebibyte as it is built. Nothing here touches a file or prints; the
-// driver writes the document where the user asked.
+// driver writes the document where the user asked. The formats are the
+// rows of render/output_format.h, each written by a file of its own
+// (render/format_*.cc).
 //
 // Every name and path in every format goes through escape_text
 // (render/text_escape.h) first, so a newline or a byte that is not
@@ -93,7 +95,6 @@
 //   json      the same object, "calls" empty.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,17 +104,9 @@
 
 namespace tabulon {
 
-enum class OutputFormat : std::uint8_t {
-  calls,
-  edges,
-  matrix,
-  quickfix,
-  dot,
-  json,
-};
-
 struct OutputOptions {
-  OutputFormat format = OutputFormat::calls;
+  // The name of a row of the format table (render/output_format.h).
+  std::string_view format = "calls";
   std::vector<std::string> callers;  // --callers, case-insensitive
   std::vector<std::string> callees;  // --callees, case-insensitive
   bool unresolved_only = false;      // --unresolved

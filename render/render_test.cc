@@ -62,7 +62,7 @@ std::string render(const CallGraph& graph, const OutputOptions& options) {
   return out;
 }
 
-OutputOptions format(OutputFormat f) {
+OutputOptions format(std::string_view f) {
   OutputOptions options;
   options.format = f;
   return options;
@@ -70,11 +70,11 @@ OutputOptions format(OutputFormat f) {
 
 TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::calls,
+      {"calls",
        "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
        "PAY,TAX,xctl,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
        "MAIN,PAY,call,,main.cbl,10,12,\n"
@@ -85,7 +85,7 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "MAIN,WS-X,unresolved,none,main.cbl,15,12,\n"
        "MAIN,MENU,link,,main.cbl,16,8,\n"
        "MAIN,,malformed,,main.cbl,17,12,\n"},
-      {OutputFormat::edges,
+      {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "MAIN,,malformed,1,main.cbl,17\n"
        "MAIN,LOGGER,call,1,main.cbl,12\n"
@@ -95,12 +95,12 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "MAIN,TAX,dynamic,1,main.cbl,14\n"
        "MAIN,WS-X,unresolved,1,main.cbl,15\n"
        "PAY,TAX,xctl,1,cpy/x.cpy,3\n"},
-      {OutputFormat::matrix,
+      {"matrix",
        "caller/callee,(malformed),LOGGER (missing),MENU,PAY,TAX,"
        "WS-X (unresolved)\n"
        "MAIN,1,1,1,3,1,1\n"
        "PAY,,,,,1,\n"},
-      {OutputFormat::quickfix,
+      {"quickfix",
        "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
@@ -110,7 +110,7 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
        "main.cbl:16:8: MAIN -> MENU (link)\n"
        "main.cbl:17:12: MAIN -> ? (malformed)\n"},
-      {OutputFormat::dot,
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
@@ -132,7 +132,7 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
        "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        R"({
   "programs": [
     {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
@@ -158,9 +158,34 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, format(c.format)));
   }
+}
+
+// Edges of one caller and callee are ordered by the kind's name, as a
+// reader sorting the CSV would, not by the order the kinds are declared
+// in: one data name that no literal fills, reached by CALL, LINK and
+// XCTL, gives three edges between the same two nodes.
+TEST(RenderOutput, EdgesOfOneCallerAndCalleeFollowTheKindsNames) {
+  std::vector<FileResult> results(1);
+  results[0].path = "k.cbl";
+  results[0].programs = {unit("K", "k.cbl", 1)};
+  results[0].calls = {
+      testing::data_call("K", "WS-P", CallKind::xctl, "WS-P", "none", "k.cbl",
+                         3),
+      testing::data_call("K", "WS-P", CallKind::unresolved, "WS-P", "none",
+                         "k.cbl", 4),
+      testing::data_call("K", "WS-P", CallKind::link, "WS-P", "none", "k.cbl",
+                         5),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  EXPECT_EQ(
+      "caller,callee,kind,count,first_file,first_line\n"
+      "K,WS-P,link,1,k.cbl,5\n"
+      "K,WS-P,unresolved,1,k.cbl,4\n"
+      "K,WS-P,xctl,1,k.cbl,3\n",
+      render(graph, format("edges")));
 }
 
 // Names of one option are alternatives; different options must all hold.
@@ -219,7 +244,7 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
-    OutputOptions options = format(OutputFormat::quickfix);
+    OutputOptions options = format("quickfix");
     options.callers = c.callers;
     options.callees = c.callees;
     options.unresolved_only = c.unresolved;
@@ -233,13 +258,13 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
 // one that keeps nothing is still a whole document.
 TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::vector<std::string> callers;
     bool missing = false;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::dot,
+      {"dot",
        {},
        true,
        "digraph \"calls\" {\n"
@@ -249,7 +274,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
        "  n2 [label=\"MAIN\"];\n"
        "  n2 -> n1 [label=\"1\"];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        {},
        true,
        R"({
@@ -262,23 +287,23 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
   ]
 }
 )"},
-      {OutputFormat::calls,
+      {"calls",
        {"nobody"},
        false,
        "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"},
-      {OutputFormat::edges,
+      {"edges",
        {"nobody"},
        false,
        "caller,callee,kind,count,first_file,first_line\n"},
-      {OutputFormat::matrix, {"nobody"}, false, "caller/callee\n"},
-      {OutputFormat::dot,
+      {"matrix", {"nobody"}, false, "caller/callee\n"},
+      {"dot",
        {"nobody"},
        false,
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        {"nobody"},
        false,
        "{\n  \"programs\": [],\n  \"calls\": []\n}\n"},
@@ -295,7 +320,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
 
 TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const std::string_view csv =
@@ -303,20 +328,20 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
       "MAIN,main.cbl,2\n"
       "\"ODD\"\"1\",odd\\x0Aname.cbl,1\n";
   const Case cases[] = {
-      {OutputFormat::calls, csv},
-      {OutputFormat::edges, csv},
-      {OutputFormat::matrix, csv},
-      {OutputFormat::quickfix,
+      {"calls", csv},
+      {"edges", csv},
+      {"matrix", csv},
+      {"quickfix",
        "main.cbl:2: MAIN (uncalled)\n"
        "odd\\x0Aname.cbl:1: ODD\"1 (uncalled)\n"},
-      {OutputFormat::dot,
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
        "  n2 [label=\"MAIN\"];\n"
        "  n4 [label=\"ODD\\\"1\"];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        R"({
   "programs": [
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
@@ -331,7 +356,7 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     OutputOptions options = format(c.format);
     options.uncalled = true;
     options.callers = {"PAY"};  // the call filters do not apply
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, options));
   }
 }
@@ -345,7 +370,7 @@ TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
   results[0].calls = {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
                       call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
                       call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)};
-  OutputOptions options = format(OutputFormat::quickfix);
+  OutputOptions options = format("quickfix");
   options.uncalled = true;
   EXPECT_EQ("r.cbl:1: RECUR (uncalled)\n",
             render(build_call_graph(std::move(results)), options));
@@ -361,20 +386,19 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
   results[0].calls = {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)};
   const CallGraph graph = build_call_graph(std::move(results));
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::calls,
+      {"calls",
        "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
        "P,\"T\"\"\\\\\\x0A\\xC3\",call,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
-      {OutputFormat::quickfix,
+      {"quickfix",
        "dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
        "(call)\n"},
-      {OutputFormat::matrix,
-       "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
-      {OutputFormat::dot,
+      {"matrix", "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
@@ -384,10 +408,10 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
        "}\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, format(c.format)));
   }
-  const std::string json = render(graph, format(OutputFormat::json));
+  const std::string json = render(graph, format("json"));
   EXPECT_NE(std::string::npos,
             json.find("\"file\": \"dir\\\\\\\\x/a\\\"b,\\\\x0D\\\\x0Ac"
                       "\\\\xFF.cbl\""))
@@ -406,9 +430,8 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
                                     CallKind::call, "big.cbl", line));
   }
   const CallGraph graph = build_call_graph(std::move(results));
-  for (const OutputFormat f :
-       {OutputFormat::calls, OutputFormat::quickfix, OutputFormat::json}) {
-    SCOPED_TRACE(static_cast<int>(f));
+  for (const std::string_view f : {"calls", "quickfix", "json"}) {
+    SCOPED_TRACE(f);
     const std::string whole = render(graph, format(f));
     std::vector<std::string> pieces;
     ASSERT_TRUE(render_output(graph, format(f), [&](std::string_view piece) {
@@ -420,7 +443,7 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_LT(pieces[i].size(), (std::size_t{1} << 20) + 4096);
       // json puts the line end before the next element, not after one.
-      const bool json_inside = f == OutputFormat::json && i + 1 < pieces.size();
+      const bool json_inside = f == "json" && i + 1 < pieces.size();
       EXPECT_EQ(json_inside ? '}' : '\n', pieces[i].back());
       joined += pieces[i];
     }
