@@ -680,12 +680,6 @@ void flush_edits(Server& server) {
     remove_file(server.index, path);
     scan.erase(path);
   }
-  std::vector<Overlay> overlays;
-  for (const auto& [path, document] : server.documents) {
-    if (!is_source(server, path)) overlays.push_back(Overlay{path, document.text});
-  }
-  OverlaySet overlay_set;
-  prepare_overlays(overlay_set, std::move(overlays));
   ScanBatch batch;
   for (const WorkspaceFolder& folder : server.folders) {
     batch.folder_options.push_back(folder.options);
@@ -693,12 +687,11 @@ void flush_edits(Server& server) {
   for (const std::string& path : scan) {
     const std::size_t folder = folder_of(server.folders, path);
     if (folder == SIZE_MAX) continue;
-    const auto document = server.documents.find(path);
-    batch.sources.push_back(BatchSource{
-        path, document != server.documents.end() ? &document->second.text : nullptr,
-        folder});
+    batch.sources.push_back(BatchSource{path, folder});
   }
-  batch.overlays = &overlay_set;
+  for (const auto& [path, document] : server.documents) {
+    batch.overlays.emplace(path, &document.text);
+  }
   batch.encoding = server.encoding;
   batch.current_directory = server.current_directory;
   batch.jobs = batch_jobs(batch.sources.size());

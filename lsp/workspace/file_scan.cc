@@ -1,7 +1,6 @@
 #include "lsp/workspace/file_scan.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <utility>
 
 #include "callmodel/file_result.h"
-#include "callmodel/statement_scanner.h"
-#include "cobol/copybook_cache.h"
+#include "statements/statement_scanner.h"
+#include "statements/word_class.h"
 #include "lsp/protocol/file_uri.h"
 #include "lsp/workspace/name_key.h"
 
@@ -22,7 +21,6 @@ namespace tabulon {
 namespace {
 
 constexpr std::size_t TOKEN_BATCH = 64;
-constexpr std::string_view SOURCE_COPY_NAME{".tabulon-lsp-source"};
 
 bool word_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -202,27 +200,7 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
-bool write_whole_file(const std::string& path, std::string_view text) {
-  const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(descriptor, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      ::close(descriptor);
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return ::close(descriptor) == 0;
-}
 
-std::string base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 void index_line_starts(std::string_view text, std::vector<std::size_t>& starts) {
   starts.clear();
@@ -245,51 +223,7 @@ bool is_copybook_warning_code(std::string_view message) {
 
 }  // namespace
 
-OverlaySet::~OverlaySet() {
-  for (const std::string& path : written) ::unlink(path.c_str());
-  for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
-    ::rmdir(it->second.c_str());
-  }
-  if (!directory.empty()) ::rmdir(directory.c_str());
-}
-
-void prepare_overlays(OverlaySet& set, std::vector<Overlay> overlays) {
-  set.overlays = std::move(overlays);
-  if (set.overlays.empty()) return;
-  const char* base = ::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                        "/tabulon-lsp-overlay.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    set.overlays.clear();
-    return;
-  }
-  set.directory = pattern;
-  for (const Overlay& overlay : set.overlays) {
-    const std::size_t slash = overlay.path.rfind('/');
-    if (slash == std::string::npos) continue;
-    const std::string real = overlay.path.substr(0, std::max<std::size_t>(slash, 1));
-    std::string copies;
-    for (const auto& [known, made] : set.directories) {
-      if (known == real) copies = made;
-    }
-    if (copies.empty()) {
-      copies = set.directory + "/" + std::to_string(set.directories.size());
-      if (::mkdir(copies.c_str(), 0700) != 0) continue;
-      set.directories.emplace_back(real, copies);
-    }
-    const std::string copy = copies + "/" + base_name(overlay.path);
-    if (write_whole_file(copy, overlay.text)) set.written.push_back(copy);
-  }
-}
-
-ScanWorkspace::ScanWorkspace() = default;
-
-ScanWorkspace::~ScanWorkspace() {
-  for (const std::string& path : written) ::unlink(path.c_str());
-  if (!temporary_directory.empty()) ::rmdir(temporary_directory.c_str());
-}
-
-FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
+FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
                     CopybookCache& cache) {
   FileIndex index;
   index.path = request.path;
@@ -309,74 +243,8 @@ FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
     source.starts = &workspace.line_starts;
   }
 
-  // Where the reader reads the source from.
-  std::string open_path = request.path;
   ReadOptions options = *request.options;
   options.word_class = scanner_word_class;
-  std::unordered_map<std::string, std::string> real_paths;
-  const std::size_t slash = request.path.rfind('/');
-  const std::string own_directory =
-      slash == std::string::npos ? std::string(".") : request.path.substr(0, std::max<std::size_t>(slash, 1));
-  bool own_overlays = false;
-  if (request.overlays != nullptr) {
-    for (const Overlay& overlay : request.overlays->overlays) {
-      if (overlay.path != request.path &&
-          overlay.path.compare(0, own_directory.size() + 1, own_directory + "/") == 0 &&
-          overlay.path.find('/', own_directory.size() + 1) == std::string::npos) {
-        own_overlays = true;
-      }
-    }
-    // Each other overlay directory's copies are searched just before it.
-    for (const auto& [real, copies] : request.overlays->directories) {
-      if (real == own_directory) continue;
-      const auto at = std::find(options.copy_directories.begin(),
-                                options.copy_directories.end(), real);
-      if (at == options.copy_directories.end()) continue;
-      options.copy_directories.insert(at, copies);
-      for (const Overlay& overlay : request.overlays->overlays) {
-        if (overlay.path.compare(0, real.size() + 1, real + "/") == 0) {
-          real_paths[copies + overlay.path.substr(real.size())] = overlay.path;
-        }
-      }
-    }
-  }
-  bool via_copy = false;
-  if ((request.buffer != nullptr || own_overlays) && source.present) {
-    if (workspace.temporary_directory.empty()) {
-      const char* base = ::getenv("TMPDIR");
-      std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                            "/tabulon-lsp.XXXXXX";
-      if (::mkdtemp(pattern.data()) != nullptr) {
-        workspace.temporary_directory = pattern;
-      }
-    }
-    if (!workspace.temporary_directory.empty()) {
-      open_path = workspace.temporary_directory + "/" + std::string(SOURCE_COPY_NAME);
-      if (write_whole_file(open_path, source.text)) {
-        via_copy = true;
-        workspace.written.push_back(open_path);
-        real_paths[open_path] = request.path;
-        if (own_overlays) {
-          for (const Overlay& overlay : request.overlays->overlays) {
-            const std::string name = base_name(overlay.path);
-            if (name == SOURCE_COPY_NAME || overlay.path == request.path ||
-                overlay.path != own_directory + "/" + name) {
-              continue;
-            }
-            const std::string copy = workspace.temporary_directory + "/" + name;
-            if (write_whole_file(copy, overlay.text)) {
-              workspace.written.push_back(copy);
-              real_paths[copy] = overlay.path;
-            }
-          }
-        }
-        options.copy_directories.insert(options.copy_directories.begin(),
-                                        own_directory);
-      } else {
-        open_path = request.path;
-      }
-    }
-  }
 
   FileResult result;
   result.path = request.path;
@@ -388,8 +256,9 @@ FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
       result.warnings.push_back(std::move(reader.warnings[taken]));
     }
   };
-  if (open_source(reader, open_path, request.path, options, cache)) {
-    StatementScanner scanner;
+  if (open_source(reader, request.path, request.path, options, cache,
+                  workspace.graph.reader)) {
+    StatementScanner scanner(workspace.graph.statements);
     start_scan(scanner, result, reader.files, reader.chains);
     std::array<Token, TOKEN_BATCH> tokens;
     for (;;) {
@@ -411,21 +280,13 @@ FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
   take_warnings();
   index.line_count = reader.line_count;
   index.read_failed = reader.read_failed;
-  // The overlays and the copy go at once: the next scan writes its own.
-  if (via_copy) {
-    for (const std::string& path : workspace.written) ::unlink(path.c_str());
-    workspace.written.clear();
-  }
 
   // The reader's files by their real, absolute paths.
   std::vector<std::string> files;
   files.reserve(reader.files.size());
   for (std::size_t i = 0; i < reader.files.size(); ++i) {
     std::string path = i == 0 ? request.path : reader.files[i];
-    const auto real = real_paths.find(path);
-    if (real != real_paths.end()) {
-      path = real->second;
-    } else if (path.empty() || path[0] != '/') {
+    if (path.empty() || path[0] != '/') {
       path = normal_path(request.current_directory + "/" + path);
     }
     files.push_back(std::move(path));
@@ -435,8 +296,6 @@ FileIndex scan_file(ScanWorkspace& workspace, const ScanRequest& request,
     for (std::size_t i = 0; i < reader.files.size(); ++i) {
       if (reader.files[i] == display) return files[i];
     }
-    const auto real = real_paths.find(display);
-    if (real != real_paths.end()) return real->second;
     if (!display.empty() && display[0] == '/') return display;
     return normal_path(request.current_directory + "/" + display);
   };

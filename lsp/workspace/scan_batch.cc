@@ -6,21 +6,24 @@
 #include <memory>
 #include <thread>
 
+#include "lsp/workspace/overlay_file_system.h"
+
 namespace tabulon {
 
 std::vector<FileIndex> run_scan_batch(const ScanBatch& batch) {
   const std::size_t count = batch.sources.size();
   std::vector<FileIndex> results(count);
+  OverlayFileSystem files(real_file_system(), batch.overlays);
   std::vector<std::unique_ptr<CopybookCache>> caches;
   caches.reserve(batch.folder_options.size());
   for (std::size_t i = 0; i < batch.folder_options.size(); ++i) {
-    caches.push_back(make_copybook_cache());
+    caches.push_back(make_copybook_cache(files));
   }
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   const std::size_t step = std::max<std::size_t>(1, count / 100);
   auto work = [&] {
-    ScanWorkspace workspace;
+    IndexWorkspace workspace;
     for (;;) {
       const std::size_t at = next.fetch_add(1);
       if (at >= count) return;
@@ -34,9 +37,9 @@ std::vector<FileIndex> run_scan_batch(const ScanBatch& batch) {
           std::min(source.folder, batch.folder_options.size() - 1);
       ScanRequest request;
       request.path = source.path;
-      request.buffer = source.buffer;
+      const auto overlay = batch.overlays.find(source.path);
+      request.buffer = overlay != batch.overlays.end() ? overlay->second : nullptr;
       request.options = &batch.folder_options[folder];
-      request.overlays = batch.overlays;
       request.encoding = batch.encoding;
       request.current_directory = batch.current_directory;
       results[at] = scan_file(workspace, request, *caches[folder]);

@@ -1,9 +1,10 @@
 // lsp/workspace/scan_batch.h: many sources scanned at once.
 //
 // Runs scan_file (lsp/workspace/file_scan.h) over a list of sources on a
-// number of threads, each thread with its own ScanWorkspace and every
+// number of threads, each thread with its own IndexWorkspace and every
 // source of one folder sharing one copybook cache made for the batch (so
-// a copybook changed on disk since the last batch is read anew). Results
+// a copybook changed on disk since the last batch is read anew), all
+// reading through one OverlayFileSystem of the editor's texts. Results
 // come back in the order of the list, whatever order the threads finish
 // in. A stop flag, checked between sources, ends the batch early; the
 // sources not scanned then come back empty, with `read_failed`.
@@ -15,21 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include <map>
+
+#include "copy/token_reader.h"
 #include "lsp/workspace/file_scan.h"
 
 namespace tabulon {
 
 struct BatchSource {
   std::string path;                     // absolute
-  const std::string* buffer = nullptr;  // the editor's text, or the disk's
   std::size_t folder = 0;               // index into the batch's options
 };
 
 struct ScanBatch {
   std::vector<BatchSource> sources;
   std::vector<ReadOptions> folder_options;  // one per folder
-  const OverlaySet* overlays = nullptr;
+  // Absolute path -> the editor's text, for every file the editor has
+  // open: the batch's reads of those files see these texts.
+  std::map<std::string, const std::string*> overlays;
   PositionEncoding encoding = PositionEncoding::utf16;
   std::string current_directory;
   unsigned jobs = 1;  // threads; 1 scans on the calling thread

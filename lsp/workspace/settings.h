@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "lsp/protocol/json_rpc.h"
 
 namespace tabulon {

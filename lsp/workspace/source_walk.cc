@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "command/options.h"
-#include "command/tree_walk.h"
+#include "filesystem/tree_walk.h"
 #include "lsp/protocol/file_uri.h"
 
 namespace tabulon {

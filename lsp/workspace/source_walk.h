@@ -1,7 +1,7 @@
 // lsp/workspace/source_walk.h: the sources of one workspace folder.
 //
 // Lists the sources under a folder's root as tabulon-graph's walk finds
-// them (command/tree_walk.h: the extensions of its settings, hidden
+// them (filesystem/tree_walk.h: the extensions of its settings, hidden
 // entries skipped, links to directories never followed), less those that
 // an `exclude` pattern of its settings matches: a pattern (fnmatch, with
 // `*` not crossing '/') matched against the path relative to the root, or

@@ -42,7 +42,7 @@ WorkspaceScanOutcome run_workspace_scan(
                              outcome.messages)) {
       // A source under nested folders belongs to the innermost.
       if (folder_of(plan.folders, path) != f) continue;
-      batch.sources.push_back(BatchSource{std::move(path), nullptr, f});
+      batch.sources.push_back(BatchSource{std::move(path), f});
     }
   }
   outcome.source_count = batch.sources.size();
