@@ -222,6 +222,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     graph_warnings += warning_line(warning);
   }
   graph_warnings += unknown_filter_names(graph, options.output);
+  for (const Warning& warning : render_warnings(graph, options.output)) {
+    graph_warnings += warning_line(warning);
+  }
   (void)write_to_sink(err, graph_warnings);
   count_graph(graph, counts);
 

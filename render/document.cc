@@ -2,13 +2,14 @@
 
 namespace tabulon {
 
-void end_row(Document& document) {
+bool end_row(Document& document) {
+  ++document.rows;
   if (document.write != nullptr && document.out.size() >= DOCUMENT_CHUNK_SIZE) {
     flush_document(document);
   }
+  return document.written;
 }
 
-// After a failed write the rest is rendered and dropped.
 void flush_document(Document& document) {
   if (document.write == nullptr) return;
   if (document.written && !document.out.empty()) {

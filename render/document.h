@@ -19,13 +19,17 @@ struct Document {
   std::string& out;                      // the rows not yet handed on
   const DocumentWrite* write = nullptr;  // nullptr: keep it all in `out`
   bool written = true;                   // every write so far succeeded
+  std::size_t rows = 0;                  // rows ended so far
 };
 
 // Ends a row: hands `out` on when about a chunk has gathered. A format
-// calls it after each whole row, so that every piece ends a row.
-void end_row(Document& document);
+// calls it after each whole row, so that every piece ends a row. False
+// once a write has failed: the format then returns at once, so that a
+// document whose reader has gone is not rendered on to the end.
+[[nodiscard]] bool end_row(Document& document);
 
-// Hands on what is left; the driver calls it once the format is done.
+// Hands on what is left, unless a write has failed; the driver calls it
+// once the format is done.
 void flush_document(Document& document);
 
 }  // namespace tabulon

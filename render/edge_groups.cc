@@ -9,7 +9,7 @@ namespace tabulon {
 // Within an edge the calls stay in the graph's order (their addresses,
 // as the calls stand in one array), so that the first is first.
 void for_each_edge(const std::vector<const GraphCall*>& calls,
-                   const std::function<void(const Edge&)>& visit) {
+                   const std::function<bool(const Edge&)>& visit) {
   std::vector<const GraphCall*> sorted = calls;
   const auto rank = [](const GraphCall* c) {
     return std::make_tuple(c->caller, c->callee, call_kind_name(c->kind));
@@ -26,8 +26,11 @@ void for_each_edge(const std::vector<const GraphCall*>& calls,
       ++end;
     }
     const GraphCall* call = sorted[first];
-    visit(Edge{call->caller, call->callee,
-               static_cast<std::uint32_t>(end - first), call->kind, call});
+    if (!visit(Edge{call->caller, call->callee,
+                    static_cast<std::uint32_t>(end - first), call->kind,
+                    call})) {
+      return;
+    }
     first = end;
   }
 }

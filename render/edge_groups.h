@@ -25,8 +25,9 @@ struct Edge {
 
 // Calls `visit` with each edge of `calls` (pointers into one graph's
 // calls) in turn: sorted by the nodes' indices, which follow their names,
-// then by the kind's name, as a reader sorting the CSV would.
+// then by the kind's name, as a reader sorting the CSV would. Stops at
+// the first edge for which `visit` returns false.
 void for_each_edge(const std::vector<const GraphCall*>& calls,
-                   const std::function<void(const Edge&)>& visit);
+                   const std::function<bool(const Edge&)>& visit);
 
 }  // namespace tabulon

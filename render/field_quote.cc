@@ -17,15 +17,27 @@ bool is_plain(std::string_view raw) {
   return true;
 }
 
+// Spreadsheets evaluate a cell that starts with one of these as a
+// formula (a callee literal "=HYPERLINK(...)" would become a live link);
+// TAB and CR are on the usual list too, though escape_text has already
+// turned them into \x09 and \x0D.
+bool starts_formula(std::string_view raw) {
+  return !raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) !=
+                             std::string_view::npos;
+}
+
 }  // namespace
 
 void append_csv(std::string& out, std::string_view raw) {
+  const bool formula = starts_formula(raw);
   if (std::none_of(raw.begin(), raw.end(),
                    [](char c) { return c == ',' || c == '"'; })) {
+    if (formula) out += '\'';
     append_escaped(out, raw);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (const char c : escape_text(raw)) {
     if (c == '"') out += '"';
     out += c;

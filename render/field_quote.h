@@ -12,7 +12,9 @@ namespace tabulon {
 
 // Appends `raw`, escaped, as one CSV field: quoted only when it holds a
 // comma or a quote (a quote then doubled). escape_text has already turned
-// every line end into \xHH, so no field spans lines.
+// every line end into \xHH, so no field spans lines. A field that starts
+// with = + - @ TAB or CR gets an apostrophe in front (inside the quotes),
+// so that no spreadsheet takes it for a formula.
 void append_csv(std::string& out, std::string_view raw);
 
 // Appends `raw`, escaped, as a JSON or dot string with its quotes: both

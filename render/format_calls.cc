@@ -38,7 +38,7 @@ void render_calls(const Selection& selection, Document& document) {
            std::to_string(call->column) + ',';
     append_csv(out, chain_text(graph, call->copy_chain));
     out += '\n';
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 

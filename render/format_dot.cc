@@ -49,7 +49,7 @@ void render_dot(const Selection& selection, Document& document) {
       out += ", style=dashed";
     }
     out += "];\n";
-    end_row(document);
+    if (!end_row(document)) return;
   }
   for_each_edge(selection.calls, [&](const Edge& edge) {
     out += "  n" + std::to_string(edge.caller) + " -> n" +
@@ -57,7 +57,7 @@ void render_dot(const Selection& selection, Document& document) {
            std::to_string(edge.count) + "\"";
     out += edge_attributes(edge.kind);
     out += "];\n";
-    end_row(document);
+    return end_row(document);
   });
   out += "}\n";
 }

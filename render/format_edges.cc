@@ -20,7 +20,7 @@ void render_edges(const Selection& selection, Document& document) {
     out += ',' + std::to_string(edge.count) + ',';
     append_csv(out, graph.texts[edge.first->file]);
     out += ',' + std::to_string(edge.first->line) + '\n';
-    end_row(document);
+    return end_row(document);
   });
 }
 

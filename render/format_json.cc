@@ -53,7 +53,7 @@ void render_json(const Selection& selection, Document& document) {
     out += ", \"called\": ";
     out += node.called ? "true" : "false";
     out += '}';
-    end_row(document);
+    if (!end_row(document)) return;
   }
   out += first ? "],\n" : "\n  ],\n";
   out += "  \"calls\": [";
@@ -85,7 +85,7 @@ void render_json(const Selection& selection, Document& document) {
     }
     out += ']';
     out += '}';
-    end_row(document);
+    if (!end_row(document)) return;
   }
   out += first ? "]\n}\n" : "\n  ]\n}\n";
 }

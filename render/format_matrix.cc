@@ -70,7 +70,7 @@ void render_matrix(const Selection& selection, Document& document) {
       if (count != 0) out += std::to_string(count);
     }
     out += '\n';
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 

@@ -1,7 +1,13 @@
 // The quickfix format: FILE:LINE:COLUMN: CALLER -> CALLEE (KIND).
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "render/format_renderers.h"
+#include "render/quickfix_path.h"
 #include "render/text_escape.h"
 
 namespace tabulon {
@@ -11,7 +17,7 @@ void render_quickfix(const Selection& selection, Document& document) {
   std::string& out = document.out;
   for (const GraphCall* call : selection.calls) {
     const ProgramNode& callee = graph.programs[call->callee];
-    append_escaped(out, graph.texts[call->file]);
+    append_quickfix_path(out, graph.texts[call->file]);
     out += ':' + std::to_string(call->line) + ':' +
            std::to_string(call->column) + ": ";
     append_escaped(out, graph.programs[call->caller].name);
@@ -24,7 +30,41 @@ void render_quickfix(const Selection& selection, Document& document) {
     out += " (";
     out += call_kind_name(call->kind);
     out += ")\n";
-    end_row(document);
+    if (!end_row(document)) return;
+  }
+}
+
+void warn_quickfix_paths(const Selection& selection,
+                         std::vector<Warning>& warnings) {
+  const CallGraph& graph = selection.graph;
+  // Each path once, in path order; the graph keeps each text once, so a
+  // path is known by its index.
+  std::vector<bool> seen(graph.texts.size(), false);
+  std::vector<std::string_view> paths;
+  const auto add = [&](std::uint32_t text) {
+    if (!seen[text]) {
+      seen[text] = true;
+      paths.push_back(graph.texts[text]);
+    }
+  };
+  for (const GraphCall* call : selection.calls) add(call->file);
+  std::vector<std::string_view> definitions;
+  if (selection.options.uncalled) {
+    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+      if (!selection.shown[i]) continue;
+      for (const FilePlace& at : graph.programs[i].definitions) {
+        definitions.push_back(at.file);
+      }
+    }
+  }
+  paths.insert(paths.end(), definitions.begin(), definitions.end());
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const std::string_view path : paths) {
+    std::string problem = quickfix_path_problem(path);
+    if (!problem.empty()) {
+      warnings.push_back(Warning{std::string(path), 0, std::move(problem), {}});
+    }
   }
 }
 

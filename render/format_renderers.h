@@ -6,6 +6,8 @@
 // document holds is stated in render/render.h.
 #pragma once
 
+#include <vector>
+
 #include "render/document.h"
 #include "render/selection.h"
 
@@ -22,5 +24,11 @@ void render_json(const Selection& selection, Document& document);
 // quickfix list (file and line order, as an editor's list of places is).
 void render_uncalled_csv(const Selection& selection, Document& document);
 void render_uncalled_quickfix(const Selection& selection, Document& document);
+
+// The warnings of the quickfix documents: each path of the selection that
+// an editor would not open at its line (render/quickfix_path.h), once,
+// in path order.
+void warn_quickfix_paths(const Selection& selection,
+                         std::vector<Warning>& warnings);
 
 }  // namespace tabulon

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "render/document.h"
 #include "render/render.h"
@@ -32,6 +33,9 @@ inline constexpr std::uint32_t EVERY_FILTER = FILTER_CALLERS | FILTER_CALLEES |
                                               FILTER_MISSING | FILTER_UNCALLED;
 
 using RenderDocument = void (*)(const Selection& selection, Document& document);
+// Appends what the document cannot show as its reader would take it.
+using WarnDocument = void (*)(const Selection& selection,
+                              std::vector<Warning>& warnings);
 
 struct OutputFormat {
   std::string_view name;  // as --format takes it
@@ -39,6 +43,7 @@ struct OutputFormat {
   std::uint32_t filters = EVERY_FILTER;      // FormatFilter bits it applies
   RenderDocument render = nullptr;           // the document about calls
   RenderDocument render_uncalled = nullptr;  // the --uncalled document
+  WarnDocument warn = nullptr;               // nullptr: nothing to tell
 };
 
 // Every format, in the order --help and the messages list them; the first

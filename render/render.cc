@@ -9,17 +9,31 @@
 namespace tabulon {
 namespace {
 
-void render_document(const CallGraph& graph, const OutputOptions& options,
-                     Document& document) {
+const OutputFormat& format_of(const OutputOptions& options) {
   const OutputFormat* format = find_output_format(options.format);
   assert(format != nullptr && "OutputOptions::format names no format");
-  if (format == nullptr) format = &output_formats().front();
+  return format != nullptr ? *format : output_formats().front();
+}
+
+void render_document(const CallGraph& graph, const OutputOptions& options,
+                     Document& document) {
+  const OutputFormat* format = &format_of(options);
   const Selection selection = select_calls(graph, options);
   (options.uncalled ? format->render_uncalled : format->render)(selection,
                                                                 document);
 }
 
 }  // namespace
+
+std::vector<Warning> render_warnings(const CallGraph& graph,
+                                     const OutputOptions& options) {
+  std::vector<Warning> warnings;
+  const OutputFormat& format = format_of(options);
+  if (format.warn != nullptr) {
+    format.warn(select_calls(graph, options), warnings);
+  }
+  return warnings;
+}
 
 void render_output(const CallGraph& graph, const OutputOptions& options,
                    std::string& out) {

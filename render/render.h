@@ -121,14 +121,22 @@ struct OutputOptions {
 void render_output(const CallGraph& graph, const OutputOptions& options,
                    std::string& out);
 
+// The warnings the document of `options` gives about names or paths its
+// reader would take wrongly (today: quickfix paths that an editor would
+// not open at their line), each path once, in path order; empty for most
+// documents. The caller shows them; the document is written as well.
+[[nodiscard]] std::vector<Warning> render_warnings(
+    const CallGraph& graph, const OutputOptions& options);
+
 // Writes every byte of a piece of the document where it goes; false when
 // it could not (the caller keeps why).
 using DocumentWrite = std::function<bool(std::string_view piece)>;
 
 // The same document, handed to `write` in order, in pieces of about a
 // mebibyte each (whole rows; the last piece smaller), so that a document
-// far larger than the graph never stands whole in memory. After the first
-// failed write nothing more is handed on; returns whether all succeeded.
+// far larger than the graph never stands whole in memory. The first
+// failed write ends the rendering: nothing more is built or handed on.
+// Returns whether all writes succeeded.
 [[nodiscard]] bool render_output(const CallGraph& graph,
                                  const OutputOptions& options,
                                  const DocumentWrite& write);

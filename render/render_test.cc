@@ -395,7 +395,8 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
        "P,\"T\"\"\\\\\\x0A\\xC3\",call,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
       {"quickfix",
-       "dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
+       // The path as its bytes, but for the line ends; the names escaped.
+       "dir\\x/a\"b,\\x0D\\x0Ac\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
        "(call)\n"},
       {"matrix", "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
       {"dot",

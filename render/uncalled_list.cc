@@ -7,6 +7,7 @@
 
 #include "render/field_quote.h"
 #include "render/format_renderers.h"
+#include "render/quickfix_path.h"
 #include "render/text_escape.h"
 
 namespace tabulon {
@@ -37,7 +38,7 @@ void render_uncalled_csv(const Selection& selection, Document& document) {
     out += ',';
     append_csv(out, at->file);
     out += ',' + std::to_string(at->line) + '\n';
-    end_row(document);
+    if (!end_row(document)) return;
   }
 }
 
@@ -50,9 +51,10 @@ void render_uncalled_quickfix(const Selection& selection, Document& document) {
                             std::tie(b.first->file, b.first->line);
                    });
   for (const auto& [at, name] : places) {
-    out += escape_text(at->file) + ':' + std::to_string(at->line) + ": " +
-           escape_text(*name) + " (uncalled)\n";
-    end_row(document);
+    append_quickfix_path(out, at->file);
+    out += ':' + std::to_string(at->line) + ": " + escape_text(*name) +
+           " (uncalled)\n";
+    if (!end_row(document)) return;
   }
 }
 

@@ -68,6 +68,9 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 }
 
 void scan_token(StatementScanner& scanner, const Token& token) {
+  // A COPY statement stands where its copybook's tokens follow; it opens,
+  // ends and breaks no statement.
+  if (token.kind == TokenKind::copy_statement) return;
   State& s = *scanner.state;
   const bool word = token.kind == TokenKind::word;
   std::uint8_t word_class = 0;
