@@ -249,7 +249,13 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
   FileResult result;
   result.path = request.path;
   TokenReader reader;
-  std::vector<std::uint32_t> chain_file;  // chain index -> copybook file + 1
+  // The COPY statements, as the reader met them.
+  struct CopyToken {
+    std::string name;
+    SourcePosition at;
+    std::uint32_t copybook = NO_COPYBOOK;
+  };
+  std::vector<CopyToken> copy_tokens;
   std::size_t taken = 0;
   auto take_warnings = [&] {
     for (; taken < reader.warnings.size(); ++taken) {
@@ -266,10 +272,9 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       if (count == 0) break;
       if (reader.warnings.size() != taken) take_warnings();
       for (std::size_t i = 0; i < count; ++i) {
-        const SourcePosition& at = tokens[i].position;
-        if (at.chain != 0) {
-          if (chain_file.size() <= at.chain) chain_file.resize(at.chain + 1, 0);
-          if (chain_file[at.chain] == 0) chain_file[at.chain] = at.file + 1;
+        if (tokens[i].kind == TokenKind::copy_statement) {
+          copy_tokens.push_back(CopyToken{std::string(tokens[i].text),
+                                          tokens[i].position, tokens[i].copybook});
         }
         scan_token(scanner, tokens[i]);
       }
@@ -300,21 +305,23 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     return normal_path(request.current_directory + "/" + display);
   };
 
-  // COPY statements, from the chains the tokens came through.
-  for (std::size_t chain = 1; chain < chain_file.size(); ++chain) {
-    if (chain_file[chain] == 0 || chain >= reader.chains.size()) continue;
-    const std::vector<CopySite>& sites = reader.chains[chain];
-    if (sites.empty()) continue;
+  // COPY statements: in the source with the name's range; in a copybook
+  // at the outermost COPY of the source that brought it.
+  for (const CopyToken& token : copy_tokens) {
     IndexedCopy copy;
-    copy.path = files[chain_file[chain] - 1];
-    copy.in_source = sites.size() == 1;
-    copy.at_path = sites.back().file < files.size() ? files[sites.back().file] : "";
-    copy.at_line = sites.back().line;
-    std::string written_name;
-    copy.range = copy_name_range(source, sites.front().line, &written_name);
-    copy.name = copy.in_source && !written_name.empty()
-                    ? written_name
-                    : file_base_name_of(copy.path);
+    copy.name = token.name;
+    copy.path = token.copybook < files.size() ? files[token.copybook] : "";
+    copy.in_source = token.at.file == 0;
+    copy.at_path = token.at.file < files.size() ? files[token.at.file] : "";
+    copy.at_line = token.at.line;
+    if (copy.in_source) {
+      copy.range = name_range(source, token.at.line, token.at.column + 4, token.name,
+                              token.name.size());
+    } else if (token.at.chain < reader.chains.size() &&
+               !reader.chains[token.at.chain].empty()) {
+      copy.range = copy_name_range(source, reader.chains[token.at.chain].front().line,
+                                   nullptr);
+    }
     index.copies.push_back(std::move(copy));
   }
   for (std::size_t i = 1; i < files.size(); ++i) index.copybooks.push_back(files[i]);
@@ -410,14 +417,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     if (file == request.path) {
       indexed.range = warning.line > 0 ? whole_line(source, warning.line) : TextRange{};
       if (!warning.missing_copybook.empty() && warning.line > 0) {
-        std::string written;
-        indexed.range = copy_name_range(source, warning.line, &written);
-        IndexedCopy copy;
-        copy.name = warning.missing_copybook;
-        copy.at_path = request.path;
-        copy.at_line = warning.line;
-        copy.range = indexed.range;
-        index.copies.push_back(std::move(copy));
+        indexed.range = copy_name_range(source, warning.line, nullptr);
       }
     } else {
       // In a copybook: shown at the COPY of this source that brought it.
