@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "callmodel/file_result.h"
+#include "model/file_result.h"
 #include "statements/statement_scanner.h"
 #include "statements/word_class.h"
 #include "lsp/protocol/file_uri.h"
@@ -150,31 +150,43 @@ TextRange copy_name_range(const SourceText& source, std::uint32_t line,
   return whole_line(source, line);
 }
 
-SiteKind kind_of(CallKind kind) {
+// The server's kind of a site; false for a COPY, which the server takes
+// from the reader's tokens instead.
+bool kind_of(CallKind kind, SiteKind& out) {
   switch (kind) {
-    case CallKind::call:
-    case CallKind::dynamic:
-    case CallKind::unresolved:
-      return SiteKind::call;
-    case CallKind::link:
-      return SiteKind::link;
-    case CallKind::xctl:
-      return SiteKind::xctl;
-    case CallKind::malformed:
-      return SiteKind::malformed;
+    case CallKind::call: out = SiteKind::call; return true;
+    case CallKind::link: out = SiteKind::link; return true;
+    case CallKind::xctl: out = SiteKind::xctl; return true;
+    case CallKind::malformed: out = SiteKind::malformed; return true;
+    case CallKind::function: out = SiteKind::function; return true;
+    case CallKind::transid: out = SiteKind::transid; return true;
+    case CallKind::exec: out = SiteKind::exec; return true;
+    case CallKind::starts: out = SiteKind::starts; return true;
+    case CallKind::copy: return false;
   }
-  return SiteKind::call;
+  return false;
 }
 
-SiteKnown known_of(const CallRecord& call) {
-  if (call.kind == CallKind::malformed || call.kind == CallKind::unresolved) {
-    return SiteKnown::unknown;
+SiteKnown known_of(TargetKnown known) {
+  switch (known) {
+    case TargetKnown::literal: return SiteKnown::literal;
+    case TargetKnown::resolved: return SiteKnown::resolved;
+    case TargetKnown::open: return SiteKnown::open;
+    case TargetKnown::unknown: return SiteKnown::unknown;
   }
-  if (call.data_name.empty()) return SiteKnown::literal;
-  if (call.resolved_from.empty() || call.resolved_from == "none") {
-    return SiteKnown::unknown;
+  return SiteKnown::unknown;
+}
+
+// How a value came, as one line: "move FILE:LINE <- value FILE:LINE".
+std::string steps_text(const ResolvedValue& value) {
+  std::string text;
+  for (const ResolvedStep& step : value.from) {
+    if (!text.empty()) text += " <- ";
+    text += std::string(step_how_name(step.how));
+    if (!step.name.empty()) text += " " + step.name;
+    text += " " + step.at.file + ":" + std::to_string(step.at.line);
   }
-  return SiteKnown::resolved;
+  return text;
 }
 
 bool read_whole_file(const std::string& path, std::string& text) {
@@ -349,9 +361,13 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       indexed.name_range = name_range(source, line, static_cast<std::uint32_t>(from + 1),
                                       unit.name, 0);
     }
-    for (const std::string& entry : unit.entry_names) {
-      indexed.entries.push_back(
-          IndexedEntry{entry, name_key(entry), indexed.name_range});
+    for (const EntryName& entry : unit.entries) {
+      TextRange range = indexed.name_range;
+      if (entry.at.file == unit.defined_at.file && entry.at.line > 0 &&
+          !indexed.from_copybook) {
+        range = name_range(source, entry.at.line, 1, entry.name, 0);
+      }
+      indexed.entries.push_back(IndexedEntry{entry.name, name_key(entry.name), range});
     }
     index.units.push_back(std::move(indexed));
   }
@@ -363,42 +379,55 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     return NO_UNIT;
   };
 
-  // Sites, one per target; the rows of one statement share its number.
+  // Sites: one per value of a data name (and one for an unknown part),
+  // all with the statement's number.
   std::uint32_t statement = 0;
-  const CallRecord* previous = nullptr;
-  for (const CallRecord& call : result.calls) {
-    if (previous != nullptr &&
-        !(previous->at.file == call.at.file && previous->at.line == call.at.line &&
-          previous->column == call.column &&
-          previous->data_name == call.data_name)) {
-      ++statement;
-    }
-    previous = &call;
+  for (const CallSite& call : result.sites) {
+    SiteKind kind = SiteKind::call;
+    if (!kind_of(call.kind, kind)) continue;
     IndexedSite site;
     site.unit = unit_of(call.caller);
-    site.statement = statement;
-    site.kind = kind_of(call.kind);
-    site.known = known_of(call);
-    site.target = call.target;
-    site.key = name_key(call.target);
-    site.unknown_part = site.known == SiteKnown::unknown;
+    site.statement = statement++;
+    site.kind = kind;
+    site.known = known_of(call.known);
     site.data_name = call.data_name;
-    if (site.known == SiteKnown::resolved) site.resolved_from = call.resolved_from;
-    if (site.known == SiteKnown::unknown) {
-      site.reason = call.kind == CallKind::malformed
-                        ? "no target program can be read"
-                        : "no value of " + call.data_name + " is known";
-    }
     site.line = call.at.line;
+    if (!call.reason.text.empty()) {
+      site.reason = call.reason.text;
+      if (call.reason.at.line > 0) {
+        site.reason += " (" + real_path(call.reason.at.file) + ":" +
+                       std::to_string(call.reason.at.line) + ")";
+      }
+    } else if (kind == SiteKind::malformed) {
+      site.reason = "no target program can be read";
+    }
     const std::string written = call.data_name.empty() ? call.target : call.data_name;
     if (call.copy_chain.empty()) {
-      site.range = name_range(source, call.at.line, call.column, written,
-                              call.kind == CallKind::call ? 4 : 4);
+      site.range = name_range(source, call.at.line, call.column, written, 4);
     } else {
       site.range = copy_name_range(source, call.copy_chain.front().line, nullptr);
       site.copybook_at = real_path(call.at.file) + ":" + std::to_string(call.at.line);
     }
-    index.sites.push_back(std::move(site));
+    const bool has_values = (call.known == TargetKnown::resolved ||
+                             call.known == TargetKnown::open) &&
+                            call.values < result.value_sets.size();
+    if (has_values) {
+      for (const ResolvedValue& value : result.value_sets[call.values].values) {
+        IndexedSite row = site;
+        row.target = value.value;
+        row.key = name_key(value.value);
+        row.resolved_from = steps_text(value);
+        index.sites.push_back(std::move(row));
+      }
+    }
+    if (!has_values || call.known == TargetKnown::open) {
+      IndexedSite row = std::move(site);
+      row.target = call.target;
+      row.key = name_key(call.target);
+      row.unknown_part = row.known == SiteKnown::open || row.known == SiteKnown::unknown;
+      if (row.kind == SiteKind::malformed) row.key.clear();
+      index.sites.push_back(std::move(row));
+    }
   }
 
   // Warnings.

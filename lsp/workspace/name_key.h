@@ -1,22 +1,15 @@
-// lsp/workspace/name_key.h: the form in which program names match.
+// lsp/workspace/name_key.h: the form in which names match.
 //
-// COBOL names match ignoring case: a key is the name with ASCII letters
-// upper-cased and trailing blanks dropped, as the graph matches them.
+// COBOL names match as model/cobol_name.h says (name_key); a copybook's
+// name is taken from its path as below.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tabulon {
+#include "model/cobol_name.h"
 
-inline std::string name_key(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
-}
+namespace tabulon {
 
 // The part of `path` after its last '/' up to its first '.', or the whole
 // last part when that would be empty: a copybook's name from its path.
