@@ -2,12 +2,13 @@
 
 #include <getopt.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "command/message_text.h"
+#include "render/output_format.h"
 
 namespace tabulon {
 namespace {
@@ -58,20 +59,11 @@ struct NamedValue {
   Value value;
 };
 
-constexpr std::array<NamedValue<OutputFormat>, 6> FORMAT_NAMES{{
-    {"calls", OutputFormat::calls},
-    {"edges", OutputFormat::edges},
-    {"matrix", OutputFormat::matrix},
-    {"quickfix", OutputFormat::quickfix},
-    {"dot", OutputFormat::dot},
-    {"json", OutputFormat::json},
-}};
-
-constexpr std::array<NamedValue<SourceFormat>, 3> SOURCE_FORMAT_NAMES{{
+constexpr NamedValue<SourceFormat> SOURCE_FORMAT_NAMES[] = {
     {"fixed", SourceFormat::fixed},
     {"free", SourceFormat::free},
     {"auto", SourceFormat::automatic},
-}};
+};
 
 std::string invalid_argument(std::string_view value, std::string_view option,
                              std::string_view why) {
@@ -80,24 +72,45 @@ std::string invalid_argument(std::string_view value, std::string_view option,
                       std::string(why));
 }
 
+// "'a', 'b', 'c'": the names a message lists as valid arguments.
+template <typename Row>
+std::string listed_names(std::span<const Row> table) {
+  std::string names;
+  for (const Row& row : table) {
+    names += names.empty() ? "'" : ", '";
+    names += row.name;
+    names += '\'';
+  }
+  return names;
+}
+
 // Sets `value` to the table's value named `argument`; otherwise false with
 // `message` listing the names.
-template <typename Value, std::size_t SIZE>
-bool take_named(const std::array<NamedValue<Value>, SIZE>& table,
-                const char* argument, std::string_view option, Value& value,
-                std::string& message) {
-  std::string names;
+template <typename Value>
+bool take_named(std::span<const NamedValue<Value>> table, const char* argument,
+                std::string_view option, Value& value, std::string& message) {
   for (const NamedValue<Value>& entry : table) {
     if (entry.name == argument) {
       value = entry.value;
       return true;
     }
-    names += names.empty() ? "'" : ", '";
-    names += entry.name;
-    names += '\'';
   }
-  message = invalid_argument(argument, option, "valid arguments are " + names);
+  message = invalid_argument(argument, option,
+                             "valid arguments are " + listed_names(table));
   return false;
+}
+
+bool take_format(const char* argument, OutputOptions& output,
+                 std::string& message) {
+  const OutputFormat* format = find_output_format(argument);
+  if (format == nullptr) {
+    message = invalid_argument(
+        argument, "format",
+        "valid arguments are " + listed_names(output_formats()));
+    return false;
+  }
+  output.format = format->name;
+  return true;
 }
 
 const option* long_option_named(std::string_view name) {
@@ -249,8 +262,7 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       }
       return true;
     case FORMAT:
-      return take_named(FORMAT_NAMES, argument, "format", options.output.format,
-                        message);
+      return take_format(argument, options.output, message);
     case CALLERS:
     case CALLEES:
       if (*argument == '\0') {
@@ -272,8 +284,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.output.uncalled = true;
       return true;
     case SOURCE_FORMAT:
-      return take_named(SOURCE_FORMAT_NAMES, argument, "source-format",
-                        options.read.format, message);
+      return take_named(
+          std::span<const NamedValue<SourceFormat>>(SOURCE_FORMAT_NAMES),
+          argument, "source-format", options.read.format, message);
     case DEBUG_LINES:
       options.read.debug_lines = true;
       return true;
@@ -351,31 +364,29 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
                            "' and '--uncalled' are mutually exclusive");
     return CommandOutcome::usage_error;
   }
-  return CommandOutcome::run;
-}
-
-bool has_source_extension(std::string_view file_name,
-                          const std::vector<std::string>& extensions) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = file_name.substr(dot + 1);
-  for (const std::string& wanted : extensions) {
-    if (wanted.size() != extension.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
-      same = lower_ascii(extension[i]) == wanted[i];
-    }
-    if (same) return true;
+  const OutputFormat* format = find_output_format(options.output.format);
+  const std::uint32_t refused =
+      filters_asked(options.output) & ~format->filters;
+  if (refused != 0) {
+    const auto filter = static_cast<FormatFilter>(refused & (~refused + 1));
+    message = program_line(
+        "option '--" + std::string(filter_option(filter)) +
+        "' does not apply to '--format=" + std::string(format->name) + "'");
+    return CommandOutcome::usage_error;
   }
-  return false;
+  return CommandOutcome::run;
 }
 
 std::string_view version_text() {
   return "tabulon-graph (TABULON) " TABULON_VERSION "\n";
 }
 
-std::string_view help_text() {
-  return R"(Usage: tabulon-graph [OPTION]... PATH...
+namespace {
+
+// The help text around the --format line, which lists the rows of the
+// format table.
+constexpr std::string_view HELP_BEFORE_FORMATS{
+    R"(Usage: tabulon-graph [OPTION]... PATH...
 Show the call graph of a COBOL source tree: every CALL, EXEC CICS LINK and
 EXEC CICS XCTL of the programs under each PATH, with file, line and column.
 
@@ -395,9 +406,9 @@ Reading:
                               code
 
 Output:
-      --format=FORMAT       calls (default), edges, matrix, quickfix, dot
-                              or json
-      --callers=NAME        keep only the calls to program NAME: who
+)"};
+constexpr std::string_view HELP_AFTER_FORMATS{
+    R"(      --callers=NAME        keep only the calls to program NAME: who
                               calls it (repeatable; any case)
       --callees=NAME        keep only the calls made by program NAME:
                               what it calls (repeatable; any case)
@@ -425,7 +436,52 @@ Examples:
   tabulon-graph --format=dot src | dot -Tsvg > graph.svg
 
 See tabulon-graph(1) for the rules it reads COBOL by and every format.
-)";
+)"};
+
+// Where an option's description starts, and where a line of it wraps.
+constexpr std::string_view HELP_FORMAT_OPTION{"      --format=FORMAT       "};
+constexpr std::size_t HELP_INDENT = 30;
+constexpr std::size_t HELP_WIDTH = 75;
+
+// "      --format=FORMAT       calls (default), edges, ... or json", the
+// names wrapped as the other descriptions are.
+std::string format_option_help() {
+  const std::span<const OutputFormat> formats = output_formats();
+  std::string list;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
+    list += formats[i].name;
+    if (i == 0) list += " (default)";
+  }
+  std::string text(HELP_FORMAT_OPTION);
+  std::size_t line_start = 0;
+  bool first_word = true;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string_view word = std::string_view(list).substr(at, end - at);
+    if (!first_word &&
+        text.size() - line_start + 1 + word.size() > HELP_WIDTH) {
+      text += '\n';
+      line_start = text.size();
+      text.append(HELP_INDENT, ' ');
+    } else if (!first_word) {
+      text += ' ';
+    }
+    text += word;
+    first_word = false;
+    at = end + 1;
+  }
+  return text + '\n';
+}
+
+}  // namespace
+
+std::string_view help_text() {
+  static const std::string text = std::string(HELP_BEFORE_FORMATS) +
+                                  format_option_help() +
+                                  std::string(HELP_AFTER_FORMATS);
+  return text;
 }
 
 }  // namespace tabulon

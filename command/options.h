@@ -6,7 +6,7 @@
 // getopt_long: options and PATHs in any order, `--` ends the options,
 // long options may be abbreviated while unambiguous, `--opt=value` and
 // `--opt value` alike. Leaves the PATHs themselves (whether they exist,
-// what they hold) to command/tree_walk.h; prints nothing.
+// what they hold) to filesystem/tree_walk.h; prints nothing.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cobol/token_reader.h"
+#include "copy/token_reader.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -61,11 +61,5 @@ enum class CommandOutcome : std::uint8_t {
 std::string_view help_text();
 // The --version text, ending with a line end.
 std::string_view version_text();
-
-// Whether `file_name` (a name, not a path) ends in a dot and one of the
-// extensions, compared case-insensitively. A name that only starts with a
-// dot has no extension.
-[[nodiscard]] bool has_source_extension(
-    std::string_view file_name, const std::vector<std::string>& extensions);
 
 }  // namespace tabulon

@@ -31,7 +31,7 @@ TEST(ParseCommandLine, DefaultsWithOnePath) {
   ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
   const GraphOptions& options = parsed.options;
   EXPECT_EQ(std::vector<std::string>{"src"}, options.paths);
-  EXPECT_EQ(OutputFormat::calls, options.output.format);
+  EXPECT_EQ("calls", options.output.format);
   EXPECT_EQ(SourceFormat::automatic, options.read.format);
   EXPECT_EQ((std::vector<std::string>{"cbl", "cob", "cobol", "pco", "cbx"}),
             options.extensions);
@@ -70,7 +70,7 @@ TEST(ParseCommandLine, EveryOptionInBothSpellings) {
   EXPECT_EQ((std::vector<std::string>{"copy1", "copy2", "copy3"}),
             options.read.copy_directories);
   EXPECT_EQ((std::vector<std::string>{"cbl", "cpy"}), options.extensions);
-  EXPECT_EQ(OutputFormat::json, options.output.format);
+  EXPECT_EQ("json", options.output.format);
   EXPECT_EQ((std::vector<std::string>{"PGMA", "pgmb"}), options.output.callers);
   EXPECT_EQ(std::vector<std::string>{"X"}, options.output.callees);
   EXPECT_TRUE(options.output.unresolved_only);
@@ -90,15 +90,15 @@ TEST(ParseCommandLine, EveryOptionInBothSpellings) {
 TEST(ParseCommandLine, ValuesOfEachFormatOption) {
   struct Case {
     std::string argument;
-    OutputFormat format;
+    std::string_view format;
   };
   const Case cases[] = {
-      {"--format=calls", OutputFormat::calls},
-      {"--format=edges", OutputFormat::edges},
-      {"--format=matrix", OutputFormat::matrix},
-      {"--format=quickfix", OutputFormat::quickfix},
-      {"--format=dot", OutputFormat::dot},
-      {"--form=json", OutputFormat::json},  // an unambiguous abbreviation
+      {"--format=calls", "calls"},
+      {"--format=edges", "edges"},
+      {"--format=matrix", "matrix"},
+      {"--format=quickfix", "quickfix"},
+      {"--format=dot", "dot"},
+      {"--form=json", "json"},  // an unambiguous abbreviation
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -225,23 +225,6 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
     const Parsed parsed = parse(c.arguments);
     EXPECT_EQ(CommandOutcome::usage_error, parsed.outcome);
     EXPECT_EQ(c.message, parsed.message);
-  }
-}
-
-TEST(HasSourceExtension, ComparesTheLastExtensionInAnyCase) {
-  const std::vector<std::string> extensions{"cbl", "cob"};
-  struct Case {
-    std::string name;
-    bool source;
-  };
-  const Case cases[] = {
-      {"A.cbl", true},      {"A.CBL", true},   {"a.b.Cob", true},
-      {"A.cbl.bak", false}, {"cbl", false},    {".cbl", false},
-      {"A.", false},        {"A.cblx", false}, {"A.cb", false},
-      {"a b.cbl", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.source, has_source_extension(c.name, extensions)) << c.name;
   }
 }
 

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
 // still running. The calling thread waits on `changed` for the last two.
 struct Pool {
   std::size_t count = 0;
-  const std::function<void(std::size_t)>* work = nullptr;
+  const std::function<void(std::size_t, std::size_t)>* work = nullptr;
   bool collecting = false;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
@@ -31,12 +31,19 @@ struct Pool {
   std::size_t threads_left = 0;    // under `mutex`
 };
 
+// What one thread is given: the pool and its own worker number.
+struct Worker {
+  Pool* pool = nullptr;
+  std::size_t number = 0;
+};
+
 void* run_worker(void* context) {
-  Pool& pool = *static_cast<Pool*>(context);
+  const Worker& worker = *static_cast<const Worker*>(context);
+  Pool& pool = *worker.pool;
   for (;;) {
     const std::size_t index = pool.next.fetch_add(1, std::memory_order_relaxed);
     if (index >= pool.count) break;
-    (*pool.work)(index);
+    (*pool.work)(index, worker.number);
     pool.done.fetch_add(1, std::memory_order_relaxed);
     if (pool.collecting) {
       const std::lock_guard<std::mutex> lock(pool.mutex);
@@ -63,7 +70,7 @@ unsigned default_job_count() {
 
 void run_in_pool(
     std::size_t count, unsigned jobs,
-    const std::function<void(std::size_t index)>& work,
+    const std::function<void(std::size_t index, std::size_t worker)>& work,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     const std::function<void(std::size_t index)>& collect,
     std::size_t granted) {
@@ -73,6 +80,9 @@ void run_in_pool(
   pool.work = &work;
   pool.collecting = static_cast<bool>(collect);
   std::vector<pthread_t> threads;
+  // Sized before any thread starts: each thread reads its own entry for
+  // as long as it runs.
+  std::vector<Worker> workers(wanted > 1 ? wanted : 0);
   if (wanted > 1) {
     threads.reserve(wanted);
     // std::thread would end the process when the system refuses a thread
@@ -81,14 +91,16 @@ void run_in_pool(
     const std::lock_guard<std::mutex> lock(pool.mutex);
     for (std::size_t t = 0; t < std::min(wanted, granted); ++t) {
       pthread_t thread;
-      if (::pthread_create(&thread, nullptr, run_worker, &pool) != 0) break;
+      workers[t] = Worker{&pool, t};
+      if (::pthread_create(&thread, nullptr, run_worker, &workers[t]) != 0)
+        break;
       threads.push_back(thread);
     }
     pool.threads_left = threads.size();
   }
   if (threads.empty()) {
     for (std::size_t index = 0; index < count; ++index) {
-      work(index);
+      work(index, 0);
       if (collect) collect(index);
       if (progress) progress(index + 1, count);
     }

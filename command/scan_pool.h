@@ -19,10 +19,13 @@ namespace tabulon {
 // one.
 [[nodiscard]] unsigned default_job_count();
 
-// Runs work(index) once for every index in [0, count). With `jobs` 1 (or
-// a single job) everything runs on the calling thread and no thread is
-// started; otherwise min(jobs, count) threads run the work while the
-// calling thread waits. Threads that the system refuses (a limit on
+// Runs work(index, worker) once for every index in [0, count). With
+// `jobs` 1 (or a single job) everything runs on the calling thread and no
+// thread is started; otherwise min(jobs, count) threads run the work while
+// the calling thread waits. `worker` numbers the thread that runs the
+// job, below min(jobs, count) (0 on the calling thread), so that the
+// caller can keep one workspace per worker: no two jobs with the same
+// worker ever run at once. Threads that the system refuses (a limit on
 // processes or memory) are done without: the work goes to those it
 // grants, or to the calling thread when it grants none.
 // `progress(done, count)` is called on the calling thread now and then
@@ -41,7 +44,7 @@ namespace tabulon {
 // is gone).
 void run_in_pool(
     std::size_t count, unsigned jobs,
-    const std::function<void(std::size_t index)>& work,
+    const std::function<void(std::size_t index, std::size_t worker)>& work,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     const std::function<void(std::size_t index)>& collect = {},
     std::size_t granted = SIZE_MAX);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -24,6 +25,9 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
     std::vector<std::atomic<int>> runs(c.count);
     std::mutex mutex;
     std::set<std::thread::id> threads;
+    std::map<std::size_t, std::thread::id> worker_threads;
+    bool one_thread_per_worker = true;
+    bool workers_below_jobs = true;
     std::size_t last_done = 0;
     bool done_only_grows = true;
     // Each job is collected once, after it ran, on the calling thread.
@@ -32,10 +36,17 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
     bool collected_by_caller = true;
     run_in_pool(
         c.count, c.jobs,
-        [&](std::size_t index) {
+        [&](std::size_t index, std::size_t worker) {
           runs[index].fetch_add(1);
           const std::lock_guard<std::mutex> lock(mutex);
           threads.insert(std::this_thread::get_id());
+          // A worker number is one thread's for the whole run.
+          const auto [slot, added] =
+              worker_threads.emplace(worker, std::this_thread::get_id());
+          one_thread_per_worker = one_thread_per_worker &&
+                                  slot->second == std::this_thread::get_id();
+          workers_below_jobs =
+              workers_below_jobs && worker < std::max(1u, c.jobs);
         },
         [&](std::size_t done, std::size_t count) {
           EXPECT_EQ(c.count, count);
@@ -52,6 +63,8 @@ TEST(RunInPool, EveryIndexRunsOnceWhateverTheThreadCount) {
     for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(1, collected[i]) << i;
     EXPECT_TRUE(collected_after_run);
     EXPECT_TRUE(collected_by_caller);
+    EXPECT_TRUE(one_thread_per_worker);
+    EXPECT_TRUE(workers_below_jobs);
     EXPECT_EQ(c.count, last_done);
     EXPECT_TRUE(done_only_grows);
     EXPECT_LE(threads.size(), std::max<std::size_t>(1, c.jobs));
@@ -70,7 +83,7 @@ TEST(RunInPool, ThreadsTheSystemRefusesLeaveTheWorkToFewer) {
     std::size_t last_done = 0;
     run_in_pool(
         runs.size(), 200,
-        [&](std::size_t index) {
+        [&](std::size_t index, std::size_t) {
           runs[index].fetch_add(1);
           const std::lock_guard<std::mutex> lock(mutex);
           threads.insert(std::this_thread::get_id());
@@ -95,7 +108,7 @@ TEST(RunInPool, ProgressRunsOnTheCallingThreadWhileWorkGoesOn) {
   std::size_t calls_before_release = 0;
   run_in_pool(
       4, 4,
-      [&](std::size_t index) {
+      [&](std::size_t index, std::size_t) {
         if (index == 0) {
           while (!release.load()) std::this_thread::yield();
         }

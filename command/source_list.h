@@ -4,7 +4,7 @@
 // the order of their display paths (each once), each source scanned on the
 // pool with the run's one copybook cache into a result stored at its own
 // index, and which failed reads fail the run. Leaves finding the sources
-// to command/tree_walk.h and reading COBOL to callmodel/.
+// to filesystem/tree_walk.h and reading COBOL to statements/.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/file_result.h"
-#include "cobol/token_reader.h"
-#include "command/tree_walk.h"
+#include "copy/token_reader.h"
+#include "filesystem/tree_walk.h"
+#include "model/file_result.h"
 
 namespace tabulon {
 
@@ -23,25 +23,23 @@ struct RunSource {
   std::string path;     // to open (relative to the current directory)
   std::string display;  // display_path(path): in every output and message
   bool named = false;   // a PATH operand, not found by a walk
+  FileIdentity identity;
 };
 
-// The walked sources sorted bytewise by display path, each display path
-// once (named when any of its walked sources was named).
+// The walked sources sorted bytewise by display path, each file once:
+// paths that lead to one file (the same display path, a symbolic link, a
+// hard link; by device and inode) become the one whose display path comes
+// first in byte order, a path that is no link before a link. The source
+// kept is named when any of its paths was named.
 std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 
 // Scans every source on `jobs` threads (see command/scan_pool.h) with one
 // copybook cache, bounds each result's warnings (bound_warnings) and hands
 // its units and calls to `graph` (add_to_call_graph, on the calling
 // thread) as soon as it is scanned, so that no file's records wait for
-// the others, and returns the
-// rest of the results in the order of `sources`, whatever order the
-// threads finished in. A path of PATH_MAX bytes or
-// more, which no system call takes by name, is read as
-// /proc/self/fd/N/NAME with N its directory, opened component by
-// component and kept open until all are read (so each N names one
-// directory for the whole run); the results still show its display path.
-// Such a directory that cannot be opened (no descriptor left) leaves the
-// source to fail by name, with the reader's warning. `progress` as for
+// the others, and returns the rest of the results in the order of
+// `sources`, whatever order the threads finished in. A path of any length
+// is read by that path (filesystem/file_system.h). `progress` as for
 // run_in_pool.
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,

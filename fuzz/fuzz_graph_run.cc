@@ -10,7 +10,8 @@
 // 0 or 1, and:
 //   - every output is whole lines: it ends with a line end, and holds no
 //     control byte but the line end, so that a file name with a newline or
-//     a CR in it cannot break a line;
+//     a CR in it cannot break a line; quickfix writes paths as their bytes
+//     for the editor to open, so there only CR is checked for;
 //   - calls, edges and matrix are CSV (RFC 4180) with one field count on
 //     every row, 8 for calls and 6 for edges;
 //   - json is one JSON value, valid UTF-8;
@@ -319,7 +320,14 @@ Run run(std::vector<std::string> args) {
     std::fprintf(stderr, "%s", result.err.c_str());
     fail("a run ended with a status other than 0 or 1");
   }
-  check_lines(result.out, "an output that is not whole lines of text");
+  const bool raw_paths =
+      std::find(args.begin(), args.end(), "--format=quickfix") != args.end();
+  if (!raw_paths) {
+    check_lines(result.out, "an output that is not whole lines of text");
+  } else if ((!result.out.empty() && result.out.back() != '\n') ||
+             result.out.find('\r') != std::string::npos) {
+    fail("quickfix: not whole lines");
+  }
   check_lines(result.err, "stderr that is not whole lines of text");
   return result;
 }

@@ -13,46 +13,41 @@ namespace tabulon {
 namespace {
 
 using testing::call;
+using testing::data_call;
+using testing::file;
+using testing::TestSite;
 using testing::unit;
+using testing::value;
 
-// A call of MAIN in main.cbl through WS-PGM, or WS-X when unresolved.
-CallRecord main_data_call(std::string target, CallKind kind, std::string from,
-                          std::uint32_t line) {
-  return testing::data_call("MAIN", std::move(target), kind,
-                            kind == CallKind::unresolved ? "WS-X" : "WS-PGM",
-                            std::move(from), "main.cbl", line);
-}
-
-// One graph with a call of every kind, a missing target, an ENTRY, a
-// copybook line reached through two COPY statements, and names and paths
-// that need quoting or escaping.
+// One graph with a site of every kind, a missing target, an ENTRY, a
+// copybook line reached through two COPY statements, a resolved, an
+// unknown and an open site, and names and paths that need quoting or
+// escaping.
 CallGraph sample_graph() {
-  std::vector<FileResult> results(5);
-  results[0].path = "main.cbl";
-  results[0].programs = {unit("MAIN", "main.cbl", 2)};
-  results[0].calls = {
-      call("MAIN", "PAY", CallKind::call, "main.cbl", 10),
-      call("MAIN", "payx", CallKind::call, "main.cbl", 11),
-      call("MAIN", "LOGGER", CallKind::call, "main.cbl", 12),
-      main_data_call("TAX", CallKind::dynamic, "value main.cbl:5", 14),
-      main_data_call("PAY", CallKind::dynamic, "move main.cbl:30", 14),
-      main_data_call("WS-X", CallKind::unresolved, "none", 15),
-      call("MAIN", "MENU", CallKind::link, "main.cbl", 16, 8),
-      call("MAIN", "", CallKind::malformed, "main.cbl", 17),
-  };
-  results[1].path = "a,b/pay.cbl";
-  results[1].programs = {unit("PAY", "a,b/pay.cbl", 1)};
-  results[1].programs[0].entry_names = {"PAYX"};
-  CallRecord from_copybook =
+  TestSite from_copybook =
       call("PAY", "TAX", CallKind::xctl, "cpy/x.cpy", 3, 12);
-  from_copybook.copy_chain = {{"a,b/pay.cbl", 7}, {"cpy/y.cpy", 2}};
-  results[1].calls = {from_copybook};
-  results[2].path = "tax.cbl";
-  results[2].programs = {unit("TAX", "tax.cbl", 1)};
-  results[3].path = "menu.cbl";
-  results[3].programs = {unit("MENU", "menu.cbl", 1)};
-  results[4].path = "odd\nname.cbl";
-  results[4].programs = {unit("ODD\"1", "odd\nname.cbl", 1)};
+  from_copybook.site.copy_chain = {{"a,b/pay.cbl", 7}, {"cpy/y.cpy", 2}};
+  std::vector<FileResult> results{
+      file("main.cbl", {unit("MAIN", "main.cbl", 2)},
+           {call("MAIN", "PAY", CallKind::call, "main.cbl", 10),
+            call("MAIN", "payx", CallKind::call, "main.cbl", 11),
+            call("MAIN", "LOGGER", CallKind::call, "main.cbl", 12),
+            data_call("MAIN", "WS-PGM", CallKind::call,
+                      {value("TAX", StepHow::value, "main.cbl", 5),
+                       value("PAY", StepHow::move, "main.cbl", 30)},
+                      "main.cbl", 14),
+            data_call("MAIN", "WS-X", CallKind::call, {}, "main.cbl", 15),
+            call("MAIN", "MENU", CallKind::link, "main.cbl", 16, 8),
+            call("MAIN", "", CallKind::malformed, "main.cbl", 17),
+            data_call("MAIN", "WS-O", CallKind::xctl,
+                      {value("MENU", StepHow::move, "main.cbl", 18)},
+                      "main.cbl", 19, true)}),
+      file("a,b/pay.cbl", {unit("PAY", "a,b/pay.cbl", 1, {"PAYX"})},
+           {from_copybook}),
+      file("tax.cbl", {unit("TAX", "tax.cbl", 1)}, {}),
+      file("menu.cbl", {unit("MENU", "menu.cbl", 1)}, {}),
+      file("odd\nname.cbl", {unit("ODD\"1", "odd\nname.cbl", 1)}, {}),
+  };
   return build_call_graph(std::move(results));
 }
 
@@ -62,7 +57,7 @@ std::string render(const CallGraph& graph, const OutputOptions& options) {
   return out;
 }
 
-OutputOptions format(OutputFormat f) {
+OutputOptions format(std::string_view f) {
   OutputOptions options;
   options.format = f;
   return options;
@@ -70,47 +65,52 @@ OutputOptions format(OutputFormat f) {
 
 TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::calls,
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
-       "PAY,TAX,xctl,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
-       "MAIN,PAY,call,,main.cbl,10,12,\n"
-       "MAIN,PAY,call,,main.cbl,11,12,\n"
-       "MAIN,LOGGER,call,,main.cbl,12,12,\n"
-       "MAIN,PAY,dynamic,move main.cbl:30,main.cbl,14,12,\n"
-       "MAIN,TAX,dynamic,value main.cbl:5,main.cbl,14,12,\n"
-       "MAIN,WS-X,unresolved,none,main.cbl,15,12,\n"
-       "MAIN,MENU,link,,main.cbl,16,8,\n"
-       "MAIN,,malformed,,main.cbl,17,12,\n"},
-      {OutputFormat::edges,
+      {"calls",
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
+       "PAY,TAX,xctl,literal,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
+       "MAIN,PAY,call,literal,,main.cbl,10,12,\n"
+       "MAIN,PAY,call,literal,,main.cbl,11,12,\n"
+       "MAIN,LOGGER,call,literal,,main.cbl,12,12,\n"
+       "MAIN,PAY,call,resolved,move main.cbl:30,main.cbl,14,12,\n"
+       "MAIN,TAX,call,resolved,value main.cbl:5,main.cbl,14,12,\n"
+       "MAIN,WS-X,call,unknown,,main.cbl,15,12,\n"
+       "MAIN,MENU,link,literal,,main.cbl,16,8,\n"
+       "MAIN,,malformed,unknown,,main.cbl,17,12,\n"
+       "MAIN,MENU,xctl,resolved,move main.cbl:18,main.cbl,19,12,\n"
+       "MAIN,WS-O,xctl,open,,main.cbl,19,12,\n"},
+      {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "MAIN,,malformed,1,main.cbl,17\n"
        "MAIN,LOGGER,call,1,main.cbl,12\n"
        "MAIN,MENU,link,1,main.cbl,16\n"
-       "MAIN,PAY,call,2,main.cbl,10\n"
-       "MAIN,PAY,dynamic,1,main.cbl,14\n"
-       "MAIN,TAX,dynamic,1,main.cbl,14\n"
-       "MAIN,WS-X,unresolved,1,main.cbl,15\n"
+       "MAIN,MENU,xctl,1,main.cbl,19\n"
+       "MAIN,PAY,call,3,main.cbl,10\n"
+       "MAIN,TAX,call,1,main.cbl,14\n"
+       "MAIN,WS-O,xctl,1,main.cbl,19\n"
+       "MAIN,WS-X,call,1,main.cbl,15\n"
        "PAY,TAX,xctl,1,cpy/x.cpy,3\n"},
-      {OutputFormat::matrix,
+      {"matrix",
        "caller/callee,(malformed),LOGGER (missing),MENU,PAY,TAX,"
-       "WS-X (unresolved)\n"
-       "MAIN,1,1,1,3,1,1\n"
-       "PAY,,,,,1,\n"},
-      {OutputFormat::quickfix,
+       "WS-O (unknown),WS-X (unknown)\n"
+       "MAIN,1,1,2,3,1,1,1\n"
+       "PAY,,,,,1,,\n"},
+      {"quickfix",
        "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
        "main.cbl:12:12: MAIN -> LOGGER (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
        "main.cbl:16:8: MAIN -> MENU (link)\n"
-       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
-      {OutputFormat::dot,
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
@@ -122,45 +122,69 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "  n4 [label=\"ODD\\\"1\"];\n"
        "  n5 [label=\"PAY\"];\n"
        "  n6 [label=\"TAX\"];\n"
-       "  n7 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
+       "  n7 [label=\"WS-O\", shape=ellipse, color=red, fontcolor=red];\n"
+       "  n8 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
        "  n2 -> n0 [label=\"1\", style=dotted, color=red];\n"
        "  n2 -> n1 [label=\"1\"];\n"
        "  n2 -> n3 [label=\"1\", style=bold, color=blue];\n"
-       "  n2 -> n5 [label=\"2\"];\n"
-       "  n2 -> n5 [label=\"1\", style=dashed];\n"
-       "  n2 -> n6 [label=\"1\", style=dashed];\n"
+       "  n2 -> n3 [label=\"1\", style=bold, color=darkgreen];\n"
+       "  n2 -> n5 [label=\"3\"];\n"
+       "  n2 -> n6 [label=\"1\"];\n"
        "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
+       "  n2 -> n8 [label=\"1\", style=dotted, color=red];\n"
        "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        R"({
   "programs": [
     {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
     {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "called": true},
     {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": ["PAYX"], "missing": false, "called": true},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "called": true},
     {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "called": true}
   ],
   "calls": [
-    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "dynamic", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "TAX", "kind": "dynamic", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-X", "kind": "unresolved", "target": "WS-X", "data_name": "WS-X", "resolved_from": "none", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "link", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
-    {"caller": "MAIN", "callee": "", "kind": "malformed", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []}
+    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": "", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
+    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": "move main.cbl:18", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": "", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
   ]
 }
 )"},
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, format(c.format)));
   }
+}
+
+// Edges of one caller and callee are ordered by the kind's name, as a
+// reader sorting the CSV would, not by the order the kinds are declared
+// in: one data name that no literal fills, reached by CALL, LINK and
+// XCTL, gives three edges between the same two nodes.
+TEST(RenderOutput, EdgesOfOneCallerAndCalleeFollowTheKindsNames) {
+  std::vector<FileResult> results{
+      file("k.cbl", {unit("K", "k.cbl", 1)},
+           {data_call("K", "WS-P", CallKind::xctl, {}, "k.cbl", 3),
+            data_call("K", "WS-P", CallKind::call, {}, "k.cbl", 4),
+            data_call("K", "WS-P", CallKind::link, {}, "k.cbl", 5)}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  EXPECT_EQ(
+      "caller,callee,kind,count,first_file,first_line\n"
+      "K,WS-P,call,1,k.cbl,4\n"
+      "K,WS-P,link,1,k.cbl,5\n"
+      "K,WS-P,xctl,1,k.cbl,3\n",
+      render(graph, format("edges")));
 }
 
 // Names of one option are alternatives; different options must all hold.
@@ -179,38 +203,41 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
        false,
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"},
       {{"PayX"},
        {},
        false,
        false,  // an ENTRY name stands for its unit
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"},
       {{}, {"pay"}, false, false, "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"},
       {{"tax"},
        {"main"},
        false,
        false,
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"},
       {{"tax", "menu"},
        {},
        false,
        false,
        "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
-       "main.cbl:16:8: MAIN -> MENU (link)\n"},
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
+       "main.cbl:16:8: MAIN -> MENU (link)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"},
       {{},
        {},
        true,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
-       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
       {{"ws-x"},
        {},
        false,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"},
       {{}, {}, false, true, "main.cbl:12:12: MAIN -> LOGGER (call)\n"},
       {{}, {"pay"}, false, true, ""},
       {{}, {}, true, true, ""},
@@ -219,7 +246,7 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
-    OutputOptions options = format(OutputFormat::quickfix);
+    OutputOptions options = format("quickfix");
     options.callers = c.callers;
     options.callees = c.callees;
     options.unresolved_only = c.unresolved;
@@ -233,13 +260,13 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
 // one that keeps nothing is still a whole document.
 TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::vector<std::string> callers;
     bool missing = false;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::dot,
+      {"dot",
        {},
        true,
        "digraph \"calls\" {\n"
@@ -249,7 +276,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
        "  n2 [label=\"MAIN\"];\n"
        "  n2 -> n1 [label=\"1\"];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        {},
        true,
        R"({
@@ -258,27 +285,27 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false}
   ],
   "calls": [
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
   ]
 }
 )"},
-      {OutputFormat::calls,
+      {"calls",
        {"nobody"},
        false,
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"},
-      {OutputFormat::edges,
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"},
+      {"edges",
        {"nobody"},
        false,
        "caller,callee,kind,count,first_file,first_line\n"},
-      {OutputFormat::matrix, {"nobody"}, false, "caller/callee\n"},
-      {OutputFormat::dot,
+      {"matrix", {"nobody"}, false, "caller/callee\n"},
+      {"dot",
        {"nobody"},
        false,
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        {"nobody"},
        false,
        "{\n  \"programs\": [],\n  \"calls\": []\n}\n"},
@@ -295,7 +322,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
 
 TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const std::string_view csv =
@@ -303,20 +330,20 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
       "MAIN,main.cbl,2\n"
       "\"ODD\"\"1\",odd\\x0Aname.cbl,1\n";
   const Case cases[] = {
-      {OutputFormat::calls, csv},
-      {OutputFormat::edges, csv},
-      {OutputFormat::matrix, csv},
-      {OutputFormat::quickfix,
+      {"calls", csv},
+      {"edges", csv},
+      {"matrix", csv},
+      {"quickfix",
        "main.cbl:2: MAIN (uncalled)\n"
        "odd\\x0Aname.cbl:1: ODD\"1 (uncalled)\n"},
-      {OutputFormat::dot,
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
        "  n2 [label=\"MAIN\"];\n"
        "  n4 [label=\"ODD\\\"1\"];\n"
        "}\n"},
-      {OutputFormat::json,
+      {"json",
        R"({
   "programs": [
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
@@ -331,7 +358,7 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     OutputOptions options = format(c.format);
     options.uncalled = true;
     options.callers = {"PAY"};  // the call filters do not apply
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, options));
   }
 }
@@ -339,13 +366,13 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
 // A program that only its own recursive calls reach is still a root of
 // the tree; one that another program calls is not, whatever else calls it.
 TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
-  std::vector<FileResult> results(1);
-  results[0].path = "r.cbl";
-  results[0].programs = {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)};
-  results[0].calls = {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
-                      call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
-                      call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)};
-  OutputOptions options = format(OutputFormat::quickfix);
+  std::vector<FileResult> results{
+      file("r.cbl", {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)},
+           {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
+            call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
+            call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)}),
+  };
+  OutputOptions options = format("quickfix");
   options.uncalled = true;
   EXPECT_EQ("r.cbl:1: RECUR (uncalled)\n",
             render(build_call_graph(std::move(results)), options));
@@ -354,27 +381,27 @@ TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
 // Every format keeps a name or path with line ends, quotes, backslashes,
 // commas and bytes that are not UTF-8 on its line and in its quoting.
 TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
-  std::vector<FileResult> results(1);
   const std::string path = "dir\\x/a\"b,\r\nc\xFF.cbl";
-  results[0].path = path;
-  results[0].programs = {unit("P", path, 1)};
-  results[0].calls = {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)};
+  std::vector<FileResult> results{
+      file(path, {unit("P", path, 1)},
+           {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)}),
+  };
   const CallGraph graph = build_call_graph(std::move(results));
   struct Case {
-    OutputFormat format;
+    std::string_view format;
     std::string_view document;
   };
   const Case cases[] = {
-      {OutputFormat::calls,
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
-       "P,\"T\"\"\\\\\\x0A\\xC3\",call,,"
+      {"calls",
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
+       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
-      {OutputFormat::quickfix,
-       "dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
+      {"quickfix",
+       // The path as its bytes, but for the line ends; the names escaped.
+       "dir\\x/a\"b,\\x0D\\x0Ac\xFF.cbl:4:12: P -> T\"\\\\\\x0A\\xC3 "
        "(call)\n"},
-      {OutputFormat::matrix,
-       "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
-      {OutputFormat::dot,
+      {"matrix", "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
+      {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
        "  node [shape=box];\n"
@@ -384,10 +411,10 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
        "}\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, format(c.format)));
   }
-  const std::string json = render(graph, format(OutputFormat::json));
+  const std::string json = render(graph, format("json"));
   EXPECT_NE(std::string::npos,
             json.find("\"file\": \"dir\\\\\\\\x/a\\\"b,\\\\x0D\\\\x0Ac"
                       "\\\\xFF.cbl\""))
@@ -398,17 +425,16 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
 // about a mebibyte of whole rows; after a failed write no more pieces
 // come and the outcome says so.
 TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
-  std::vector<FileResult> results(1);
-  results[0].path = "big.cbl";
-  results[0].programs = {unit("BIG", "big.cbl", 1)};
+  std::vector<TestSite> sites;
   for (std::uint32_t line = 2; line < 40000; ++line) {
-    results[0].calls.push_back(call("BIG", "T" + std::to_string(line % 500),
-                                    CallKind::call, "big.cbl", line));
+    sites.push_back(call("BIG", "T" + std::to_string(line % 500),
+                         CallKind::call, "big.cbl", line));
   }
+  std::vector<FileResult> results{
+      file("big.cbl", {unit("BIG", "big.cbl", 1)}, std::move(sites))};
   const CallGraph graph = build_call_graph(std::move(results));
-  for (const OutputFormat f :
-       {OutputFormat::calls, OutputFormat::quickfix, OutputFormat::json}) {
-    SCOPED_TRACE(static_cast<int>(f));
+  for (const std::string_view f : {"calls", "quickfix", "json"}) {
+    SCOPED_TRACE(f);
     const std::string whole = render(graph, format(f));
     std::vector<std::string> pieces;
     ASSERT_TRUE(render_output(graph, format(f), [&](std::string_view piece) {
@@ -420,7 +446,7 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_LT(pieces[i].size(), (std::size_t{1} << 20) + 4096);
       // json puts the line end before the next element, not after one.
-      const bool json_inside = f == OutputFormat::json && i + 1 < pieces.size();
+      const bool json_inside = f == "json" && i + 1 < pieces.size();
       EXPECT_EQ(json_inside ? '}' : '\n', pieces[i].back());
       joined += pieces[i];
     }

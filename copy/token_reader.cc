@@ -1,0 +1,308 @@
+#include "copy/token_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+#include "copy/copy_statement.h"
+#include "copy/reader_levels.h"
+#include "copy/replacing.h"
+
+namespace tabulon {
+namespace copy_reading {
+namespace {
+
+std::uint32_t chain_for(TokenReader& reader, const Level& parent,
+                        std::uint32_t line) {
+  TokenReaderState& state = *reader.state;
+  const auto key = std::make_tuple(parent.lexer.chain, parent.lexer.file, line);
+  const auto known = state.chain_numbers.find(key);
+  if (known != state.chain_numbers.end()) return known->second;
+  std::vector<CopySite> chain = reader.chains[parent.lexer.chain];
+  chain.push_back({parent.lexer.file, line});
+  const auto number = static_cast<std::uint32_t>(reader.chains.size());
+  reader.chains.push_back(std::move(chain));
+  state.chain_numbers.emplace(key, number);
+  return number;
+}
+
+}  // namespace
+
+// Puts copybook `name` on top of the stack, named by a COPY statement at
+// `line` of `parent`'s file. False, with a warning, when it is not found
+// (no warning when `quiet`), cannot be read, is binary, is already being
+// expanded or would nest too deep.
+bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
+                   std::uint32_t line, std::vector<Replacement> replacements,
+                   bool quiet) {
+  TokenReaderState& state = *reader.state;
+  const std::uint32_t holder = parent.lexer.file;
+  FoundCopybook found = find_copybook_text(
+      *state.cache, state.workspace->copybooks, name, parent.directory,
+      state.options.copy_directories, state.options);
+  const std::string& path = *found.path;
+  if (path.empty()) {
+    if (!quiet) {
+      warn(reader, holder, line, "copybook " + name + " not found", name);
+    }
+    return false;
+  }
+  std::shared_ptr<const CopybookText> text = std::move(found.text);
+  if (text->too_large) {
+    warn(reader, holder, line,
+         "copybook " + name + " not read: it is larger than " +
+             std::to_string(COPY_TEXT_LIMIT >> 20) +
+             " MiB, all that one source may copy");
+    return false;
+  }
+  if (text->error != 0) {
+    warn(reader, holder, line,
+         "copybook " + name + " cannot be read: " + error_text(text->error));
+    return false;
+  }
+  if (text->binary) {
+    warn(reader, holder, line,
+         "copybook " + name + " is a binary file, not read");
+    return false;
+  }
+  if (text->grew) {
+    warn(reader, holder, line,
+         "copybook " + name + " " + grew_text(text->text.size()));
+  }
+  for (std::size_t i = 0; i < state.stack.size(); ++i) {
+    const Level& open = *state.stack[i];
+    if (open.device != text->device || open.inode != text->inode) continue;
+    if (i + 1 == state.stack.size()) {
+      warn(reader, holder, line,
+           "copybook " + name + " copies itself (a COPY cycle), not read");
+      return false;
+    }
+    // Names the files of the cycle, from the open copy of this one to the
+    // file that copies it again; the stack is bounded, and so is this.
+    std::string cycle;
+    for (std::size_t j = i; j < state.stack.size(); ++j) {
+      cycle += reader.files[state.stack[j]->lexer.file] + " -> ";
+    }
+    cycle += reader.files[open.lexer.file];
+    warn(reader, holder, line,
+         "copybook " + name + " is in a COPY cycle (" + cycle + "), not read");
+    return false;
+  }
+  if (state.stack.size() > COPY_DEPTH_LIMIT) {
+    warn(reader, holder, line,
+         "copybook " + name + " nested more than " +
+             std::to_string(COPY_DEPTH_LIMIT) + " deep, not read");
+    return false;
+  }
+  state.copied_bytes += text->text.size() + COPY_COST;
+  if (state.copied_bytes > COPY_TEXT_LIMIT) {
+    if (!state.copy_limit_warned) {
+      warn(reader, holder, line,
+           "copybook " + name +
+               " not read: the copybooks of this source "
+               "pass " +
+               std::to_string(COPY_TEXT_LIMIT >> 20) + " MiB");
+    }
+    state.copy_limit_warned = true;
+    return false;
+  }
+  const auto [known, added] = state.file_numbers.try_emplace(
+      path, static_cast<std::uint32_t>(reader.files.size()));
+  if (added) reader.files.push_back(text->display);
+  const std::uint32_t file = known->second;
+  const std::uint32_t chain = chain_for(reader, parent, line);
+
+  auto level = std::make_unique<Level>();
+  bind_memory_input(level->lexer.input, text->text);
+  start_lexer(level->lexer, format_to_read(state.options.format, text->format),
+              state.options.debug_lines, state.options.word_class, file, chain,
+              reader.warnings, reader.files[file]);
+  if (text->lexed && text->lexed_format == state.options.format &&
+      text->lexed_debug_lines == state.options.debug_lines &&
+      text->lexed_word_class == state.options.word_class) {
+    level->replay = text.get();
+    level->replay_warning_before =
+        text->warnings.empty() ? NO_WARNING : text->warnings.front().before;
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    level->directory.clear();
+  } else {
+    level->directory.assign(path, 0, slash == 0 ? 1 : slash);
+  }
+  level->replacements = std::move(replacements);
+  level->device = text->device;
+  level->inode = text->inode;
+  level->text = std::move(text);
+  state.stack.push_back(std::move(level));
+  return true;
+}
+
+namespace {
+
+// REPLACING applied.
+// The copy_statement token of the statement just read at `at`, whose
+// name is in the state's `copy_name`.
+void give_copy_statement(const TokenReaderState& state, bool pushed,
+                         const SourcePosition& at, Token& token) {
+  token.kind = TokenKind::copy_statement;
+  token.cut = false;
+  token.word_class = 0;
+  token.copybook = pushed ? state.stack.back()->lexer.file : NO_COPYBOOK;
+  token.text = state.copy_name;
+  token.position = at;
+}
+
+Fetched fetch(TokenReader& reader, Level& level, Token& token) {
+  if (!level.output.empty()) {
+    level.output.pop_front(token);
+    return Fetched::token;
+  }
+  for (;;) {
+    // raw_token, spelled out for the token read here as it mostly is.
+    if (!level.lookahead.empty()) {
+      level.lookahead.pop_front(token);
+    } else if (!lex_level(level, token)) {
+      return Fetched::level_end;
+    }
+    if (token.kind == TokenKind::word && token.text.size() == 4) {
+      const bool copy = same_word(token.text, "COPY");
+      if (copy || same_word(token.text, "EXEC")) {
+        TokenReaderState& state = *reader.state;
+        const SourcePosition at = token.position;
+        const CopyRead read =
+            copy ? read_copy_statement(reader, level, token, state.copy_name)
+                 : read_sql_include(reader, level, token, state.copy_name);
+        if (read == CopyRead::none && copy) continue;
+        if (read != CopyRead::none) {
+          give_copy_statement(state, read == CopyRead::pushed, at, token);
+          return Fetched::token;
+        }
+      }
+    }
+    if (level.replacements.empty()) return Fetched::token;
+    if (replace_at(*reader.state, level, token) != Replaced::queued) {
+      return Fetched::token;
+    }
+    if (!level.output.empty()) {
+      level.output.pop_front(token);
+      return Fetched::token;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace copy_reading
+
+using namespace copy_reading;
+
+TokenReader::TokenReader() : state(std::make_unique<TokenReaderState>()) {}
+TokenReader::~TokenReader() = default;
+
+bool open_source(TokenReader& reader, const std::string& path,
+                 const std::string& display_path, const ReadOptions& options,
+                 CopybookCache& cache, ReaderWorkspace& workspace) {
+  reader.files.assign(1, display_path);
+  reader.chains.assign(1, {});
+  reader.warnings.clear();
+  reader.line_count = 0;
+  reader.read_failed = false;
+  reader.binary = false;
+  reader.state = std::make_unique<TokenReaderState>();
+  TokenReaderState& state = *reader.state;
+  state.options = options;
+  state.cache = &cache;
+  state.workspace = &workspace;
+  state.finished = true;  // until the source is open
+
+  OpenedFile opened = cache.state->files->open_sequential(path);
+  if (opened.file == nullptr) {
+    reader.read_failed = true;
+    warn(reader, 0, 0,
+         opened.not_regular ? std::string("not a regular file, not read")
+                            : "cannot open: " + error_text(opened.error));
+    return false;
+  }
+  auto level = std::make_unique<Level>();
+  const FileIdentity identity = opened.identity;
+  bind_file_input(level->lexer.input, std::move(opened.file),
+                  source_read_buffer(workspace));
+  const std::string_view block = fill_first_block(level->lexer.input);
+  if (level->lexer.input.error != 0) {
+    reader.read_failed = true;
+    warn(reader, 0, 0, "cannot read: " + error_text(level->lexer.input.error));
+    return false;
+  }
+  if (std::memchr(block.data(), '\0', block.size()) != nullptr) {
+    reader.binary = true;
+    warn(reader, 0, 0, "binary file, not read");
+    return false;
+  }
+  start_lexer(level->lexer, format_to_read(options.format, block),
+              options.debug_lines, options.word_class, 0, 0, reader.warnings,
+              display_path);
+  level->directory = directory_of(path);
+  level->device = identity.device;
+  level->inode = identity.inode;
+  state.file_numbers.emplace(path, 0);
+  state.stack.push_back(std::move(level));
+  state.finished = false;
+  return true;
+}
+
+bool next_token(TokenReader& reader, Token& token) {
+  TokenReaderState* state = reader.state.get();
+  if (state == nullptr) return false;
+  while (!state->finished) {
+    Level& top = *state->stack.back();
+    const Fetched fetched = fetch(reader, top, token);
+    if (fetched == Fetched::token) return true;
+    if (state->stack.size() > 1) {
+      state->stack.pop_back();
+      continue;
+    }
+    reader.line_count = top.lexer.line_number;
+    if (top.lexer.input.error != 0) {
+      reader.read_failed = true;
+      warn(reader, 0, static_cast<std::uint32_t>(top.lexer.line_number),
+           "read error: " + error_text(top.lexer.input.error));
+    } else if (top.lexer.input.file != nullptr && top.lexer.input.file->grew) {
+      warn(reader, 0, 0, grew_text(top.lexer.input.file->size));
+    }
+    state->finished = true;
+    state->stack.clear();
+  }
+  return false;
+}
+
+std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
+  if (tokens.empty() || !next_token(reader, tokens[0])) return 0;
+  // Replaying reads no file and touches none of the strings that the
+  // first token may view, and the texts it gives stay in the cache.
+  const Level& top = *reader.state->stack.back();
+  if (top.replay == nullptr || !top.lookahead.empty() || !top.output.empty() ||
+      !top.replacements.empty()) {
+    return 1;
+  }
+  Level& level = *reader.state->stack.back();
+  const CopybookText& text = *level.replay;
+  const std::size_t stop =
+      std::min({text.tokens.size(), level.replay_warning_before,
+                level.replay_token + tokens.size() - 1});
+  std::size_t count = 1;
+  for (; level.replay_token < stop; ++level.replay_token, ++count) {
+    Token& token = tokens[count];
+    replay_token(level, text, text.tokens[level.replay_token], token);
+    // A COPY or EXEC is read by next_token.
+    if (token.kind == TokenKind::word && token.text.size() == 4 &&
+        (same_word(token.text, "COPY") || same_word(token.text, "EXEC"))) {
+      break;
+    }
+  }
+  return count;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,72 @@
+// lexer/lexer.h: the tokens of one file, before COPY is applied.
+//
+// Owns the words of a file's text: words, literals and their
+// continuation over lines, separators, `*>` comments, and the
+// comment-entries of the IDENTIFICATION DIVISION. Leaves the physical
+// lines to source/line_input.h and what the format makes of each line to
+// source/source_format.h; leaves COPY, EXEC SQL INCLUDE and REPLACING to
+// the token reader (copy/token_reader.h), which stacks one lexer per file
+// it has open.
+//
+// Pseudo-text delimiters come out as the word "==": the lexer always
+// separates them from the words around them, so the COPY parser can trust
+// that a word "==" is one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexer/token.h"
+#include "source/line_input.h"
+#include "source/source_format.h"
+#include "source/warning.h"
+
+namespace tabulon {
+
+struct Lexer {
+  LineInput input;
+  SourceLines source;  // the format and what the current line said
+  WordClassifier word_class = nullptr;  // for Token::word_class
+  std::uint32_t file = 0;  // what the tokens carry in their position
+  std::uint32_t chain = 0;
+  // Where warnings go, and the display path they name.
+  std::vector<Warning>* warnings = nullptr;
+  std::string display;
+
+  std::uint64_t line_number = 0;  // of the line being read
+  std::uint32_t line = 0;         // the same, as positions give it
+  const char* p = nullptr;        // next byte of the text to read
+  const char* end = nullptr;      // end of the current piece's text
+  const char* piece_start = nullptr;
+  std::uint64_t piece_column = 0;  // bytes of the line before piece_start
+  bool piece_last = true;          // no more text of this line follows
+  bool piece_tab = false;          // a tab stands in the current piece
+
+  // The text of a token that cannot view the piece it stands in: one
+  // that goes on in another piece or line, a literal with a doubled quote
+  // or a continued one.
+  TokenText stored;
+
+  bool pending_period = false;
+  SourcePosition period_position;
+  bool identification = false;  // inside an IDENTIFICATION DIVISION
+  bool comment_entry = false;   // skipping a comment-entry
+  std::uint8_t last_word = 0;   // what the previous word was, for the above
+};
+
+// Sets up `lexer` to read `input`'s text; format is fixed or free.
+void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
+                 WordClassifier word_class, std::uint32_t file,
+                 std::uint32_t chain, std::vector<Warning>& warnings,
+                 std::string display);
+
+// The next token of the file into `token`; false at the end of the
+// file's text. Warns of an unterminated literal. The token's text views
+// the current piece, the lexer's `stored` or a constant, and stays valid
+// until the next call on the lexer, or its end.
+[[nodiscard]] bool lex_token(Lexer& lexer, Token& token);
+
+}  // namespace tabulon

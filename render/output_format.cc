@@ -1,0 +1,66 @@
+#include "render/output_format.h"
+
+#include <iterator>
+
+#include "render/format_renderers.h"
+
+namespace tabulon {
+namespace {
+
+constexpr OutputFormat OUTPUT_FORMATS[] = {
+    {"calls", "CSV, one row per call", EVERY_FILTER, render_calls,
+     render_uncalled_csv},
+    {"edges", "CSV, one row per caller, callee and kind, with a count",
+     EVERY_FILTER, render_edges, render_uncalled_csv},
+    {"matrix", "CSV, a row per caller and a column per callee", EVERY_FILTER,
+     render_matrix, render_uncalled_csv},
+    {"quickfix", "FILE:LINE:COLUMN: lines for an editor's list of places",
+     EVERY_FILTER, render_quickfix, render_uncalled_quickfix,
+     warn_quickfix_paths},
+    {"dot", "a Graphviz digraph", EVERY_FILTER, render_dot, render_dot},
+    {"json", "one JSON object of programs and calls", EVERY_FILTER, render_json,
+     render_json},
+};
+
+struct FilterOption {
+  FormatFilter filter;
+  std::string_view option;
+};
+
+constexpr FilterOption FILTER_OPTIONS[] = {
+    {FILTER_CALLERS, "callers"},       {FILTER_CALLEES, "callees"},
+    {FILTER_UNRESOLVED, "unresolved"}, {FILTER_MISSING, "missing"},
+    {FILTER_UNCALLED, "uncalled"},
+};
+
+}  // namespace
+
+std::span<const OutputFormat> output_formats() {
+  return {std::begin(OUTPUT_FORMATS), std::end(OUTPUT_FORMATS)};
+}
+
+const OutputFormat* find_output_format(std::string_view name) {
+  for (const OutputFormat& row : OUTPUT_FORMATS) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::uint32_t filters_asked(const OutputOptions& options) {
+  std::uint32_t asked = 0;
+  if (!options.callers.empty()) asked |= FILTER_CALLERS;
+  if (!options.callees.empty()) asked |= FILTER_CALLEES;
+  if (options.unresolved_only) asked |= FILTER_UNRESOLVED;
+  if (options.missing) asked |= FILTER_MISSING;
+  if (options.uncalled) asked |= FILTER_UNCALLED;
+  return asked;
+}
+
+std::string_view filter_option(FormatFilter filter) {
+  for (const FilterOption& row : FILTER_OPTIONS) {
+    if (row.filter == filter) return row.option;
+  }
+  return "";
+}
+
+}  // namespace tabulon

@@ -1,0 +1,91 @@
+#include "render/selection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "model/cobol_name.h"
+
+namespace tabulon {
+namespace {
+
+// Whether each node answers to one of `names` (all nodes when there are
+// none): its own name or one of its ENTRY names, worked out once per node
+// rather than once per row.
+std::vector<bool> nodes_named(const CallGraph& graph,
+                              const std::vector<std::string>& names) {
+  std::vector<bool> named(graph.nodes.size(), names.empty());
+  if (names.empty()) return named;
+  NameSet wanted(names.begin(), names.end());
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    const GraphNode& node = graph.nodes[i];
+    named[i] = wanted.contains(node.name) ||
+               std::any_of(node.entries.begin(), node.entries.end(),
+                           [&](const GraphEntry& entry) {
+                             return wanted.contains(entry.name);
+                           });
+  }
+  return named;
+}
+
+bool filtering(const OutputOptions& options) {
+  return !options.callers.empty() || !options.callees.empty() ||
+         options.unresolved_only || options.missing;
+}
+
+std::vector<bool> shown_nodes(const Selection& selection) {
+  const CallGraph& graph = selection.graph;
+  std::vector<bool> shown(graph.nodes.size(), false);
+  if (selection.options.uncalled) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      const GraphNode& node = graph.nodes[i];
+      shown[i] = node.kind == NodeKind::program &&
+                 !node.definitions.empty() && !node.called_by_other;
+    }
+    return shown;
+  }
+  if (!filtering(selection.options)) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      shown[i] = graph.nodes[i].kind == NodeKind::program &&
+                 !graph.nodes[i].definitions.empty();
+    }
+  }
+  for (const GraphEdge& edge : kept_edges(selection)) {
+    shown[edge.caller] = true;
+    shown[edge.callee] = true;
+  }
+  return shown;
+}
+
+}  // namespace
+
+bool is_missing(const GraphNode& node) { return node_missing(node); }
+
+bool row_kept(const Selection& selection, const CallRow& row) {
+  const OutputOptions& options = selection.options;
+  if (options.uncalled) return false;
+  if (!selection.callee_named[row.callee]) return false;
+  if (!selection.caller_named[row.site->caller]) return false;
+  if (options.unresolved_only && !target_not_known(row.site->known)) {
+    return false;
+  }
+  if (options.missing && !is_missing(selection.graph.nodes[row.callee])) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<GraphEdge> kept_edges(const Selection& selection) {
+  if (selection.options.uncalled) return {};
+  return graph_edges(selection.graph, [&](const CallRow& row) {
+    return row_kept(selection, row);
+  });
+}
+
+Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
+  Selection selection{graph, options, nodes_named(graph, options.callers),
+                      nodes_named(graph, options.callees), {}};
+  selection.shown = shown_nodes(selection);
+  return selection;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,221 @@
+#include "source/source_format.h"
+
+#include <cstring>
+
+#include "source/line_input.h"
+#include "source/text_bytes.h"
+
+namespace tabulon {
+namespace {
+
+void set_format_by_name(SourceLines& lines, std::string_view word) {
+  if (same_word(word, "FREE")) lines.format = SourceFormat::free;
+  if (same_word(word, "FIXED")) lines.format = SourceFormat::fixed;
+}
+
+// `>>SOURCE [FORMAT] [IS] FREE|FIXED` once `s` is past `>>SOURCE`.
+void read_source_directive(SourceLines& lines, const char* s, const char* e) {
+  s = skip_spaces(s, e);
+  std::string_view word = name_at(s, e);
+  if (same_word(word, "FORMAT")) {
+    s = skip_spaces(s + word.size(), e);
+    word = name_at(s, e);
+  }
+  if (same_word(word, "IS")) {
+    s = skip_spaces(s + word.size(), e);
+    word = name_at(s, e);
+  }
+  set_format_by_name(lines, word);
+}
+
+// SOURCEFORMAT"FREE" (or "FIXED", or in parentheses) anywhere in a SET
+// directive.
+void read_set_directive(SourceLines& lines, const char* s, const char* e) {
+  constexpr std::string_view key = "SOURCEFORMAT";
+  for (; s + key.size() <= e; ++s) {
+    if (!same_word({s, key.size()}, key)) continue;
+    const char* v = s + key.size();
+    while (v < e && (is_space(*v) || *v == '"' || *v == '\'' || *v == '(' ||
+                     *v == '=')) {
+      ++v;
+    }
+    set_format_by_name(lines, name_at(v, e));
+    return;
+  }
+}
+
+// A directive line starting at `s` (at `>>` or `$`). Sets the text to the
+// code of a debugging line that is read as code; otherwise the line is
+// skipped.
+void read_directive(SourceLines& lines, LineText& line, const char* s,
+                    const char* e) {
+  line.code = false;
+  if (*s == '$') {
+    const std::string_view word = name_at(s + 1, e);
+    if (same_word(word, "SET")) read_set_directive(lines, s + 4, e);
+    return;
+  }
+  const char* w = skip_spaces(s + 2, e);
+  const std::string_view word = name_at(w, e);
+  if (same_word(word, "D")) {
+    if (!lines.debug_lines) return;
+    line.code = true;
+    line.begin = w + 1;
+    line.end = e;
+    return;
+  }
+  if (same_word(word, "SOURCE")) read_source_directive(lines, w + 6, e);
+  if (same_word(word, "SET")) read_set_directive(lines, w + 3, e);
+}
+
+bool starts_directive(const char* s, const char* e) {
+  if (e - s >= 2 && s[0] == '>' && s[1] == '>') return true;
+  return e - s >= 4 && s[0] == '$' && same_word({s + 1, 3}, "SET");
+}
+
+// The text of a fixed-format line from its first piece.
+void read_fixed_line(SourceLines& lines, LineText& line, const char* s,
+                     const char* e) {
+  const std::size_t size = static_cast<std::size_t>(e - s);
+  const char* first = s;
+  while (first < e && first < s + 6 && *first == ' ') ++first;
+  if (first < s + 6 && first < e &&
+      (*first == '>' || *first == '$' || *first == '*')) {
+    // A directive or a `*>` comment in the sequence area: a sequence
+    // number never starts with either.
+    if (starts_directive(first, e))
+      return read_directive(lines, line, first, e);
+    if (e - first >= 2 && first[0] == '*' && first[1] == '>') return;
+  }
+  const char indicator = size > 6 ? s[6] : ' ';
+  if (indicator == '*' || indicator == '/') return;
+  if ((indicator == 'D' || indicator == 'd') && !lines.debug_lines) return;
+  if (indicator == '$') return read_directive(lines, line, s + 6, e);
+  const std::size_t stop = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
+  const std::size_t start = size < 7 ? size : 7;
+  line.end = s + stop;
+  line.rest_dropped = true;  // columns 73 on are never read
+  lines.text_stop = stop;
+  lines.continuation = indicator == '-';
+  line.begin = skip_spaces(s + start, line.end);
+  line.code = true;
+  if (line.begin < line.end && (*line.begin == '>' || *line.begin == '$') &&
+      starts_directive(line.begin, line.end)) {
+    read_directive(lines, line, line.begin, line.end);
+  }
+}
+
+void read_free_line(SourceLines& lines, LineText& line, const char* s,
+                    const char* e) {
+  lines.continuation = false;
+  const char* first = skip_spaces(s, e);
+  if (starts_directive(first, e)) return read_directive(lines, line, first, e);
+  line.code = true;
+  line.begin = s;
+  line.end = e;
+}
+
+// The range of a fixed-format line with tabs in its text area, made from
+// its expansion; the line as it is when it holds none.
+void expand_tabs(SourceLines& lines, const char*& s, const char*& e, bool tab) {
+  const std::size_t size = static_cast<std::size_t>(e - s);
+  const std::size_t head = size < FIXED_TEXT_END ? size : FIXED_TEXT_END;
+  if (!tab || std::memchr(s, '\t', head) == nullptr) return;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < size && column < FIXED_TEXT_END; ++i) {
+    const char c = s[i];
+    do {
+      lines.expanded[column] = c == '\t' ? ' ' : c;
+      lines.expanded_bytes[column] = static_cast<std::uint32_t>(i);
+      ++column;
+    } while (c == '\t' && column % TAB_COLUMNS != 0 && column < FIXED_TEXT_END);
+  }
+  lines.expanded_line = true;
+  s = lines.expanded.data();
+  e = s + column;
+}
+
+}  // namespace
+
+void start_source_lines(SourceLines& lines, SourceFormat format,
+                        bool debug_lines) {
+  lines.format = format_to_read(format, SourceFormat::fixed);
+  lines.debug_lines = debug_lines;
+}
+
+LineText read_line_text(SourceLines& lines, const char* s, const char* e,
+                        bool tab) {
+  lines.expanded_line = false;
+  if (lines.format == SourceFormat::fixed) expand_tabs(lines, s, e, tab);
+  LineText line;
+  line.line_start = s;
+  line.begin = s;
+  line.end = e;
+  if (lines.format == SourceFormat::fixed) {
+    read_fixed_line(lines, line, s, e);
+  } else {
+    read_free_line(lines, line, s, e);
+  }
+  return line;
+}
+
+std::uint32_t expanded_byte(const SourceLines& lines, const char* at) {
+  const auto column = static_cast<std::size_t>(at - lines.expanded.data());
+  return lines
+      .expanded_bytes[column < FIXED_TEXT_END ? column : FIXED_TEXT_END - 1];
+}
+
+std::optional<bool> area_a_holds_text(const SourceLines& lines,
+                                      const LineText& line) {
+  if (lines.format != SourceFormat::fixed) return std::nullopt;
+  const char* area_a = line.line_start + 7;
+  const char* area_b =
+      line.line_start + 11 < line.end ? line.line_start + 11 : line.end;
+  for (const char* q = area_a; q < area_b; ++q) {
+    if (!is_blank(*q)) return true;
+  }
+  return false;
+}
+
+SourceFormat detect_source_format(std::string_view block) {
+  int seen = 0;
+  std::size_t at = byte_order_mark_size(block);
+  while (at < block.size() && seen < FORMAT_SAMPLE_LINES) {
+    std::size_t stop = block.find('\n', at);
+    if (stop == std::string_view::npos) stop = block.size();
+    const std::string_view line = block.substr(at, stop - at);
+    at = stop + 1;
+    const char* s = line.data();
+    const char* e = s + line.size();
+    const char* first = skip_spaces(s, e);
+    if (first == e) continue;
+    ++seen;
+    if (line.size() >= 2 && s[0] == '*' && s[1] == '>') {
+      return SourceFormat::free;
+    }
+    std::size_t column = 0;  // tabs stop every TAB_COLUMNS columns
+    for (const char* q = s; q < first; ++q) {
+      column =
+          *q == '\t' ? (column / TAB_COLUMNS + 1) * TAB_COLUMNS : column + 1;
+    }
+    if (column >= 6 || !is_name_char(*first)) continue;
+    const std::string_view word = name_at(first, e);
+    if (column + word.size() <= 6) continue;  // ends inside columns 1-6
+    // A sequence number, or a sequence field followed by a `-` or `D`
+    // indicator, runs into column 7 without being a word.
+    bool digits = true;
+    for (std::size_t i = 0; i < 6 && i < line.size(); ++i) {
+      digits = digits && s[i] >= '0' && s[i] <= '9';
+    }
+    if (digits) continue;
+    const char indicator = s[6];
+    if (column == 0 && word.size() == 7 &&
+        (indicator == '-' || indicator == 'D' || indicator == 'd')) {
+      continue;
+    }
+    return SourceFormat::free;
+  }
+  return SourceFormat::fixed;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,215 @@
+#include "source/source_format.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copy/reader_test_support.h"
+#include "copy/token_reader.h"
+#include "tests/test_support.h"
+
+namespace tabulon {
+namespace {
+
+using namespace testing;
+
+TEST(FixedFormat, AreasAndIndicators) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {fixed("MOVE A TO B."), "MOVE A TO B ."},
+      {"000100 MOVE A TO B.\n", "MOVE A TO B ."},
+      {"ABCDEF MOVE A TO B.\n", "MOVE A TO B ."},
+      {fixed("CALL 'X'.", '*'), ""},
+      {fixed("CALL 'X'.", '/'), ""},
+      {fixed("CALL 'X'.", 'D'), ""},
+      {fixed("CALL 'X'.", 'd'), ""},
+      {fixed("CALL 'X'.", 'A'), "CALL 'X' ."},  // read as a blank
+      {fixed("CALL 'X'.", 'Y'), "CALL 'X' ."},
+      // Columns 73 on hold a sequence or a change mark, never text.
+      {fixed("CALL A" + std::string(58, ' ') + "B"), "CALL A B"},
+      {fixed("CALL A" + std::string(59, ' ') + "BCDEFGH"), "CALL A"},
+      {fixed("CALL ABC" + std::string(56, ' ') + "D*> x"), "CALL ABC D"},
+      {"      \n     \n", ""},           // shorter than the indicator column
+      {fixed("CALL X.\r"), "CALL X ."},  // CR LF line end
+      {fixed("CALL X. *> CALL Y"), "CALL X ."},
+      {fixed("CALL X.*> CALL Y"), "CALL X."},  // no blank after the period
+      {fixed("*> CALL Y"), ""},
+      {"*> CALL Y\n" + fixed("CALL X."), "CALL X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::fixed)));
+  }
+}
+
+TEST(FixedFormat, TabsStopEveryEightColumns) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+    std::string positions;  // byte columns
+  };
+  const Case cases[] = {
+      {"\tMOVE A.\n", "MOVE A .", "0:1:2 0:1:7 0:1:8"},
+      {"000100\tCALL X.\n", "CALL X .", "0:1:8 0:1:13 0:1:14"},
+      {"      *\tCALL X.\n", "", ""},
+      {"  " + std::string(9, '\t') + "CALL X.\n", "", ""},  // column 73
+      {"\t\t\t\t\t\t\t\tX\n", "X", "0:1:9"},                // column 65
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.text);
+    Read read;
+    read_all(read, scratch / "P.cbl");
+    EXPECT_EQ(c.tokens, read.tokens);
+    EXPECT_EQ(c.positions, read.positions);
+  }
+}
+
+TEST(FixedFormat, DebuggingLinesAreCodeWhenAsked) {
+  ReadOptions options = with_format(SourceFormat::fixed);
+  options.debug_lines = true;
+  EXPECT_EQ("CALL 'X' .", tokens_of(fixed("CALL 'X'.", 'D'), options));
+  EXPECT_EQ("CALL 'X' .", tokens_of(fixed(">>D CALL 'X'."), options));
+  EXPECT_EQ(
+      "", tokens_of(fixed(">>D CALL 'X'."), with_format(SourceFormat::fixed)));
+}
+
+TEST(FreeFormat, LinesOfAnyLengthAndComments) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"CALL 'X'.\n", "CALL 'X' ."},
+      {"*> CALL 'X'.\n", ""},
+      {"   CALL 'X'. *> CALL 'Y'.\n", "CALL 'X' ."},
+      {"CALL '*> no comment'.\n", "CALL '*> no comment' ."},
+      {std::string(200, ' ') + "CALL 'X'.\n", "CALL 'X' ."},
+      {">>D CALL 'X'.\n", ""},
+      {">>d CALL 'X'.\n", ""},
+      {">>DISPLAY X\nCALL Y\n", "CALL Y"},  // an unknown directive line
+      {"$SET ANS85\nCALL Y\n", "CALL Y"},
+      {"CALL A*B\n", "CALL A*B"},
+      {"*\n", "*"},
+      {"CALL X.", "CALL X ."},  // no line end at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(SourceFormat::free)));
+  }
+  ReadOptions debug = with_format(SourceFormat::free);
+  debug.debug_lines = true;
+  EXPECT_EQ("CALL 'X' .", tokens_of(">>D CALL 'X'.\n", debug));
+}
+
+TEST(SourceFormat, DirectivesSwitchMidFile) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {fixed("MOVE A TO B.") + ">>SOURCE FORMAT IS FREE\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + fixed(">> source free") + "CALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + "      $SET SOURCEFORMAT\"FREE\"\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {fixed("MOVE A TO B.") + "$SET SOURCEFORMAT(FREE)\nCALL X.\n",
+       "MOVE A TO B . CALL X ."},
+      {">>SOURCE FREE\nCALL X.\n>>SOURCE FORMAT FIXED\n" + fixed("CALL Y."),
+       "CALL X . CALL Y ."},
+      {"$SET SOURCEFORMAT\"FREE\"\nCALL X.\n$SET SOURCEFORMAT\"FIXED\"\n" +
+           fixed("CALL Y."),
+       "CALL X . CALL Y ."},
+      {"000100 >>SOURCE FREE\nCALL X.\n", "CALL X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text));
+  }
+}
+
+TEST(SourceFormat, AutomaticFromTheFirstFiveLines) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      // Fixed: text from column 8, sequence numbers, indicators.
+      {fixed("CALL X."), "CALL X ."},
+      {"000100 CALL X.\n", "CALL X ."},
+      {"000100*CALL X.\n000200 CALL Y.\n", "CALL Y ."},
+      {"000100-    CALL X.\n", "CALL X ."},
+      {"ABCDEFD    CALL X.\n", ""},  // a debugging line, sequence letters
+      {"PGM001 CALL X.\n", "CALL X ."},
+      // Free: a word from columns 1-6 that runs on past column 6.
+      {"IDENTIFICATION DIVISION.\nCALL X.\n",
+       "IDENTIFICATION DIVISION . CALL X ."},
+      {"  PROGRAM-ID. P.\n", "PROGRAM-ID . P ."},
+      {"*> free\n    CALL X.\n", "CALL X ."},
+      {"\n\n   \nCALL-IT X.\n", "CALL-IT X ."},
+      // The sixth line that is not blank is not looked at.
+      {fixed("A.") + fixed("B.") + fixed("C.") + fixed("D.") + fixed("E.") +
+           "CALL-IT X.\n",
+       "A . B . C . D . E . X ."},
+      {fixed("A.") + "CALL-IT X.\n", "A . CALL-IT X ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text));
+  }
+}
+
+TEST(FixedFormat, LineLongerThanTheBufferKeepsOnlyItsText) {
+  // The rest of a fixed-format line is never read, however long it is.
+  const std::string line =
+      fixed("CALL 'A'" + std::string(200 * 1024, 'X') + "'", ' ');
+  EXPECT_EQ("CALL 'A' " + std::string(57, 'X') + " X . CALL 'B' .",
+            tokens_of(line + fixed("X.") + "\r\n" + fixed("CALL 'B'.\r"),
+                      with_format(SourceFormat::fixed)));
+}
+
+TEST(LineEnds, CrLfAndNoLineEndAtTheEnd) {
+  struct Case {
+    std::string text;
+    SourceFormat format;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"       CALL A.\r\n       CALL 'B\r\n      -    'C'.\r\n",
+       SourceFormat::fixed, "CALL A . CALL 'B" + std::string(58, ' ') + "C' ."},
+      {"CALL A.\r\nCALL B", SourceFormat::free, "CALL A . CALL B"},
+      {"CALL A.\r\r\nCALL B\r", SourceFormat::free, "CALL A . CALL B"},
+      {"", SourceFormat::free, ""},
+      {"\n\n\r\n", SourceFormat::fixed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(c.format)));
+  }
+}
+
+TEST(LineEnds, LineCountIsTheSourcesOwn) {
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy", fixed("A.") + fixed("B.") + fixed("C."));
+  write_file(scratch / "P.cbl", fixed("COPY C.") + "\n" + fixed("X."));
+  Read read;
+  read_all(read, scratch / "P.cbl");
+  EXPECT_EQ("A . B . C . X .", read.tokens);
+  EXPECT_EQ(3u, read.reader.line_count);
+}
+
+}  // namespace
+}  // namespace tabulon
+
+namespace tabulon {
+namespace {}  // namespace
+}  // namespace tabulon

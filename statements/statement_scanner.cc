@@ -1,0 +1,142 @@
+#include "statements/statement_scanner.h"
+
+#include <utility>
+
+#include "statements/scanner_state.h"
+
+namespace tabulon {
+namespace {
+
+// The keywords that start a step from Step::free; no other token there
+// does anything unless it follows a period.
+bool opens_statement(Keyword k) {
+  switch (k) {
+    case Keyword::call:
+    case Keyword::exec:
+    case Keyword::move:
+    case Keyword::entry:
+    case Keyword::end:
+    case Keyword::data:
+    case Keyword::other_division:
+    case Keyword::procedure:
+    case Keyword::program_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when the token changes nothing in the current step: most tokens
+// of data entries and EXEC blocks. They skip take_in_step, whose
+// switch and register saves cost more than this test.
+inline bool passes_step(Step step, TokenKind kind, Keyword k) {
+  switch (step) {
+    case Step::data_clauses:
+      return kind != TokenKind::period && k != Keyword::value &&
+             k != Keyword::procedure;
+    case Step::data_skip:
+      return kind != TokenKind::period && k != Keyword::procedure;
+    case Step::exec_skip:
+      return kind != TokenKind::period && k != Keyword::end_exec &&
+             k != Keyword::exec && k != Keyword::program_id;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+StatementScanner::StatementScanner(StatementWorkspace& used)
+    : workspace(&used) {}
+
+StatementScanner::~StatementScanner() {
+  // What the workspace keeps for the next source is bounded now, not when
+  // that source's first unit clears its store.
+  for (FactStore& store : workspace->stores) clear_store(store);
+}
+
+void start_scan(StatementScanner& scanner, FileResult& result,
+                const std::vector<std::string>& files,
+                const std::vector<std::vector<CopySite>>& chains) {
+  scanner.state = std::make_unique<StatementScannerState>();
+  State& s = *scanner.state;
+  s.stores = &scanner.workspace->stores;
+  s.result = &result;
+  s.files = &files;
+  s.chains = &chains;
+  push_unit(s);
+}
+
+void scan_token(StatementScanner& scanner, const Token& token) {
+  // A COPY statement stands where its copybook's tokens follow; it opens,
+  // ends and breaks no statement.
+  if (token.kind == TokenKind::copy_statement) return;
+  State& s = *scanner.state;
+  const bool word = token.kind == TokenKind::word;
+  std::uint8_t word_class = 0;
+  if (word) {
+    word_class = token.word_class != 0 ? token.word_class
+                                       : scanner_word_class(token.text);
+  }
+  const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
+  s.keyword = keyword;
+  s.word_class = word_class;
+  // Most tokens stand between the statements the scanner reads and open
+  // none: they cost only this test. A word after a period may be a level
+  // number. (The test reads `keyword`, not the field just written: a
+  // wider load of the fields around it would wait for that store.)
+  if (!opens_statement(keyword) && s.step == Step::free &&
+      !(word && s.entry_start)) {
+  } else if (keyword == Keyword::program_id) {
+    if (s.step != Step::free) break_statement(s);
+    start_statement(s, Step::program_id, token);
+  } else if (passes_step(s.step, token.kind, keyword)) {
+  } else if (token.kind == TokenKind::period &&
+             (s.step == Step::data_clauses || s.step == Step::data_skip)) {
+    // The period of a data entry ends it, and does nothing in Step::free.
+    s.step = Step::free;
+  } else if (word && s.step == Step::free && s.entry_start &&
+             !unit(s).in_procedure && is_level_number(token.text)) {
+    // A data entry's level number, as take_free reads it.
+    start_data_entry(s, token.text);
+  } else {
+    while (!take_in_step(s, token)) {
+    }
+  }
+  s.entry_start = token.kind == TokenKind::period;
+  s.previous = keyword;
+}
+
+void finish_scan(StatementScanner& scanner) {
+  State& s = *scanner.state;
+  break_statement(s);
+  // Only the last unit of a file may end without END PROGRAM, and only
+  // when no unit stands inside it.
+  bool innermost = true;
+  while (s.units.size() > 1 || unit(s).named) {
+    const UnitFrame& frame = unit(s);
+    if (frame.named && (!innermost || !frame.children.empty())) {
+      const FilePlace& at = s.result->programs[frame.program].defined_at;
+      s.result->warnings.push_back(
+          Warning{at.file, at.line, "missing END PROGRAM " + frame.name, {}});
+    }
+    innermost = false;
+    const bool outermost = s.units.size() == 1;
+    close_unit(s, false);
+    if (outermost) break;
+  }
+  if (!unit(s).named) close_unit(s, false);
+}
+
+std::string file_base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t period = name.find('.');
+  if (period != 0 && period != std::string_view::npos) {
+    name = name.substr(0, period);
+  }
+  return std::string(name);
+}
+
+}  // namespace tabulon
