@@ -24,15 +24,16 @@ enum LongOnly : int {
   UNCALLED,
   SOURCE_FORMAT,
   DEBUG_LINES,
+  SYSTEM,
+  SYSTEM_FILE,
+  NO_SYSTEM_NAMES,
   HELP,
-  EXCLUDE,
   VERSION,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
-    {"exclude", required_argument, nullptr, EXCLUDE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
@@ -41,6 +42,9 @@ const option LONG_OPTIONS[] = {
     {"uncalled", no_argument, nullptr, UNCALLED},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
+    {"system", required_argument, nullptr, SYSTEM},
+    {"system-file", required_argument, nullptr, SYSTEM_FILE},
+    {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -219,30 +223,19 @@ char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// "cbl, .COB" -> {"cbl", "cob"}: blanks around an item are dropped, as
-// a list typed with ", " means; "" when every item is good, else what is
-// wrong with the first one that is not.
-std::string_view parse_extensions(std::string_view list,
-                                  std::vector<std::string>& extensions) {
+// "cbl,.COB" -> {"cbl", "cob"}; false for an empty item.
+bool parse_extensions(std::string_view list,
+                      std::vector<std::string>& extensions) {
   extensions.clear();
   for (;;) {
     const std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-      item.remove_prefix(1);
-    }
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-      item.remove_suffix(1);
-    }
     if (item.starts_with('.')) item.remove_prefix(1);
-    if (item.empty()) return "an extension in the list is empty";
-    if (item.find_first_of(" \t") != std::string_view::npos) {
-      return "an extension in the list holds a blank";
-    }
+    if (item.empty()) return false;
     std::string lowered;
     for (const char c : item) lowered += lower_ascii(c);
     extensions.push_back(lowered);
-    if (comma == std::string_view::npos) return "";
+    if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
   }
 }
@@ -268,19 +261,11 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.read.copy_directories.emplace_back(argument);
       return true;
     case EXT:
-      if (const std::string_view wrong =
-              parse_extensions(argument, options.extensions);
-          !wrong.empty()) {
-        message = invalid_argument(argument, "ext", wrong);
+      if (!parse_extensions(argument, options.extensions)) {
+        message = invalid_argument(argument, "ext",
+                                   "an extension in the list is empty");
         return false;
       }
-      return true;
-    case EXCLUDE:
-      if (*argument == '\0') {
-        message = invalid_argument(argument, "exclude", "a pattern is needed");
-        return false;
-      }
-      options.excludes.emplace_back(argument);
       return true;
     case FORMAT:
       return take_format(argument, options.output, message);
@@ -310,6 +295,27 @@ bool take_option(int value, const char* argument, GraphOptions& options,
           argument, "source-format", options.read.format, message);
     case DEBUG_LINES:
       options.read.debug_lines = true;
+      return true;
+    case SYSTEM: {
+      SystemNames checked;
+      std::string why;
+      if (!add_system_patterns(checked, argument, why)) {
+        message = invalid_argument(argument, "system", why);
+        return false;
+      }
+      options.system_patterns.emplace_back(argument);
+      return true;
+    }
+    case SYSTEM_FILE:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "system-file", "a file name is needed");
+        return false;
+      }
+      options.system_files.emplace_back(argument);
+      return true;
+    case NO_SYSTEM_NAMES:
+      options.builtin_system_names = false;
       return true;
     case 'o':
       if (*argument == '\0') {
@@ -421,12 +427,16 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
-      --exclude=PATTERN     leave out what the walk finds whose name or
-                              path matches the shell PATTERN (repeatable)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
                               code
+      --system=LIST         names the runtime supplies besides the
+                              built-in ones (CICS, LE, DB2, IMS, MQ): names
+                              and PREFIX* patterns, comma separated
+                              (repeatable); their calls are not missing
+      --system-file=FILE    the same, one or more a line, # comments
+      --no-system-names     forget the built-in names
 
 Output:
 )"};
@@ -444,8 +454,7 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               standard output
 
 Run:
-  -j, --jobs=N              read with N threads (default: one per
-                              processor this process may run on)
+  -j, --jobs=N              read with N threads (default: one per core)
   -q, --quiet               no progress line and no summary on stderr
       --help                display this help and exit
       --version             output version information and exit
