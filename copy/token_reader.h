@@ -21,7 +21,7 @@
 //   stands in columns 1-6 and starts `*>` is a comment line. A tab moves
 //   to the next multiple of 8 columns for these rules (a tab then text
 //   starts in column 9). Free: the whole line, of any length; a tab is a
-//   blank.
+//   blank. In both, a line ends at LF, CR LF or a CR alone.
 // - Directives, in both formats, on a line of their own (its first
 //   non-blank character, or in fixed format the first of the text area):
 //   `>>SOURCE [FORMAT] [IS] FREE|FIXED` (blanks allowed after `>>`, any
