@@ -3,32 +3,26 @@
 #include <algorithm>
 #include <string>
 
+#include "model/cobol_name.h"
+
 namespace tabulon {
 namespace {
 
-// The keys of a node's names: its own and its ENTRY names.
-std::vector<std::string> node_keys(const ProgramNode& node) {
-  std::vector<std::string> keys{program_key(node.name)};
-  for (const std::string& entry : node.entry_names) {
-    keys.push_back(program_key(entry));
-  }
-  return keys;
-}
-
 // Whether each node answers to one of `names` (all nodes when there are
-// none), worked out once per node rather than once per call.
+// none): its own name or one of its ENTRY names, worked out once per node
+// rather than once per row.
 std::vector<bool> nodes_named(const CallGraph& graph,
                               const std::vector<std::string>& names) {
-  std::vector<bool> named(graph.programs.size(), names.empty());
+  std::vector<bool> named(graph.nodes.size(), names.empty());
   if (names.empty()) return named;
-  std::vector<std::string> wanted;
-  for (const std::string& name : names) wanted.push_back(program_key(name));
-  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-    for (const std::string& key : node_keys(graph.programs[i])) {
-      if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
-        named[i] = true;
-      }
-    }
+  NameSet wanted(names.begin(), names.end());
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    const GraphNode& node = graph.nodes[i];
+    named[i] = wanted.contains(node.name) ||
+               std::any_of(node.entries.begin(), node.entries.end(),
+                           [&](const GraphEntry& entry) {
+                             return wanted.contains(entry.name);
+                           });
   }
   return named;
 }
@@ -38,54 +32,59 @@ bool filtering(const OutputOptions& options) {
          options.unresolved_only || options.missing;
 }
 
-std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
-                                         const OutputOptions& options) {
-  const std::vector<bool> callee_named = nodes_named(graph, options.callers);
-  const std::vector<bool> caller_named = nodes_named(graph, options.callees);
-  std::vector<const GraphCall*> kept;
-  for (const GraphCall& call : graph.calls) {
-    const ProgramNode& callee = graph.programs[call.callee];
-    if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
-    if (options.unresolved_only && !call.unknown) continue;
-    if (options.missing && !is_missing(callee)) continue;
-    kept.push_back(&call);
-  }
-  return kept;
-}
-
-std::vector<bool> shown_nodes(const CallGraph& graph,
-                              const OutputOptions& options,
-                              const std::vector<const GraphCall*>& calls) {
-  std::vector<bool> shown(graph.programs.size(), false);
-  if (options.uncalled) {
-    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-      const ProgramNode& node = graph.programs[i];
-      shown[i] = !node.definitions.empty() && !node.called_by_other;
+std::vector<bool> shown_nodes(const Selection& selection) {
+  const CallGraph& graph = selection.graph;
+  std::vector<bool> shown(graph.nodes.size(), false);
+  if (selection.options.uncalled) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      const GraphNode& node = graph.nodes[i];
+      shown[i] = node.kind == NodeKind::program &&
+                 !node.definitions.empty() && !node.called_by_other;
     }
     return shown;
   }
-  if (!filtering(options)) {
-    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-      shown[i] = !graph.programs[i].definitions.empty();
+  if (!filtering(selection.options)) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      shown[i] = graph.nodes[i].kind == NodeKind::program &&
+                 !graph.nodes[i].definitions.empty();
     }
   }
-  for (const GraphCall* call : calls) {
-    shown[call->caller] = true;
-    shown[call->callee] = true;
+  for (const GraphEdge& edge : kept_edges(selection)) {
+    shown[edge.caller] = true;
+    shown[edge.callee] = true;
   }
   return shown;
 }
 
 }  // namespace
 
-bool is_missing(const ProgramNode& node) {
-  return node.definitions.empty() && !node.unresolved;
+bool is_missing(const GraphNode& node) { return node_missing(node); }
+
+bool row_kept(const Selection& selection, const CallRow& row) {
+  const OutputOptions& options = selection.options;
+  if (options.uncalled) return false;
+  if (!selection.callee_named[row.callee]) return false;
+  if (!selection.caller_named[row.site->caller]) return false;
+  if (options.unresolved_only && !target_not_known(row.site->known)) {
+    return false;
+  }
+  if (options.missing && !is_missing(selection.graph.nodes[row.callee])) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<GraphEdge> kept_edges(const Selection& selection) {
+  if (selection.options.uncalled) return {};
+  return graph_edges(selection.graph, [&](const CallRow& row) {
+    return row_kept(selection, row);
+  });
 }
 
 Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
-  Selection selection{graph, options, {}, {}};
-  if (!options.uncalled) selection.calls = kept_calls(graph, options);
-  selection.shown = shown_nodes(graph, options, selection.calls);
+  Selection selection{graph, options, nodes_named(graph, options.callers),
+                      nodes_named(graph, options.callees), {}};
+  selection.shown = shown_nodes(selection);
   return selection;
 }
 

@@ -126,7 +126,6 @@ void finish_scan(StatementScanner& scanner) {
     if (outermost) break;
   }
   if (!unit(s).named) close_unit(s, false);
-  expand_calls(s);
 }
 
 std::string file_base_name(std::string_view path) {
