@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "render/output_format.h"
+#include "tests/test_support.h"
 
 namespace tabulon {
 namespace {
@@ -226,6 +231,72 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
     EXPECT_EQ(CommandOutcome::usage_error, parsed.outcome);
     EXPECT_EQ(c.message, parsed.message);
   }
+}
+
+// The long options of a text: "--name" wherever it stands, in a man page's
+// source too, where each hyphen is written "\-".
+std::set<std::string> long_options_in(std::string text) {
+  std::erase(text, '\\');
+  std::set<std::string> names;
+  for (std::size_t at = text.find("--"); at != std::string::npos;
+       at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) {
+      ++end;
+    }
+    if (end > at + 2 && text[at + 2] != '-') {
+      names.insert(text.substr(at, end - at));
+    }
+  }
+  return names;
+}
+
+// The man page's section from ".SH TITLE" to the next ".SH".
+std::string man_section(std::string_view title) {
+  const std::string page = testing::read_file(TABULON_MAN_PAGE);
+  const std::size_t start = page.find(".SH " + std::string(title) + "\n");
+  EXPECT_NE(std::string::npos, start) << title;
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("\n.SH ", start + 1) - start);
+}
+
+// --help, the parser and the man page's OPTIONS agree on the long options:
+// one added to the parser but not to the help or the man page, or named in
+// the help but not accepted, fails here.
+TEST(HelpText, NamesTheOptionsTheParserTakesAndTheManPageDocuments) {
+  const std::set<std::string> in_help =
+      long_options_in(std::string(help_text()));
+  EXPECT_EQ(long_options_in(man_section("OPTIONS")), in_help);
+  for (const std::string& option : in_help) {
+    SCOPED_TRACE(option);
+    const Parsed parsed = parse({option + "=x", "p"});
+    EXPECT_EQ(std::string::npos, parsed.message.find("unrecognized"))
+        << parsed.message;
+  }
+  const Parsed unknown = parse({"--no-such-option", "p"});
+  EXPECT_NE(std::string::npos, unknown.message.find("unrecognized"));
+}
+
+// Every format of the table is named in --help and has its entry under
+// OUTPUT FORMATS; the help's lines fit a terminal.
+TEST(HelpText, ListsEveryFormatAndFitsEightyColumns) {
+  const std::string help(help_text());
+  const std::string formats = man_section("OUTPUT FORMATS");
+  for (const OutputFormat& format : output_formats()) {
+    SCOPED_TRACE(format.name);
+    EXPECT_NE(std::string::npos, help.find(std::string(format.name)));
+    EXPECT_NE(std::string::npos,
+              formats.find(".TP\n.B " + std::string(format.name) + "\n"));
+    EXPECT_TRUE(
+        parse({"--format=" + std::string(format.name), "p"}).message.empty());
+  }
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(help.size(), start);  // the last line ends too
 }
 
 }  // namespace
