@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ enum LongOnly : int {
   UNRESOLVED,
   MISSING,
   UNCALLED,
+  KIND,
+  DEPTH,
   SOURCE_FORMAT,
   DEBUG_LINES,
   HELP,
@@ -37,6 +40,8 @@ const option LONG_OPTIONS[] = {
     {"unresolved", no_argument, nullptr, UNRESOLVED},
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
+    {"kind", required_argument, nullptr, KIND},
+    {"depth", required_argument, nullptr, DEPTH},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
     {"output", required_argument, nullptr, 'o'},
@@ -234,6 +239,57 @@ bool parse_extensions(std::string_view list,
   }
 }
 
+// The kinds --kind takes, in the order its message lists them.
+constexpr CallKind CALL_KINDS[] = {CallKind::call,       CallKind::dynamic,
+                                   CallKind::unresolved, CallKind::link,
+                                   CallKind::xctl,       CallKind::malformed};
+
+// "call,link" -> {call, link}, each once; false with `message` naming
+// the first item that is no kind.
+bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
+                 std::string& message) {
+  kinds.clear();
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const CallKind* found = nullptr;
+    std::string names;
+    for (const CallKind& kind : CALL_KINDS) {
+      if (call_kind_name(kind) == item) found = &kind;
+      names += names.empty() ? "'" : ", '";
+      names += call_kind_name(kind);
+      names += '\'';
+    }
+    if (found == nullptr) {
+      message = invalid_argument(item, "kind", "valid arguments are " + names);
+      return false;
+    }
+    if (std::find(kinds.begin(), kinds.end(), *found) == kinds.end()) {
+      kinds.push_back(*found);
+    }
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// "3" -> 3, "all" -> 0 (no bound); false for anything else or 0.
+bool parse_depth(const char* text, unsigned& depth) {
+  if (std::string_view(text) == "all") {
+    depth = 0;
+    return true;
+  }
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0) return false;
+  // A depth past the number of nodes reaches no further than "all".
+  depth = errno == ERANGE || value > 0xFFFFFFFFul
+              ? 0
+              : static_cast<unsigned>(value);
+  return true;
+}
+
 // --uncalled lists programs, not calls: no call filter can apply to it,
 // and --missing is a list of its own. The first option given with it that
 // cannot be, "" when none.
@@ -243,6 +299,23 @@ std::string_view option_that_conflicts(const OutputOptions& output) {
   if (!output.callers.empty()) return "callers";
   if (!output.callees.empty()) return "callees";
   if (output.unresolved_only) return "unresolved";
+  if (!output.kinds.empty()) return "kind";
+  if (output.depth != 1) return "depth";
+  return "";
+}
+
+// What the hierarchy options need that the line does not give, as a
+// message; "" when they are complete. --depth follows one direction, so it
+// takes one of --callers and --callees; tree draws the hierarchy of one.
+std::string hierarchy_problem(const OutputOptions& output) {
+  const bool callers = !output.callers.empty();
+  const bool callees = !output.callees.empty();
+  if (output.format == "tree" && callers == callees) {
+    return "'--format=tree' needs one of '--callers' and '--callees'";
+  }
+  if (output.depth != 1 && callers == callees) {
+    return "'--depth' needs one of '--callers' and '--callees'";
+  }
   return "";
 }
 
@@ -282,6 +355,15 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       return true;
     case UNCALLED:
       options.output.uncalled = true;
+      return true;
+    case KIND:
+      return parse_kinds(argument, options.output.kinds, message);
+    case DEPTH:
+      if (!parse_depth(argument, options.output.depth)) {
+        message = invalid_argument(
+            argument, "depth", "a positive whole number or 'all' is needed");
+        return false;
+      }
       return true;
     case SOURCE_FORMAT:
       return take_named(
@@ -364,6 +446,11 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
                            "' and '--uncalled' are mutually exclusive");
     return CommandOutcome::usage_error;
   }
+  if (const std::string problem = hierarchy_problem(options.output);
+      !problem.empty()) {
+    message = program_line(problem);
+    return CommandOutcome::usage_error;
+  }
   const OutputFormat* format = find_output_format(options.output.format);
   const std::uint32_t refused =
       filters_asked(options.output) & ~format->filters;
@@ -417,6 +504,10 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               defines, with their callers
       --uncalled            list the programs that nothing calls (alone:
                               no call filter or --missing with it)
+      --kind=LIST           keep only the calls of these kinds, comma
+                              separated (call, link, xctl, ...)
+      --depth=N             follow --callers or --callees N steps, to the
+                              callers' callers (default 1; 'all': no bound)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
 

@@ -117,6 +117,31 @@ TEST(ParseCommandLine, ValuesOfEachFormatOption) {
             parse({"--source-format=auto", "x"}).options.read.format);
 }
 
+TEST(ParseCommandLine, ValuesOfTheHierarchyOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    unsigned depth;
+    std::vector<CallKind> kinds;
+  };
+  const Case cases[] = {
+      {{"--callers=A", "x"}, 1, {}},
+      {{"--callers=A", "--depth=3", "x"}, 3, {}},
+      {{"--callees=A", "--depth", "all", "x"}, 0, {}},
+      {{"--callees=A", "--depth=99999999999999999999", "x"}, 0, {}},
+      {{"--kind=xctl,call,xctl", "x"}, 1, {CallKind::xctl, CallKind::call}},
+      {{"--kind=link", "--kind=malformed", "x"}, 1, {CallKind::malformed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+    EXPECT_EQ(c.depth, parsed.options.output.depth);
+    EXPECT_EQ(c.kinds, parsed.options.output.kinds);
+  }
+  EXPECT_EQ(CommandOutcome::run,
+            parse({"--format=tree", "--callees=A", "x"}).outcome);
+}
+
 TEST(ParseCommandLine, DoubleDashEndsTheOptions) {
   const Parsed parsed = parse({"-q", "--", "-o", "--help"});
   ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
@@ -171,11 +196,11 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--format=xml", "src"},
        "tabulon-graph: invalid argument 'xml' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"--format=JSON", "src"},
        "tabulon-graph: invalid argument 'JSON' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"--source-format", "tab", "src"},
        "tabulon-graph: invalid argument 'tab' for '--source-format'; valid "
        "arguments are 'fixed', 'free', 'auto'\n"},
@@ -224,7 +249,42 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--format=a\nb\xff", "src"},
        "tabulon-graph: invalid argument 'a\\x0Ab\\xFF' for '--format'; "
        "valid arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
+      // The hierarchy options.
+      {{"--kind=call,lnk", "src"},
+       "tabulon-graph: invalid argument 'lnk' for '--kind'; valid arguments "
+       "are 'call', 'dynamic', 'unresolved', 'link', 'xctl', 'malformed'\n"},
+      {{"--kind=", "src"},
+       "tabulon-graph: invalid argument '' for '--kind'; valid arguments "
+       "are 'call', 'dynamic', 'unresolved', 'link', 'xctl', 'malformed'\n"},
+      {{"--depth=0", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '0' for '--depth'; a positive whole "
+       "number or 'all' is needed\n"},
+      {{"--depth=-1", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '-1' for '--depth'; a positive "
+       "whole number or 'all' is needed\n"},
+      {{"--depth=2x", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '2x' for '--depth'; a positive "
+       "whole number or 'all' is needed\n"},
+      {{"--depth=2", "src"},
+       "tabulon-graph: '--depth' needs one of '--callers' and '--callees'\n"},
+      {{"--depth=all", "--callers=A", "--callees=B", "src"},
+       "tabulon-graph: '--depth' needs one of '--callers' and '--callees'\n"},
+      {{"--format=tree", "src"},
+       "tabulon-graph: '--format=tree' needs one of '--callers' and "
+       "'--callees'\n"},
+      {{"--format=tree", "--callers=A", "--callees=B", "src"},
+       "tabulon-graph: '--format=tree' needs one of '--callers' and "
+       "'--callees'\n"},
+      {{"--format=tree", "--callers=A", "--missing", "src"},
+       "tabulon-graph: option '--missing' does not apply to "
+       "'--format=tree'\n"},
+      {{"--format=tree", "--callers=A", "--unresolved", "src"},
+       "tabulon-graph: option '--unresolved' does not apply to "
+       "'--format=tree'\n"},
+      {{"--kind=call", "--uncalled", "src"},
+       "tabulon-graph: options '--kind' and '--uncalled' are mutually "
+       "exclusive\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parse(c.arguments);
@@ -289,7 +349,8 @@ TEST(HelpText, ListsEveryFormatAndFitsEightyColumns) {
     EXPECT_NE(std::string::npos,
               formats.find(".TP\n.B " + std::string(format.name) + "\n"));
     EXPECT_TRUE(
-        parse({"--format=" + std::string(format.name), "p"}).message.empty());
+        parse({"--format=" + std::string(format.name), "--callers=A", "p"})
+            .message.empty());
   }
   std::size_t start = 0;
   for (std::size_t end = help.find('\n'); end != std::string::npos;

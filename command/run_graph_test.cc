@@ -62,7 +62,7 @@ TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
       {{"--format=svg", "."},
        "tabulon-graph: invalid argument 'svg' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"-j", "many", "."},
        "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
        "whole number is needed\n"},

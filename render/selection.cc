@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "render/call_hierarchy.h"
+
 namespace tabulon {
 namespace {
 
@@ -15,37 +17,32 @@ std::vector<std::string> node_keys(const ProgramNode& node) {
   return keys;
 }
 
-// Whether each node answers to one of `names` (all nodes when there are
-// none), worked out once per node rather than once per call.
-std::vector<bool> nodes_named(const CallGraph& graph,
-                              const std::vector<std::string>& names) {
-  std::vector<bool> named(graph.programs.size(), names.empty());
-  if (names.empty()) return named;
-  std::vector<std::string> wanted;
-  for (const std::string& name : names) wanted.push_back(program_key(name));
-  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-    for (const std::string& key : node_keys(graph.programs[i])) {
-      if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
-        named[i] = true;
-      }
-    }
-  }
-  return named;
-}
-
 bool filtering(const OutputOptions& options) {
   return !options.callers.empty() || !options.callees.empty() ||
-         options.unresolved_only || options.missing;
+         options.unresolved_only || options.missing || !options.kinds.empty();
 }
 
 std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
                                          const OutputOptions& options) {
-  const std::vector<bool> callee_named = nodes_named(graph, options.callers);
-  const std::vector<bool> caller_named = nodes_named(graph, options.callees);
+  std::vector<bool> callee_named = nodes_named(graph, options.callers);
+  std::vector<bool> caller_named = nodes_named(graph, options.callees);
+  // --depth widens the one of --callers and --callees given (the command
+  // line refuses both with it) to the nodes within its steps.
+  if (options.depth != 1) {
+    const std::vector<HierarchyEdge> edges = hierarchy_edges(graph, options);
+    if (!options.callers.empty()) {
+      callee_named = nodes_within(edges, callee_named,
+                                  HierarchyDirection::callers, options.depth);
+    } else if (!options.callees.empty()) {
+      caller_named = nodes_within(edges, caller_named,
+                                  HierarchyDirection::callees, options.depth);
+    }
+  }
   std::vector<const GraphCall*> kept;
   for (const GraphCall& call : graph.calls) {
     const ProgramNode& callee = graph.programs[call.callee];
     if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
+    if (!kind_kept(options, call.kind)) continue;
     if (options.unresolved_only && !call.unknown) continue;
     if (options.missing && !is_missing(callee)) continue;
     kept.push_back(&call);
@@ -77,6 +74,22 @@ std::vector<bool> shown_nodes(const CallGraph& graph,
 }
 
 }  // namespace
+
+std::vector<bool> nodes_named(const CallGraph& graph,
+                              const std::vector<std::string>& names) {
+  std::vector<bool> named(graph.programs.size(), names.empty());
+  if (names.empty()) return named;
+  std::vector<std::string> wanted;
+  for (const std::string& name : names) wanted.push_back(program_key(name));
+  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    for (const std::string& key : node_keys(graph.programs[i])) {
+      if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
+        named[i] = true;
+      }
+    }
+  }
+  return named;
+}
 
 bool is_missing(const ProgramNode& node) {
   return node.definitions.empty() && !node.unresolved;

@@ -6,6 +6,7 @@
 // read the same in all of them. Leaves the writing to the formats.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "callgraph/call_graph.h"
@@ -29,6 +30,11 @@ struct Selection {
 // The selection `options` makes of `graph`; both must outlive it.
 [[nodiscard]] Selection select_calls(const CallGraph& graph,
                                      const OutputOptions& options);
+
+// By node index: whether the node answers to one of `names` (its own name
+// or an ENTRY name, in any case); every node when there are none.
+[[nodiscard]] std::vector<bool> nodes_named(
+    const CallGraph& graph, const std::vector<std::string>& names);
 
 // A node that is called but no program of the tree and no unknown target.
 [[nodiscard]] bool is_missing(const ProgramNode& node);
