@@ -1,9 +1,14 @@
-# Thin wrapper over CMake: `make run` shows the tool on the sample
-# programs and tabulon-graph on the sample application, `make test`
-# builds and runs every test.
+# Thin wrapper over CMake: `make run` builds the tools alone (no tests,
+# no GoogleTest) and shows tabulon on the sample programs and
+# tabulon-graph on the sample application; `make test` builds and runs
+# every test.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+
+# The tree `make run` builds: its own, configured without the tests, so
+# that it needs nothing but a compiler and CMake.
+RUN_BUILD ?= $(BUILD)-run
 
 .PHONY: all build run test sanitize bench bench-graph clean
 
@@ -15,14 +20,16 @@ build:
 
 # The samples are copied so that the XRF file is written outside the
 # source tree.
-run: build
-	rm -rf $(BUILD)/sample && mkdir -p $(BUILD)/sample
-	cp examples/*.CBL $(BUILD)/sample/
-	cd $(BUILD)/sample && ../tabulon 'ORD*.CBL' /T
+run:
+	cmake -S . -B $(RUN_BUILD) -DTABULON_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	rm -rf $(RUN_BUILD)/sample && mkdir -p $(RUN_BUILD)/sample
+	cp examples/*.CBL $(RUN_BUILD)/sample/
+	cd $(RUN_BUILD)/sample && ../tabulon 'ORD*.CBL' /T
 	@echo
-	@cat $(BUILD)/sample/ORD.XRF
+	@cat $(RUN_BUILD)/sample/ORD.XRF
 	@echo
-	$(BUILD)/tabulon-graph -I examples/bank/copy --format edges examples/bank
+	$(RUN_BUILD)/tabulon-graph -I examples/bank/copy --format edges examples/bank
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

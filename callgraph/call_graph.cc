@@ -11,14 +11,20 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/cobol_name.h"
+
 namespace tabulon {
 namespace {
 
+constexpr std::uint32_t NONE = UINT32_MAX;
+
 // One place that defines a name: a unit's PROGRAM-ID, or an ENTRY of it.
 struct Definition {
-  FilePlace at;
+  FilePlace at;          // the unit's PROGRAM-ID
   std::string spelling;  // the name as the unit or the ENTRY writes it
   std::string unit;      // the unit's name, for an ENTRY; "" otherwise
+  FilePlace entry_at;    // the ENTRY statement, for an ENTRY
+  bool function = false;
 };
 
 // Where each name of the tree is defined. A unit's own name wins over an
@@ -31,15 +37,17 @@ struct NameTable {
 NameTable collect_names(const std::vector<ProgramUnit>& units) {
   NameTable names;
   for (const ProgramUnit& unit : units) {
-    const std::string key = program_key(unit.name);
-    names.units[key].push_back({unit.defined_at, unit.name, ""});
+    const std::string key = name_key(unit.name);
+    names.units[key].push_back(
+        {unit.defined_at, unit.name, "", {}, unit.function});
     std::vector<std::string> seen{key};  // one unit, each name once
-    for (const std::string& entry : unit.entry_names) {
-      std::string entry_key = program_key(entry);
+    for (const EntryName& entry : unit.entries) {
+      std::string entry_key = name_key(entry.name);
       if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
         continue;
       }
-      names.entries[entry_key].push_back({unit.defined_at, entry, unit.name});
+      names.entries[entry_key].push_back(
+          {unit.defined_at, entry.name, unit.name, entry.at, false});
       seen.push_back(std::move(entry_key));
     }
   }
@@ -106,24 +114,28 @@ std::vector<Warning> duplicate_warnings(const NameTable& names) {
 // gets its place in the graph once all are known.
 struct NodeTable {
   struct Key {
+    NodeKind kind = NodeKind::program;
     std::string key;
-    bool unresolved = false;
+    bool unknown = false;
     auto operator<=>(const Key&) const = default;
   };
   std::vector<Key> keys;
-  std::vector<ProgramNode> nodes;
-  // The key, with "0" (a program) or "1" (an unknown target) in front.
-  std::unordered_map<std::string, std::size_t> lookup;
+  std::vector<GraphNode> nodes;
+  // The key, with the namespace and "0" (a node of the tree) or "1" (a
+  // target not known) in front.
+  std::unordered_map<std::string, std::uint32_t> lookup;
 
-  std::size_t find_or_add(std::string key, bool unresolved) {
+  std::uint32_t find_or_add(NodeKind kind, std::string key, bool unknown) {
     std::string tagged;
-    tagged.reserve(key.size() + 1);
-    tagged += unresolved ? '1' : '0';
+    tagged.reserve(key.size() + 2);
+    tagged += static_cast<char>('0' + static_cast<int>(kind));
+    tagged += unknown ? '1' : '0';
     tagged += key;
-    const auto [found, added] = lookup.try_emplace(tagged, keys.size());
+    const auto [found, added] = lookup.try_emplace(
+        std::move(tagged), static_cast<std::uint32_t>(keys.size()));
     if (added) {
-      keys.push_back({std::move(key), unresolved});
-      nodes.emplace_back();
+      keys.push_back({kind, std::move(key), unknown});
+      nodes.emplace_back().kind = kind;
     }
     return found->second;
   }
@@ -154,34 +166,76 @@ struct TextTable {
     return next;
   }
 
+  // Leaves the table as new.
   std::vector<std::string> take() {
     std::vector<std::string> texts(index.size());
     for (auto it = index.begin(); it != index.end();) {
       auto node = index.extract(it++);
       texts[node.mapped()] = std::move(node.key());
     }
+    (void)add("");
     return texts;
   }
 };
 
-// The same for copy chains.
-struct ChainTable {
-  std::map<std::vector<ChainPlace>, std::uint32_t> index;
+// The same for copy chains and step lists.
+template <typename Item>
+struct ListTable {
+  std::map<std::vector<Item>, std::uint32_t> index;
 
-  ChainTable() { (void)add({}); }
+  ListTable() { (void)add({}); }
 
-  std::uint32_t add(std::vector<ChainPlace>&& chain) {
+  std::uint32_t add(std::vector<Item>&& list) {
     const auto next = static_cast<std::uint32_t>(index.size());
-    return index.try_emplace(std::move(chain), next).first->second;
+    return index.try_emplace(std::move(list), next).first->second;
   }
 
-  std::vector<std::vector<ChainPlace>> take() {
-    std::vector<std::vector<ChainPlace>> chains(index.size());
+  // Leaves the table as new.
+  std::vector<std::vector<Item>> take() {
+    std::vector<std::vector<Item>> lists(index.size());
     for (auto it = index.begin(); it != index.end();) {
       auto node = index.extract(it++);
-      chains[node.mapped()] = std::move(node.key());
+      lists[node.mapped()] = std::move(node.key());
     }
-    return chains;
+    (void)add({});
+    return lists;
+  }
+};
+
+// The value sets of the graph, each once: a set is its values' texts and
+// steps and the namespace its values name, for the same texts name other
+// nodes in another namespace.
+struct SetTable {
+  std::vector<std::vector<GraphValue>> sets{{}};
+  std::vector<NodeKind> kinds{NodeKind::program};
+  std::unordered_multimap<std::size_t, std::uint32_t> by_hash;
+
+  std::uint32_t add(std::vector<GraphValue>&& set, NodeKind kind) {
+    if (set.empty()) return 0;
+    std::size_t hash = static_cast<std::size_t>(kind) + set.size();
+    for (const GraphValue& v : set) {
+      hash = (hash ^ (std::size_t{v.target} << 20 ^ v.from)) *
+             0x9E3779B97F4A7C15U;
+    }
+    const auto same = [&](std::uint32_t index) {
+      const std::vector<GraphValue>& other = sets[index];
+      if (kinds[index] != kind || other.size() != set.size()) return false;
+      for (std::size_t i = 0; i < set.size(); ++i) {
+        if (other[i].target != set[i].target || other[i].from != set[i].from) {
+          return false;
+        }
+      }
+      return true;
+    };
+    const auto [first, last] = by_hash.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (same(it->second)) return it->second;
+    }
+    const auto index = static_cast<std::uint32_t>(sets.size());
+    sets.push_back(std::move(set));
+    kinds.push_back(kind);
+    by_hash.emplace(hash, index);
+    return index;
   }
 };
 
@@ -200,53 +254,119 @@ std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
   return rank;
 }
 
-// The node of each text named as a caller or a target, found once per
-// text however many calls name it. A caller and a target of one spelling
-// are looked up apart: only a target is looked up among ENTRY names.
-struct NodeOfText {
-  static constexpr std::uint32_t NONE = UINT32_MAX;
-  std::vector<std::uint32_t> caller;   // text -> node of that caller
-  std::vector<std::uint32_t> program;  // text -> node as a program target
-  std::vector<std::uint32_t> unknown;  // text -> node as an unknown target
+// The namespace a site's target lives in: a malformed site's node of no
+// name stands with the programs, as the calls it failed to be.
+NodeKind callee_namespace(CallKind kind) {
+  const NodeKind callee = kind_row(kind).callee;
+  return callee == NodeKind::none ? NodeKind::program : callee;
+}
 
-  explicit NodeOfText(std::size_t texts)
-      : caller(texts, NONE), program(texts, NONE), unknown(texts, NONE) {}
-};
+
+// Marks the nodes that rows target. A program is called by another when
+// a program's row other than its own targets it, or when such a row
+// targets a transaction that starts it. Works per value set, not per row,
+// so that N values at M sites cost N + M.
+void mark_called(CallGraph& graph) {
+  // Who names each set: no site (NONE), one caller, or several (MANY).
+  constexpr std::uint32_t MANY = NONE - 1;
+  std::vector<std::uint32_t> set_caller(graph.value_sets.size(), NONE);
+  std::vector<std::uint32_t> set_program_caller(graph.value_sets.size(),
+                                                NONE);
+  const auto note = [](std::uint32_t& seen, std::uint32_t caller) {
+    seen = seen == NONE || seen == caller ? caller : MANY;
+  };
+  const auto mark = [&](std::uint32_t callee, std::uint32_t caller,
+                        bool by_program) {
+    GraphNode& node = graph.nodes[callee];
+    node.called = true;
+    if (by_program && caller != callee) node.called_by_other = true;
+  };
+  for (const GraphSite& site : graph.sites) {
+    const bool by_program = kind_row(site.kind).caller == NodeKind::program;
+    if (site.known != TargetKnown::resolved) {
+      mark(site.callee, site.caller, by_program);
+    }
+    if (site.values != 0) {
+      note(set_caller[site.values], site.caller);
+      if (by_program) note(set_program_caller[site.values], site.caller);
+    }
+  }
+  for (std::size_t i = 1; i < graph.value_sets.size(); ++i) {
+    if (set_caller[i] == NONE) continue;
+    for (const GraphValue& value : graph.value_sets[i]) {
+      mark(value.callee, set_caller[i], false);
+      if (set_program_caller[i] != NONE) {
+        mark(value.callee, set_program_caller[i], true);
+      }
+    }
+  }
+  // The programs each transaction starts, and then the programs that a
+  // transaction some other program names reaches.
+  std::vector<std::vector<std::uint32_t>> started(graph.nodes.size());
+  for (const GraphSite& site : graph.sites) {
+    if (site.kind != CallKind::starts) continue;
+    for_each_row(graph, site, [&](const CallRow& row) {
+      started[site.caller].push_back(row.callee);
+    });
+  }
+  const auto reach = [&](std::uint32_t transaction, std::uint32_t caller) {
+    for (const std::uint32_t program : started[transaction]) {
+      mark(program, caller, true);
+    }
+  };
+  std::vector<bool> set_done(graph.value_sets.size(), false);
+  for (const GraphSite& site : graph.sites) {
+    if (kind_row(site.kind).caller != NodeKind::program ||
+        kind_row(site.kind).callee != NodeKind::transaction) {
+      continue;
+    }
+    if (site.known != TargetKnown::resolved) reach(site.callee, site.caller);
+    if (site.values == 0 || set_done[site.values]) continue;
+    set_done[site.values] = true;
+    for (const GraphValue& value : graph.value_sets[site.values]) {
+      reach(value.callee, set_program_caller[site.values]);
+    }
+  }
+}
 
 }  // namespace
 
-constexpr std::size_t CALL_BLOCK = 16384;
+constexpr std::size_t SITE_BLOCK = 16384;
 
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // The calls, with every text and chain in the tables; `caller` and
+  // The sites, with every text and chain in the tables; `caller` and
   // `callee` are set only when the graph is finished, once every name of
-  // the tree is known. Kept in blocks of CALL_BLOCK, each allocated once
+  // the tree is known. Kept in blocks of SITE_BLOCK, each allocated once
   // at its full size: one list grown by doubling would hold its old and
-  // its new copy at once, twice the calls at their largest. A block this
+  // its new copy at once, twice the sites at their largest. A block this
   // size has pages of its own, which go back to the system as soon as the
   // finished graph has copied it.
-  std::vector<std::vector<GraphCall>> calls;
+  std::vector<std::vector<GraphSite>> sites;
   TextTable texts;
-  ChainTable chains;
+  ListTable<ChainPlace> chains;
+  ListTable<GraphStep> steps;
+  SetTable sets;
 };
 
-std::string program_key(std::string_view name) {
-  std::size_t length = name.size();
-  while (length > 0 && name[length - 1] == ' ') --length;
-  std::string key(name.substr(0, length));
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+std::size_t row_count(const CallGraph& graph, const GraphSite& site) {
+  switch (site.known) {
+    case TargetKnown::literal:
+    case TargetKnown::unknown:
+      return 1;
+    case TargetKnown::resolved:
+      return graph.value_sets[site.values].size();
+    case TargetKnown::open:
+      return graph.value_sets[site.values].size() + 1;
   }
-  return key;
+  return 1;
 }
 
-bool target_unknown(const CallRecord& call) {
-  if (call.kind == CallKind::unresolved || call.kind == CallKind::malformed) {
-    return true;
-  }
-  return !call.data_name.empty() && call.resolved_from == "none";
+std::size_t graph_row_count(const CallGraph& graph) {
+  std::size_t count = 0;
+  for (const GraphSite& site : graph.sites) count += row_count(graph, site);
+  return count;
 }
 
 CallGraphBuilder::CallGraphBuilder()
@@ -259,28 +379,57 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   const std::lock_guard<std::mutex> lock(s.mutex);
   s.units.insert(s.units.end(), result.programs.begin(), result.programs.end());
   std::vector<ProgramUnit>().swap(result.programs);
-  for (const CallRecord& call : result.calls) {
-    if (s.calls.empty() || s.calls.back().size() == CALL_BLOCK) {
-      s.calls.emplace_back().reserve(CALL_BLOCK);
+  // The file's sets in the graph, by file set and namespace, made the
+  // first time a site names them.
+  std::map<std::pair<std::uint32_t, NodeKind>, std::uint32_t> set_of;
+  const auto graph_set = [&](std::uint32_t values, NodeKind kind) {
+    if (values == 0 || values >= result.value_sets.size()) return 0u;
+    const auto [found, added] = set_of.try_emplace({values, kind}, 0u);
+    if (!added) return found->second;
+    std::vector<GraphValue> set;
+    set.reserve(result.value_sets[values].values.size());
+    for (const ResolvedValue& value : result.value_sets[values].values) {
+      std::vector<GraphStep> steps;
+      steps.reserve(value.from.size());
+      for (const ResolvedStep& step : value.from) {
+        steps.push_back({step.how, s.texts.add(step.name),
+                         s.texts.add(step.at.file), step.at.line});
+      }
+      set.push_back({0, s.texts.add(trimmed_name(value.value)),
+                     s.steps.add(std::move(steps))});
     }
-    GraphCall& row = s.calls.back().emplace_back();
-    row.unknown = target_unknown(call);
-    row.kind = call.kind;
-    row.file = s.texts.add(call.at.file);
-    row.line = call.at.line;
-    row.column = call.column;
-    row.target = s.texts.add(call.target);
-    row.data_name = s.texts.add(call.data_name);
-    row.resolved_from = s.texts.add(call.resolved_from);
-    row.caller_name = s.texts.add(call.caller);
+    found->second = s.sets.add(std::move(set), kind);
+    return found->second;
+  };
+  for (const CallSite& site : result.sites) {
+    if (s.sites.empty() || s.sites.back().size() == SITE_BLOCK) {
+      s.sites.emplace_back().reserve(SITE_BLOCK);
+    }
+    GraphSite& row = s.sites.back().emplace_back();
+    row.kind = site.kind;
+    row.known = site.known;
+    row.file = s.texts.add(site.at.file);
+    row.line = site.at.line;
+    row.column = site.column;
+    row.target = s.texts.add(site.target);
+    row.data_name = s.texts.add(site.data_name);
+    row.caller_name = s.texts.add(site.caller);
+    row.reason = s.texts.add(site.reason.text);
+    row.reason_file = s.texts.add(site.reason.at.file);
+    row.reason_line = site.reason.at.line;
+    if (site.known == TargetKnown::resolved ||
+        site.known == TargetKnown::open) {
+      row.values = graph_set(site.values, callee_namespace(site.kind));
+    }
     std::vector<ChainPlace> chain;
-    chain.reserve(call.copy_chain.size());
-    for (const FilePlace& at : call.copy_chain) {
+    chain.reserve(site.copy_chain.size());
+    for (const FilePlace& at : site.copy_chain) {
       chain.push_back({s.texts.add(at.file), at.line});
     }
     row.copy_chain = s.chains.add(std::move(chain));
   }
-  std::vector<CallRecord>().swap(result.calls);
+  std::vector<CallSite>().swap(result.sites);
+  std::vector<ValueSet>(1).swap(result.value_sets);
 }
 
 CallGraph build_call_graph(std::vector<FileResult> results) {
@@ -292,23 +441,28 @@ CallGraph build_call_graph(std::vector<FileResult> results) {
 CallGraph finish_call_graph(CallGraphBuilder& builder) {
   CallGraph graph;
   std::vector<ProgramUnit> units;
+  std::vector<NodeKind> set_kinds;
   {
     CallGraphBuilderState& s = *builder.state;
     const std::lock_guard<std::mutex> lock(s.mutex);
     units = std::move(s.units);
     s.units.clear();
     std::size_t count = 0;
-    for (const std::vector<GraphCall>& block : s.calls) count += block.size();
-    graph.calls.reserve(count);
-    for (std::vector<GraphCall>& block : s.calls) {
-      graph.calls.insert(graph.calls.end(), block.begin(), block.end());
-      std::vector<GraphCall>().swap(block);
+    for (const std::vector<GraphSite>& block : s.sites) count += block.size();
+    graph.sites.reserve(count);
+    for (std::vector<GraphSite>& block : s.sites) {
+      graph.sites.insert(graph.sites.end(), block.begin(), block.end());
+      std::vector<GraphSite>().swap(block);
     }
-    s.calls.clear();
+    s.sites.clear();
     graph.texts = s.texts.take();
     graph.chains = s.chains.take();
+    graph.step_lists = s.steps.take();
+    graph.value_sets = std::move(s.sets.sets);
+    set_kinds = std::move(s.sets.kinds);
+    s.sets = SetTable{};
   }
-  std::vector<GraphCall>& calls = graph.calls;
+  std::vector<GraphSite>& sites = graph.sites;
   const std::vector<std::string>& text = graph.texts;
 
   NodeTable table;
@@ -317,63 +471,85 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
     std::vector<ProgramUnit>().swap(units);
     graph.warnings = duplicate_warnings(names);
     for (const auto& [key, places] : names.units) {
-      ProgramNode& node = table.nodes[table.find_or_add(key, false)];
+      GraphNode& node =
+          table.nodes[table.find_or_add(NodeKind::program, key, false)];
       node.name = places.front().spelling;
-      for (const Definition& d : places) node.definitions.push_back(d.at);
+      for (const Definition& d : places) {
+        node.definitions.push_back(d.at);
+        node.function = node.function || d.function;
+      }
     }
-    // An ENTRY name that is no unit's name calls the first unit that has
-    // it.
-    std::unordered_map<std::string, std::size_t> entry_unit;
+    // Every unit lists its ENTRY names; one that is no unit's name calls
+    // the first unit that has it.
+    std::unordered_map<std::string, std::uint32_t> entry_unit;
     for (const auto& [key, places] : names.entries) {
+      for (const Definition& d : places) {
+        const std::uint32_t unit =
+            table.find_or_add(NodeKind::program, name_key(d.unit), false);
+        table.nodes[unit].entries.push_back({d.spelling, d.entry_at});
+      }
       if (names.units.count(key) != 0) continue;
-      const std::size_t unit =
-          table.find_or_add(program_key(places.front().unit), false);
-      entry_unit[key] = unit;
-      table.nodes[unit].entry_names.push_back(places.front().spelling);
+      entry_unit[key] = table.find_or_add(
+          NodeKind::program, name_key(places.front().unit), false);
     }
 
-    // Callers are units, so they are found among the units' names; a
-    // caller that is none (which callmodel never gives) still gets a node.
-    NodeOfText node_of(text.size());
-    const auto caller_node = [&](std::uint32_t name) {
-      std::uint32_t& node = node_of.caller[name];
-      if (node == NodeOfText::NONE) {
-        node = static_cast<std::uint32_t>(
-            table.find_or_add(program_key(text[name]), false));
+    // The node of each text named as a caller or a target, found once per
+    // text and namespace however many sites name it. A caller and a target
+    // of one spelling are looked up apart: only a program target is looked
+    // up among ENTRY names.
+    // The look-ups: 0 a caller, 1 a target of the tree, 2 a target not
+    // known.
+    std::map<std::tuple<NodeKind, int, std::uint32_t>, std::uint32_t> node_of;
+    const auto node_named = [&](NodeKind kind, std::uint32_t name,
+                                bool unknown, bool entries) {
+      const int look_up = !entries ? 0 : unknown ? 2 : 1;
+      const auto [found, added] =
+          node_of.try_emplace({kind, look_up, name}, NONE);
+      if (!added) return found->second;
+      std::string key = name_key(text[name]);
+      const auto entry = entries && !unknown && kind == NodeKind::program
+                             ? entry_unit.find(key)
+                             : entry_unit.end();
+      found->second = entry != entry_unit.end()
+                          ? entry->second
+                          : table.find_or_add(kind, std::move(key), unknown);
+      return found->second;
+    };
+    // Callers are units for most kinds, so they are found among the units'
+    // names; a caller that is none (which the scanner never gives) still
+    // gets a node.
+    for (GraphSite& site : sites) {
+      site.caller = node_named(kind_row(site.kind).caller, site.caller_name,
+                               false, false);
+      if (site.known != TargetKnown::resolved) {
+        site.callee = node_named(callee_namespace(site.kind), site.target,
+                                 site.known != TargetKnown::literal, true);
       }
-      return node;
-    };
-    const auto callee_node = [&](std::uint32_t target, bool unknown) {
-      std::uint32_t& node =
-          unknown ? node_of.unknown[target] : node_of.program[target];
-      if (node != NodeOfText::NONE) return node;
-      std::string key = program_key(text[target]);
-      const auto entry = unknown ? entry_unit.end() : entry_unit.find(key);
-      node = static_cast<std::uint32_t>(
-          entry != entry_unit.end()
-              ? entry->second
-              : table.find_or_add(std::move(key), unknown));
-      return node;
-    };
-    for (GraphCall& row : calls) {
-      row.caller = caller_node(row.caller_name);
-      row.callee = callee_node(row.target, row.unknown);
+    }
+    for (std::size_t i = 1; i < graph.value_sets.size(); ++i) {
+      for (GraphValue& value : graph.value_sets[i]) {
+        value.callee = node_named(set_kinds[i], value.target, false, true);
+      }
     }
   }
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
-  std::vector<std::size_t> by_key(table.keys.size());
-  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
-  std::sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
-    return table.keys[a] < table.keys[b];
-  });
+  std::vector<std::uint32_t> by_key(table.keys.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    by_key[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(by_key.begin(), by_key.end(),
+            [&](std::uint32_t a, std::uint32_t b) {
+              return table.keys[a] < table.keys[b];
+            });
   std::vector<std::uint32_t> rank(by_key.size());
   for (std::size_t i = 0; i < by_key.size(); ++i) {
     rank[by_key[i]] = static_cast<std::uint32_t>(i);
   }
 
-  // The texts and chains in byte order, so that the sort compares numbers
-  // and the order never depends on which file the graph took first.
+  // The texts, chains and step lists in byte order, so that the sort
+  // compares numbers and the order never depends on which file the graph
+  // took first.
   const std::vector<std::uint32_t> text_rank = ranks(
       text.size(),
       [&](std::uint32_t a, std::uint32_t b) { return text[a] < text[b]; });
@@ -389,59 +565,102 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
               return place_rank(x) < place_rank(y);
             });
       });
+  const std::vector<std::vector<GraphStep>>& steps = graph.step_lists;
+  const auto step_rank = [&](const GraphStep& step) {
+    return std::make_tuple(step.how, text_rank[step.name],
+                           text_rank[step.file], step.line);
+  };
+  const std::vector<std::uint32_t> steps_rank =
+      ranks(steps.size(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(
+            steps[a].begin(), steps[a].end(), steps[b].begin(), steps[b].end(),
+            [&](const GraphStep& x, const GraphStep& y) {
+              return step_rank(x) < step_rank(y);
+            });
+      });
 
-  // Calls seldom share their place, so the rest of the key is looked up
+  // Each set's values by node, then by how they came, so that a site's
+  // rows have a fixed order.
+  for (std::vector<GraphValue>& set : graph.value_sets) {
+    std::sort(set.begin(), set.end(),
+              [&](const GraphValue& a, const GraphValue& b) {
+                return std::make_tuple(rank[a.callee], steps_rank[a.from],
+                                       text_rank[a.target]) <
+                       std::make_tuple(rank[b.callee], steps_rank[b.from],
+                                       text_rank[b.target]);
+              });
+  }
+  // The node of a site's first row.
+  const auto first_callee = [&](const GraphSite& site) {
+    if (site.known == TargetKnown::literal ||
+        site.known == TargetKnown::unknown ||
+        graph.value_sets[site.values].empty()) {
+      return rank[site.callee];
+    }
+    return rank[graph.value_sets[site.values].front().callee];
+  };
+
+  // Sites seldom share their place, so the rest of the key is looked up
   // only for those that do.
-  const auto place_key = [&](const GraphCall& c) {
+  const auto place_key = [&](const GraphSite& c) {
     return std::make_tuple(text_rank[c.file], c.line, c.column);
   };
-  const auto rest_key = [&](const GraphCall& c) {
-    return std::make_tuple(rank[c.callee], c.kind, text_rank[c.resolved_from],
-                           rank[c.caller], text_rank[c.caller_name],
+  const auto rest_key = [&](const GraphSite& c) {
+    return std::make_tuple(first_callee(c), kind_order(c.kind), c.known,
+                           c.values, rank[c.caller], text_rank[c.caller_name],
                            text_rank[c.target], text_rank[c.data_name],
-                           chain_rank[c.copy_chain]);
+                           chain_rank[c.copy_chain], text_rank[c.reason]);
   };
-  std::sort(calls.begin(), calls.end(),
-            [&](const GraphCall& a, const GraphCall& b) {
+  std::sort(sites.begin(), sites.end(),
+            [&](const GraphSite& a, const GraphSite& b) {
               const auto pa = place_key(a);
               const auto pb = place_key(b);
               return pa != pb ? pa < pb : rest_key(a) < rest_key(b);
             });
 
-  // A node with no definition takes the spelling of its first call: as
-  // its target, or as its caller for a caller that is no unit.
-  for (const GraphCall& c : calls) {
-    for (const auto& [node_index, name] :
-         {std::make_pair(c.caller, c.caller_name),
-          std::make_pair(c.callee, c.target)}) {
-      ProgramNode& node = table.nodes[node_index];
-      if (!node.definitions.empty() || !node.name.empty()) continue;
-      const std::string& spelling = text[name];
-      std::size_t length = spelling.size();
-      while (length > 0 && spelling[length - 1] == ' ') --length;
-      node.name = spelling.substr(0, length);
+  // A node that no unit names takes the spelling of its first row: as its
+  // target, or as its caller for a caller that is no unit (a job step, a
+  // transaction).
+  const auto spell = [&](std::uint32_t node_index, std::uint32_t name) {
+    GraphNode& node = table.nodes[node_index];
+    if (!node.name.empty()) return;
+    node.name = std::string(trimmed_name(text[name]));
+  };
+  for (const GraphSite& site : sites) {
+    // A job step or a transaction is defined where its site stands.
+    if (kind_row(site.kind).caller != NodeKind::program) {
+      table.nodes[site.caller].definitions.push_back(
+          {text[site.file], site.line});
+    }
+    spell(site.caller, site.caller_name);
+    for_each_row(graph, site, [&](const CallRow& row) {
+      spell(row.callee, row.target);
+    });
+  }
+
+  graph.nodes.reserve(by_key.size());
+  for (const std::uint32_t i : by_key) {
+    GraphNode& node = table.nodes[i];
+    node.unknown = table.keys[i].unknown;
+    std::sort(node.entries.begin(), node.entries.end(),
+              [](const GraphEntry& a, const GraphEntry& b) {
+                const std::string ka = name_key(a.name);
+                const std::string kb = name_key(b.name);
+                return std::tie(ka, a.name, a.at) < std::tie(kb, b.name, b.at);
+              });
+    graph.nodes.push_back(std::move(node));
+  }
+
+  for (GraphSite& site : sites) {
+    site.caller = rank[site.caller];
+    site.callee = rank[site.callee];
+  }
+  for (std::size_t i = 1; i < graph.value_sets.size(); ++i) {
+    for (GraphValue& value : graph.value_sets[i]) {
+      value.callee = rank[value.callee];
     }
   }
-
-  graph.programs.reserve(by_key.size());
-  for (const std::size_t i : by_key) {
-    ProgramNode& node = table.nodes[i];
-    node.unresolved = table.keys[i].unresolved;
-    std::sort(node.entry_names.begin(), node.entry_names.end(),
-              [](const std::string& a, const std::string& b) {
-                return std::make_pair(program_key(a), a) <
-                       std::make_pair(program_key(b), b);
-              });
-    graph.programs.push_back(std::move(node));
-  }
-
-  for (GraphCall& row : calls) {
-    row.caller = rank[row.caller];
-    row.callee = rank[row.callee];
-    ProgramNode& callee = graph.programs[row.callee];
-    callee.called = true;
-    if (row.callee != row.caller) callee.called_by_other = true;
-  }
+  mark_called(graph);
   return graph;
 }
 

@@ -1,13 +1,23 @@
-// callgraph/call_graph.h: the call graph of a whole tree.
+// callgraph/call_graph.h: the graph of a whole tree.
 //
 // Joins the FileResults of a run into one graph, each taken in as soon as
-// its file is read (CallGraphBuilder): program names matched
-// case-insensitively (ASCII; trailing blanks dropped) against every unit and
-// ENTRY name of the tree, each name shown as its unit spells it or else as
-// its first call spells it, a name defined in several places kept as one
-// node with all its definitions. Everything is sorted, so the graph does
-// not depend on the order in which files were read. Leaves reading the
-// sources to callmodel/ and writing documents to render/; never prints.
+// its file is read (CallGraphBuilder). Nodes live in namespaces
+// (model/kinds.h): a program, a copybook, a transaction and a job step of
+// one name are four nodes. Names match as COBOL names do
+// (model/cobol_name.h) against every unit and ENTRY name of the tree, each
+// shown as its unit spells it or else as its first site spells it; a name
+// defined in several places is one node with all its definitions.
+//
+// The graph keeps sites, not rows: a site through a data name holds the
+// index of a value set that every site reaching the same values shares,
+// so that N values at M sites cost N + M. for_each_row expands a site
+// into the rows of a document (one per value, and one for an unknown
+// part) while it is written; callgraph/graph_edges.h counts edges from
+// the sets without expanding them site by site.
+//
+// Everything is sorted, so the graph does not depend on the order in
+// which files were read. Leaves reading the sources to the scanner and
+// writing documents to render/; never prints.
 #pragma once
 
 #include <cstddef>
@@ -17,27 +27,36 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/file_result.h"
+#include "model/file_result.h"
+#include "model/kinds.h"
 
 namespace tabulon {
 
-struct ProgramNode {
-  // Display spelling: as its first definition (in file and line order)
-  // spells it; for a node with no definition, as the first call that
-  // names it spells it (first in the order of CallGraph::calls).
+// An ENTRY name of a node's unit: as written, where its statement stands.
+struct GraphEntry {
   std::string name;
-  std::vector<FilePlace> definitions;  // empty: no program of the tree
-  // The ENTRY names by which the program can be called besides its own,
-  // as the first ENTRY of each spells it, sorted. A call of one of them is
-  // a call of this node.
-  std::vector<std::string> entry_names;
-  // The node stands for a target that is not known, not for a program: the
-  // data name of unresolved calls (CALL identifier, LINK or XCTL through a
-  // data name that holds no literal), or "" for malformed calls. Such a
-  // node never has definitions and never joins a program of the same name.
-  bool unresolved = false;
-  bool called = false;  // some call of the tree targets it
-  // Some call from another node targets it; false for a program reached
+  FilePlace at;
+};
+
+struct GraphNode {
+  NodeKind kind = NodeKind::program;
+  // Display spelling: as its first definition (in file and line order)
+  // spells it; for a node with no definition, as the first site that
+  // names it spells it (first in the order of CallGraph::sites).
+  std::string name;
+  std::vector<FilePlace> definitions;  // empty: nothing of the tree
+  // Every ENTRY name of every unit of this name, with its place, sorted by
+  // name (as names compare) and place. A call of one that is no unit's
+  // name is a call of this node (of the first unit that has it).
+  std::vector<GraphEntry> entries;
+  // The node stands for a target that is not known, not for a program:
+  // the data name of open and unknown sites, or "" for malformed ones.
+  // Such a node never has definitions and never joins a program of the
+  // same name.
+  bool unknown = false;
+  bool function = false;  // some definition is a FUNCTION-ID
+  bool called = false;    // some row of the tree targets it
+  // Some row from another node targets it; false for a program reached
   // only by its own recursive calls, which --uncalled still lists.
   bool called_by_other = false;
 };
@@ -50,43 +69,67 @@ struct ChainPlace {
   auto operator<=>(const ChainPlace&) const = default;
 };
 
-// One call, a few dozen bytes: every text it names is kept once in
-// CallGraph::texts and every copy chain once in CallGraph::chains, and the
-// call holds their indices, so that a tree of millions of calls through a
-// few thousand paths and names stays small.
-struct GraphCall {
-  std::uint32_t caller = 0;  // index into CallGraph::programs
-  // Index into CallGraph::programs; for unresolved and malformed calls the
-  // index of a node named after the data name (or "" for malformed) that
-  // has no definition and is marked `unresolved`.
+// A step of resolved_from (model/file_result.h), its texts as indices
+// into CallGraph::texts.
+struct GraphStep {
+  StepHow how = StepHow::value;
+  std::uint32_t name = 0;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+  auto operator<=>(const GraphStep&) const = default;
+};
+
+// A value of a set: the node it names, the value as written (an index
+// into texts) and its steps (an index into CallGraph::step_lists).
+struct GraphValue {
   std::uint32_t callee = 0;
-  // Indices into CallGraph::texts: the record's fields of the same names
-  // (callmodel/file_result.h); `file` is the verb's file, `caller_name`
-  // the caller as the record spells it.
+  std::uint32_t target = 0;
+  std::uint32_t from = 0;
+};
+
+// One site, a few dozen bytes: every text it names is kept once in
+// CallGraph::texts and every copy chain once in CallGraph::chains.
+struct GraphSite {
+  std::uint32_t caller = 0;  // index into CallGraph::nodes
+  // For `literal`: the node of the target. For `open` and `unknown`: the
+  // node named after the data name (or "" for malformed), marked
+  // `unknown`, which takes the row of the unknown part. Unused for
+  // `resolved`.
+  std::uint32_t callee = 0;
+  std::uint32_t values = 0;  // index into CallGraph::value_sets
+  // Indices into CallGraph::texts: the site's fields of the same names;
+  // `file` is the verb's file, `caller_name` the caller as the site
+  // spells it.
   std::uint32_t file = 0;
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint32_t target = 0;
   std::uint32_t data_name = 0;
-  std::uint32_t resolved_from = 0;
   std::uint32_t caller_name = 0;
   std::uint32_t copy_chain = 0;  // index into CallGraph::chains
+  std::uint32_t reason = 0;      // text of KnownReason
+  std::uint32_t reason_file = 0;
+  std::uint32_t reason_line = 0;
   CallKind kind = CallKind::call;
-  bool unknown = false;  // target_unknown of the record
+  TargetKnown known = TargetKnown::literal;
 };
 
 struct CallGraph {
-  // Sorted by name, case-insensitively; a program node before an
-  // unresolved node of the same name.
-  std::vector<ProgramNode> programs;
-  // Sorted by file, line, column, callee, then kind, resolved_from, caller
-  // and copy chain, so that even the rows of one dynamic CALL have a fixed
-  // order.
-  std::vector<GraphCall> calls;
-  // Every path, name and resolved_from text the calls name, each once;
+  // Sorted by namespace, then by name as names compare; a node of a
+  // target not known after the node of the same name.
+  std::vector<GraphNode> nodes;
+  // Sorted by file, line, column, then kind, callee, caller and copy
+  // chain, so that sites of one place have a fixed order.
+  std::vector<GraphSite> sites;
+  // value_sets[0] is empty. Each set's values are sorted by their node,
+  // then by their steps, so that the rows of a site have a fixed order.
+  std::vector<std::vector<GraphValue>> value_sets;
+  // step_lists[0] is the empty list (a literal's).
+  std::vector<std::vector<GraphStep>> step_lists;
+  // Every path, name and reason text the sites name, each once;
   // texts[0] is "".
   std::vector<std::string> texts;
-  // Every copy chain the calls name, each once, outermost COPY first;
+  // Every copy chain the sites name, each once, outermost COPY first;
   // chains[0] is the empty chain of a line that stands in its source.
   std::vector<std::vector<ChainPlace>> chains;
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
@@ -96,19 +139,52 @@ struct CallGraph {
   std::vector<Warning> warnings;
 };
 
-// The key under which names match: ASCII letters upper-cased, trailing
-// blanks dropped. Other bytes stay as they are.
-std::string program_key(std::string_view name);
+// One row of a document: a site and one of its targets.
+struct CallRow {
+  const GraphSite* site = nullptr;
+  std::uint32_t callee = 0;  // index into CallGraph::nodes
+  std::uint32_t target = 0;  // the value (or the site's target) as written
+  std::uint32_t from = 0;    // index into CallGraph::step_lists
+  // The row of an open or unknown site's unknown part, whose callee is the
+  // node of its data name.
+  bool unknown_part = false;
+};
 
-// True when the call's target is not known: kind unresolved or malformed,
-// or a LINK or XCTL through a data name that holds no literal.
-bool target_unknown(const CallRecord& call);
+// How many rows `site` has: 1 for a literal or unknown site, one per
+// value for a resolved one, one more for an open one.
+std::size_t row_count(const CallGraph& graph, const GraphSite& site);
+
+// Calls visit(const CallRow&) for each row of `site` in order: its values
+// in their set's order, then the unknown part. Allocates nothing.
+template <typename Visit>
+void for_each_row(const CallGraph& graph, const GraphSite& site,
+                  Visit&& visit) {
+  if (site.known == TargetKnown::resolved ||
+      site.known == TargetKnown::open) {
+    for (const GraphValue& value : graph.value_sets[site.values]) {
+      visit(CallRow{&site, value.callee, value.target, value.from, false});
+    }
+  }
+  if (site.known != TargetKnown::resolved) {
+    visit(CallRow{&site, site.callee, site.target, 0,
+                  site.known != TargetKnown::literal});
+  }
+}
+
+// True when `node` is a target that no file of the tree defines: not a
+// program (copybook, transaction) of the tree and not a data name.
+constexpr bool node_missing(const GraphNode& node) {
+  return node.definitions.empty() && !node.unknown;
+}
+
+// The number of rows of every site, as the calls format writes them.
+std::size_t graph_row_count(const CallGraph& graph);
 
 struct CallGraphBuilderState;
 
 // A graph being built while the files are still read, so that each
 // file's records live only until the graph has taken them: what waits for
-// the graph is then its own compact calls, never a tree's CallRecords.
+// the graph is then its own compact sites, never a tree's FileResults.
 struct CallGraphBuilder {
   CallGraphBuilder();
   ~CallGraphBuilder();
@@ -118,12 +194,12 @@ struct CallGraphBuilder {
   std::unique_ptr<CallGraphBuilderState> state;
 };
 
-// Takes the units and calls of `result` into the graph and leaves both of
-// its lists empty, their storage given back; the rest (path, warnings,
-// counts, flags) stays the caller's to show. What the graph keeps is
-// copied, so that it is allocated by the thread that calls this, not by
-// the one that made the result. Files may come in any order and from
-// several threads at once: the graph does not depend on either.
+// Takes the units, sites and value sets of `result` into the graph and
+// leaves those lists empty, their storage given back; the rest (path,
+// warnings, counts, flags) stays the caller's to show. What the graph
+// keeps is copied, so that it is allocated by the thread that calls this,
+// not by the one that made the result. Files may come in any order and
+// from several threads at once: the graph does not depend on either.
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
 
 // The graph of every file added. Leaves the builder empty, as new.

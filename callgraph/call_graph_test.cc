@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "callgraph/graph_edges.h"
 #include "callgraph/graph_test_records.h"
 
 namespace tabulon {
@@ -17,88 +18,59 @@ namespace {
 using testing::call;
 using testing::data_call;
 using testing::file;
+using testing::TestSite;
 using testing::unit;
+using testing::value;
 
-// The graph as text, one line per node, call and warning, so that a test
+std::string steps_text(const CallGraph& graph, std::uint32_t from) {
+  std::string text;
+  for (const GraphStep& step : graph.step_lists[from]) {
+    text += " from " + std::string(step_how_name(step.how));
+    if (step.name != 0) text += " " + graph.texts[step.name];
+    text += " " + graph.texts[step.file] + ":" + std::to_string(step.line);
+  }
+  return text;
+}
+
+// The graph as text, one line per node, row and warning, so that a test
 // states the whole expected graph.
 std::string describe(const CallGraph& graph) {
   std::string text;
-  for (const ProgramNode& node : graph.programs) {
-    text += "node " + node.name;
+  for (const GraphNode& node : graph.nodes) {
+    text += "node ";
+    if (node.kind != NodeKind::program) {
+      text += std::string(node_kind_name(node.kind)) + " ";
+    }
+    text += node.name;
     for (const FilePlace& at : node.definitions) {
       text += " @" + at.file + ":" + std::to_string(at.line);
     }
-    for (const std::string& entry : node.entry_names) {
-      text += " entry=" + entry;
+    for (const GraphEntry& entry : node.entries) {
+      text += " entry=" + entry.name + ":" + std::to_string(entry.at.line);
     }
-    if (node.unresolved) text += " unresolved";
+    if (node.unknown) text += " unknown";
     if (node.called) text += " called";
     if (node.called && !node.called_by_other) text += "(self)";
     text += "\n";
   }
-  for (const GraphCall& c : graph.calls) {
-    text += "call " + graph.programs[c.caller].name + " -> " +
-            graph.programs[c.callee].name + " " +
-            std::string(call_kind_name(c.kind)) + " " + graph.texts[c.file] +
-            ":" + std::to_string(c.line) + ":" + std::to_string(c.column);
-    if (!graph.texts[c.resolved_from].empty()) {
-      text += " from " + graph.texts[c.resolved_from];
-    }
-    text += "\n";
+  for (const GraphSite& site : graph.sites) {
+    for_each_row(graph, site, [&](const CallRow& row) {
+      text += "call " + graph.nodes[site.caller].name + " -> " +
+              graph.nodes[row.callee].name + " " +
+              std::string(call_kind_name(site.kind)) + " " +
+              std::string(target_known_name(site.known)) + " " +
+              graph.texts[site.file] + ":" + std::to_string(site.line) + ":" +
+              std::to_string(site.column);
+      if (row.unknown_part) text += " unknown part";
+      text += steps_text(graph, row.from);
+      text += "\n";
+    });
   }
   for (const Warning& w : graph.warnings) {
     text += "warning " + w.file + ":" + std::to_string(w.line) + ": " +
             w.message + "\n";
   }
   return text;
-}
-
-TEST(ProgramKey, FoldsAsciiCaseAndDropsTrailingBlanks) {
-  struct Case {
-    std::string_view name;
-    std::string_view key;
-  };
-  const Case cases[] = {
-      {"ordmain", "ORDMAIN"},
-      {"OrdMain  ", "ORDMAIN"},
-      {" A", " A"},
-      {"caf\xC3\xA9", "CAF\xC3\xA9"},
-      {"", ""},
-      {"   ", ""},
-      {"pgm-1_x", "PGM-1_X"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.key, program_key(c.name));
-  }
-}
-
-TEST(TargetUnknown, OnlyDataNamesWithoutLiteralAndMalformedCalls) {
-  struct Case {
-    CallRecord record;
-    bool unknown;
-  };
-  const Case cases[] = {
-      {call("A", "B", CallKind::call, "a.cbl", 1), false},
-      {data_call("A", "B", CallKind::dynamic, "WS-P", "move a.cbl:9", "a.cbl",
-                 1),
-       false},
-      {data_call("A", "WS-P", CallKind::unresolved, "WS-P", "none", "a.cbl", 1),
-       true},
-      {call("A", "B", CallKind::link, "a.cbl", 1), false},
-      {data_call("A", "B", CallKind::xctl, "WS-P", "value a.cbl:4", "a.cbl", 1),
-       false},
-      {data_call("A", "WS-P", CallKind::link, "WS-P", "none", "a.cbl", 1),
-       true},
-      {data_call("A", "WS-P", CallKind::xctl, "WS-P", "none", "a.cbl", 1),
-       true},
-      {call("A", "", CallKind::malformed, "a.cbl", 1), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.record.target + " " +
-                 std::string(call_kind_name(c.record.kind)));
-    EXPECT_EQ(c.unknown, target_unknown(c.record));
-  }
 }
 
 // Names meet case-insensitively across files; a node takes its unit's
@@ -118,20 +90,20 @@ TEST(BuildCallGraph, JoinsFilesByNameCaseInsensitively) {
       "node PROGA @src/a.cbl:3\n"
       "node ProgB @src/b.cbl:2 called\n"
       "node ZZLOG called\n"
-      "call PROGA -> ProgB link src/a.cbl:7:15\n"
-      "call PROGA -> ProgB call src/a.cbl:20:12\n"
-      "call PROGA -> ZZLOG call src/a.cbl:21:12\n"
-      "call ProgB -> ZZLOG call src/b.cbl:9:12\n"
-      "call ProgB -> ProgB call src/b.cbl:11:12\n",
+      "call PROGA -> ProgB link literal src/a.cbl:7:15\n"
+      "call PROGA -> ProgB call literal src/a.cbl:20:12\n"
+      "call PROGA -> ZZLOG call literal src/a.cbl:21:12\n"
+      "call ProgB -> ZZLOG call literal src/b.cbl:9:12\n"
+      "call ProgB -> ProgB call literal src/b.cbl:11:12\n",
       describe(build_call_graph(results)));
 }
 
-TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrCalls) {
+TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrSites) {
   std::vector<FileResult> results{
       file("a.cbl", {unit("A", "a.cbl", 1), unit("INNER", "a.cbl", 30)},
-           {data_call("A", "Y", CallKind::dynamic, "WS-P", "move a.cbl:12",
-                      "a.cbl", 40),
-            data_call("A", "X", CallKind::dynamic, "WS-P", "value a.cbl:5",
+           {data_call("A", "WS-P", CallKind::call,
+                      {value("Y", StepHow::move, "a.cbl", 12),
+                       value("X", StepHow::value, "a.cbl", 5)},
                       "a.cbl", 40),
             call("INNER", "x", CallKind::call, "a.cbl", 35),
             call("A", "INNER", CallKind::call, "a.cbl", 20)}),
@@ -142,22 +114,22 @@ TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrCalls) {
   };
   const std::string expected = describe(build_call_graph(results));
   EXPECT_EQ(
-      "node  unresolved called\n"  // the target of malformed calls
+      "node  unknown called\n"  // the target of malformed calls
       "node A @a.cbl:1\n"
       "node B @b.cbl:1\n"
       "node INNER @a.cbl:30 called\n"
       "node x @c.cbl:2 called\n"
       "node Y called\n"
-      "call A -> INNER call a.cbl:20:12\n"
-      "call INNER -> x call a.cbl:35:12\n"
-      "call A -> x dynamic a.cbl:40:12 from value a.cbl:5\n"
-      "call A -> Y dynamic a.cbl:40:12 from move a.cbl:12\n"
-      "call B ->  malformed b.cbl:3:12\n"
-      "call B -> x xctl b.cbl:8:12\n",
+      "call A -> INNER call literal a.cbl:20:12\n"
+      "call INNER -> x call literal a.cbl:35:12\n"
+      "call A -> x call resolved a.cbl:40:12 from value a.cbl:5\n"
+      "call A -> Y call resolved a.cbl:40:12 from move a.cbl:12\n"
+      "call B ->  malformed unknown b.cbl:3:12 unknown part\n"
+      "call B -> x xctl literal b.cbl:8:12\n",
       expected);
 
   std::reverse(results.begin(), results.end());
-  for (FileResult& r : results) std::reverse(r.calls.begin(), r.calls.end());
+  for (FileResult& r : results) std::reverse(r.sites.begin(), r.sites.end());
   EXPECT_EQ(expected, describe(build_call_graph(results)));
   std::rotate(results.begin(), results.begin() + 1, results.end());
   EXPECT_EQ(expected, describe(build_call_graph(results)));
@@ -173,8 +145,9 @@ TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrCalls) {
     }
     for (std::thread& t : threads) t.join();
     for (const FileResult& r : taken) {
-      EXPECT_TRUE(r.calls.empty());
+      EXPECT_TRUE(r.sites.empty());
       EXPECT_TRUE(r.programs.empty());
+      EXPECT_EQ(1u, r.value_sets.size());
     }
     EXPECT_EQ(expected, describe(finish_call_graph(builder)));
   }
@@ -194,9 +167,9 @@ TEST(BuildCallGraph, KeepsAProgramDefinedTwiceAsOneNodeAndWarns) {
       "node MAIN @main.cbl:1\n"
       "node PAYCALC @lib/pay.cbl:7 @new/pay.cbl:2 @old/pay.cbl:4 called\n"
       "node TAXES called\n"
-      "call MAIN -> PAYCALC call main.cbl:9:12\n"
-      "call PAYCALC -> TAXES call new/pay.cbl:10:12\n"
-      "call PAYCALC -> TAXES call old/pay.cbl:30:12\n"
+      "call MAIN -> PAYCALC call literal main.cbl:9:12\n"
+      "call PAYCALC -> TAXES call literal new/pay.cbl:10:12\n"
+      "call PAYCALC -> TAXES call literal old/pay.cbl:30:12\n"
       "warning lib/pay.cbl:7: program PAYCALC defined more than once: "
       "lib/pay.cbl:7, new/pay.cbl:2, old/pay.cbl:4\n",
       describe(build_call_graph(results)));
@@ -204,7 +177,8 @@ TEST(BuildCallGraph, KeepsAProgramDefinedTwiceAsOneNodeAndWarns) {
 
 // An ENTRY name is a name of its unit: a call of it is a call of the
 // unit. An ENTRY that is also another unit's name yields to the unit and
-// is reported with it.
+// is reported with it; every unit still lists all its ENTRY names, each
+// with its own line.
 TEST(BuildCallGraph, CallsOfAnEntryNameReachItsUnit) {
   std::vector<FileResult> results{
       file("post.cbl",
@@ -219,12 +193,12 @@ TEST(BuildCallGraph, CallsOfAnEntryNameReachItsUnit) {
   };
   EXPECT_EQ(
       "node CHARGE @charge.cbl:1 called\n"
-      "node FEE @fee.cbl:3\n"
+      "node FEE @fee.cbl:3 entry=CHARGE:4\n"
       "node MAIN @main.cbl:1\n"
-      "node POST @post.cbl:2 entry=POSTCREDIT entry=PostDebit called\n"
-      "call MAIN -> POST call main.cbl:5:12\n"
-      "call MAIN -> POST link main.cbl:6:12\n"
-      "call MAIN -> CHARGE call main.cbl:7:12\n"
+      "node POST @post.cbl:2 entry=POSTCREDIT:4 entry=PostDebit:3 called\n"
+      "call MAIN -> POST call literal main.cbl:5:12\n"
+      "call MAIN -> POST link literal main.cbl:6:12\n"
+      "call MAIN -> CHARGE call literal main.cbl:7:12\n"
       "warning charge.cbl:1: program CHARGE defined more than once: "
       "charge.cbl:1, fee.cbl:3 (ENTRY of FEE)\n",
       describe(build_call_graph(results)));
@@ -240,39 +214,43 @@ TEST(BuildCallGraph, OnlyATargetIsFoundAmongEntryNames) {
             call("A", "E", CallKind::call, "a.cbl", 5)}),
   };
   EXPECT_EQ(
-      "node A @a.cbl:1 entry=E called(self)\n"
+      "node A @a.cbl:1 entry=E:2 called(self)\n"
       "node E\n"
       "node X called\n"
-      "call E -> X call a.cbl:3:12\n"
-      "call A -> A call a.cbl:5:12\n",
+      "call E -> X call literal a.cbl:3:12\n"
+      "call A -> A call literal a.cbl:5:12\n",
       describe(build_call_graph(results)));
 }
 
-// A data name that holds no literal is not a program, even when a
-// program of the tree has its name; each such name is one node.
+// A data name that holds no value is not a program, even when a program
+// of the tree has its name; each such name is one node, in any case, and
+// an open site gives its values and then the row of its data name.
 TEST(BuildCallGraph, KeepsUnknownTargetsApartFromPrograms) {
   std::vector<FileResult> results{
       file("a.cbl", {unit("A", "a.cbl", 1)},
-           {data_call("A", "NEXT-PGM", CallKind::unresolved, "NEXT-PGM", "none",
-                      "a.cbl", 10),
-            data_call("A", "next-pgm", CallKind::xctl, "next-pgm", "none",
-                      "a.cbl", 12),
+           {data_call("A", "NEXT-PGM", CallKind::call, {}, "a.cbl", 10),
+            data_call("A", "next-pgm", CallKind::xctl,
+                      {value("Z", StepHow::move, "a.cbl", 11)}, "a.cbl", 12,
+                      true),
             call("A", "NEXT-PGM", CallKind::call, "a.cbl", 14)}),
       file("n.cbl", {unit("NEXT-PGM", "n.cbl", 1)}, {}),
   };
   EXPECT_EQ(
       "node A @a.cbl:1\n"
       "node NEXT-PGM @n.cbl:1 called\n"
-      "node NEXT-PGM unresolved called\n"
-      "call A -> NEXT-PGM unresolved a.cbl:10:12 from none\n"
-      "call A -> NEXT-PGM xctl a.cbl:12:12 from none\n"
-      "call A -> NEXT-PGM call a.cbl:14:12\n",
+      "node NEXT-PGM unknown called\n"
+      "node Z called\n"
+      "call A -> NEXT-PGM call unknown a.cbl:10:12 unknown part\n"
+      "call A -> Z xctl open a.cbl:12:12 from move a.cbl:11\n"
+      "call A -> NEXT-PGM xctl open a.cbl:12:12 unknown part\n"
+      "call A -> NEXT-PGM call literal a.cbl:14:12\n",
       describe(build_call_graph(results)));
   const CallGraph graph = build_call_graph(results);
-  ASSERT_EQ(3u, graph.calls.size());
-  EXPECT_EQ(2u, graph.calls[0].callee);
-  EXPECT_EQ(2u, graph.calls[1].callee);
-  EXPECT_EQ(1u, graph.calls[2].callee);
+  ASSERT_EQ(3u, graph.sites.size());
+  EXPECT_EQ(2u, graph.sites[0].callee);
+  EXPECT_EQ(2u, graph.sites[1].callee);
+  EXPECT_EQ(1u, graph.sites[2].callee);
+  EXPECT_EQ(4u, graph_row_count(graph));
 }
 
 TEST(BuildCallGraph, MarksProgramsCalledOnlyByThemselves) {
@@ -280,39 +258,168 @@ TEST(BuildCallGraph, MarksProgramsCalledOnlyByThemselves) {
       file("r.cbl", {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 20)},
            {call("RECUR", "RECUR", CallKind::call, "r.cbl", 8),
             call("LEAF", "LEAF", CallKind::call, "r.cbl", 25),
-            call("RECUR", "LEAF", CallKind::call, "r.cbl", 9)}),
+            call("RECUR", "LEAF", CallKind::call, "r.cbl", 9),
+            data_call("SELF", "WS-P", CallKind::call,
+                      {value("SELF", StepHow::value, "r.cbl", 31)}, "r.cbl",
+                      40)}),
+      file("s.cbl", {unit("SELF", "s.cbl", 1)}, {}),
   };
   EXPECT_EQ(
       "node LEAF @r.cbl:20 called\n"
       "node RECUR @r.cbl:1 called(self)\n"
-      "call RECUR -> RECUR call r.cbl:8:12\n"
-      "call RECUR -> LEAF call r.cbl:9:12\n"
-      "call LEAF -> LEAF call r.cbl:25:12\n",
+      "node SELF @s.cbl:1 called(self)\n"
+      "call RECUR -> RECUR call literal r.cbl:8:12\n"
+      "call RECUR -> LEAF call literal r.cbl:9:12\n"
+      "call LEAF -> LEAF call literal r.cbl:25:12\n"
+      "call SELF -> SELF call resolved r.cbl:40:12 from value r.cbl:31\n",
       describe(build_call_graph(results)));
 }
 
 // The same statement of a copybook reached through two COPY chains gives
-// two rows in a fixed order, and the copybook's own file and line.
-TEST(BuildCallGraph, OrdersRowsOfOneCopybookLineByCallerAndChain) {
-  CallRecord from_b = call("B", "LOG", CallKind::call, "cpy/log.cpy", 3);
-  from_b.copy_chain = {{"b.cbl", 12}};
-  CallRecord from_a = call("A", "LOG", CallKind::call, "cpy/log.cpy", 3);
-  from_a.copy_chain = {{"a.cbl", 40}};
-  CallRecord from_a2 = from_a;
-  from_a2.copy_chain = {{"a.cbl", 9}};
+// two sites in a fixed order, and the copybook's own file and line.
+TEST(BuildCallGraph, OrdersSitesOfOneCopybookLineByCallerAndChain) {
+  TestSite from_b = call("B", "LOG", CallKind::call, "cpy/log.cpy", 3);
+  from_b.site.copy_chain = {{"b.cbl", 12}};
+  TestSite from_a = call("A", "LOG", CallKind::call, "cpy/log.cpy", 3);
+  from_a.site.copy_chain = {{"a.cbl", 40}};
+  TestSite from_a2 = from_a;
+  from_a2.site.copy_chain = {{"a.cbl", 9}};
   std::vector<FileResult> results{
       file("b.cbl", {unit("B", "b.cbl", 1)}, {from_b}),
       file("a.cbl", {unit("A", "a.cbl", 1)}, {from_a, from_a2}),
   };
   const CallGraph graph = build_call_graph(results);
-  ASSERT_EQ(3u, graph.calls.size());
-  const auto first_copy = [&](std::size_t call) {
-    return graph.chains.at(graph.calls[call].copy_chain).at(0);
+  ASSERT_EQ(3u, graph.sites.size());
+  const auto first_copy = [&](std::size_t site) {
+    return graph.chains.at(graph.sites[site].copy_chain).at(0);
   };
   EXPECT_EQ("a.cbl", graph.texts.at(first_copy(0).file));
   EXPECT_EQ(9u, first_copy(0).line);
   EXPECT_EQ(40u, first_copy(1).line);
   EXPECT_EQ("b.cbl", graph.texts.at(first_copy(2).file));
+}
+
+// Program, copybook and transaction names live apart: one spelling in
+// three namespaces is three nodes, and an ENTRY name reaches programs
+// only. A transaction is defined where the site that starts its program
+// stands; its own program returning to it does not call that program.
+TEST(BuildCallGraph, KeepsEachNamespaceApart) {
+  std::vector<FileResult> results{
+      file("pay.cbl", {unit("PAY", "pay.cbl", 1, {"MENU"})},
+           {call("PAY", "PAY", CallKind::copy, "pay.cbl", 5),
+            call("PAY", "menu", CallKind::transid, "pay.cbl", 9),
+            call("MENU", "pay", CallKind::starts, "pay.csd", 3)}),
+  };
+  EXPECT_EQ(
+      "node PAY @pay.cbl:1 entry=MENU:2 called(self)\n"
+      "node copybook PAY called\n"
+      "node transaction menu @pay.csd:3 called\n"
+      "call PAY -> PAY copy literal pay.cbl:5:12\n"
+      "call PAY -> menu transid literal pay.cbl:9:12\n"
+      "call menu -> PAY starts literal pay.csd:3:12\n",
+      describe(build_call_graph(results)));
+}
+
+// Sites through one data name share one set of the graph, also across
+// files with equal sets: the graph's size grows with values plus sites.
+TEST(BuildCallGraph, SharesOneValueSetBetweenSites) {
+  std::vector<ResolvedValue> values;
+  for (int i = 0; i < 50; ++i) {
+    values.push_back(
+        value("P" + std::to_string(i), StepHow::value, "v.cpy", 1 + i));
+  }
+  std::vector<TestSite> a_sites;
+  std::vector<TestSite> b_sites;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    a_sites.push_back(
+        data_call("A", "WS-P", CallKind::call, values, "a.cbl", 100 + i));
+    b_sites.push_back(
+        data_call("B", "WS-Q", CallKind::link, values, "b.cbl", 100 + i));
+  }
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)}, a_sites),
+      file("b.cbl", {unit("B", "b.cbl", 1)}, b_sites),
+  };
+  EXPECT_EQ(2u, results[0].value_sets.size());
+  const CallGraph graph = build_call_graph(results);
+  EXPECT_EQ(2u, graph.value_sets.size());
+  EXPECT_EQ(50u, graph.value_sets[1].size());
+  EXPECT_EQ(80u, graph.sites.size());
+  EXPECT_EQ(4000u, graph_row_count(graph));
+}
+
+// Edges count rows of one caller, callee and kind, from sets shared by
+// many sites, each with the first site of its rows.
+TEST(GraphEdges, CountsRowsOfSharedSetsPerCallerCalleeAndKind) {
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)},
+           {data_call("A", "WS-P", CallKind::call,
+                      {value("X", StepHow::value, "a.cbl", 3),
+                       value("Y", StepHow::value, "a.cbl", 4)},
+                      "a.cbl", 20),
+            data_call("A", "WS-P", CallKind::call,
+                      {value("X", StepHow::value, "a.cbl", 3),
+                       value("Y", StepHow::value, "a.cbl", 4)},
+                      "a.cbl", 30),
+            data_call("A", "WS-P", CallKind::call,
+                      {value("x", StepHow::move, "a.cbl", 5)}, "a.cbl", 40,
+                      true),
+            call("A", "X", CallKind::call, "a.cbl", 10),
+            call("A", "X", CallKind::link, "a.cbl", 50)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  std::string text;
+  for (const GraphEdge& edge :
+       graph_edges(graph, [](const CallRow&) { return true; })) {
+    text += graph.nodes[edge.caller].name + " -> " +
+            graph.nodes[edge.callee].name + " " +
+            std::string(call_kind_name(edge.kind)) + " " +
+            std::to_string(edge.count) + " first " +
+            std::to_string(graph.sites[edge.first_site].line) + "\n";
+  }
+  EXPECT_EQ(
+      "A -> WS-P call 1 first 40\n"
+      "A -> X call 4 first 10\n"
+      "A -> X link 1 first 50\n"
+      "A -> Y call 2 first 20\n",
+      text);
+  // A filter sees each row once per group and drops it for all.
+  const std::vector<GraphEdge> unknown =
+      graph_edges(graph, [](const CallRow& row) { return row.unknown_part; });
+  ASSERT_EQ(1u, unknown.size());
+  EXPECT_EQ("WS-P", graph.nodes[unknown[0].callee].name);
+}
+
+// A program that a transaction starts is called by the programs that name
+// the transaction, as a CALL would; a job step or a transaction alone
+// does not call it.
+TEST(BuildCallGraph, ReachesAProgramThroughItsTransaction) {
+  std::vector<FileResult> results{
+      file("menu.cbl", {unit("MENU", "menu.cbl", 1)},
+           {data_call("MENU", "WS-TRAN", CallKind::transid,
+                      {value("ACCT", StepHow::value, "menu.cbl", 4)},
+                      "menu.cbl", 9)}),
+      file("acct.cbl", {unit("ACCTPGM", "acct.cbl", 1)}, {}),
+      file("bill.cbl", {unit("BILLPGM", "bill.cbl", 1)}, {}),
+      file("app.csd", {},
+           {call("ACCT", "ACCTPGM", CallKind::starts, "app.csd", 2),
+            call("BILL", "BILLPGM", CallKind::starts, "app.csd", 5)}),
+      file("night.jcl", {},
+           {call("NIGHT:STEP1", "MENU", CallKind::exec, "night.jcl", 3)}),
+  };
+  EXPECT_EQ(
+      "node ACCTPGM @acct.cbl:1 called\n"
+      "node BILLPGM @bill.cbl:1 called(self)\n"
+      "node MENU @menu.cbl:1 called(self)\n"
+      "node transaction ACCT @app.csd:2 called\n"
+      "node transaction BILL @app.csd:5\n"
+      "node job step NIGHT:STEP1 @night.jcl:3\n"
+      "call ACCT -> ACCTPGM starts literal app.csd:2:12\n"
+      "call BILL -> BILLPGM starts literal app.csd:5:12\n"
+      "call MENU -> ACCT transid resolved menu.cbl:9:12 from value "
+      "menu.cbl:4\n"
+      "call NIGHT:STEP1 -> MENU exec literal night.jcl:3:12\n",
+      describe(build_call_graph(results)));
 }
 
 }  // namespace

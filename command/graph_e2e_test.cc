@@ -3,9 +3,13 @@
 // file size limit, an unprivileged user, a terminal on stderr, thread
 // counts. Each run has default signal dispositions, as from a shell, and
 // is bounded in time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,7 +177,7 @@ TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
   const BinaryRun run = run_binary(
       scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("caller,callee,kind,resolved_from,file,line,column,copy_chain\n",
+  EXPECT_EQ("caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n",
             run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("141\n", read_file(scratch / "status"));
@@ -202,6 +206,119 @@ TEST_F(GraphBinary, OutputFileIsReplacedWholeOrLeftUntouched) {
   EXPECT_EQ("", written.out);
   EXPECT_EQ(to_stdout.out, read_file(scratch / "out.csv"));
   EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}),
+            sorted_entries(scratch.path()));
+}
+
+// Starts the binary in `directory` with every signal at its default
+// disposition and none blocked, standard output to /dev/null and standard
+// error into a pipe that nobody reads: a run with more warnings than the
+// pipe holds stops at the write of its warnings, with its -o file
+// started. Returns the child's pid; `held` is the pipe's reading end.
+pid_t start_stalled(const std::string& directory,
+                    const std::vector<std::string>& arguments, int& held) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int signal_number = 1; signal_number < 65; ++signal_number) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(ends[1], 2);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> text{TABULON_GRAPH_BINARY};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : text) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  held = ends[0];
+  return child;
+}
+
+// Whether a hidden temporary file of `name` stands in `directory`.
+bool temporary_of(const std::string& directory, const std::string& name) {
+  for (const std::string& entry : directory_entries(directory)) {
+    if (entry.rfind("." + name + ".", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Sources that give more warnings than a pipe holds (64 KiB).
+void write_noisy_tree(const std::string& top) {
+  ASSERT_EQ(0, ::mkdir(top.c_str(), 0755));
+  std::string text = program_source("NOISY", {});
+  for (int i = 0; i < 99; ++i) text += "           DISPLAY 'OPEN\n";
+  for (int file = 0; file < 20; ++file) {
+    write_file(top + "/N" + std::to_string(file) + ".cbl", text);
+  }
+}
+
+// Each signal that ends a process by default, sent while the -o file is
+// being made, takes the temporary file with it: the old document stays,
+// and the process ends by that very signal.
+TEST_F(GraphBinary, EveryEndingSignalRemovesTheTemporaryFile) {
+  write_noisy_tree(scratch / "noisy");
+  write_file(scratch / "out.csv", "old\n");
+  for (const int signal_number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+        SIGXCPU, SIGVTALRM, SIGPROF}) {
+    SCOPED_TRACE(signal_number);
+    int held = -1;
+    const pid_t child =
+        start_stalled(scratch.path(), {"-q", "-o", "out.csv", "noisy"}, held);
+    ASSERT_GT(child, 0);
+    // The temporary file comes first; the run then stalls on stderr.
+    bool seen = false;
+    for (int wait = 0; wait < 2000 && !seen; ++wait) {
+      seen = temporary_of(scratch.path(), "out.csv");
+      if (!seen) {
+        const timespec pause{0, 5 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+    EXPECT_TRUE(seen);
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ::close(held);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(signal_number, WTERMSIG(status));
+    EXPECT_EQ("old\n", read_file(scratch / "out.csv"));
+    EXPECT_EQ((std::vector<std::string>{"noisy", "out.csv", "src"}),
+              sorted_entries(scratch.path()));
+  }
+}
+
+// A descriptor named as -o is written as the shell opened it: appended to
+// after >>, at its offset after >; /dev/fd/1 as well as /dev/stdout.
+TEST_F(GraphBinary, DescriptorNamedByOutputIsWrittenAsItStands) {
+  const BinaryRun expected = run_binary(scratch.path(), {"-q", "src"});
+  ASSERT_EQ(0, expected.status);
+  write_file(scratch / "log", "kept\n");
+  BinaryOptions shell;
+  shell.through_shell = true;
+  const BinaryRun appended = run_binary(
+      scratch.path(),
+      {"\"$1\" -q -o /dev/stdout src >>log && \"$1\" -q -o /dev/fd/1 src >>log "
+       "&& \"$1\" -q -o /dev/fd/3 src 3>>log && \"$1\" -q -o - src >fresh"},
+      shell);
+  EXPECT_EQ(0, appended.status) << appended.err;
+  EXPECT_EQ("", appended.err);
+  EXPECT_EQ("kept\n" + expected.out + expected.out + expected.out,
+            read_file(scratch / "log"));
+  EXPECT_EQ(expected.out, read_file(scratch / "fresh"));
+  EXPECT_EQ((std::vector<std::string>{"fresh", "log", "src"}),
             sorted_entries(scratch.path()));
 }
 
@@ -287,7 +404,7 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
       run.err);
   // Every output line is one line: the newline in the name is escaped.
   EXPECT_NE(std::string::npos,
-            run.out.find("ODD,MAIN,call,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
+            run.out.find("ODD,MAIN,call,literal,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
       << run.out;
 }
 

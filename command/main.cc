@@ -2,11 +2,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "command/run_graph.h"
+#include "textio/file_replacement.h"
 
 namespace {
 
@@ -23,19 +26,40 @@ void hold_standard_descriptors() {
   }
 }
 
+// An allocation that fails, on any thread, ends the process here: the
+// code runs without exceptions, so std::bad_alloc would abort it with no
+// word and leave the -o file's temporary file behind. Only what is safe
+// while the heap is exhausted and other threads run: no allocation, no
+// lock.
+void end_out_of_memory() {
+  // Two threads may run out at once: the first one says so and ends the
+  // process, the others wait for it.
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) ::pause();
+  }
+  tabulon::remove_pending_replacement();
+  static constexpr char MESSAGE[] = "tabulon-graph: out of memory\n";
+  const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
+  static_cast<void>(written);
+  ::_exit(tabulon::EXIT_NOT_READ);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   hold_standard_descriptors();
-  // SIGPIPE stays ignored while the run goes on, so that a reader that
-  // goes away (`| head`) comes back as EPIPE to the one place that writes
-  // the document, never as a death in the middle of a -o file's cleanup
-  // or of a thread. The run then ends as a filter ends: by SIGPIPE,
+  std::set_new_handler(end_out_of_memory);
+  // A SIGPIPE that the run's own write raises comes back as EPIPE while
+  // the run goes on, so that a reader that goes away (`| head`) reaches
+  // the one place that writes the document, never a death in the middle
+  // of a thread. The run then ends as a filter ends: by SIGPIPE,
   // silently, unless whoever started it had SIGPIPE ignored, which asks
-  // for a write error instead.
+  // for a write error instead. A SIGPIPE sent by another process still
+  // ends the run at once, as any ending signal does.
   struct sigaction inherited {};
   ::sigaction(SIGPIPE, nullptr, &inherited);
-  ::signal(SIGPIPE, SIG_IGN);
+  if (inherited.sa_handler != SIG_IGN) tabulon::ignore_own_broken_pipes();
   // A file size limit (ulimit -f) would otherwise kill the process in the
   // middle of writing the -o file and leave its temporary file behind;
   // ignored, the write fails with EFBIG like any other, the temporary

@@ -239,11 +239,6 @@ bool parse_extensions(std::string_view list,
   }
 }
 
-// The kinds --kind takes, in the order its message lists them.
-constexpr CallKind CALL_KINDS[] = {CallKind::call,       CallKind::dynamic,
-                                   CallKind::unresolved, CallKind::link,
-                                   CallKind::xctl,       CallKind::malformed};
-
 // "call,link" -> {call, link}, each once; false with `message` naming
 // the first item that is no kind.
 bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
@@ -252,20 +247,16 @@ bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
   for (;;) {
     const std::size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    const CallKind* found = nullptr;
-    std::string names;
-    for (const CallKind& kind : CALL_KINDS) {
-      if (call_kind_name(kind) == item) found = &kind;
-      names += names.empty() ? "'" : ", '";
-      names += call_kind_name(kind);
-      names += '\'';
-    }
-    if (found == nullptr) {
-      message = invalid_argument(item, "kind", "valid arguments are " + names);
+    CallKind kind = CallKind::call;
+    if (!call_kind_named(item, kind)) {
+      message = invalid_argument(
+          item, "kind",
+          "valid arguments are " +
+              listed_names(std::span<const KindRow>(KIND_ROWS)));
       return false;
     }
-    if (std::find(kinds.begin(), kinds.end(), *found) == kinds.end()) {
-      kinds.push_back(*found);
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+      kinds.push_back(kind);
     }
     if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
@@ -505,7 +496,7 @@ constexpr std::string_view HELP_AFTER_FORMATS{
       --uncalled            list the programs that nothing calls (alone:
                               no call filter or --missing with it)
       --kind=LIST           keep only the calls of these kinds, comma
-                              separated (call, link, xctl, ...)
+                              separated (call, link, xctl, copy, ...)
       --depth=N             follow --callers or --callees N steps, to the
                               callers' callers (default 1; 'all': no bound)
   -o, --output=FILE         write to FILE, replacing it whole, instead of

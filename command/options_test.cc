@@ -253,10 +253,12 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       // The hierarchy options.
       {{"--kind=call,lnk", "src"},
        "tabulon-graph: invalid argument 'lnk' for '--kind'; valid arguments "
-       "are 'call', 'dynamic', 'unresolved', 'link', 'xctl', 'malformed'\n"},
+       "are 'call', 'link', 'xctl', 'malformed', 'function', 'transid', "
+       "'exec', 'starts', 'copy'\n"},
       {{"--kind=", "src"},
        "tabulon-graph: invalid argument '' for '--kind'; valid arguments "
-       "are 'call', 'dynamic', 'unresolved', 'link', 'xctl', 'malformed'\n"},
+       "are 'call', 'link', 'xctl', 'malformed', 'function', 'transid', "
+       "'exec', 'starts', 'copy'\n"},
       {{"--depth=0", "--callers=A", "src"},
        "tabulon-graph: invalid argument '0' for '--depth'; a positive whole "
        "number or 'all' is needed\n"},

@@ -15,11 +15,13 @@
 #include "copy/token_reader.h"
 #include "command/message_text.h"
 #include "command/options.h"
-#include "command/output_file.h"
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
+#include "filesystem/display_path.h"
+#include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
+#include "model/cobol_name.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -127,7 +129,7 @@ void show_file_warnings(const std::vector<FileResult>& results,
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
       if (!warning.missing_copybook.empty()) {
-        const std::string key = program_key(warning.missing_copybook);
+        const std::string key = name_key(warning.missing_copybook);
         missing.insert(key);
         if (warning.message.empty() || !shown.insert(key).second) continue;
       }
@@ -145,10 +147,10 @@ void show_file_warnings(const std::vector<FileResult>& results,
 std::string unknown_filter_names(const CallGraph& graph,
                                  const OutputOptions& output) {
   std::set<std::string> known;
-  for (const ProgramNode& node : graph.programs) {
-    known.insert(program_key(node.name));
-    for (const std::string& entry : node.entry_names) {
-      known.insert(program_key(entry));
+  for (const GraphNode& node : graph.nodes) {
+    known.insert(name_key(node.name));
+    for (const GraphEntry& entry : node.entries) {
+      known.insert(name_key(entry.name));
     }
   }
   std::set<std::string> warned;
@@ -156,7 +158,7 @@ std::string unknown_filter_names(const CallGraph& graph,
   for (const std::vector<std::string>* names :
        {&output.callers, &output.callees}) {
     for (const std::string& name : *names) {
-      const std::string key = program_key(name);
+      const std::string key = name_key(name);
       if (known.contains(key) || !warned.insert(key).second) continue;
       text +=
           program_line("no program or call named " + escaped_for_message(name));
@@ -165,9 +167,67 @@ std::string unknown_filter_names(const CallGraph& graph,
   return text;
 }
 
+std::string cannot_write(const std::string& path, int error) {
+  return program_line("cannot write " + quoted_for_message(path) + ": " +
+                      output_error_text(error));
+}
+
+// Where the document goes: standard output, a descriptor -o names, or the
+// -o file, which is started before anything else happens (so that a name
+// that cannot be written is refused before the tree is read) and, while
+// this lives, removed again unless it was finished.
+struct Document {
+  OutputSink* sink = nullptr;  // nullptr: the -o file
+  int descriptor = -1;
+  OutputSink descriptor_sink;
+  OutputFile file;
+
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() { abandon_output_file(file); }
+};
+
+// Opens the document's destination; false with the message shown when it
+// cannot be written.
+bool open_document(Document& document, const std::string& path, OutputSink& out,
+                   OutputSink& err) {
+  const int named = path.empty() ? 1 : descriptor_named_by(path);
+  int error = 0;
+  if (named == 1) {
+    document.sink = &out;
+  } else if (named == 2) {
+    document.sink = &err;
+  } else if (named >= 0) {
+    error = check_writable_descriptor(named);
+    document.descriptor = named;
+    document.descriptor_sink = descriptor_sink(document.descriptor);
+    document.sink = &document.descriptor_sink;
+  } else {
+    error = start_output_file(document.file, path);
+  }
+  if (error == 0) return true;
+  (void)write_to_sink(err, cannot_write(path, error));
+  return false;
+}
+
+// The first source of the run that the -o file would replace, or nullptr.
+const RunSource* source_named_by(const Document& document,
+                                 const std::vector<RunSource>& sources) {
+  if (document.sink != nullptr) return nullptr;
+  for (const RunSource& source : sources) {
+    if (output_names_file(document.file, source.identity)) return &source;
+  }
+  return nullptr;
+}
+
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
+  Document document;
+  if (!open_document(document, options.output_file, out, err)) {
+    return EXIT_NOT_READ;
+  }
   warn_about_copy_directories(options.read, err);
   ProgressLine progress(err, !options.quiet && err.terminal);
   const WalkResult walk =
@@ -191,6 +251,14 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   bool failed = walk.incomplete;
 
   const std::vector<RunSource> sources = sort_sources(walk.sources);
+  if (const RunSource* source = source_named_by(document, sources)) {
+    (void)write_to_sink(
+        err,
+        program_line("cannot write " + quoted_for_message(options.output_file) +
+                     ": " + quoted_for_message(source->display) +
+                     " is a source of this run"));
+    return EXIT_NOT_READ;
+  }
   CallGraphBuilder builder;
   std::vector<FileResult> results =
       scan_sources(sources, options.read,
@@ -229,30 +297,34 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   count_graph(graph, counts);
 
   // The document goes out in chunks as it is rendered, so that it never
-  // stands whole in memory; -o still replaces its file only at the end.
-  if (!options.output_file.empty()) {
-    std::string message;
-    OutputReplacement replacement;
-    bool written = start_replacement(replacement, options.output_file, message);
+  // stands whole in memory; -o still replaces its file only at the end,
+  // and not at all when the run failed and the file holds a document.
+  if (document.sink == nullptr && failed &&
+      output_replaces_a_file(document.file)) {
+    abandon_output_file(document.file);
+    (void)write_to_sink(err,
+                        program_line(quoted_for_message(options.output_file) +
+                                     " left as it was: the run failed"));
+  } else if (document.sink == nullptr) {
+    int error = 0;
+    const bool written =
+        render_output(graph, options.output, [&](std::string_view piece) {
+          error = write_output_file(document.file, piece);
+          return error == 0;
+        });
     if (written) {
-      written =
-          render_output(graph, options.output, [&](std::string_view piece) {
-            return write_replacement(replacement, piece, message);
-          });
-      if (written) {
-        written = finish_replacement(replacement, message);
-      } else {
-        abandon_replacement(replacement);
-      }
+      error = finish_output_file(document.file);
+    } else {
+      abandon_output_file(document.file);
     }
-    if (!written) {
-      (void)write_to_sink(err, program_line(message));
+    if (error != 0) {
+      (void)write_to_sink(err, cannot_write(options.output_file, error));
       failed = true;
     }
   } else {
     int write_error = 0;
     if (!render_output(graph, options.output, [&](std::string_view piece) {
-          if (write_to_sink(out, piece)) return true;
+          if (write_to_sink(*document.sink, piece)) return true;
           write_error = errno;
           return false;
         })) {

@@ -44,7 +44,7 @@ GraphResult run(std::vector<std::string> arguments) {
 }
 
 const std::string CSV_HEADER =
-    "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
+    "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
 
 class RunGraph : public ::testing::Test {
  protected:
@@ -117,10 +117,11 @@ TEST_F(RunGraph, SummaryUnlessQuiet) {
   EXPECT_TRUE(loud.out.starts_with(CSV_HEADER)) << loud.out;
   // Two files without a PROGRAM-ID: two units named after them.
   EXPECT_EQ(
-      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 calls: 0 call, 0 "
-      "dynamic, 0 unresolved, 0 link, 0 xctl, 0 malformed\n"
-      "tabulon-graph: 0 targets unknown, 0 missing programs, 0 missing "
-      "copybooks, 0 files not read, T s\n",
+      "tabulon-graph: 2 files, 0 lines, 2 programs, 0 sites: 0 call, 0 "
+      "link, 0 xctl, 0 malformed, 0 function, 0 transid, 0 exec, 0 starts, "
+      "0 copy\n"
+      "tabulon-graph: targets: 0 literal, 0 resolved, 0 open, 0 unknown; 0 "
+      "missing programs, 0 missing copybooks, 0 files not read, T s\n",
       without_time(loud.err));
   const GraphResult quiet = run({"-q", "src"});
   EXPECT_EQ(EXIT_DONE, quiet.status);
@@ -150,10 +151,11 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
              "           COPY nobook.\n");  // the same name: shown once
   const std::string expected =
       "src/MAIN.cbl:7: copybook NOBOOK not found\n"
-      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 calls: 1 call, 1 "
-      "dynamic, 1 unresolved, 1 link, 1 xctl, 1 malformed\n"
-      "tabulon-graph: 1 target unknown, 1 missing program, 1 missing "
-      "copybook, 0 files not read, T s\n";
+      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 sites: 3 call, 1 "
+      "link, 1 xctl, 1 malformed, 0 function, 0 transid, 0 exec, 0 starts, "
+      "0 copy\n"
+      "tabulon-graph: targets: 3 literal, 1 resolved, 0 open, 1 unknown; 1 "
+      "missing program, 1 missing copybook, 0 files not read, T s\n";
   for (const char* filter :
        {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
     const GraphResult result = run({filter, "src"});
@@ -254,17 +256,88 @@ TEST_F(RunGraph, OutputFileIsWrittenInsteadOfStandardOutput) {
   }());
 }
 
-TEST_F(RunGraph, OutputFileThatCannotBeWrittenFailsTheRun) {
+// A -o name that cannot take the document is refused before the tree is
+// read: the PATH that does not exist is never looked at.
+TEST_F(RunGraph, OutputFileThatCannotBeWrittenIsRefusedFirst) {
   ASSERT_EQ(0, ::mkdir("src", 0755));
   write_file("src/A.cbl", "");
-  const GraphResult result = run({"-q", "-o", "src", "src"});
-  EXPECT_EQ(EXIT_NOT_READ, result.status);
-  EXPECT_EQ("tabulon-graph: cannot write 'src': Is a directory\n", result.err);
-  const GraphResult full = run({"-q", "-o", "/dev/full", "src"});
-  EXPECT_EQ(EXIT_NOT_READ, full.status);
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"src", "tabulon-graph: cannot write 'src': Is a directory\n"},
+      {"missing/out.csv",
+       "tabulon-graph: cannot write 'missing/out.csv': No such file or "
+       "directory\n"},
+      {"/dev/full",
+       "tabulon-graph: cannot write '/dev/full': not a regular "
+       "file\n"},
+      {"/dev/fd/99",
+       "tabulon-graph: cannot write '/dev/fd/99': Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run({"-o", c.output, "src", "no-such-path"});
+    EXPECT_EQ(EXIT_NOT_READ, result.status) << c.output;
+    EXPECT_EQ(c.err, result.err);
+  }
+  EXPECT_EQ(std::vector<std::string>{"A.cbl"}, directory_entries("src"));
+}
+
+// -o never replaces a source of the run, whether named by itself, a link
+// to it or one of its hard links; nothing is read before it is refused.
+TEST_F(RunGraph, OutputFileThatIsASourceIsRefused) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.cbl", "       PROGRAM-ID. A.\n");
+  ASSERT_EQ(0, ::symlink("src/A.cbl", "link.cbl"));
+  ASSERT_EQ(0, ::link("src/A.cbl", "hard.cbl"));
+  for (const char* output : {"src/A.cbl", "link.cbl", "hard.cbl"}) {
+    const GraphResult result = run({"-o", output, "src"});
+    EXPECT_EQ(EXIT_NOT_READ, result.status) << output;
+    EXPECT_EQ("tabulon-graph: cannot write '" + std::string(output) +
+                  "': 'src/A.cbl' is a source of this run\n",
+              result.err);
+  }
+  EXPECT_EQ("       PROGRAM-ID. A.\n", read_file("src/A.cbl"));
+  EXPECT_EQ((std::vector<std::string>{"hard.cbl", "link.cbl", "src"}), [] {
+    std::vector<std::string> names = directory_entries(".");
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+}
+
+// A run that fails leaves a document already there as it was; with no
+// document there, what could be read is written.
+TEST_F(RunGraph, FailedRunLeavesAnExistingDocument) {
+  write_file("A.cbl", "       PROGRAM-ID. A.\n");
+  write_file("old.csv", "old\n");
+  const GraphResult kept = run({"-q", "-o", "old.csv", "A.cbl", "B.cbl"});
+  EXPECT_EQ(EXIT_USAGE_ERROR, kept.status);  // B.cbl does not exist
+  ASSERT_EQ(0, ::mkfifo("unreadable.cbl", 0644));
+  const GraphResult failed =
+      run({"-q", "-o", "old.csv", "A.cbl", "unreadable.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, failed.status);
   EXPECT_EQ(
-      "tabulon-graph: cannot write '/dev/full': No space left on device\n",
-      full.err);
+      "unreadable.cbl: not a regular file or directory; skipped\n"
+      "tabulon-graph: 'old.csv' left as it was: the run failed\n",
+      failed.err);
+  EXPECT_EQ("old\n", read_file("old.csv"));
+  const GraphResult fresh =
+      run({"-q", "-o", "new.csv", "A.cbl", "unreadable.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, fresh.status);
+  EXPECT_EQ(run({"-q", "A.cbl"}).out, read_file("new.csv"));
+}
+
+// "-", /dev/stdout and /dev/fd/1 are standard output itself.
+TEST_F(RunGraph, OutputNamesOfStandardOutput) {
+  write_file("A.cbl", "       PROGRAM-ID. A.\n");
+  const std::string expected = run({"-q", "A.cbl"}).out;
+  for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
+    const GraphResult result = run({"-q", "-o", output, "A.cbl"});
+    EXPECT_EQ(EXIT_DONE, result.status) << output;
+    EXPECT_EQ(expected, result.out) << output;
+  }
+  EXPECT_EQ(std::vector<std::string>{"A.cbl"}, directory_entries("."));
 }
 
 int refused_errno = 0;

@@ -5,10 +5,6 @@
 namespace tabulon {
 namespace {
 
-constexpr std::array<CallKind, 6> KINDS{
-    CallKind::call, CallKind::dynamic, CallKind::unresolved,
-    CallKind::link, CallKind::xctl,    CallKind::malformed};
-
 std::string counted(std::uint64_t count, std::string_view one,
                     std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -19,20 +15,21 @@ std::string counted(std::uint64_t count, std::string_view one,
 void count_graph(const CallGraph& graph, RunCounts& counts) {
   counts.programs = 0;
   counts.missing_programs = 0;
-  for (const ProgramNode& node : graph.programs) {
+  for (const GraphNode& node : graph.nodes) {
+    if (node.kind != NodeKind::program) continue;
     if (!node.definitions.empty()) {
       ++counts.programs;
-    } else if (!node.unresolved && node.called) {
+    } else if (!node.unknown && node.called) {
       ++counts.missing_programs;
     }
   }
-  counts.calls = graph.calls.size();
-  counts.calls_by_kind = {};
-  counts.unknown_targets = 0;
-  for (const GraphCall& call : graph.calls) {
-    ++counts.calls_by_kind[static_cast<std::size_t>(call.kind)];
-    if (call.kind != CallKind::malformed && call.unknown) {
-      ++counts.unknown_targets;
+  counts.sites = graph.sites.size();
+  counts.sites_by_kind = {};
+  counts.sites_by_known = {};
+  for (const GraphSite& site : graph.sites) {
+    ++counts.sites_by_kind[static_cast<std::size_t>(site.kind)];
+    if (site.kind != CallKind::malformed) {
+      ++counts.sites_by_known[static_cast<std::size_t>(site.known)];
     }
   }
 }
@@ -42,15 +39,21 @@ std::string summary_text(const RunCounts& counts) {
   text += counted(counts.files, "file", "files") + ", ";
   text += counted(counts.lines, "line", "lines") + ", ";
   text += counted(counts.programs, "program", "programs") + ", ";
-  text += counted(counts.calls, "call", "calls") + ":";
-  for (std::size_t i = 0; i < KINDS.size(); ++i) {
+  text += counted(counts.sites, "site", "sites") + ":";
+  for (std::size_t i = 0; i < KIND_ROWS.size(); ++i) {
     text += i == 0 ? " " : ", ";
-    text += std::to_string(counts.calls_by_kind[i]);
+    text += std::to_string(counts.sites_by_kind[i]);
     text += ' ';
-    text += call_kind_name(KINDS[i]);
+    text += KIND_ROWS[i].name;
   }
-  text += "\ntabulon-graph: ";
-  text += counted(counts.unknown_targets, "target", "targets") + " unknown, ";
+  text += "\ntabulon-graph: targets:";
+  for (std::size_t i = 0; i < TARGET_KNOWN_NAMES.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += std::to_string(counts.sites_by_known[i]);
+    text += ' ';
+    text += TARGET_KNOWN_NAMES[i];
+  }
+  text += "; ";
   text +=
       counted(counts.missing_programs, "missing program", "missing programs") +
       ", ";

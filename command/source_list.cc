@@ -11,32 +11,59 @@
 
 #include "callgraph/call_graph.h"
 #include "command/scan_pool.h"
+#include "model/cobol_name.h"
 #include "filesystem/display_path.h"
 #include "statements/source_scan.h"
 
 namespace tabulon {
 
 std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked) {
-  std::vector<RunSource> sources;
-  sources.reserve(walked.size());
+  struct Candidate {
+    RunSource source;
+    bool link = false;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(walked.size());
   for (const WalkedSource& source : walked) {
-    sources.push_back(
-        RunSource{source.path, display_path(source.path), source.named});
+    candidates.push_back(
+        Candidate{RunSource{source.path, display_path(source.path),
+                            source.named, source.identity},
+                  source.link});
   }
-  std::sort(sources.begin(), sources.end(),
+  // Each file's paths together, the one to keep first.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) {
+              if (a.source.identity != b.source.identity) {
+                return a.source.identity < b.source.identity;
+              }
+              if (a.link != b.link) return !a.link;
+              return a.source.display < b.source.display;
+            });
+  std::vector<RunSource> unique;
+  unique.reserve(candidates.size());
+  for (Candidate& candidate : candidates) {
+    // An identity of inode 0 is not known (a test's made-up source).
+    if (!unique.empty() && candidate.source.identity.inode != 0 &&
+        unique.back().identity == candidate.source.identity) {
+      unique.back().named = unique.back().named || candidate.source.named;
+    } else {
+      unique.push_back(std::move(candidate.source));
+    }
+  }
+  std::sort(unique.begin(), unique.end(),
             [](const RunSource& a, const RunSource& b) {
               return a.display < b.display;
             });
-  std::vector<RunSource> unique;
-  unique.reserve(sources.size());
-  for (RunSource& source : sources) {
-    if (!unique.empty() && unique.back().display == source.display) {
-      unique.back().named = unique.back().named || source.named;
+  std::vector<RunSource> shown;
+  shown.reserve(unique.size());
+  for (RunSource& source : unique) {
+    if (!shown.empty() && shown.back().display == source.display) {
+      shown.back().named = shown.back().named || source.named;
     } else {
-      unique.push_back(std::move(source));
+      shown.push_back(std::move(source));
     }
   }
-  return unique;
+  return shown;
 }
 
 std::vector<FileResult> scan_sources(
@@ -83,7 +110,7 @@ void bound_warnings(FileResult& result) {
   std::set<std::string> names;
   for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
     const std::string& name = warnings[i].missing_copybook;
-    if (!name.empty() && names.insert(program_key(name)).second) {
+    if (!name.empty() && names.insert(name_key(name)).second) {
       kept.push_back(Warning{result.path, 0, "", name});
     }
   }

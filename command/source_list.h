@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "callmodel/file_result.h"
 #include "copy/token_reader.h"
 #include "filesystem/tree_walk.h"
+#include "model/file_result.h"
 
 namespace tabulon {
 
@@ -23,10 +23,14 @@ struct RunSource {
   std::string path;     // to open (relative to the current directory)
   std::string display;  // display_path(path): in every output and message
   bool named = false;   // a PATH operand, not found by a walk
+  FileIdentity identity;
 };
 
-// The walked sources sorted bytewise by display path, each display path
-// once (named when any of its walked sources was named).
+// The walked sources sorted bytewise by display path, each file once:
+// paths that lead to one file (the same display path, a symbolic link, a
+// hard link; by device and inode) become the one whose display path comes
+// first in byte order, a path that is no link before a link. The source
+// kept is named when any of its paths was named.
 std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 
 // Scans every source on `jobs` threads (see command/scan_pool.h) with one

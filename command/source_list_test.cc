@@ -23,15 +23,33 @@ std::vector<std::string> displays(const std::vector<RunSource>& sources) {
   return paths;
 }
 
+// One file reached as itself, by a symbolic link, by a hard link and by a
+// PATH naming it is one source, shown by the first path that is no link.
+TEST(SortSources, EachFileOnceByDeviceAndInode) {
+  ScratchDirectory scratch;
+  InDirectory inside(scratch.path());
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/M.cbl", "x\n");
+  write_file("src/OTHER.cbl", "y\n");
+  ASSERT_EQ(0, ::symlink("M.cbl", "src/A-LINK.cbl"));
+  ASSERT_EQ(0, ::link("src/M.cbl", "src/Z-HARD.cbl"));
+  const std::vector<RunSource> sources = sort_sources(
+      walk_paths({"src", "src/A-LINK.cbl", "./src"}, {"cbl"}).sources);
+  EXPECT_EQ((std::vector<std::string>{"src/M.cbl", "src/OTHER.cbl"}),
+            displays(sources));
+  EXPECT_TRUE(sources[0].named);
+  EXPECT_FALSE(sources[1].named);
+}
+
 TEST(SortSources, BytewiseByDisplayPathEachOnce) {
   const std::vector<WalkedSource> walked{
-      {"src/b.cbl", false},
-      {"src/a-c.cbl", false},
-      {"src/a/b.cbl", false},
-      {"src/B.cbl", false},
-      {"src/\xc3\xa9.cbl", false},
-      {"src/b.cbl", true},  // named as well as walked
-      {"src/a/b.cbl", false},
+      {"src/b.cbl", false, false, {}},
+      {"src/a-c.cbl", false, false, {}},
+      {"src/a/b.cbl", false, false, {}},
+      {"src/B.cbl", false, false, {}},
+      {"src/\xc3\xa9.cbl", false, false, {}},
+      {"src/b.cbl", true, false, {}},  // named as well as walked
+      {"src/a/b.cbl", false, false, {}},
   };
   const std::vector<RunSource> sources = sort_sources(walked);
   // '-' (0x2D) before '/' (0x2F); upper case before lower; a byte above
@@ -54,7 +72,7 @@ TEST_F(SourceList, ResultsStandAtTheIndexOfTheirSource) {
   for (int i = 0; i < 200; ++i) {
     const std::string name = "P" + std::to_string(i) + ".cbl";
     write_file(name, "       PROGRAM-ID. P" + std::to_string(i) + ".\n");
-    walked.push_back(WalkedSource{name, false});
+    walked.push_back(WalkedSource{name, false, false, {}});
   }
   const std::vector<RunSource> sources = sort_sources(walked);
   for (const unsigned jobs : {1u, 8u}) {
@@ -97,7 +115,7 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
         c.top, c.component, c.length,
         {{"MAIN.cbl", program_copying_book("M" + c.callee)},
          {"BOOK.cpy", "           CALL '" + c.callee + "'.\n"}});
-    walked.push_back(WalkedSource{bottom + "/MAIN.cbl", false});
+    walked.push_back(WalkedSource{bottom + "/MAIN.cbl", false, false, {}});
   }
   const std::vector<RunSource> sources = sort_sources(walked);
   const std::size_t open_before =
@@ -110,20 +128,20 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
   ASSERT_EQ(3u, results.size());
   const CallGraph graph = finish_call_graph(builder);
   // The calls stand in the order of their files, which is the sources'.
-  ASSERT_EQ(3u, graph.calls.size());
+  ASSERT_EQ(3u, graph.sites.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(cases[i].top);
     const std::string directory =
         sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
     EXPECT_FALSE(results[i].read_failed);
     EXPECT_TRUE(results[i].warnings.empty());
-    const GraphCall& call = graph.calls[i];
+    const GraphSite& call = graph.sites[i];
     EXPECT_EQ(cases[i].callee, graph.texts[call.target]);
     EXPECT_EQ(directory + "BOOK.cpy", graph.texts[call.file]);
     const std::vector<ChainPlace>& chain = graph.chains[call.copy_chain];
     ASSERT_EQ(1u, chain.size());
     EXPECT_EQ(sources[i].display, graph.texts[chain[0].file]);
-    const ProgramNode& caller = graph.programs[call.caller];
+    const GraphNode& caller = graph.nodes[call.caller];
     ASSERT_EQ(1u, caller.definitions.size());
     EXPECT_EQ(sources[i].display, caller.definitions[0].file);
   }
@@ -161,12 +179,14 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
   EXPECT_EQ(results[0].warnings.size(), failed.warnings.size());
 
   write_file("here.cbl", "");
-  EXPECT_TRUE(read_failure_counts(RunSource{"here.cbl", "here.cbl", false}));
-  EXPECT_FALSE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false}));
-  EXPECT_TRUE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", true}));
+  EXPECT_TRUE(
+      read_failure_counts(RunSource{"here.cbl", "here.cbl", false, {}}));
+  EXPECT_FALSE(
+      read_failure_counts(RunSource{"gone.cbl", "gone.cbl", false, {}}));
+  EXPECT_TRUE(read_failure_counts(RunSource{"gone.cbl", "gone.cbl", true, {}}));
   // Not gone, only unreachable: that still loses a source.
   EXPECT_TRUE(read_failure_counts(
-      RunSource{"here.cbl/x.cbl", "here.cbl/x.cbl", false}));
+      RunSource{"here.cbl/x.cbl", "here.cbl/x.cbl", false, {}}));
 }
 
 }  // namespace

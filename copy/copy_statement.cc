@@ -125,14 +125,13 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
 
 }  // namespace
 
-// The COPY statement whose COPY is `copy`. True when it put a copybook on
-// the stack.
-bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
+CopyRead read_copy_statement(TokenReader& reader, Level& level,
+                             const Token& copy, std::string& name) {
   const std::uint32_t line = copy.position.line;
   Token name_token;
   if (!raw_token(level, name_token)) {
     warn(reader, level.lexer.file, line, "COPY without a copybook name");
-    return false;
+    return CopyRead::none;
   }
   if (name_token.kind != TokenKind::word &&
       name_token.kind != TokenKind::literal) {
@@ -140,9 +139,9 @@ bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
     if (name_token.kind != TokenKind::period) {
       level.lookahead.push_front(name_token);
     }
-    return false;
+    return CopyRead::none;
   }
-  const std::string name(name_token.text);
+  name.assign(name_token.text);
   std::vector<Replacement> replacements;
   Token token;
   while (raw_token(level, token)) {
@@ -159,31 +158,33 @@ bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy) {
     break;
   }
   return push_copybook(reader, level, name, line, std::move(replacements),
-                       false);
+                       false)
+             ? CopyRead::pushed
+             : CopyRead::skipped;
 }
 
-// EXEC SQL INCLUDE name END-EXEC, whose EXEC is `exec`: a COPY of name.
-Include read_sql_include(TokenReader& reader, Level& level, Token& exec) {
+CopyRead read_sql_include(TokenReader& reader, Level& level, Token& exec,
+                          std::string& name) {
   // The EXEC goes on as a token when no INCLUDE follows.
   keep_text(*reader.state, exec);
   const HeldToken* next = peek_raw(level, 0);
-  if (next == nullptr || !is_word(*next, "SQL")) return Include::none;
+  if (next == nullptr || !is_word(*next, "SQL")) return CopyRead::none;
   next = peek_raw(level, 1);
-  if (next == nullptr || !is_word(*next, "INCLUDE")) return Include::none;
+  if (next == nullptr || !is_word(*next, "INCLUDE")) return CopyRead::none;
   next = peek_raw(level, 2);
   if (next == nullptr ||
       (next->kind != TokenKind::word && next->kind != TokenKind::literal)) {
-    return Include::none;
+    return CopyRead::none;
   }
-  const std::string name = next->text;
+  name = next->text;
   next = peek_raw(level, 3);
   const bool closed = next != nullptr && is_word(*next, "END-EXEC");
   skip_raw(level, closed ? 4 : 3, reader.state->scratch);
   // A precompiler supplies these two, so their absence is no fault.
   const bool quiet = same_word(name, "SQLCA") || same_word(name, "SQLDA");
   return push_copybook(reader, level, name, exec.position.line, {}, quiet)
-             ? Include::pushed
-             : Include::skipped;
+             ? CopyRead::pushed
+             : CopyRead::skipped;
 }
 
 // Gives `token` the text `text` (the reader's replaced_text), made by a

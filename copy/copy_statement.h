@@ -12,16 +12,22 @@
 
 namespace tabulon::copy_reading {
 
-// The COPY statement whose COPY is `copy`, up to and with its period.
-// True when it put a copybook on the stack; otherwise the statement is
-// gone, with a warning where it was not whole.
-bool read_copy_statement(TokenReader& reader, Level& level, const Token& copy);
+enum class CopyRead {
+  none,     // not a statement that names a copybook: nothing was taken
+  skipped,  // the statement is gone, its copybook not read
+  pushed,   // the statement is gone, its copybook on top of the stack
+};
 
-enum class Include { none, skipped, pushed };
+// The COPY statement whose COPY is `copy`, up to and with its period,
+// with the name it copies in `name`. `none` (with a warning) when it
+// names no copybook.
+CopyRead read_copy_statement(TokenReader& reader, Level& level,
+                             const Token& copy, std::string& name);
 
-// EXEC SQL INCLUDE name END-EXEC, whose EXEC is `exec`: a COPY of name.
-// `none` when no INCLUDE follows the EXEC, which then goes on as a token
-// (its text kept by the reader).
-Include read_sql_include(TokenReader& reader, Level& level, Token& exec);
+// EXEC SQL INCLUDE name END-EXEC, whose EXEC is `exec`: a COPY of name,
+// into `name`. `none` when no INCLUDE follows the EXEC, which then goes
+// on as a token (its text kept by the reader).
+CopyRead read_sql_include(TokenReader& reader, Level& level, Token& exec,
+                          std::string& name);
 
 }  // namespace tabulon::copy_reading

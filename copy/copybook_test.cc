@@ -120,6 +120,48 @@ TEST(CopySearch, SqlIncludeIsACopy) {
   EXPECT_TRUE(read.warnings.empty());
 }
 
+// Every COPY and EXEC SQL INCLUDE gives one copy_statement token before
+// what it brings in: the name as written, at the COPY (or EXEC) word, and
+// the file it read, or none. A COPY without a name gives none.
+TEST(CopyStatementToken, OnePerStatementReadOrNot) {
+  ScratchDirectory scratch;
+  write_file(scratch / "A.cpy", fixed("COPY 'B'.") + fixed("A1."));
+  write_file(scratch / "B.cpy", fixed("B1."));
+  write_file(scratch / "SELF.cpy", fixed("COPY SELF."));
+  write_file(scratch / "P.cbl",
+             fixed("COPY A REPLACING A1 BY X1.") +
+                 fixed("  EXEC SQL INCLUDE SQLCA END-EXEC") +
+                 fixed("COPY NOSUCH. COPY SELF.") + fixed("COPY .") +
+                 fixed("exec sql include b end-exec"));
+  InDirectory here(scratch.path());
+  auto cache = make_copybook_cache();
+  TokenReader reader;
+  ReaderWorkspace workspace;
+  ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
+  std::string seen;
+  Token token;
+  while (next_token(reader, token)) {
+    if (token.kind != TokenKind::copy_statement) {
+      seen += shown(token) + " ";
+      continue;
+    }
+    seen += "[" + std::string(token.text) + "@" +
+            reader.files[token.position.file] + ":" +
+            std::to_string(token.position.line) + ":" +
+            std::to_string(token.position.column) + "/" +
+            std::to_string(token.position.chain) + " -> " +
+            (token.copybook == NO_COPYBOOK ? std::string("none")
+                                           : reader.files[token.copybook]) +
+            "] ";
+  }
+  EXPECT_EQ(
+      "[A@P.cbl:1:8/0 -> A.cpy] [B@A.cpy:1:8/1 -> B.cpy] B1 . X1 . "
+      "[SQLCA@P.cbl:2:10/0 -> none] [NOSUCH@P.cbl:3:8/0 -> none] "
+      "[SELF@P.cbl:3:21/0 -> SELF.cpy] [SELF@SELF.cpy:1:8/3 -> none] "
+      "[b@P.cbl:5:8/0 -> B.cpy] B1 . ",
+      seen);
+}
+
 TEST(CopyNesting, TokensCarryTheirFileLineAndChain) {
   ScratchDirectory scratch;
   ::mkdir((scratch / "copy").c_str(), 0777);
@@ -167,7 +209,7 @@ TEST(CopyNesting, ChainIdsOfTheTokens) {
   ASSERT_TRUE(open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
   std::string chains;
   Token token;
-  while (next_token(reader, token)) {
+  while (next_text_token(reader, token)) {
     chains +=
         std::string(token.text) + std::to_string(token.position.chain) + " ";
   }
@@ -387,7 +429,7 @@ TEST(LongLines, PassInPiecesWithTokensCut) {
       open_source(reader, scratch / "P.cbl", "P.cbl", {}, *cache, workspace));
   std::vector<KeptToken> tokens;
   Token token;
-  while (next_token(reader, token)) tokens.push_back(kept(token));
+  while (next_text_token(reader, token)) tokens.push_back(kept(token));
   ASSERT_EQ(8u, tokens.size());
   EXPECT_EQ("CALL", tokens[0].text);
   EXPECT_EQ(std::string(TOKEN_TEXT_LIMIT, 'A'), tokens[1].text);
@@ -474,7 +516,7 @@ TEST(CopybookCache, LargeCopybooksAndOtherOptionsAreLexedAtEachUse) {
     ASSERT_TRUE(
         open_source(reader, "P.cbl", "P.cbl", options, *cache, workspace));
     Token token;
-    while (next_token(reader, token)) seen[debug] += shown(token) + " ";
+    while (next_text_token(reader, token)) seen[debug] += shown(token) + " ";
     const auto last_line =
         static_cast<std::uint32_t>(std::count(big.begin(), big.end(), '\n'));
     ASSERT_EQ(2u, reader.warnings.size());
@@ -570,7 +612,7 @@ TEST(CopybookCache, PastItsBudgetACopybookIsLexedAtEachUse) {
     seen.opened = open_source(seen.reader, "P.cbl", "P.cbl", {}, *cache,
                               seen.workspace);
     Token token;
-    while (next_token(seen.reader, token)) {
+    while (next_text_token(seen.reader, token)) {
       seen.tokens += shown(token) + "@" + std::to_string(token.position.file) +
                      ":" + std::to_string(token.position.line) + ":" +
                      std::to_string(token.position.column) + " ";
@@ -612,7 +654,7 @@ TEST(CopybookCache, ReadOnceAndSharedByThreads) {
     const std::string path = scratch / ("P" + std::to_string(i) + ".cbl");
     if (!open_source(reader, path, path, {}, *cache, workspace)) return;
     Token token;
-    while (next_token(reader, token)) seen[i] += std::string(token.text) + " ";
+    while (next_text_token(reader, token)) seen[i] += std::string(token.text) + " ";
   };
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) threads.emplace_back(read_one, i);
@@ -661,7 +703,7 @@ TEST(CopybookCache, ManyNamesFromManyFoldersEachFindTheirOwn) {
       ASSERT_TRUE(open_source(reader, path, path, options, *cache, workspace));
       std::string seen;
       Token token;
-      while (next_token(reader, token)) seen += shown(token) + " ";
+      while (next_text_token(reader, token)) seen += shown(token) + " ";
       std::string want;
       for (int i = 0; i < NAMES; ++i)
         want += folder + std::to_string(i) + " . ";

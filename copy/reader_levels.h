@@ -44,7 +44,8 @@ inline void hold(HeldToken& held, const Token& token) {
 
 // A view of `held`, valid while it stays where it is, unchanged.
 inline Token view_of(const HeldToken& held) {
-  return {held.kind, held.cut, held.word_class, held.text, held.position};
+  return {held.kind, held.cut, held.word_class, NO_COPYBOOK, held.text,
+          held.position};
 }
 
 // Tokens read ahead of the stream, in a ring whose slots keep their
@@ -118,7 +119,7 @@ struct Level {
   TokenQueue output;     // replacing text, ready to go out as it is
 };
 
-enum class Fetched { token, pushed_copybook, level_end };
+enum class Fetched { token, level_end };
 
 // Bounds on what hostile text can make the reader hold or do: the tokens
 // of one REPLACING operand, and the copybook text one source may expand in
@@ -149,6 +150,8 @@ struct TokenReaderState {
   std::string kept_text;
   // The text of a token that a replacement changed inside.
   std::string replaced_text;
+  // The copybook name of the last copy_statement token given.
+  std::string copy_name;
   std::uint64_t copied_bytes = 0;  // copybook text expanded so far
   bool copy_limit_warned = false;
   bool finished = false;

@@ -32,9 +32,23 @@ inline std::string shown(const Token& token) {
     case TokenKind::other_literal:
       text = "x'" + std::string(token.text) + "'";
       break;
+    case TokenKind::copy_statement:
+      // [NAME] when its copybook was read, [NAME?] when not.
+      text = "[" + std::string(token.text) +
+             (token.copybook == NO_COPYBOOK ? "?" : "") + "]";
+      break;
   }
   if (token.cut) text += "~";
   return text;
+}
+
+// next_token, past the copy_statement tokens: for the tests of what a
+// COPY brings in, not of the COPY itself.
+inline bool next_text_token(TokenReader& reader, Token& token) {
+  while (next_token(reader, token)) {
+    if (token.kind != TokenKind::copy_statement) return true;
+  }
+  return false;
 }
 
 // A token with its own copy of its text, for a test that keeps tokens
@@ -65,7 +79,7 @@ inline void read_all(Read& read, const std::string& path,
   read.opened =
       open_source(read.reader, path, path, options, *cache, read.workspace);
   Token token;
-  while (next_token(read.reader, token)) {
+  while (next_text_token(read.reader, token)) {
     if (!read.tokens.empty()) read.tokens += ' ';
     read.tokens += shown(token);
     if (!read.positions.empty()) read.positions += ' ';

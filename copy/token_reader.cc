@@ -144,6 +144,18 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
 namespace {
 
 // REPLACING applied.
+// The copy_statement token of the statement just read at `at`, whose
+// name is in the state's `copy_name`.
+void give_copy_statement(const TokenReaderState& state, bool pushed,
+                         const SourcePosition& at, Token& token) {
+  token.kind = TokenKind::copy_statement;
+  token.cut = false;
+  token.word_class = 0;
+  token.copybook = pushed ? state.stack.back()->lexer.file : NO_COPYBOOK;
+  token.text = state.copy_name;
+  token.position = at;
+}
+
 Fetched fetch(TokenReader& reader, Level& level, Token& token) {
   if (!level.output.empty()) {
     level.output.pop_front(token);
@@ -157,16 +169,18 @@ Fetched fetch(TokenReader& reader, Level& level, Token& token) {
       return Fetched::level_end;
     }
     if (token.kind == TokenKind::word && token.text.size() == 4) {
-      if (same_word(token.text, "COPY")) {
-        if (read_copy_statement(reader, level, token)) {
-          return Fetched::pushed_copybook;
+      const bool copy = same_word(token.text, "COPY");
+      if (copy || same_word(token.text, "EXEC")) {
+        TokenReaderState& state = *reader.state;
+        const SourcePosition at = token.position;
+        const CopyRead read =
+            copy ? read_copy_statement(reader, level, token, state.copy_name)
+                 : read_sql_include(reader, level, token, state.copy_name);
+        if (read == CopyRead::none && copy) continue;
+        if (read != CopyRead::none) {
+          give_copy_statement(state, read == CopyRead::pushed, at, token);
+          return Fetched::token;
         }
-        continue;
-      }
-      if (same_word(token.text, "EXEC")) {
-        const Include include = read_sql_include(reader, level, token);
-        if (include == Include::pushed) return Fetched::pushed_copybook;
-        if (include == Include::skipped) continue;
       }
     }
     if (level.replacements.empty()) return Fetched::token;
@@ -246,7 +260,6 @@ bool next_token(TokenReader& reader, Token& token) {
     Level& top = *state->stack.back();
     const Fetched fetched = fetch(reader, top, token);
     if (fetched == Fetched::token) return true;
-    if (fetched == Fetched::pushed_copybook) continue;
     if (state->stack.size() > 1) {
       state->stack.pop_back();
       continue;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 namespace tabulon {
@@ -19,12 +20,6 @@ constexpr int DIRECTORY_FLAGS =
 std::string reason(std::string_view what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
-
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 FileIdentity identity_of(const struct stat& status) {
   return FileIdentity{status.st_dev, status.st_ino};
@@ -47,6 +42,9 @@ struct Walk {
   const std::vector<std::string>& extensions;
   const std::function<void(std::size_t)>& progress;
   WalkResult& result;
+  // Every directory listed so far in the run: one reached again by
+  // another PATH is not listed again.
+  std::set<FileIdentity> listed;
 
   // Walks the directory open on `descriptor` (which this takes over),
   // named `path`.
@@ -95,7 +93,19 @@ void Walk::take_entry(int descriptor, std::string& path,
   } else if (!source_name || type == DT_UNKNOWN) {
     // Not a source, or gone before it could be looked at (said above).
   } else if (type == DT_REG) {
-    result.sources.push_back(WalkedSource{path, false});
+    // The listing's inode number is not the file's on every file system
+    // (overlay mounts), so the file itself is asked.
+    if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno == ENOENT) {
+        warn(path, "no longer exists; skipped", false);
+      } else {
+        warn(path, reason("cannot be looked at", errno) + "; skipped", true);
+      }
+    } else if (S_ISREG(status.st_mode)) {
+      result.sources.push_back(
+          WalkedSource{path, false, false, identity_of(status)});
+    }
   } else if (type != DT_LNK) {
     warn(path, "not a regular file; skipped", false);
   } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
@@ -103,7 +113,8 @@ void Walk::take_entry(int descriptor, std::string& path,
          false);
   } else if (S_ISREG(status.st_mode)) {
     // A link to a file is a source like the file.
-    result.sources.push_back(WalkedSource{path, false});
+    result.sources.push_back(
+        WalkedSource{path, false, true, identity_of(status)});
   } else if (!S_ISDIR(status.st_mode)) {
     // A link to a directory is never walked, and needs no warning.
     warn(path, "not a regular file; skipped", false);
@@ -152,7 +163,12 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
 void Walk::walk_tree(int descriptor, std::string path) {
   std::vector<Frame> stack(1);
   struct stat status;
-  if (::fstat(descriptor, &status) != 0 ||
+  if (::fstat(descriptor, &status) != 0) {
+    warn(path, reason("cannot open directory", errno), true);
+    ::close(descriptor);
+    return;
+  }
+  if (!listed.insert(identity_of(status)).second ||
       !list_directory(descriptor, path, stack.back())) {
     ::close(descriptor);
     return;
@@ -222,6 +238,10 @@ void Walk::walk_tree(int descriptor, std::string path) {
       ::close(child);
       continue;
     }
+    if (!listed.insert(frame.identity).second) {
+      ::close(child);  // walked already, from another PATH
+      continue;
+    }
     if (!list_directory(child, path, frame)) {
       ::close(child);
       continue;
@@ -245,25 +265,37 @@ void Walk::walk_tree(int descriptor, std::string path) {
 WalkResult walk_paths(const std::vector<std::string>& paths,
                       const std::vector<std::string>& extensions,
                       const std::function<void(std::size_t)>& progress) {
-  enum class Kind : std::uint8_t { file, directory, other };
+  enum class Kind : std::uint8_t { file, directory, other, again };
   WalkResult result;
   std::vector<Kind> kinds;
+  std::vector<FileIdentity> identities;
+  std::vector<bool> links;
+  std::set<FileIdentity> named;
   for (const std::string& path : paths) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
       result.inaccessible.push_back(WalkWarning{path, std::strerror(errno)});
       kinds.push_back(Kind::other);
-    } else {
-      kinds.push_back(S_ISREG(status.st_mode)   ? Kind::file
-                      : S_ISDIR(status.st_mode) ? Kind::directory
-                                                : Kind::other);
+      identities.emplace_back();
+      links.push_back(false);
+      continue;
     }
+    identities.push_back(identity_of(status));
+    kinds.push_back(!named.insert(identities.back()).second ? Kind::again
+                    : S_ISREG(status.st_mode)               ? Kind::file
+                    : S_ISDIR(status.st_mode)               ? Kind::directory
+                                                            : Kind::other);
+    struct stat own;
+    links.push_back(::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode));
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk{extensions, progress, result};
+  Walk walk{extensions, progress, result, {}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (kinds[i] == Kind::file) {
-      result.sources.push_back(WalkedSource{paths[i], true});
+    if (kinds[i] == Kind::again) {
+      // Named before: its sources are there already.
+    } else if (kinds[i] == Kind::file) {
+      result.sources.push_back(
+          WalkedSource{paths[i], true, links[i], identities[i]});
     } else if (kinds[i] == Kind::other) {
       // A FIFO named here would keep the reader waiting for a writer that
       // may never come; a device could be endless.

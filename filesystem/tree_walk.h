@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "filesystem/file_system.h"
+
 namespace tabulon {
 
 struct WalkedSource {
@@ -29,7 +31,9 @@ struct WalkedSource {
   // path to open relative to the current directory (it may be longer than
   // PATH_MAX when the tree is deep).
   std::string path;
-  bool named = false;  // the PATH itself, not found in a directory
+  bool named = false;     // the PATH itself, not found in a directory
+  bool link = false;      // a symbolic link to the file
+  FileIdentity identity;  // the file it is (through a link)
 };
 
 // Something the walk could not take as it stood, for a "FILE: text" line.
@@ -51,14 +55,18 @@ struct WalkResult {
 
 // Checks every PATH first (following a symbolic link named as a PATH);
 // when one is inaccessible, returns with `inaccessible` filled and walks
-// nothing. Otherwise a PATH that is a file is a source whatever its name;
-// a directory is walked recursively, skipping entries whose name starts
-// with ".", taking regular files (and symbolic links to them) whose
-// extension is in `extensions` (lower case, no dot; any case matches),
-// and skipping with a warning a FIFO, device or socket that has such an
-// extension or a link that leads nowhere. An entry that is gone by the
-// time the walk opens it (ENOENT) gives a warning but leaves the result
-// complete: the tree as it now stands has no such entry.
+// nothing. A PATH that names a file or directory an earlier PATH named
+// (by device and inode) is skipped, and a directory is walked once in a
+// run however many PATHs reach it (one named inside another), so that
+// naming a folder 200 times costs what naming it once does; a source may
+// still come twice, by a link or a hard link (see `identity`). Otherwise a PATH
+// that is a file is a source whatever its name; a directory is walked
+// recursively, skipping entries whose name starts with ".", taking regular
+// files (and symbolic links to them) whose extension is in `extensions` (lower
+// case, no dot; any case matches), and skipping with a warning a FIFO, device
+// or socket that has such an extension or a link that leads nowhere. An entry
+// that is gone by the time the walk opens it (ENOENT) gives a warning but
+// leaves the result complete: the tree as it now stands has no such entry.
 // `progress`, when given, hears the number of sources found so far after
 // each directory listed.
 WalkResult walk_paths(

@@ -285,8 +285,8 @@ TEST_F(TreeWalk, ManyFilesInOneDirectoryAcrossSeveralListingReads) {
   make_directory("big");
   const std::string padding(24, 'x');
   for (int i = 0; i < 6000; ++i) {
-    const std::string name = "big/P" + std::to_string(i) + padding +
-                             (i % 2 == 0 ? ".cbl" : ".txt");
+    const std::string name =
+        "big/P" + std::to_string(i) + padding + (i % 2 == 0 ? ".cbl" : ".txt");
     const int descriptor =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(descriptor, 0) << name;

@@ -8,12 +8,13 @@
 // then read with scan_source_file, twice, each time with a cache of its
 // own. The two results must be equal, and each must hold together:
 //   - a source that was read defines at least one program unit;
-//   - every call names a caller that is a unit of the file, stands on a
+//   - every site names a caller that is a unit of the file, stands on a
 //     line and column from 1 (on a line of the source when it was not
-//     brought by COPY), and has the fields its kind says: a literal call
-//     a target and no data name, a dynamic call a data name, a target and
-//     where the target came from, an unresolved call its data name as the
-//     target, a malformed call no target;
+//     brought by COPY), and has the fields its class says: a literal a
+//     target and no data name or values, a resolved or open site a data
+//     name and values that each say where they came from, an unknown one
+//     its data name as the target, a malformed one no target; an open or
+//     unknown site says why;
 //   - a literal target keeps no trailing blank.
 //
 // An input whose first byte has its high bit set is a mode byte, not
@@ -29,11 +30,11 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/file_result.h"
 #include "copy/token_reader.h"
-#include "statements/source_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_tree.h"
+#include "model/file_result.h"
+#include "statements/source_scan.h"
 
 namespace {
 
@@ -74,16 +75,27 @@ std::string describe(const FileResult& result) {
     text.append("unit ").append(unit.name).append(" in ").append(unit.parent);
     text.push_back(' ');
     describe_place(text, unit.defined_at);
-    for (const std::string& name : unit.entry_names) {
-      text.append("entry ").append(name).append(" ");
+    for (const EntryName& entry : unit.entries) {
+      text.append("entry ").append(entry.name).append(" ");
+      describe_place(text, entry.at);
     }
     for (const FilePlace& place : unit.copy_chain) describe_place(text, place);
     text.push_back('\n');
   }
-  for (const CallRecord& call : result.calls) {
+  for (const CallSite& call : result.sites) {
     text.append(call.caller).append(" -> ").append(call.target);
     text.append(" ").append(call_kind_name(call.kind));
-    text.append(" [").append(call.resolved_from).append("] ");
+    text.append(" ").append(target_known_name(call.known)).append(" [");
+    for (const ResolvedValue& value : result.value_sets.at(call.values).values) {
+      text.append(value.value).append(" <");
+      for (const ResolvedStep& step : value.from) {
+        text.append(step_how_name(step.how)).append(" ").append(step.name);
+        text.push_back(' ');
+        describe_place(text, step.at);
+      }
+      text.append("> ");
+    }
+    text.append("] ").append(call.reason.text).append(" ");
     text.append(call.data_name).append(" ");
     describe_place(text, call.at);
     text.append(std::to_string(call.column)).append(" ");
@@ -108,7 +120,7 @@ bool has_unit(const FileResult& result, const std::string& name) {
   return false;
 }
 
-void check_call(const FileResult& result, const CallRecord& call,
+void check_call(const FileResult& result, const CallSite& call,
                 const std::string& source) {
   if (!has_unit(result, call.caller)) fail("a caller that is no unit");
   if (call.at.line == 0 || call.column == 0) fail("a call at line or column 0");
@@ -120,36 +132,42 @@ void check_call(const FileResult& result, const CallRecord& call,
     if (call.at.file != source) fail("a call outside its source");
     if (call.at.line > result.line_count) fail("a call past the last line");
   }
-  switch (call.kind) {
-    case CallKind::call:
-      if (call.target.empty()) fail("a literal call without a target");
+  if (call.values >= result.value_sets.size()) fail("a set that is not kept");
+  const std::vector<ResolvedValue>& values =
+      result.value_sets[call.values].values;
+  for (const ResolvedValue& value : values) {
+    if (value.value.empty() || value.from.empty()) {
+      fail("a value without its text or its origin");
+    }
+  }
+  if (call.kind == CallKind::malformed) {
+    if (!call.target.empty()) fail("a malformed call with a target");
+    if (call.known != TargetKnown::unknown) fail("a malformed call known");
+    return;
+  }
+  if (call.target.empty()) fail("a call without a target");
+  switch (call.known) {
+    case TargetKnown::literal:
       if (!call.data_name.empty()) fail("a literal call with a data name");
-      break;
-    case CallKind::dynamic:
-      if (call.target.empty() || call.data_name.empty() ||
-          call.resolved_from.empty()) {
-        fail("a dynamic call without its target, data name or origin");
+      if (call.values != 0) fail("a literal call with values");
+      if (call.target.back() == ' ') {
+        fail("a literal target with a trailing blank");
       }
       break;
-    case CallKind::unresolved:
+    case TargetKnown::resolved:
+    case TargetKnown::open:
+      if (call.data_name.empty() || values.empty()) {
+        fail("a resolved call without its data name or values");
+      }
+      break;
+    case TargetKnown::unknown:
       if (call.data_name.empty() || call.target != call.data_name) {
-        fail("an unresolved call whose target is not its data name");
+        fail("an unknown call whose target is not its data name");
       }
-      break;
-    case CallKind::link:
-    case CallKind::xctl:
-      if (call.target.empty()) fail("a LINK or XCTL without a target");
-      if (!call.data_name.empty() && call.resolved_from.empty()) {
-        fail("a LINK or XCTL through a data name without an origin");
-      }
-      break;
-    case CallKind::malformed:
-      if (!call.target.empty()) fail("a malformed call with a target");
       break;
   }
-  if (call.data_name.empty() && !call.target.empty() &&
-      call.target.back() == ' ') {
-    fail("a literal target with a trailing blank");
+  if (target_not_known(call.known) && call.reason.text.empty()) {
+    fail("a call not known without its reason");
   }
 }
 
@@ -209,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!result.read_failed && !result.binary && result.programs.empty()) {
       fail("a source that was read defines no unit");
     }
-    for (const CallRecord& call : result.calls) check_call(result, call, shown);
+    for (const CallSite& call : result.sites) check_call(result, call, shown);
     for (const Warning& warning : result.warnings) {
       if (warning.message.empty()) fail("a warning without a message");
     }

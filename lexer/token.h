@@ -2,8 +2,9 @@
 //
 // The reader (copy/token_reader.h) turns a source file and the copybooks
 // it brings in into one stream of these tokens, with comments, sequence
-// areas, comment-entries, separators (blank, comma, semicolon) and COPY
-// statements already gone, and REPLACING already applied. Every token
+// areas, comment-entries and separators (blank, comma, semicolon) gone,
+// each COPY statement replaced by one copy_statement token and the
+// copybook's tokens, and REPLACING already applied. Every token
 // knows where it stands: the file it was read from (the source or a
 // copybook), its line and byte column there, and the chain of COPY
 // statements that brought that file in.
@@ -32,7 +33,17 @@ enum class TokenKind : std::uint8_t {
   period,
   open_parenthesis,
   close_parenthesis,
+  // Given by the token reader (copy/token_reader.h), never by the lexer,
+  // at each COPY statement and EXEC SQL INCLUDE it reads, found or not,
+  // before the copybook's own tokens: `text` is the copybook name as
+  // written, the position that of the COPY (or EXEC) word, and
+  // Token::copybook says which file was read.
+  copy_statement,
 };
+
+// Token::copybook of a copy_statement whose copybook was not read (not
+// found, or refused with a warning).
+inline constexpr std::uint32_t NO_COPYBOOK = 0xFFFFFFFF;
 
 // Where a token stands. `file` indexes the reader's file table (0 is the
 // source itself), `chain` its table of COPY chains (0: read from the
@@ -64,6 +75,9 @@ struct Token {
   // For a word, what ReadOptions::word_class said of its text; 0 for
   // every other token, and when the reader was given no word_class.
   std::uint8_t word_class = 0;
+  // For a copy_statement, the index in the reader's file table of the
+  // copybook it read, or NO_COPYBOOK; meaningless for every other kind.
+  std::uint32_t copybook = NO_COPYBOOK;
   std::string_view text;
   SourcePosition position;
 };

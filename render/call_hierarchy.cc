@@ -1,30 +1,21 @@
 #include "render/call_hierarchy.h"
 
-#include "render/edge_groups.h"
 
 namespace tabulon {
 
-std::vector<HierarchyEdge> hierarchy_edges(const CallGraph& graph,
-                                           const OutputOptions& options) {
-  std::vector<const GraphCall*> calls;
-  for (const GraphCall& call : graph.calls) {
-    if (kind_kept(options, call.kind)) calls.push_back(&call);
-  }
-  std::vector<HierarchyEdge> edges;
-  for_each_edge(calls, [&](const Edge& edge) {
-    edges.push_back(HierarchyEdge{edge.caller, edge.callee, edge.kind,
-                                  edge.count, edge.first});
-    return true;
+std::vector<GraphEdge> hierarchy_edges(const CallGraph& graph,
+                                       const OutputOptions& options) {
+  return graph_edges(graph, [&](const CallRow& row) {
+    return kind_kept(options, row.site->kind);
   });
-  return edges;
 }
 
 std::vector<std::vector<std::uint32_t>> edges_by_node(
-    const std::vector<HierarchyEdge>& edges, std::size_t node_count,
+    const std::vector<GraphEdge>& edges, std::size_t node_count,
     HierarchyDirection direction) {
   std::vector<std::vector<std::uint32_t>> by_node(node_count);
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    const HierarchyEdge& edge = edges[i];
+    const GraphEdge& edge = edges[i];
     const std::uint32_t near =
         direction == HierarchyDirection::callers ? edge.callee : edge.caller;
     by_node[near].push_back(static_cast<std::uint32_t>(i));
@@ -32,7 +23,7 @@ std::vector<std::vector<std::uint32_t>> edges_by_node(
   return by_node;
 }
 
-std::vector<bool> nodes_within(const std::vector<HierarchyEdge>& edges,
+std::vector<bool> nodes_within(const std::vector<GraphEdge>& edges,
                                const std::vector<bool>& roots,
                                HierarchyDirection direction, unsigned depth) {
   std::vector<bool> within = roots;

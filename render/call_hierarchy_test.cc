@@ -19,20 +19,20 @@ using testing::unit;
 // A -> B -> C -> A (a cycle through a LINK), D -> C twice, D -> B by XCTL,
 // E -> D; F stands apart. Nodes in name order: A B C D E F (0..5).
 CallGraph cycle_graph() {
-  std::vector<FileResult> results(1);
-  results[0].path = "g.cbl";
-  results[0].programs = {unit("A", "g.cbl", 1),  unit("B", "g.cbl", 10),
-                         unit("C", "g.cbl", 20), unit("D", "g.cbl", 30),
-                         unit("E", "g.cbl", 40), unit("F", "g.cbl", 50)};
-  results[0].calls = {
-      call("A", "B", CallKind::call, "g.cbl", 2),
-      call("B", "C", CallKind::call, "g.cbl", 11),
-      call("C", "A", CallKind::link, "g.cbl", 21, 8),
-      call("D", "C", CallKind::call, "g.cbl", 31),
-      call("D", "C", CallKind::call, "g.cbl", 32),
-      call("D", "B", CallKind::xctl, "g.cbl", 33, 8),
-      call("E", "D", CallKind::call, "g.cbl", 41),
-  };
+  std::vector<FileResult> results;
+  results.push_back(testing::file(
+      "g.cbl",
+      {unit("A", "g.cbl", 1), unit("B", "g.cbl", 10), unit("C", "g.cbl", 20),
+       unit("D", "g.cbl", 30), unit("E", "g.cbl", 40), unit("F", "g.cbl", 50)},
+      {
+          call("A", "B", CallKind::call, "g.cbl", 2),
+          call("B", "C", CallKind::call, "g.cbl", 11),
+          call("C", "A", CallKind::link, "g.cbl", 21, 8),
+          call("D", "C", CallKind::call, "g.cbl", 31),
+          call("D", "C", CallKind::call, "g.cbl", 32),
+          call("D", "B", CallKind::xctl, "g.cbl", 33, 8),
+          call("E", "D", CallKind::call, "g.cbl", 41),
+      }));
   return build_call_graph(std::move(results));
 }
 
@@ -45,8 +45,8 @@ std::string render_with(const CallGraph& graph, OutputOptions options) {
 TEST(NodesWithin, FollowsEachDirectionToItsDepthThroughCycles) {
   const CallGraph graph = cycle_graph();
   OutputOptions options;
-  const std::vector<HierarchyEdge> edges = hierarchy_edges(graph, options);
-  std::vector<bool> c_only(graph.programs.size(), false);
+  const std::vector<GraphEdge> edges = hierarchy_edges(graph, options);
+  std::vector<bool> c_only(graph.nodes.size(), false);
   c_only[2] = true;
   struct Case {
     HierarchyDirection direction;

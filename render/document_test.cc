@@ -16,16 +16,18 @@ namespace {
 // 4,000 programs, each calling 20 targets: every format's document is a
 // few mebibytes, the matrix (4,000 rows of 4,019 columns) sixteen.
 CallGraph wide_graph() {
-  std::vector<FileResult> results(1);
-  results[0].path = "w.cbl";
+  std::vector<ProgramUnit> units;
+  std::vector<testing::TestSite> sites;
   for (std::uint32_t i = 0; i < 4000; ++i) {
     const std::string name = "P" + std::to_string(i);
-    results[0].programs.push_back(testing::unit(name, "w.cbl", 2 * i + 1));
+    units.push_back(testing::unit(name, "w.cbl", 2 * i + 1));
     for (std::uint32_t t = i; t < i + 20; ++t) {
-      results[0].calls.push_back(testing::call(
-          name, "T" + std::to_string(t), CallKind::call, "w.cbl", 2 * i + 2));
+      sites.push_back(testing::call(name, "T" + std::to_string(t),
+                                    CallKind::call, "w.cbl", 2 * i + 2));
     }
   }
+  std::vector<FileResult> results;
+  results.push_back(testing::file("w.cbl", std::move(units), std::move(sites)));
   return build_call_graph(std::move(results));
 }
 

@@ -1,9 +1,10 @@
-// The calls format: one CSV row per call kept, in the graph's order.
+// The calls format: one CSV row per row kept, in the graph's order.
 #include <cstdint>
 #include <string>
 
 #include "render/field_quote.h"
 #include "render/format_renderers.h"
+#include "render/resolved_text.h"
 
 namespace tabulon {
 namespace {
@@ -23,23 +24,26 @@ std::string chain_text(const CallGraph& graph, std::uint32_t chain) {
 void render_calls(const Selection& selection, Document& document) {
   const CallGraph& graph = selection.graph;
   std::string& out = document.out;
-  out += "caller,callee,kind,resolved_from,file,line,column,copy_chain\n";
-  for (const GraphCall* call : selection.calls) {
-    append_csv(out, graph.programs[call->caller].name);
+  out += "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
+  for_each_kept_row(selection, [&](const CallRow& row) {
+    const GraphSite& site = *row.site;
+    append_csv(out, graph.nodes[site.caller].name);
     out += ',';
-    append_csv(out, graph.programs[call->callee].name);
+    append_csv(out, graph.nodes[row.callee].name);
     out += ',';
-    out += call_kind_name(call->kind);
+    out += call_kind_name(site.kind);
     out += ',';
-    append_csv(out, graph.texts[call->resolved_from]);
+    out += row_known_name(row);
     out += ',';
-    append_csv(out, graph.texts[call->file]);
-    out += ',' + std::to_string(call->line) + ',' +
-           std::to_string(call->column) + ',';
-    append_csv(out, chain_text(graph, call->copy_chain));
+    append_csv(out, resolved_from_text(graph, row.from));
+    out += ',';
+    append_csv(out, graph.texts[site.file]);
+    out += ',' + std::to_string(site.line) + ',' +
+           std::to_string(site.column) + ',';
+    append_csv(out, chain_text(graph, site.copy_chain));
     out += '\n';
-    if (!end_row(document)) return;
-  }
+    return end_row(document);
+  });
 }
 
 }  // namespace tabulon

@@ -1,7 +1,6 @@
 // The edges format: one CSV row per caller, callee and kind.
 #include <string>
 
-#include "render/edge_groups.h"
 #include "render/field_quote.h"
 #include "render/format_renderers.h"
 
@@ -11,17 +10,18 @@ void render_edges(const Selection& selection, Document& document) {
   const CallGraph& graph = selection.graph;
   std::string& out = document.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
-  for_each_edge(selection.calls, [&](const Edge& edge) {
-    append_csv(out, graph.programs[edge.caller].name);
+  for (const GraphEdge& edge : kept_edges(selection)) {
+    const GraphSite& first = graph.sites[edge.first_site];
+    append_csv(out, graph.nodes[edge.caller].name);
     out += ',';
-    append_csv(out, graph.programs[edge.callee].name);
+    append_csv(out, graph.nodes[edge.callee].name);
     out += ',';
     out += call_kind_name(edge.kind);
     out += ',' + std::to_string(edge.count) + ',';
-    append_csv(out, graph.texts[edge.first->file]);
-    out += ',' + std::to_string(edge.first->line) + '\n';
-    return end_row(document);
-  });
+    append_csv(out, graph.texts[first.file]);
+    out += ',' + std::to_string(first.line) + '\n';
+    if (!end_row(document)) return;
+  }
 }
 
 }  // namespace tabulon

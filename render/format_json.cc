@@ -6,6 +6,7 @@
 
 #include "render/field_quote.h"
 #include "render/format_renderers.h"
+#include "render/resolved_text.h"
 
 namespace tabulon {
 namespace {
@@ -34,9 +35,9 @@ void render_json(const Selection& selection, Document& document) {
   std::string& out = document.out;
   out += "{\n  \"programs\": [";
   bool first = true;
-  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-    const ProgramNode& node = graph.programs[i];
-    if (!selection.shown[i] || node.unresolved) continue;
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    const GraphNode& node = graph.nodes[i];
+    if (!selection.shown[i] || node.unknown) continue;
     out += first ? "\n" : ",\n";
     first = false;
     out += "    {\"name\": ";
@@ -44,49 +45,58 @@ void render_json(const Selection& selection, Document& document) {
     out += ", \"definitions\": ";
     append_json_places(out, node.definitions);
     out += ", \"entries\": [";
-    for (std::size_t e = 0; e < node.entry_names.size(); ++e) {
+    for (std::size_t e = 0; e < node.entries.size(); ++e) {
       if (e > 0) out += ", ";
-      append_quoted(out, node.entry_names[e]);
+      out += "{\"name\": ";
+      append_quoted(out, node.entries[e].name);
+      out += ", \"file\": ";
+      append_quoted(out, node.entries[e].at.file);
+      out += ", \"line\": " + std::to_string(node.entries[e].at.line) + "}";
     }
     out += "], \"missing\": ";
     out += is_missing(node) ? "true" : "false";
+    // As --uncalled reads it: a program called only by itself is not.
     out += ", \"called\": ";
-    out += node.called ? "true" : "false";
+    out += node.called_by_other ? "true" : "false";
     out += '}';
     if (!end_row(document)) return;
   }
   out += first ? "],\n" : "\n  ],\n";
   out += "  \"calls\": [";
   first = true;
-  for (const GraphCall* call : selection.calls) {
+  const bool written = for_each_kept_row(selection, [&](const CallRow& row) {
+    const GraphSite& site = *row.site;
     out += first ? "\n" : ",\n";
     first = false;
     out += "    {\"caller\": ";
-    append_quoted(out, graph.programs[call->caller].name);
+    append_quoted(out, graph.nodes[site.caller].name);
     out += ", \"callee\": ";
-    append_quoted(out, graph.programs[call->callee].name);
+    append_quoted(out, graph.nodes[row.callee].name);
     out += ", \"kind\": \"";
-    out += call_kind_name(call->kind);
+    out += call_kind_name(site.kind);
+    out += "\", \"known\": \"";
+    out += row_known_name(row);
     out += "\", \"target\": ";
-    append_quoted(out, graph.texts[call->target]);
+    append_quoted(out, graph.texts[row.target]);
     out += ", \"data_name\": ";
-    append_quoted(out, graph.texts[call->data_name]);
+    append_quoted(out, graph.texts[site.data_name]);
     out += ", \"resolved_from\": ";
-    append_quoted(out, graph.texts[call->resolved_from]);
+    append_quoted(out, resolved_from_text(graph, row.from));
     out += ", \"file\": ";
-    append_quoted(out, graph.texts[call->file]);
-    out += ", \"line\": " + std::to_string(call->line) +
-           ", \"column\": " + std::to_string(call->column) +
+    append_quoted(out, graph.texts[site.file]);
+    out += ", \"line\": " + std::to_string(site.line) +
+           ", \"column\": " + std::to_string(site.column) +
            ", \"copy_chain\": [";
-    const std::vector<ChainPlace>& chain = graph.chains[call->copy_chain];
+    const std::vector<ChainPlace>& chain = graph.chains[site.copy_chain];
     for (std::size_t i = 0; i < chain.size(); ++i) {
       if (i > 0) out += ", ";
       append_json_place(out, graph.texts[chain[i].file], chain[i].line);
     }
     out += ']';
     out += '}';
-    if (!end_row(document)) return;
-  }
+    return end_row(document);
+  });
+  if (!written) return;
   out += first ? "]\n}\n" : "\n  ]\n}\n";
 }
 

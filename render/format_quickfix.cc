@@ -1,4 +1,5 @@
-// The quickfix format: FILE:LINE:COLUMN: CALLER -> CALLEE (KIND).
+// The quickfix format: FILE:LINE:COLUMN: CALLER -> CALLEE (KIND), with
+// how the target is known after the kind unless it is a literal.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "render/format_renderers.h"
 #include "render/quickfix_path.h"
+#include "render/resolved_text.h"
 #include "render/text_escape.h"
 
 namespace tabulon {
@@ -15,23 +17,28 @@ namespace tabulon {
 void render_quickfix(const Selection& selection, Document& document) {
   const CallGraph& graph = selection.graph;
   std::string& out = document.out;
-  for (const GraphCall* call : selection.calls) {
-    const ProgramNode& callee = graph.programs[call->callee];
-    append_quickfix_path(out, graph.texts[call->file]);
-    out += ':' + std::to_string(call->line) + ':' +
-           std::to_string(call->column) + ": ";
-    append_escaped(out, graph.programs[call->caller].name);
+  for_each_kept_row(selection, [&](const CallRow& row) {
+    const GraphSite& site = *row.site;
+    const GraphNode& callee = graph.nodes[row.callee];
+    append_quickfix_path(out, graph.texts[site.file]);
+    out += ':' + std::to_string(site.line) + ':' +
+           std::to_string(site.column) + ": ";
+    append_escaped(out, graph.nodes[site.caller].name);
     out += " -> ";
-    if (callee.unresolved && callee.name.empty()) {
+    if (callee.unknown && callee.name.empty()) {
       out += '?';
     } else {
       append_escaped(out, callee.name);
     }
     out += " (";
-    out += call_kind_name(call->kind);
+    out += call_kind_name(site.kind);
+    if (site.known != TargetKnown::literal && site.kind != CallKind::malformed) {
+      out += ", ";
+      out += row_known_name(row);
+    }
     out += ")\n";
-    if (!end_row(document)) return;
-  }
+    return end_row(document);
+  });
 }
 
 void warn_quickfix_paths(const Selection& selection,
@@ -47,12 +54,15 @@ void warn_quickfix_paths(const Selection& selection,
       paths.push_back(graph.texts[text]);
     }
   };
-  for (const GraphCall* call : selection.calls) add(call->file);
+  (void)for_each_kept_row(selection, [&](const CallRow& row) {
+    add(row.site->file);
+    return true;
+  });
   std::vector<std::string_view> definitions;
   if (selection.options.uncalled) {
-    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       if (!selection.shown[i]) continue;
-      for (const FilePlace& at : graph.programs[i].definitions) {
+      for (const FilePlace& at : graph.nodes[i].definitions) {
         definitions.push_back(at.file);
       }
     }

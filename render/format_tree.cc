@@ -11,8 +11,8 @@
 namespace tabulon {
 namespace {
 
-void append_node_name(std::string& out, const ProgramNode& node) {
-  if (node.unresolved && node.name.empty()) {
+void append_node_name(std::string& out, const GraphNode& node) {
+  if (node.unknown && node.name.empty()) {
     out += '?';
   } else {
     append_escaped(out, node.name);
@@ -21,17 +21,17 @@ void append_node_name(std::string& out, const ProgramNode& node) {
 
 // "  <- MAIN (call) src/main.cbl:52:12, 2 calls (cycle)"
 void append_edge_line(std::string& out, const CallGraph& graph,
-                      const HierarchyEdge& edge, HierarchyDirection direction,
+                      const GraphEdge& edge, HierarchyDirection direction,
                       std::size_t level, std::string_view mark) {
   out.append(2 * level, ' ');
   out += direction == HierarchyDirection::callers ? "<- " : "-> ";
-  append_node_name(out, graph.programs[far_end(edge, direction)]);
+  append_node_name(out, graph.nodes[far_end(edge, direction)]);
   out += " (";
   out += call_kind_name(edge.kind);
   out += ") ";
-  append_escaped(out, graph.texts[edge.first->file]);
-  out += ':' + std::to_string(edge.first->line) + ':' +
-         std::to_string(edge.first->column);
+  const GraphSite& first = graph.sites[edge.first_site];
+  append_escaped(out, graph.texts[first.file]);
+  out += ':' + std::to_string(first.line) + ':' + std::to_string(first.column);
   if (edge.count > 1) out += ", " + std::to_string(edge.count) + " calls";
   out += mark;
   out += '\n';
@@ -55,9 +55,9 @@ void render_tree(const Selection& selection, Document& document) {
   const std::vector<bool> roots = nodes_named(
       graph, direction == HierarchyDirection::callers ? options.callers
                                                       : options.callees);
-  const std::vector<HierarchyEdge> edges = hierarchy_edges(graph, options);
+  const std::vector<GraphEdge> edges = hierarchy_edges(graph, options);
   const std::vector<std::vector<std::uint32_t>> by_node =
-      edges_by_node(edges, graph.programs.size(), direction);
+      edges_by_node(edges, graph.nodes.size(), direction);
   // A node is followed once in the whole document: reached again, on the
   // path that leads to it (a cycle) or elsewhere, it is marked instead, so
   // that the document grows with the edges, not with the paths. Under a
@@ -72,12 +72,12 @@ void render_tree(const Selection& selection, Document& document) {
                                  : 0;
   };
   // By node: the levels below it when it was last followed; 0: never.
-  std::vector<unsigned> followed(graph.programs.size(), 0);
-  std::vector<bool> on_path(graph.programs.size(), false);
+  std::vector<unsigned> followed(graph.nodes.size(), 0);
+  std::vector<bool> on_path(graph.nodes.size(), false);
   std::vector<Frame> path;  // the walk's own stack: no recursion depth
-  for (std::uint32_t root = 0; root < graph.programs.size(); ++root) {
+  for (std::uint32_t root = 0; root < graph.nodes.size(); ++root) {
     if (!roots[root]) continue;
-    append_node_name(out, graph.programs[root]);
+    append_node_name(out, graph.nodes[root]);
     // A root that another root's hierarchy has drawn is not drawn again.
     const bool shown = followed[root] >= levels_below(0);
     out += shown && !by_node[root].empty() ? " (shown above)\n" : "\n";
@@ -94,7 +94,7 @@ void render_tree(const Selection& selection, Document& document) {
         path.pop_back();
         continue;
       }
-      const HierarchyEdge& edge = edges[out_edges[frame.next++]];
+      const GraphEdge& edge = edges[out_edges[frame.next++]];
       const std::uint32_t end = far_end(edge, direction);
       const std::size_t level = path.size();  // the edge's line's level
       const unsigned below = levels_below(level);

@@ -21,8 +21,8 @@
 // case-insensitively; names given to one option more than once are
 // alternatives (any of them), different options must all hold (AND):
 // `--callers B --callees A` keeps the calls from A to B. --unresolved
-// keeps the calls whose target is not known (kind unresolved, a LINK or
-// XCTL through a data name with no literal, malformed). --missing keeps
+// keeps every row of the sites whose target is not known whole (known
+// open or unknown, malformed ones among them). --missing keeps
 // the calls whose target is no program of the tree, so that each format
 // lists the missing names with their callers (`edges` once per caller).
 // --uncalled writes a list of programs instead of calls (below) and the
@@ -30,9 +30,12 @@
 //
 // Formats, when the document is about calls:
 //   calls     CSV (RFC 4180 quoting), heading
-//               caller,callee,kind,resolved_from,file,line,column,copy_chain
-//             one row per call in the graph's order (file, line, column,
-//             callee). file, line and column are those of the verb (CALL
+//               caller,callee,kind,known,resolved_from,file,line,column,
+//               copy_chain
+//             one row per call and target in the graph's order (file,
+//             line, column, callee); kind is the statement, known the row's
+//             class (render/resolved_text.h), resolved_from the steps of
+//             a value. file, line and column are those of the verb (CALL
 //             or EXEC); copy_chain is the COPY statements that brought the
 //             line, outermost first, as FILE:LINE joined by ">", empty
 //             when the line stands in the source itself (a path that holds
@@ -45,17 +48,18 @@
 //             the number of calls from the row to the column (all kinds
 //             together), empty for none. A callee that is no program of
 //             the tree is headed "NAME (missing)", an unknown target
-//             "NAME (unresolved)", the target of malformed calls
+//             "NAME (unknown)", the target of malformed calls
 //             "(malformed)".
-//   quickfix  FILE:LINE:COLUMN: CALLER -> CALLEE (KIND)
-//             one line per call in the graph's order; CALLEE is "?" for a
-//             malformed call.
+//   quickfix  FILE:LINE:COLUMN: CALLER -> CALLEE (KIND), or (KIND, KNOWN)
+//             for a row that is not a literal's; one line per row in the
+//             graph's order; CALLEE is "?" for a malformed call.
 //   dot       digraph "calls" for Graphviz, one node per program and
 //             target ("nI" ids, the name as label): programs of the tree
 //             are boxes, missing programs dashed boxes, unknown targets
 //             red ellipses. One edge per caller, callee and kind, labelled
-//             with its count: call solid, dynamic dashed, link bold blue,
-//             xctl bold dark green, unresolved and malformed dotted red.
+//             with its count, drawn as the kind's row says (model/kinds.h):
+//             call solid, link bold blue, xctl bold dark green; an edge to
+//             a target not known, as a malformed call's, dotted red.
 //             Without filters every program of the tree is drawn, called
 //             or not; with filters only the ends of the calls kept.
 //   json      one object; each program and each call is one line of it
@@ -63,13 +67,13 @@
 //     {
 //       "programs": [
 //         {"name": "PAY", "definitions": [{"file": "src/pay.cbl",
-//          "line": 2}], "entries": ["PAYTAX"], "missing": false,
-//          "called": true},
+//          "line": 2}], "entries": [{"name": "PAYTAX", "file":
+//          "src/pay.cbl", "line": 30}], "missing": false, "called": true},
 //         ...
 //       ],
 //       "calls": [
-//         {"caller": "MAIN", "callee": "PAY", "kind": "dynamic",
-//          "target": "pay", "data_name": "WS-PGM", "resolved_from":
+//         {"caller": "MAIN", "callee": "PAY", "kind": "call", "known":
+//          "resolved", "target": "pay", "data_name": "WS-PGM", "resolved_from":
 //          "move src/main.cbl:40", "file": "src/main.cbl", "line": 52,
 //          "column": 12, "copy_chain": [{"file": "src/main.cbl",
 //          "line": 9}]},
@@ -79,8 +83,8 @@
 //             "programs" holds the programs of the tree and the missing
 //             ones (no definitions, "missing": true) in name order, the
 //             same nodes as dot draws apart from unknown targets;
-//             "called" is true when any call of the tree targets the
-//             program, its own recursive calls included. "target" is the
+//             "called" is true when a call of another program reaches it,
+//             as --uncalled reads it. "target" is the
 //             name as the statement writes it, "data_name" the identifier
 //             ("" for a literal), "resolved_from" and "copy_chain" as in
 //             calls.

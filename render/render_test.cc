@@ -13,46 +13,41 @@ namespace tabulon {
 namespace {
 
 using testing::call;
+using testing::data_call;
+using testing::file;
+using testing::TestSite;
 using testing::unit;
+using testing::value;
 
-// A call of MAIN in main.cbl through WS-PGM, or WS-X when unresolved.
-CallRecord main_data_call(std::string target, CallKind kind, std::string from,
-                          std::uint32_t line) {
-  return testing::data_call("MAIN", std::move(target), kind,
-                            kind == CallKind::unresolved ? "WS-X" : "WS-PGM",
-                            std::move(from), "main.cbl", line);
-}
-
-// One graph with a call of every kind, a missing target, an ENTRY, a
-// copybook line reached through two COPY statements, and names and paths
-// that need quoting or escaping.
+// One graph with a site of every kind, a missing target, an ENTRY, a
+// copybook line reached through two COPY statements, a resolved, an
+// unknown and an open site, and names and paths that need quoting or
+// escaping.
 CallGraph sample_graph() {
-  std::vector<FileResult> results(5);
-  results[0].path = "main.cbl";
-  results[0].programs = {unit("MAIN", "main.cbl", 2)};
-  results[0].calls = {
-      call("MAIN", "PAY", CallKind::call, "main.cbl", 10),
-      call("MAIN", "payx", CallKind::call, "main.cbl", 11),
-      call("MAIN", "LOGGER", CallKind::call, "main.cbl", 12),
-      main_data_call("TAX", CallKind::dynamic, "value main.cbl:5", 14),
-      main_data_call("PAY", CallKind::dynamic, "move main.cbl:30", 14),
-      main_data_call("WS-X", CallKind::unresolved, "none", 15),
-      call("MAIN", "MENU", CallKind::link, "main.cbl", 16, 8),
-      call("MAIN", "", CallKind::malformed, "main.cbl", 17),
-  };
-  results[1].path = "a,b/pay.cbl";
-  results[1].programs = {unit("PAY", "a,b/pay.cbl", 1)};
-  results[1].programs[0].entry_names = {"PAYX"};
-  CallRecord from_copybook =
+  TestSite from_copybook =
       call("PAY", "TAX", CallKind::xctl, "cpy/x.cpy", 3, 12);
-  from_copybook.copy_chain = {{"a,b/pay.cbl", 7}, {"cpy/y.cpy", 2}};
-  results[1].calls = {from_copybook};
-  results[2].path = "tax.cbl";
-  results[2].programs = {unit("TAX", "tax.cbl", 1)};
-  results[3].path = "menu.cbl";
-  results[3].programs = {unit("MENU", "menu.cbl", 1)};
-  results[4].path = "odd\nname.cbl";
-  results[4].programs = {unit("ODD\"1", "odd\nname.cbl", 1)};
+  from_copybook.site.copy_chain = {{"a,b/pay.cbl", 7}, {"cpy/y.cpy", 2}};
+  std::vector<FileResult> results{
+      file("main.cbl", {unit("MAIN", "main.cbl", 2)},
+           {call("MAIN", "PAY", CallKind::call, "main.cbl", 10),
+            call("MAIN", "payx", CallKind::call, "main.cbl", 11),
+            call("MAIN", "LOGGER", CallKind::call, "main.cbl", 12),
+            data_call("MAIN", "WS-PGM", CallKind::call,
+                      {value("TAX", StepHow::value, "main.cbl", 5),
+                       value("PAY", StepHow::move, "main.cbl", 30)},
+                      "main.cbl", 14),
+            data_call("MAIN", "WS-X", CallKind::call, {}, "main.cbl", 15),
+            call("MAIN", "MENU", CallKind::link, "main.cbl", 16, 8),
+            call("MAIN", "", CallKind::malformed, "main.cbl", 17),
+            data_call("MAIN", "WS-O", CallKind::xctl,
+                      {value("MENU", StepHow::move, "main.cbl", 18)},
+                      "main.cbl", 19, true)}),
+      file("a,b/pay.cbl", {unit("PAY", "a,b/pay.cbl", 1, {"PAYX"})},
+           {from_copybook}),
+      file("tax.cbl", {unit("TAX", "tax.cbl", 1)}, {}),
+      file("menu.cbl", {unit("MENU", "menu.cbl", 1)}, {}),
+      file("odd\nname.cbl", {unit("ODD\"1", "odd\nname.cbl", 1)}, {}),
+  };
   return build_call_graph(std::move(results));
 }
 
@@ -75,41 +70,46 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
-       "PAY,TAX,xctl,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
-       "MAIN,PAY,call,,main.cbl,10,12,\n"
-       "MAIN,PAY,call,,main.cbl,11,12,\n"
-       "MAIN,LOGGER,call,,main.cbl,12,12,\n"
-       "MAIN,PAY,dynamic,move main.cbl:30,main.cbl,14,12,\n"
-       "MAIN,TAX,dynamic,value main.cbl:5,main.cbl,14,12,\n"
-       "MAIN,WS-X,unresolved,none,main.cbl,15,12,\n"
-       "MAIN,MENU,link,,main.cbl,16,8,\n"
-       "MAIN,,malformed,,main.cbl,17,12,\n"},
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
+       "PAY,TAX,xctl,literal,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
+       "MAIN,PAY,call,literal,,main.cbl,10,12,\n"
+       "MAIN,PAY,call,literal,,main.cbl,11,12,\n"
+       "MAIN,LOGGER,call,literal,,main.cbl,12,12,\n"
+       "MAIN,PAY,call,resolved,move main.cbl:30,main.cbl,14,12,\n"
+       "MAIN,TAX,call,resolved,value main.cbl:5,main.cbl,14,12,\n"
+       "MAIN,WS-X,call,unknown,,main.cbl,15,12,\n"
+       "MAIN,MENU,link,literal,,main.cbl,16,8,\n"
+       "MAIN,,malformed,unknown,,main.cbl,17,12,\n"
+       "MAIN,MENU,xctl,resolved,move main.cbl:18,main.cbl,19,12,\n"
+       "MAIN,WS-O,xctl,open,,main.cbl,19,12,\n"},
       {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "MAIN,,malformed,1,main.cbl,17\n"
        "MAIN,LOGGER,call,1,main.cbl,12\n"
        "MAIN,MENU,link,1,main.cbl,16\n"
-       "MAIN,PAY,call,2,main.cbl,10\n"
-       "MAIN,PAY,dynamic,1,main.cbl,14\n"
-       "MAIN,TAX,dynamic,1,main.cbl,14\n"
-       "MAIN,WS-X,unresolved,1,main.cbl,15\n"
+       "MAIN,MENU,xctl,1,main.cbl,19\n"
+       "MAIN,PAY,call,3,main.cbl,10\n"
+       "MAIN,TAX,call,1,main.cbl,14\n"
+       "MAIN,WS-O,xctl,1,main.cbl,19\n"
+       "MAIN,WS-X,call,1,main.cbl,15\n"
        "PAY,TAX,xctl,1,cpy/x.cpy,3\n"},
       {"matrix",
        "caller/callee,(malformed),LOGGER (missing),MENU,PAY,TAX,"
-       "WS-X (unresolved)\n"
-       "MAIN,1,1,1,3,1,1\n"
-       "PAY,,,,,1,\n"},
+       "WS-O (unknown),WS-X (unknown)\n"
+       "MAIN,1,1,2,3,1,1,1\n"
+       "PAY,,,,,1,,\n"},
       {"quickfix",
        "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
        "main.cbl:12:12: MAIN -> LOGGER (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
        "main.cbl:16:8: MAIN -> MENU (link)\n"
-       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
       {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
@@ -122,14 +122,16 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "  n4 [label=\"ODD\\\"1\"];\n"
        "  n5 [label=\"PAY\"];\n"
        "  n6 [label=\"TAX\"];\n"
-       "  n7 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
+       "  n7 [label=\"WS-O\", shape=ellipse, color=red, fontcolor=red];\n"
+       "  n8 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
        "  n2 -> n0 [label=\"1\", style=dotted, color=red];\n"
        "  n2 -> n1 [label=\"1\"];\n"
        "  n2 -> n3 [label=\"1\", style=bold, color=blue];\n"
-       "  n2 -> n5 [label=\"2\"];\n"
-       "  n2 -> n5 [label=\"1\", style=dashed];\n"
-       "  n2 -> n6 [label=\"1\", style=dashed];\n"
+       "  n2 -> n3 [label=\"1\", style=bold, color=darkgreen];\n"
+       "  n2 -> n5 [label=\"3\"];\n"
+       "  n2 -> n6 [label=\"1\"];\n"
        "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
+       "  n2 -> n8 [label=\"1\", style=dotted, color=red];\n"
        "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
        "}\n"},
       {"json",
@@ -139,19 +141,21 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
     {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "called": true},
     {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": ["PAYX"], "missing": false, "called": true},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "called": true},
     {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "called": true}
   ],
   "calls": [
-    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "dynamic", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "TAX", "kind": "dynamic", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-X", "kind": "unresolved", "target": "WS-X", "data_name": "WS-X", "resolved_from": "none", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "link", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
-    {"caller": "MAIN", "callee": "", "kind": "malformed", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []}
+    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": "", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
+    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": "move main.cbl:18", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": "", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
   ]
 }
 )"},
@@ -168,22 +172,17 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
 // in: one data name that no literal fills, reached by CALL, LINK and
 // XCTL, gives three edges between the same two nodes.
 TEST(RenderOutput, EdgesOfOneCallerAndCalleeFollowTheKindsNames) {
-  std::vector<FileResult> results(1);
-  results[0].path = "k.cbl";
-  results[0].programs = {unit("K", "k.cbl", 1)};
-  results[0].calls = {
-      testing::data_call("K", "WS-P", CallKind::xctl, "WS-P", "none", "k.cbl",
-                         3),
-      testing::data_call("K", "WS-P", CallKind::unresolved, "WS-P", "none",
-                         "k.cbl", 4),
-      testing::data_call("K", "WS-P", CallKind::link, "WS-P", "none", "k.cbl",
-                         5),
+  std::vector<FileResult> results{
+      file("k.cbl", {unit("K", "k.cbl", 1)},
+           {data_call("K", "WS-P", CallKind::xctl, {}, "k.cbl", 3),
+            data_call("K", "WS-P", CallKind::call, {}, "k.cbl", 4),
+            data_call("K", "WS-P", CallKind::link, {}, "k.cbl", 5)}),
   };
   const CallGraph graph = build_call_graph(std::move(results));
   EXPECT_EQ(
       "caller,callee,kind,count,first_file,first_line\n"
+      "K,WS-P,call,1,k.cbl,4\n"
       "K,WS-P,link,1,k.cbl,5\n"
-      "K,WS-P,unresolved,1,k.cbl,4\n"
       "K,WS-P,xctl,1,k.cbl,3\n",
       render(graph, format("edges")));
 }
@@ -204,38 +203,41 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
        false,
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"},
       {{"PayX"},
        {},
        false,
        false,  // an ENTRY name stands for its unit
        "main.cbl:10:12: MAIN -> PAY (call)\n"
        "main.cbl:11:12: MAIN -> PAY (call)\n"
-       "main.cbl:14:12: MAIN -> PAY (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"},
       {{}, {"pay"}, false, false, "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"},
       {{"tax"},
        {"main"},
        false,
        false,
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"},
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"},
       {{"tax", "menu"},
        {},
        false,
        false,
        "cpy/x.cpy:3:12: PAY -> TAX (xctl)\n"
-       "main.cbl:14:12: MAIN -> TAX (dynamic)\n"
-       "main.cbl:16:8: MAIN -> MENU (link)\n"},
+       "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
+       "main.cbl:16:8: MAIN -> MENU (link)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"},
       {{},
        {},
        true,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"
-       "main.cbl:17:12: MAIN -> ? (malformed)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:17:12: MAIN -> ? (malformed)\n"
+       "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
       {{"ws-x"},
        {},
        false,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (unresolved)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"},
       {{}, {}, false, true, "main.cbl:12:12: MAIN -> LOGGER (call)\n"},
       {{}, {"pay"}, false, true, ""},
       {{}, {}, true, true, ""},
@@ -283,14 +285,14 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false}
   ],
   "calls": [
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
   ]
 }
 )"},
       {"calls",
        {"nobody"},
        false,
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"},
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"},
       {"edges",
        {"nobody"},
        false,
@@ -364,12 +366,12 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
 // A program that only its own recursive calls reach is still a root of
 // the tree; one that another program calls is not, whatever else calls it.
 TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
-  std::vector<FileResult> results(1);
-  results[0].path = "r.cbl";
-  results[0].programs = {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)};
-  results[0].calls = {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
-                      call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
-                      call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)};
+  std::vector<FileResult> results{
+      file("r.cbl", {unit("RECUR", "r.cbl", 1), unit("LEAF", "r.cbl", 9)},
+           {call("RECUR", "RECUR", CallKind::call, "r.cbl", 4),
+            call("RECUR", "LEAF", CallKind::call, "r.cbl", 5),
+            call("LEAF", "LEAF", CallKind::call, "r.cbl", 12)}),
+  };
   OutputOptions options = format("quickfix");
   options.uncalled = true;
   EXPECT_EQ("r.cbl:1: RECUR (uncalled)\n",
@@ -379,11 +381,11 @@ TEST(RenderOutput, UncalledCountsOnlyCallsFromOtherPrograms) {
 // Every format keeps a name or path with line ends, quotes, backslashes,
 // commas and bytes that are not UTF-8 on its line and in its quoting.
 TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
-  std::vector<FileResult> results(1);
   const std::string path = "dir\\x/a\"b,\r\nc\xFF.cbl";
-  results[0].path = path;
-  results[0].programs = {unit("P", path, 1)};
-  results[0].calls = {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)};
+  std::vector<FileResult> results{
+      file(path, {unit("P", path, 1)},
+           {call("P", "T\"\\\n\xC3", CallKind::call, path, 4)}),
+  };
   const CallGraph graph = build_call_graph(std::move(results));
   struct Case {
     std::string_view format;
@@ -391,8 +393,8 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,resolved_from,file,line,column,copy_chain\n"
-       "P,\"T\"\"\\\\\\x0A\\xC3\",call,,"
+       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
+       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
       {"quickfix",
        // The path as its bytes, but for the line ends; the names escaped.
@@ -423,13 +425,13 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
 // about a mebibyte of whole rows; after a failed write no more pieces
 // come and the outcome says so.
 TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
-  std::vector<FileResult> results(1);
-  results[0].path = "big.cbl";
-  results[0].programs = {unit("BIG", "big.cbl", 1)};
+  std::vector<TestSite> sites;
   for (std::uint32_t line = 2; line < 40000; ++line) {
-    results[0].calls.push_back(call("BIG", "T" + std::to_string(line % 500),
-                                    CallKind::call, "big.cbl", line));
+    sites.push_back(call("BIG", "T" + std::to_string(line % 500),
+                         CallKind::call, "big.cbl", line));
   }
+  std::vector<FileResult> results{
+      file("big.cbl", {unit("BIG", "big.cbl", 1)}, std::move(sites))};
   const CallGraph graph = build_call_graph(std::move(results));
   for (const std::string_view f : {"calls", "quickfix", "json"}) {
     SCOPED_TRACE(f);

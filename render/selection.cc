@@ -3,72 +3,38 @@
 #include <algorithm>
 #include <string>
 
+#include "model/cobol_name.h"
 #include "render/call_hierarchy.h"
 
 namespace tabulon {
 namespace {
 
-// The keys of a node's names: its own and its ENTRY names.
-std::vector<std::string> node_keys(const ProgramNode& node) {
-  std::vector<std::string> keys{program_key(node.name)};
-  for (const std::string& entry : node.entry_names) {
-    keys.push_back(program_key(entry));
-  }
-  return keys;
-}
 
 bool filtering(const OutputOptions& options) {
   return !options.callers.empty() || !options.callees.empty() ||
          options.unresolved_only || options.missing || !options.kinds.empty();
 }
 
-std::vector<const GraphCall*> kept_calls(const CallGraph& graph,
-                                         const OutputOptions& options) {
-  std::vector<bool> callee_named = nodes_named(graph, options.callers);
-  std::vector<bool> caller_named = nodes_named(graph, options.callees);
-  // --depth widens the one of --callers and --callees given (the command
-  // line refuses both with it) to the nodes within its steps.
-  if (options.depth != 1) {
-    const std::vector<HierarchyEdge> edges = hierarchy_edges(graph, options);
-    if (!options.callers.empty()) {
-      callee_named = nodes_within(edges, callee_named,
-                                  HierarchyDirection::callers, options.depth);
-    } else if (!options.callees.empty()) {
-      caller_named = nodes_within(edges, caller_named,
-                                  HierarchyDirection::callees, options.depth);
-    }
-  }
-  std::vector<const GraphCall*> kept;
-  for (const GraphCall& call : graph.calls) {
-    const ProgramNode& callee = graph.programs[call.callee];
-    if (!callee_named[call.callee] || !caller_named[call.caller]) continue;
-    if (!kind_kept(options, call.kind)) continue;
-    if (options.unresolved_only && !call.unknown) continue;
-    if (options.missing && !is_missing(callee)) continue;
-    kept.push_back(&call);
-  }
-  return kept;
-}
-
-std::vector<bool> shown_nodes(const CallGraph& graph,
-                              const OutputOptions& options,
-                              const std::vector<const GraphCall*>& calls) {
-  std::vector<bool> shown(graph.programs.size(), false);
-  if (options.uncalled) {
-    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-      const ProgramNode& node = graph.programs[i];
-      shown[i] = !node.definitions.empty() && !node.called_by_other;
+std::vector<bool> shown_nodes(const Selection& selection) {
+  const CallGraph& graph = selection.graph;
+  std::vector<bool> shown(graph.nodes.size(), false);
+  if (selection.options.uncalled) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      const GraphNode& node = graph.nodes[i];
+      shown[i] = node.kind == NodeKind::program &&
+                 !node.definitions.empty() && !node.called_by_other;
     }
     return shown;
   }
-  if (!filtering(options)) {
-    for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-      shown[i] = !graph.programs[i].definitions.empty();
+  if (!filtering(selection.options)) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      shown[i] = graph.nodes[i].kind == NodeKind::program &&
+                 !graph.nodes[i].definitions.empty();
     }
   }
-  for (const GraphCall* call : calls) {
-    shown[call->caller] = true;
-    shown[call->callee] = true;
+  for (const GraphEdge& edge : kept_edges(selection)) {
+    shown[edge.caller] = true;
+    shown[edge.callee] = true;
   }
   return shown;
 }
@@ -77,28 +43,62 @@ std::vector<bool> shown_nodes(const CallGraph& graph,
 
 std::vector<bool> nodes_named(const CallGraph& graph,
                               const std::vector<std::string>& names) {
-  std::vector<bool> named(graph.programs.size(), names.empty());
+  std::vector<bool> named(graph.nodes.size(), names.empty());
   if (names.empty()) return named;
-  std::vector<std::string> wanted;
-  for (const std::string& name : names) wanted.push_back(program_key(name));
-  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
-    for (const std::string& key : node_keys(graph.programs[i])) {
-      if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
-        named[i] = true;
-      }
-    }
+  NameSet wanted(names.begin(), names.end());
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    const GraphNode& node = graph.nodes[i];
+    named[i] = wanted.contains(node.name) ||
+               std::any_of(node.entries.begin(), node.entries.end(),
+                           [&](const GraphEntry& entry) {
+                             return wanted.contains(entry.name);
+                           });
   }
   return named;
 }
 
-bool is_missing(const ProgramNode& node) {
-  return node.definitions.empty() && !node.unresolved;
+bool is_missing(const GraphNode& node) { return node_missing(node); }
+
+bool row_kept(const Selection& selection, const CallRow& row) {
+  const OutputOptions& options = selection.options;
+  if (options.uncalled) return false;
+  if (!selection.callee_named[row.callee]) return false;
+  if (!selection.caller_named[row.site->caller]) return false;
+  if (!kind_kept(options, row.site->kind)) return false;
+  if (options.unresolved_only && !target_not_known(row.site->known)) {
+    return false;
+  }
+  if (options.missing && !is_missing(selection.graph.nodes[row.callee])) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<GraphEdge> kept_edges(const Selection& selection) {
+  if (selection.options.uncalled) return {};
+  return graph_edges(selection.graph, [&](const CallRow& row) {
+    return row_kept(selection, row);
+  });
 }
 
 Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
-  Selection selection{graph, options, {}, {}};
-  if (!options.uncalled) selection.calls = kept_calls(graph, options);
-  selection.shown = shown_nodes(graph, options, selection.calls);
+  Selection selection{graph, options, nodes_named(graph, options.callers),
+                      nodes_named(graph, options.callees), {}};
+  // --depth widens the one of --callers and --callees given (the command
+  // line refuses both with it) to the nodes within its steps.
+  if (options.depth != 1 && !options.uncalled) {
+    const std::vector<GraphEdge> edges = hierarchy_edges(graph, options);
+    if (!options.callers.empty()) {
+      selection.callee_named =
+          nodes_within(edges, selection.callee_named,
+                       HierarchyDirection::callers, options.depth);
+    } else if (!options.callees.empty()) {
+      selection.caller_named =
+          nodes_within(edges, selection.caller_named,
+                       HierarchyDirection::callees, options.depth);
+    }
+  }
+  selection.shown = shown_nodes(selection);
   return selection;
 }
 

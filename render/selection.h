@@ -1,15 +1,19 @@
 // render/selection.h: what the filters keep of a graph.
 //
 // Owns the filters' meaning (render/render.h states it for the user):
-// which calls a document is about and which nodes a document that draws
+// which rows a document is about and which nodes a document that draws
 // nodes shows. Every format works on one Selection, so that the filters
-// read the same in all of them. Leaves the writing to the formats.
+// read the same in all of them. Rows are never listed: a format visits
+// the rows kept one at a time (for_each_kept_row) or the edges they make
+// (kept_edges), so that N values at M sites cost N + M here too. Leaves
+// the writing to the formats.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "callgraph/call_graph.h"
+#include "callgraph/graph_edges.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -17,12 +21,13 @@ namespace tabulon {
 struct Selection {
   const CallGraph& graph;
   const OutputOptions& options;
-  // The calls the filters keep, in the graph's order; empty with
-  // --uncalled, whose documents list programs.
-  std::vector<const GraphCall*> calls;
+  // By node index: whether --callers (callee_named) or --callees
+  // (caller_named) keeps rows to or from it; all true without the option.
+  std::vector<bool> callee_named;
+  std::vector<bool> caller_named;
   // By node index: whether a document that draws nodes shows it. Without
-  // filters, every program of the tree and every end of a call; with
-  // filters, the ends of the calls kept; with --uncalled, the programs of
+  // filters, every program of the tree and every end of a row; with
+  // filters, the ends of the rows kept; with --uncalled, the programs of
   // the tree that no other program calls.
   std::vector<bool> shown;
 };
@@ -31,12 +36,35 @@ struct Selection {
 [[nodiscard]] Selection select_calls(const CallGraph& graph,
                                      const OutputOptions& options);
 
+// Whether the filters keep `row`; never with --uncalled. Decides on what
+// graph_edges lets a filter see: the row's callee and its site's caller,
+// kind and known.
+[[nodiscard]] bool row_kept(const Selection& selection, const CallRow& row);
+
+// Calls visit(const CallRow&) for each row kept, in the graph's order,
+// until it returns false (a write failed); returns whether it never did.
+template <typename Visit>
+bool for_each_kept_row(const Selection& selection, Visit&& visit) {
+  if (selection.options.uncalled) return true;
+  bool going = true;
+  for (const GraphSite& site : selection.graph.sites) {
+    for_each_row(selection.graph, site, [&](const CallRow& row) {
+      if (going && row_kept(selection, row)) going = visit(row);
+    });
+    if (!going) return false;
+  }
+  return true;
+}
+
+// The edges of the rows kept (callgraph/graph_edges.h).
+[[nodiscard]] std::vector<GraphEdge> kept_edges(const Selection& selection);
+
 // By node index: whether the node answers to one of `names` (its own name
-// or an ENTRY name, in any case); every node when there are none.
+// or an ENTRY name, as names compare); every node when there are none.
 [[nodiscard]] std::vector<bool> nodes_named(
     const CallGraph& graph, const std::vector<std::string>& names);
 
 // A node that is called but no program of the tree and no unknown target.
-[[nodiscard]] bool is_missing(const ProgramNode& node);
+[[nodiscard]] bool is_missing(const GraphNode& node);
 
 }  // namespace tabulon

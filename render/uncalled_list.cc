@@ -19,10 +19,10 @@ using Definition = std::pair<const FilePlace*, const std::string*>;
 std::vector<Definition> uncalled_definitions(const Selection& selection) {
   const CallGraph& graph = selection.graph;
   std::vector<Definition> places;
-  for (std::size_t i = 0; i < graph.programs.size(); ++i) {
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     if (!selection.shown[i]) continue;
-    for (const FilePlace& at : graph.programs[i].definitions) {
-      places.emplace_back(&at, &graph.programs[i].name);
+    for (const FilePlace& at : graph.nodes[i].definitions) {
+      places.emplace_back(&at, &graph.nodes[i].name);
     }
   }
   return places;

@@ -38,21 +38,27 @@ void warn_if_cut(State& s, const Token& token) {
 
 void add_call(State& s, CallKind kind, std::string_view target,
               std::string_view data_name) {
-  CallRecord record;
-  record.target = target;
-  record.kind = kind;
-  record.data_name = data_name;
-  record.at = FilePlace{file_name(s, s.verb.file), s.verb.line};
-  record.column = s.verb.column;
-  record.copy_chain = copy_chain(s, s.verb.chain);
-  const std::size_t index = s.result->calls.size();
-  s.result->calls.push_back(std::move(record));
+  CallSite site;
+  site.kind = kind;
+  site.data_name = data_name;
+  site.target = data_name.empty() ? target : data_name;
+  if (kind == CallKind::malformed) {
+    site.known = TargetKnown::unknown;
+    site.reason.text = "no target that can be read";
+  } else if (!data_name.empty()) {
+    site.known = TargetKnown::unknown;  // until its unit ends
+  }
+  site.at = FilePlace{file_name(s, s.verb.file), s.verb.line};
+  site.column = s.verb.column;
+  site.copy_chain = copy_chain(s, s.verb.chain);
+  const std::size_t index = s.result->sites.size();
+  s.result->sites.push_back(std::move(site));
   unit(s).calls.push_back(index);
   if (!data_name.empty()) unit(s).pending.push_back(index);
 }
 
 void add_literal_call(State& s, CallKind kind, std::string_view literal) {
-  const std::string_view target = without_trailing_blanks(literal);
+  const std::string_view target = trimmed_name(literal);
   add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
 }
 

@@ -1,29 +1,34 @@
 #include "statements/scanner_state.h"
 
-#include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace tabulon {
 namespace {
 
+// What a site through a data name that no literal reaches says of it.
+constexpr std::string_view NO_LITERAL_REASON =
+    "no VALUE or MOVE of a literal to it in its unit";
+
 struct Literals {
-  std::vector<Resolved> found;
-  std::unordered_set<std::string> seen;  // upper case
+  ValueSet found;
+  NameSet seen;
 };
 
 void add_resolved(Literals& literals, std::string_view literal,
-                  std::string from) {
-  std::string key;
-  assign_upper(key, literal);
-  if (!literals.seen.insert(std::move(key)).second) return;
-  literals.found.push_back(Resolved{std::string(literal), std::move(from)});
+                  std::vector<ResolvedStep> from) {
+  if (!literals.seen.emplace(literal).second) return;
+  literals.found.values.push_back(
+      ResolvedValue{std::string(literal), std::move(from)});
+}
+
+FilePlace place(const State& s, const FactStore::Fact& fact) {
+  return FilePlace{file_name(s, fact.file), fact.line};
 }
 
 // Every literal the data name can hold in the unit whose facts are in
-// `facts`, in order.
-std::vector<Resolved> literals_of(const State& s, const FactStore& facts,
-                                  std::string_view data_name) {
+// `facts`, in order, each with the steps that bring it.
+ValueSet literals_of(const State& s, const FactStore& facts,
+                     std::string_view data_name) {
   Literals found;
   const std::uint32_t named = find_name(facts, data_name);
   if (named == NO_INDEX) return {};
@@ -32,9 +37,9 @@ std::vector<Resolved> literals_of(const State& s, const FactStore& facts,
     const FactStore::Fact& fact = facts.facts[i];
     const std::string_view text = facts.text(fact);
     if (fact.kind == FactKind::value) {
-      add_resolved(found, text, "value " + file_line(s, fact.file, fact.line));
+      add_resolved(found, text, {{StepHow::value, "", place(s, fact)}});
     } else if (fact.kind == FactKind::move_literal) {
-      add_resolved(found, text, "move " + file_line(s, fact.file, fact.line));
+      add_resolved(found, text, {{StepHow::move, "", place(s, fact)}});
     } else {
       const std::uint32_t constant = find_name(facts, text);
       if (constant == NO_INDEX || facts.names[constant].moved) continue;
@@ -43,8 +48,9 @@ std::vector<Resolved> literals_of(const State& s, const FactStore& facts,
         const FactStore::Fact& value = facts.facts[j];
         if (value.kind != FactKind::value) continue;
         add_resolved(found, facts.text(value),
-                     "move " + std::string(text) + " value " +
-                         file_line(s, value.file, value.line));
+                     {{StepHow::move_constant, std::string(text),
+                       place(s, fact)},
+                      {StepHow::value, "", place(s, value)}});
       }
     }
   }
@@ -54,54 +60,28 @@ std::vector<Resolved> literals_of(const State& s, const FactStore& facts,
 }  // namespace
 
 void resolve_calls(State& s, UnitFrame& frame) {
-  // Calls through one data name share its literals, worked out once.
-  NameMap<std::vector<Resolved>> known;
+  // Sites through one data name share its set, worked out once: N
+  // literals reaching M sites cost N + M.
+  NameMap<std::uint32_t> known;
   for (std::size_t call : frame.pending) {
-    CallRecord& record = s.result->calls[call];
-    auto cached = known.find(std::string_view(record.data_name));
+    CallSite& site = s.result->sites[call];
+    auto cached = known.find(std::string_view(site.data_name));
     if (cached == known.end()) {
       cached = known
-                   .emplace(record.data_name,
-                            literals_of(s, store(s), record.data_name))
+                   .emplace(site.data_name,
+                            intern_value_set(
+                                s.value_sets, *s.result,
+                                literals_of(s, store(s), site.data_name)))
                    .first;
     }
-    std::vector<Resolved> found = cached->second;
-    if (found.empty()) {
-      if (record.kind == CallKind::dynamic) record.kind = CallKind::unresolved;
-      record.target = record.data_name;
-      record.resolved_from = "none";
-      continue;
-    }
-    record.target = std::move(found.front().target);
-    record.resolved_from = std::move(found.front().resolved_from);
-    if (found.size() > 1) {
-      found.erase(found.begin());
-      s.expansions.push_back(Expansion{call, std::move(found)});
+    site.values = cached->second;
+    if (site.values == 0) {
+      site.known = TargetKnown::unknown;
+      site.reason.text = NO_LITERAL_REASON;
+    } else {
+      site.known = TargetKnown::resolved;
     }
   }
-}
-
-void expand_calls(State& s) {
-  if (s.expansions.empty()) return;
-  std::sort(
-      s.expansions.begin(), s.expansions.end(),
-      [](const Expansion& a, const Expansion& b) { return a.call < b.call; });
-  std::vector<CallRecord> calls;
-  calls.reserve(s.result->calls.size());
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < s.result->calls.size(); ++i) {
-    calls.push_back(std::move(s.result->calls[i]));
-    if (next == s.expansions.size() || s.expansions[next].call != i) continue;
-    for (Resolved& r : s.expansions[next].more) {
-      CallRecord copy = calls.back();
-      copy.target = std::move(r.target);
-      copy.resolved_from = std::move(r.resolved_from);
-      calls.push_back(std::move(copy));
-    }
-    ++next;
-  }
-  s.result->calls = std::move(calls);
-  s.expansions.clear();
 }
 
 }  // namespace tabulon

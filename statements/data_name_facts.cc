@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "statements/name_text.h"
+#include "model/cobol_name.h"
 
 namespace tabulon {
 namespace {

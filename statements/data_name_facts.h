@@ -4,7 +4,7 @@
 // A FactStore holds, for the data names of one program unit, each VALUE
 // literal, each literal MOVEd into the name and each name MOVEd into it,
 // once each, in source order, and whether the name receives any MOVE.
-// Names match in any case (statements/name_text.h). It keeps its storage
+// Names match in any case (model/cobol_name.h). It keeps its storage
 // when cleared, up to a bound, so that a thread that reads unit after unit
 // stops allocating once its store has grown to the size of those units.
 // Knows nothing of statements: the scanner decides what is a fact.

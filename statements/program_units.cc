@@ -21,13 +21,13 @@ void close_unit(State& s, bool by_end_program) {
       frame.program = s.result->programs.size();
       frame.named = true;
       s.result->programs.push_back(std::move(program));
-    } else if (!frame.calls.empty() || !frame.entry_names.empty()) {
+    } else if (!frame.calls.empty() || !frame.entries.empty()) {
       // After the last END PROGRAM: the unit that ended there keeps them.
       frame.program = s.last_outer;
       frame.name = s.result->programs[frame.program].name;
       frame.named = true;
       if (!frame.calls.empty()) {
-        const CallRecord& first = s.result->calls[frame.calls.front()];
+        const CallSite& first = s.result->sites[frame.calls.front()];
         s.result->warnings.push_back(
             Warning{first.at.file,
                     first.at.line,
@@ -43,17 +43,17 @@ void close_unit(State& s, bool by_end_program) {
   }
   if (frame.named) {
     ProgramUnit& program = s.result->programs[frame.program];
-    if (!frame.entry_names.empty()) {
-      std::unordered_set<std::string, NameHash, NameEqual> known(
-          program.entry_names.begin(), program.entry_names.end());
-      for (std::string& entry : frame.entry_names) {
-        if (known.insert(entry).second) {
-          program.entry_names.push_back(std::move(entry));
+    if (!frame.entries.empty()) {
+      NameSet known;
+      for (const EntryName& entry : program.entries) known.insert(entry.name);
+      for (EntryName& entry : frame.entries) {
+        if (known.insert(entry.name).second) {
+          program.entries.push_back(std::move(entry));
         }
       }
     }
     for (std::size_t call : frame.calls) {
-      s.result->calls[call].caller = frame.name;
+      s.result->sites[call].caller = frame.name;
     }
     resolve_calls(s, frame);
     if (by_end_program) {
@@ -97,12 +97,14 @@ void open_unit(State& s, std::string_view name) {
   s.open_units[frame.name].push_back(s.units.size() - 1);
 }
 
-void add_entry(State& s, std::string_view literal) {
-  const std::string_view name = without_trailing_blanks(literal);
+void add_entry(State& s, std::string_view literal, const SourcePosition& at) {
+  const std::string_view name = trimmed_name(literal);
   if (name.empty()) return;
   UnitFrame& frame = unit(s);
-  if (frame.entry_seen.emplace(name).second)
-    frame.entry_names.emplace_back(name);
+  if (frame.entry_seen.emplace(name).second) {
+    frame.entries.push_back(
+        EntryName{std::string(name), FilePlace{file_name(s, at.file), at.line}});
+  }
 }
 
 void end_program(State& s, std::string_view name) {

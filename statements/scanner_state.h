@@ -18,11 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "callmodel/file_result.h"
-#include "lexer/token.h"
 #include "copy/token_reader.h"
+#include "lexer/token.h"
+#include "model/cobol_name.h"
+#include "model/file_result.h"
 #include "statements/data_name_facts.h"
-#include "statements/name_text.h"
 #include "statements/statement_scanner.h"
 #include "statements/word_class.h"
 
@@ -33,24 +33,14 @@ struct UnitFrame {
   std::size_t program = 0;  // index in FileResult::programs once named
   std::string name;
   bool in_procedure = false;
-  std::vector<std::string> entry_names;  // not yet in its ProgramUnit
-  std::unordered_set<std::string, NameHash, NameEqual> entry_seen;
-  std::vector<std::size_t> calls;    // every call of the unit
-  std::vector<std::size_t> pending;  // the calls through a data name
+  std::vector<EntryName> entries;  // not yet in its ProgramUnit
+  NameSet entry_seen;
+  std::vector<std::size_t> calls;    // every site of the unit
+  std::vector<std::size_t> pending;  // the sites through a data name
   // Units opened while this one was the innermost, and the nested units
   // of those that ended without END PROGRAM: nested in this one if its
   // END PROGRAM comes.
   std::vector<std::size_t> children;
-};
-
-struct Resolved {
-  std::string target;
-  std::string resolved_from;
-};
-
-struct Expansion {
-  std::size_t call = 0;
-  std::vector<Resolved> more;  // the literals after the first one
 };
 
 enum class Step : std::uint8_t {
@@ -94,7 +84,7 @@ struct StatementScannerState {
   // The stack places of the named open units, by name, innermost last,
   // so that END PROGRAM finds its unit however many are open.
   NameMap<std::vector<std::size_t>> open_units;
-  std::vector<Expansion> expansions;
+  ValueSetInterner value_sets;  // the result's, kept once each
 
   Step step = Step::free;
   bool entry_start = true;  // the token follows a period
@@ -159,19 +149,17 @@ void push_unit(State& s);
 void close_unit(State& s, bool by_end_program);
 // PROGRAM-ID `name` at the statement's verb.
 void open_unit(State& s, std::string_view name);
-// An ENTRY name of the innermost unit.
-void add_entry(State& s, std::string_view literal);
+// An ENTRY name of the innermost unit, its literal at `at`.
+void add_entry(State& s, std::string_view literal, const SourcePosition& at);
 // END PROGRAM `name` ("" when none is written).
 void end_program(State& s, std::string_view name);
 
 // call_values.cc: the literals of calls through a data name.
 
-// Gives each call of `frame` through a data name its first literal (or
-// marks it unresolved) and keeps the rest for expand_calls.
+// Gives each site of `frame` through a data name the set of its literals
+// (resolved), shared by every site of the unit through that name, or
+// marks it unknown with its reason.
 void resolve_calls(State& s, UnitFrame& frame);
-// Inserts one record per further literal after its call, keeping the
-// calls in source order.
-void expand_calls(State& s);
 
 // statement_rules.cc: the rule of each step.
 

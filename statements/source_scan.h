@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "callmodel/file_result.h"
 #include "copy/reader_workspace.h"
 #include "copy/token_reader.h"
+#include "model/file_result.h"
 #include "statements/statement_scanner.h"
 
 namespace tabulon {

@@ -56,7 +56,7 @@ TEST(SourceScan, ReadsTheCallsOfAFixedFormatSource) {
   EXPECT_EQ("MAIN@2", programs_text(result));
   EXPECT_EQ(
       "MAIN>sub1 call @4:12; MAIN>SUB2 call @8:15; "
-      "MAIN>WS-PGM unresolved WS-PGM<none @11:12",
+      "MAIN>WS-PGM call unknown WS-PGM<none @11:12",
       calls_text(result));
   EXPECT_EQ(11u, result.line_count);
   EXPECT_EQ("", warnings_text(result));
@@ -85,17 +85,17 @@ TEST(SourceScan, ResolvesThroughCopybooksAndKeepsTheirPositions) {
   options.copy_directories = {"copy"};
   const FileResult result = scan("MAIN.cbl", options);
   EXPECT_EQ(
-      "MAIN>SUB0 dynamic WS-PGM<value MAIN.cbl:5 @7:12; "
-      "MAIN>SUB1 dynamic WS-PGM<move copy/MOVES.cpy:1 @7:12; "
+      "MAIN>SUB0 call resolved WS-PGM<value MAIN.cbl:5 @7:12; "
+      "MAIN>SUB1 call resolved WS-PGM<move copy/MOVES.cpy:1 @7:12; "
       "MAIN>INNER call @2:12",
       calls_text(result));
-  ASSERT_EQ(3u, result.calls.size());
-  const CallRecord& inner = result.calls[2];
+  ASSERT_EQ(2u, result.sites.size());
+  const CallSite& inner = result.sites[1];
   EXPECT_EQ("copy/MOVES.cpy", inner.at.file);
   ASSERT_EQ(1u, inner.copy_chain.size());
   EXPECT_EQ("MAIN.cbl", inner.copy_chain[0].file);
   EXPECT_EQ(8u, inner.copy_chain[0].line);
-  EXPECT_TRUE(result.calls[0].copy_chain.empty());
+  EXPECT_TRUE(result.sites[0].copy_chain.empty());
 }
 
 TEST(SourceScan, ReadsCicsAndNestedUnitsOfAFreeFormatSource) {
@@ -127,7 +127,7 @@ TEST(SourceScan, ReadsCicsAndNestedUnitsOfAFreeFormatSource) {
   const FileResult result = scan("MENU.cbl");
   EXPECT_EQ("menu@3; inner@18 in menu", programs_text(result));
   EXPECT_EQ(
-      "menu>ORDERS xctl to-program<move lit-orders value MENU.cbl:6 @10:5; "
+      "menu>ORDERS xctl resolved to-program<move lit-orders value MENU.cbl:6 @10:5; "
       "menu>AUDIT link @14:5; inner>deep call @20:5",
       calls_text(result));
   EXPECT_EQ("", warnings_text(result));
@@ -178,7 +178,7 @@ TEST(SourceScan, SkipsABinaryFile) {
   const FileResult result = scan("BIN.cbl");
   EXPECT_TRUE(result.binary);
   EXPECT_TRUE(result.programs.empty());
-  EXPECT_TRUE(result.calls.empty());
+  EXPECT_TRUE(result.sites.empty());
   EXPECT_EQ(1u, result.warnings.size());
 }
 

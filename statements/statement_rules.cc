@@ -8,7 +8,7 @@ void add_receiver(State& s, std::string_view name) {
   const std::uint32_t index = name_index(facts, name);
   facts.names[index].moved = true;
   if (s.sender == Sender::literal) {
-    const std::string_view literal = without_trailing_blanks(s.held.view());
+    const std::string_view literal = trimmed_name(s.held.view());
     if (!literal.empty())
       add_fact(facts, index, FactKind::move_literal, literal, s.verb);
   } else if (s.sender == Sender::name) {
@@ -28,7 +28,7 @@ void hold_text(TokenText& held, std::string_view text) {
 }
 
 void add_value(State& s, std::string_view literal, const SourcePosition& at) {
-  const std::string_view text = without_trailing_blanks(literal);
+  const std::string_view text = trimmed_name(literal);
   if (!s.data_named || text.empty()) return;
   FactStore& facts = store(s);
   add_fact(facts, name_index(facts, s.held.view()), FactKind::value, text, at);
@@ -56,7 +56,7 @@ void break_statement(State& s) {
       add_call(s, CallKind::malformed, {}, {});
       break;
     case Step::call_word:
-      add_call(s, CallKind::dynamic, {}, s.held.view());
+      add_call(s, CallKind::call, {}, s.held.view());
       break;
     case Step::exec:
     case Step::exec_cics:
@@ -177,7 +177,7 @@ bool take_program_id(State& s, const Token& token, bool word) {
   if ((word && (s.word_class & (STATEMENT_WORD | HEADER_WORD)) == 0) ||
       token.kind == TokenKind::literal) {
     const std::string_view name = word ? std::string_view(token.text)
-                                       : without_trailing_blanks(token.text);
+                                       : trimmed_name(token.text);
     if (!name.empty()) {
       warn_if_cut(s, token);
       open_unit(s, name);
@@ -206,7 +206,7 @@ bool take_program_id_tail(State& s, Keyword k) {
 // AS: the literal, one more ENTRY name of the unit.
 bool take_program_id_as(State& s, const Token& token) {
   if (token.kind == TokenKind::literal) {
-    add_entry(s, token.text);
+    add_entry(s, token.text, token.position);
     s.step = Step::program_id_tail;
     return true;
   }
@@ -218,7 +218,7 @@ bool take_program_id_as(State& s, const Token& token) {
 bool take_end_program(State& s, const Token& token, bool word) {
   if (word || token.kind == TokenKind::literal) {
     end_program(s, word ? std::string_view(token.text)
-                        : without_trailing_blanks(token.text));
+                        : trimmed_name(token.text));
     s.step = Step::free;
     return true;
   }
@@ -229,7 +229,7 @@ bool take_end_program(State& s, const Token& token, bool word) {
 // ENTRY: the literal.
 bool take_entry(State& s, const Token& token) {
   if (token.kind == TokenKind::literal) {
-    add_entry(s, token.text);
+    add_entry(s, token.text, token.position);
     s.step = Step::free;
     return true;
   }
@@ -271,7 +271,7 @@ bool take_call_word(State& s, const Token& token) {
     s.step = Step::free;
     return true;
   }
-  add_call(s, CallKind::dynamic, {}, s.held.view());
+  add_call(s, CallKind::call, {}, s.held.view());
   s.step = Step::free;
   return false;
 }

@@ -68,6 +68,9 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 }
 
 void scan_token(StatementScanner& scanner, const Token& token) {
+  // A COPY statement stands where its copybook's tokens follow; it opens,
+  // ends and breaks no statement.
+  if (token.kind == TokenKind::copy_statement) return;
   State& s = *scanner.state;
   const bool word = token.kind == TokenKind::word;
   std::uint8_t word_class = 0;
@@ -123,7 +126,6 @@ void finish_scan(StatementScanner& scanner) {
     if (outermost) break;
   }
   if (!unit(s).named) close_unit(s, false);
-  expand_calls(s);
 }
 
 std::string file_base_name(std::string_view path) {

@@ -69,9 +69,9 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/file_result.h"
 #include "copy/token_reader.h"
 #include "lexer/token.h"
+#include "model/file_result.h"
 #include "statements/data_name_facts.h"
 #include "statements/word_class.h"
 

@@ -45,12 +45,12 @@ TEST(CallRecognition, ReadsEveryFormOfCall) {
       {"MOVE 1 TO A\n    CALL\n      'SUB1'\n    USING A.", "T>SUB1 call @2:5"},
       {"CALL 'A' ON EXCEPTION CALL 'B' END-CALL.",
        "T>A call @1:1; T>B call @1:23"},
-      {"CALL WS-PGM USING A.", "T>WS-PGM unresolved WS-PGM<none @1:1"},
+      {"CALL WS-PGM USING A.", "T>WS-PGM call unknown WS-PGM<none @1:1"},
       {"CALL WS-PGM OF WS-AREA USING A.",
-       "T>WS-PGM unresolved WS-PGM<none @1:1"},
-      {"CALL PGM-TAB (I) USING A.", "T>PGM-TAB unresolved PGM-TAB<none @1:1"},
-      {"CALL WS-PGM\nDISPLAY 'X'.", "T>WS-PGM unresolved WS-PGM<none @1:1"},
-      {"CALL WS-PGM END-CALL", "T>WS-PGM unresolved WS-PGM<none @1:1"},
+       "T>WS-PGM call unknown WS-PGM<none @1:1"},
+      {"CALL PGM-TAB (I) USING A.", "T>PGM-TAB call unknown PGM-TAB<none @1:1"},
+      {"CALL WS-PGM\nDISPLAY 'X'.", "T>WS-PGM call unknown WS-PGM<none @1:1"},
+      {"CALL WS-PGM END-CALL", "T>WS-PGM call unknown WS-PGM<none @1:1"},
   };
   expect_calls(cases);
 }
@@ -61,7 +61,7 @@ TEST(CallRecognition, SkipsCallConventionsBeforeTheTarget) {
       {"CALL STDCALL 'S1'.", "T>S1 call @1:1"},
       {"call winapi 'S1'.", "T>S1 call @1:1"},
       {"CALL PASCAL CDECL 'S1'.", "T>S1 call @1:1"},
-      {"CALL FASTCALL WS-P.", "T>WS-P unresolved WS-P<none @1:1"},
+      {"CALL FASTCALL WS-P.", "T>WS-P call unknown WS-P<none @1:1"},
       {"CALL MY-CONVENTION 'S1'.", "T>S1 call @1:1"},
       {"CALL STATIC.", "T> malformed @1:1"},
   };
@@ -115,11 +115,11 @@ TEST(CicsRecognition, ReadsLinkAndXctlWithOptionsInAnyOrder) {
        "    END-EXEC.",
        "T>SUB2 xctl @1:5"},
       {"exec cics link\n program(ws-pgm)\n end-exec.",
-       "T>ws-pgm link ws-pgm<none @1:1"},
+       "T>ws-pgm link unknown ws-pgm<none @1:1"},
       {"EXEC CICS LINK PROGRAM(PGM-TAB(I)) SYSID('A') END-EXEC.",
-       "T>PGM-TAB link PGM-TAB<none @1:1"},
+       "T>PGM-TAB link unknown PGM-TAB<none @1:1"},
       {"EXEC CICS XCTL PROGRAM(WS-PGM OF WS-AREA) END-EXEC.",
-       "T>WS-PGM xctl WS-PGM<none @1:1"},
+       "T>WS-PGM xctl unknown WS-PGM<none @1:1"},
       {"EXECUTE CICS XCTL PROGRAM('SUB3') END-EXEC.", "T>SUB3 xctl @1:1"},
       {"eXeC cIcS LiNk PrOgRaM('S4') End-Exec.", "T>S4 link @1:1"},
       {"IF A EXEC CICS LINK PROGRAM('S1') END-EXEC ELSE CALL 'S2' END-IF.",
@@ -181,7 +181,7 @@ TEST(ProgramUnits, ReadsEveryFormOfProgramId) {
        "MAIN>X call @2:1", ""},
       {"PROGRAM-ID. MAIN IS INITIAL.", "MAIN@1", "", ""},
       {"PROGRAM-ID. MAIN RECURSIVE.", "MAIN@1", "", ""},
-      {"PROGRAM-ID. MAIN AS 'main-ext'.", "MAIN@1 entry main-ext", "", ""},
+      {"PROGRAM-ID. MAIN AS 'main-ext'.", "MAIN@1 entry main-ext:1", "", ""},
       {"PROGRAM-ID.\n    MAIN.", "MAIN@1", "", ""},
       {"PROGRAM-ID. .\nCALL 'X'.", "T@1", "T>X call @2:1",
        "T.cbl:1: PROGRAM-ID without a name"},
@@ -252,7 +252,7 @@ TEST(ProgramUnits, CallsCountOnlyInTheProcedureDivision) {
        "END PROGRAM A.",
        "A@1; B@3 in A", "A>Y call @7:1", ""},
       // ID names a data item as well.
-      {"PROCEDURE DIVISION.\nCALL ID.", "T@1", "T>ID unresolved ID<none @2:1",
+      {"PROCEDURE DIVISION.\nCALL ID.", "T@1", "T>ID call unknown ID<none @2:1",
        ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
@@ -295,14 +295,14 @@ TEST(ProgramUnits, TellsNestedFromConsecutiveUnits) {
 TEST(ProgramUnits, AddsEntryNamesToTheirUnit) {
   const UnitCase cases[] = {
       {"PROGRAM-ID. A.\nENTRY 'A1' USING X.\nENTRY 'a1'.\nENTRY 'A2  '.",
-       "A@1 entry A1,A2", "", ""},
+       "A@1 entry A1:2,A2:4", "", ""},
       {"PROGRAM-ID. A.\nPROGRAM-ID. B.\nENTRY 'B1'.\nEND PROGRAM B.\n"
        "ENTRY 'A1'.\nEND PROGRAM A.",
-       "A@1 entry A1; B@2 in A entry B1", "", ""},
-      {"ENTRY 'E1'.", "T@1 entry E1", "", ""},
+       "A@1 entry A1:5; B@2 in A entry B1:3", "", ""},
+      {"ENTRY 'E1'.", "T@1 entry E1:1", "", ""},
       {"PROGRAM-ID. A.\nENTRY WS-NAME.", "A@1", "", ""},
       {"PROGRAM-ID. A.\nSET WS-PTR TO ENTRY 'OTHER'.\nCALL WS-PTR.", "A@1",
-       "A>WS-PTR unresolved WS-PTR<none @3:1", ""},
+       "A>WS-PTR call unknown WS-PTR<none @3:1", ""},
   };
   for (const UnitCase& c : cases) expect_units(c);
 }
@@ -324,7 +324,7 @@ TEST(ProgramUnits, NamesAFileWithoutProgramIdAfterItsBaseName) {
     files.files = {std::string(c.path)};
     const FileResult result = scan_tokens(tokens_of("CALL 'X'."), files);
     EXPECT_EQ(c.programs, programs_text(result));
-    ASSERT_EQ(1u, result.calls.size());
+    ASSERT_EQ(1u, result.sites.size());
     EXPECT_EQ(c.path, result.programs[0].defined_at.file);
   }
 }
@@ -332,56 +332,56 @@ TEST(ProgramUnits, NamesAFileWithoutProgramIdAfterItsBaseName) {
 TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
   const Case cases[] = {
       {"01 WS-PGM PIC X(8) VALUE 'SUB1'.\nPROCEDURE DIVISION.\nCALL WS-PGM.",
-       "T>SUB1 dynamic WS-PGM<value T.cbl:1 @3:1"},
+       "T>SUB1 call resolved WS-PGM<value T.cbl:1 @3:1"},
       {"DATA DIVISION.\nWORKING-STORAGE SECTION.\n01 WS-AREA.\n"
        "   05 WS-PGM PIC X(8)\n      VALUE IS 'SUB1'.\n"
        "PROCEDURE DIVISION.\nCALL WS-PGM OF WS-AREA.",
-       "T>SUB1 dynamic WS-PGM<value T.cbl:5 @7:1"},
+       "T>SUB1 call resolved WS-PGM<value T.cbl:5 @7:1"},
       {"77 P PIC X(8) VALUES ARE 'S77'.\nPROCEDURE DIVISION. CALL P.",
-       "T>S77 dynamic P<value T.cbl:1 @2:21"},
+       "T>S77 call resolved P<value T.cbl:1 @2:21"},
       {"78 P VALUE 'S78'.\nPROCEDURE DIVISION. CALL P.",
-       "T>S78 dynamic P<value T.cbl:1 @2:21"},
+       "T>S78 call resolved P<value T.cbl:1 @2:21"},
       {"1 p pic x(8) value 'Sub1   '.\nPROCEDURE DIVISION. CALL P.",
-       "T>Sub1 dynamic P<value T.cbl:1 @2:21"},
+       "T>Sub1 call resolved P<value T.cbl:1 @2:21"},
       {"01 F PIC X.\n  88 P VALUE 'NOTME'.\nPROCEDURE DIVISION. CALL P.",
-       "T>P unresolved P<none @3:21"},
+       "T>P call unknown P<none @3:21"},
       // `&` joins literals into one.
       {"01 P PIC X(8) VALUE 'AB  ' & 'CD' & 'E'.\nPROCEDURE DIVISION. "
        "CALL P.",
-       "T>AB  CDE dynamic P<value T.cbl:1 @2:21"},
+       "T>AB  CDE call resolved P<value T.cbl:1 @2:21"},
       {"01 P VALUE 'AB' & 'CD'\nPROCEDURE DIVISION.\nCALL P.",
-       "T>ABCD dynamic P<value T.cbl:1 @3:1"},
+       "T>ABCD call resolved P<value T.cbl:1 @3:1"},
       {"PROCEDURE DIVISION.\nMOVE 'AB' & 'CD' TO WS-P.\nCALL WS-P.",
-       "T>ABCD dynamic WS-P<move T.cbl:2 @3:1"},
+       "T>ABCD call resolved WS-P<move T.cbl:2 @3:1"},
       {"PROCEDURE DIVISION.\nCALL WS-P.\nMOVE 'LATE' TO WS-P.",
-       "T>LATE dynamic WS-P<move T.cbl:3 @2:1"},
+       "T>LATE call resolved WS-P<move T.cbl:3 @2:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A WS-P, WS-B.\nCALL WS-P.",
-       "T>S1 dynamic WS-P<move T.cbl:2 @3:1"},
+       "T>S1 call resolved WS-P<move T.cbl:2 @3:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A\nInitialize WS-P.\nCALL WS-P.",
-       "T>WS-P unresolved WS-P<none @4:1"},
+       "T>WS-P call unknown WS-P<none @4:1"},
       {"PROCEDURE DIVISION.\nIF A MOVE 'S1' TO WS-P OF WS-AREA ELSE\n"
        "MOVE 'S2' TO WS-B WS-P IN WS-AREA END-IF. CALL WS-P.",
-       "T>S1 dynamic WS-P<move T.cbl:2 @3:43; "
-       "T>S2 dynamic WS-P<move T.cbl:3 @3:43"},
+       "T>S1 call resolved WS-P<move T.cbl:2 @3:43; "
+       "T>S2 call resolved WS-P<move T.cbl:3 @3:43"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO PGM-TAB(I).\nCALL PGM-TAB(J).",
-       "T>S1 dynamic PGM-TAB<move T.cbl:2 @3:1"},
+       "T>S1 call resolved PGM-TAB<move T.cbl:2 @3:1"},
       {"01 LIT-MENU PIC X(8) VALUE 'MENU'.\n01 TO-PGM PIC X(8).\n"
        "PROCEDURE DIVISION.\nMOVE LIT-MENU TO TO-PGM.\n"
        "EXEC CICS XCTL PROGRAM(TO-PGM) END-EXEC.",
-       "T>MENU xctl TO-PGM<move LIT-MENU value T.cbl:1 @5:1"},
+       "T>MENU xctl resolved TO-PGM<move LIT-MENU value T.cbl:1 @5:1"},
       {"01 LIT-MENU PIC X(8) VALUE 'MENU'.\nPROCEDURE DIVISION.\n"
        "MOVE LIT-MENU TO TO-PGM.\nMOVE 'OTHER' TO LIT-MENU.\n"
        "CALL TO-PGM.",
-       "T>TO-PGM unresolved TO-PGM<none @5:1"},
+       "T>TO-PGM call unknown TO-PGM<none @5:1"},
       {"01 FROM-PGM PIC X(8) VALUE 'SELF'.\nPROCEDURE DIVISION.\n"
        "MOVE 'A' TO FROM-PGM.\nMOVE FROM-PGM TO TO-PGM.\n"
        "EXEC CICS LINK PROGRAM(TO-PGM) END-EXEC.",
-       "T>TO-PGM link TO-PGM<none @5:1"},
+       "T>TO-PGM link unknown TO-PGM<none @5:1"},
       {"PROCEDURE DIVISION.\nMOVE SPACES TO P. MOVE ALL 'X' TO P.\n"
        "MOVE CORR A TO P. MOVE FUNCTION UPPER-CASE('s') TO P. CALL P.",
-       "T>P unresolved P<none @3:55"},
+       "T>P call unknown P<none @3:55"},
       {"01 ws-pgm value 'X1'.\nPROCEDURE DIVISION. CALL WS-PGM.",
-       "T>X1 dynamic WS-PGM<value T.cbl:1 @2:21"},
+       "T>X1 call resolved WS-PGM<value T.cbl:1 @2:21"},
   };
   expect_calls(cases);
 }
@@ -399,9 +399,9 @@ TEST(DynamicTargets, GivesOneRecordPerDistinctLiteralInSourceOrder) {
       "MOVE 'sub2' TO P.\n"
       "MOVE 'sub3' TO P.\n";
   EXPECT_EQ(
-      "T>Sub1 dynamic P<value T.cbl:1 @4:1; "
-      "T>SUB2 dynamic P<move T.cbl:7 @4:1; "
-      "T>SUB3 dynamic P<move K value T.cbl:2 @4:1; "
+      "T>Sub1 call resolved P<value T.cbl:1 @4:1; "
+      "T>SUB2 call resolved P<move T.cbl:7 @4:1; "
+      "T>SUB3 call resolved P<move K value T.cbl:2 @4:1; "
       "T>Z call @5:1",
       calls_text(scan_tokens(tokens_of(text))));
 }
@@ -417,7 +417,7 @@ TEST(DynamicTargets, KeepsManyLiteralsDistinct) {
       const std::string literal = (round == 0 ? "S" : "s") + std::to_string(i);
       text += "MOVE '" + literal + "' TO P.\n";
       if (round == 0) {
-        expected += "T>" + literal + " dynamic P<move T.cbl:" +
+        expected += "T>" + literal + " call resolved P<move T.cbl:" +
                     std::to_string(3 + i + (i > 6 ? 1 : 0)) + " @3:1; ";
       }
       if (i == 6) text += "MOVE K TO P.\n";
@@ -436,10 +436,10 @@ TEST(DynamicTargets, ResolvesWithinTheUnitOfTheCall) {
       "CALL P.\nEND PROGRAM A.\n"
       "PROGRAM-ID. C.\nPROCEDURE DIVISION. CALL P.",
       "A@1; B@5 in A; C@11",
-      "A>FROM-A dynamic P<value T.cbl:2 @4:1; "
-      "B>FROM-B dynamic P<move T.cbl:7 @7:21; "
-      "A>FROM-A dynamic P<value T.cbl:2 @9:1; "
-      "C>P unresolved P<none @12:21",
+      "A>FROM-A call resolved P<value T.cbl:2 @4:1; "
+      "B>FROM-B call resolved P<move T.cbl:7 @7:21; "
+      "A>FROM-A call resolved P<value T.cbl:2 @9:1; "
+      "C>P call unknown P<none @12:21",
       ""};
   expect_units(c);
 }
@@ -474,14 +474,14 @@ TEST(DynamicTargets, KeepsTheFactsOfManyNamesApartFromUnitToUnit) {
     const int calls = add_line("CALL M7. " + second + "CALL X.");
     const std::string at = " @" + std::to_string(calls) + ":";
     const std::string third = std::to_string(10 + second.size());
-    expected += unit + ">" + unit + "7 dynamic M7<move N7 value T.cbl:" +
+    expected += unit + ">" + unit + "7 call resolved M7<move N7 value T.cbl:" +
                 std::to_string(value_line[7]) + at + "1; ";
-    expected += unit + ">" + unit + last + " dynamic N" + last +
+    expected += unit + ">" + unit + last + " call resolved N" + last +
                 "<value T.cbl:" + std::to_string(value_line[NAMES - 1]) + at +
                 "10; ";
-    expected += unit == "A" ? "A>ONLY-A dynamic X<move T.cbl:" +
+    expected += unit == "A" ? "A>ONLY-A call resolved X<move T.cbl:" +
                                   std::to_string(calls - 1) + at + third + "; "
-                            : "B>X unresolved X<none" + at + third + "; ";
+                            : "B>X call unknown X<none" + at + third + "; ";
     add_line("END PROGRAM " + unit + ".");
   }
   const FileResult result = scan_tokens(tokens_of(text));
@@ -499,10 +499,16 @@ TEST(CopyPositions, NamesTheCopybookAndItsChain) {
     tokens.insert(tokens.end(), part.begin(), part.end());
   }
   const FileResult result = scan_tokens(tokens, files);
-  ASSERT_EQ(2u, result.calls.size());
-  const CallRecord& dynamic = result.calls[0];
-  EXPECT_EQ("SUB1", dynamic.target);
-  EXPECT_EQ("move copy/INNER.cpy:4", dynamic.resolved_from);
+  ASSERT_EQ(2u, result.sites.size());
+  const CallSite& dynamic = result.sites[0];
+  EXPECT_EQ("P", dynamic.target);
+  ASSERT_EQ(1u, dynamic.values);
+  const ResolvedValue& value = result.value_sets[1].values.at(0);
+  EXPECT_EQ("SUB1", value.value);
+  ASSERT_EQ(1u, value.from.size());
+  EXPECT_EQ(StepHow::move, value.from[0].how);
+  EXPECT_EQ("copy/INNER.cpy", value.from[0].at.file);
+  EXPECT_EQ(4u, value.from[0].at.line);
   EXPECT_EQ("copy/OUTER.cpy", dynamic.at.file);
   EXPECT_EQ(10u, dynamic.at.line);
   ASSERT_EQ(2u, dynamic.copy_chain.size());
@@ -510,8 +516,8 @@ TEST(CopyPositions, NamesTheCopybookAndItsChain) {
   EXPECT_EQ(2u, dynamic.copy_chain[0].line);
   EXPECT_EQ("copy/INNER.cpy", dynamic.copy_chain[1].file);
   EXPECT_EQ(7u, dynamic.copy_chain[1].line);
-  EXPECT_EQ("MAIN.cbl", result.calls[1].at.file);
-  EXPECT_TRUE(result.calls[1].copy_chain.empty());
+  EXPECT_EQ("MAIN.cbl", result.sites[1].at.file);
+  EXPECT_TRUE(result.sites[1].copy_chain.empty());
 }
 
 TEST(CopyPositions, KeepsTheChainOfAProgramIdFromACopybook) {
@@ -544,8 +550,8 @@ TEST(StatementScanner, StartsAfreshForEachSource) {
   for (const Token& t : tokens_of("CALL P.")) scan_token(scanner, t);
   finish_scan(scanner);
   EXPECT_EQ("U@1", programs_text(second));
-  EXPECT_EQ("U>P unresolved P<none @1:1", calls_text(second));
-  EXPECT_TRUE(first.programs.size() == 1 && first.calls.empty());
+  EXPECT_EQ("U>P call unknown P<none @1:1", calls_text(second));
+  EXPECT_TRUE(first.programs.size() == 1 && first.sites.empty());
 }
 
 }  // namespace

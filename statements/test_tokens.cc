@@ -108,17 +108,51 @@ FileResult scan_tokens(const std::vector<Token>& tokens,
   return result;
 }
 
+namespace {
+
+// resolved_from as the calls format writes it: "value FILE:LINE",
+// "move FILE:LINE", "move NAME value FILE:LINE".
+std::string steps_text(const std::vector<ResolvedStep>& steps) {
+  std::string text;
+  for (const ResolvedStep& step : steps) {
+    if (!text.empty()) text += ' ';
+    if (step.how == StepHow::move_constant) {
+      text += "move " + step.name;
+      continue;
+    }
+    text += std::string(step_how_name(step.how)) + " " + step.at.file + ":" +
+            std::to_string(step.at.line);
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string calls_text(const FileResult& result) {
   std::string out;
-  for (const CallRecord& call : result.calls) {
-    std::string item = call.caller + ">" + call.target + " " +
-                       std::string(call_kind_name(call.kind));
-    if (!call.data_name.empty()) {
-      item += " " + call.data_name + "<" + call.resolved_from;
+  for (const CallSite& site : result.sites) {
+    const std::string at = " @" + std::to_string(site.at.line) + ":" +
+                           std::to_string(site.column);
+    const std::string head =
+        site.caller + ">";
+    const std::string kind = " " + std::string(call_kind_name(site.kind));
+    if (site.data_name.empty()) {
+      join(out, head + site.target + kind + at);
+      continue;
     }
-    item +=
-        " @" + std::to_string(call.at.line) + ":" + std::to_string(call.column);
-    join(out, item);
+    const std::string known =
+        " " + std::string(target_known_name(site.known)) + " ";
+    if (site.values != 0) {
+      for (const ResolvedValue& value :
+           result.value_sets.at(site.values).values) {
+        join(out, head + value.value + kind + known + site.data_name + "<" +
+                      steps_text(value.from) + at);
+      }
+    }
+    if (site.known != TargetKnown::resolved) {
+      join(out, head + site.data_name + kind + known + site.data_name +
+                    "<none" + at);
+    }
   }
   return out;
 }
@@ -129,11 +163,12 @@ std::string programs_text(const FileResult& result) {
     std::string item =
         program.name + "@" + std::to_string(program.defined_at.line);
     if (!program.parent.empty()) item += " in " + program.parent;
-    if (!program.entry_names.empty()) {
+    if (!program.entries.empty()) {
       item += " entry ";
-      for (std::size_t i = 0; i < program.entry_names.size(); ++i) {
+      for (std::size_t i = 0; i < program.entries.size(); ++i) {
         if (i > 0) item += ",";
-        item += program.entry_names[i];
+        item += program.entries[i].name + ":" +
+                std::to_string(program.entries[i].at.line);
       }
     }
     join(out, item);

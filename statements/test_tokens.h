@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "callmodel/file_result.h"
-#include "lexer/token.h"
 #include "copy/token_reader.h"
+#include "lexer/token.h"
+#include "model/file_result.h"
 
 namespace tabulon::testing {
 

@@ -6,12 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "model/cobol_name.h"
+
 namespace tabulon {
 namespace {
-
-char upper_char(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // A word of up to 16 bytes as two integers, byte i at bits 8i, each
 // byte OR-ed with 0x20. That lower-cases a letter and leaves '-' and the
@@ -263,8 +261,8 @@ constexpr std::array<std::uint32_t, LONGEST_TABLE_WORD + 1> WORD_STARTS = [] {
 }();
 
 bool starts_end_word(std::string_view text) {
-  return text.size() > 4 && upper_char(text[0]) == 'E' &&
-         upper_char(text[1]) == 'N' && upper_char(text[2]) == 'D' &&
+  return text.size() > 4 && fold_name_byte(text[0]) == 'E' &&
+         fold_name_byte(text[1]) == 'N' && fold_name_byte(text[2]) == 'D' &&
          text[3] == '-';  // END-IF, END-CALL, END-PERFORM...
 }
 

@@ -153,7 +153,7 @@ Cells xrf_cells(const std::string& xrf) {
 }
 
 // The graph's matrix in XRF cell characters; a column's name without the
-// mark of a missing program or an unresolved data name.
+// mark of a missing program or an unknown data name.
 Cells graph_cells(const std::string& matrix) {
   std::vector<std::string> lines = split(matrix, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -164,7 +164,7 @@ Cells graph_cells(const std::string& matrix) {
   }
   std::vector<std::string> columns = split(lines[0], ',');
   for (std::string& column : columns) {
-    for (const std::string_view mark : {" (missing)", " (unresolved)"}) {
+    for (const std::string_view mark : {" (missing)", " (unknown)"}) {
       if (column.size() > mark.size() &&
           column.compare(column.size() - mark.size(), mark.size(), mark) == 0) {
         column.resize(column.size() - mark.size());

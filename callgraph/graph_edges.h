@@ -1,0 +1,38 @@
+// callgraph/graph_edges.h: the edges of a graph, counted from its sites.
+//
+// An edge is every row of one caller to one callee of one kind. Edges are
+// counted from groups of sites that share their caller, kind, class and
+// value set, each group's set expanded once: N values at M sites cost
+// N + M, never a row per site and value. Never prints; allocates only
+// the groups and the edges.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "callgraph/call_graph.h"
+
+namespace tabulon {
+
+struct GraphEdge {
+  std::uint32_t caller = 0;  // index into CallGraph::nodes
+  std::uint32_t callee = 0;
+  CallKind kind = CallKind::call;
+  std::uint64_t count = 0;  // rows
+  // The index in CallGraph::sites of the edge's first row's site.
+  std::uint32_t first_site = 0;
+};
+
+// Decides whether a row counts. It sees one row of each group of sites
+// and so must decide on what the group shares: the row's callee and
+// unknown_part and its site's caller, kind and known, nothing else.
+using RowFilter = std::function<bool(const CallRow&)>;
+
+// The edges of the rows that `keep` keeps, sorted by caller, callee (node
+// order, which is name order) and kind_order, each with its first site in
+// the graph's order.
+[[nodiscard]] std::vector<GraphEdge> graph_edges(const CallGraph& graph,
+                                                 const RowFilter& keep);
+
+}  // namespace tabulon

@@ -1,0 +1,86 @@
+// The hostile-tree suite of tabulon-graph: runs of the built binary on
+// trees and limits that are built to break it, each checked for a clear
+// message, a status, and nothing lost or left behind. The memory cases run
+// under an address-space limit (`ulimit -v`), which a sanitizer build
+// cannot take (its shadow memory alone is larger), so they skip there; how
+// much memory the tool takes is measured by `make bench-graph`, never
+// asserted here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TABULON_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABULON_UNDER_SANITIZER 1
+#endif
+#endif
+
+namespace tabulon {
+namespace {
+
+using testing::directory_entries;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+#ifndef TABULON_UNDER_SANITIZER
+// Four programs of 50,000 CALLs each: some 8 MB of text whose call
+// records take several times that, on every thread at once.
+void write_large_tree(const std::string& top) {
+  ASSERT_EQ(0, ::mkdir(top.c_str(), 0755));
+  for (int file = 0; file < 4; ++file) {
+    std::string text =
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. P" +
+        std::to_string(file) +
+        ".\n"
+        "       PROCEDURE DIVISION.\n";
+    for (int call = 0; call < 50000; ++call) {
+      text += "           CALL 'T" + std::to_string(file) + "-" +
+              std::to_string(call) + "'.\n";
+    }
+    write_file(top + "/P" + std::to_string(file) + ".cbl", text);
+  }
+}
+#endif
+
+// Out of memory, on whichever thread it happens, ends the run with one
+// line and status 1, never an abort; the -o file's temporary file goes
+// with it and the document already there stays as it was.
+TEST(GraphHostile, OutOfMemoryOnAnyThreadEndsWithAMessage) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  ScratchDirectory scratch;
+  write_large_tree(scratch / "src");
+  write_file(scratch / "out.csv", "old\n");
+  for (const char* jobs : {"1", "2", "4", "8"}) {
+    for (const char* kilobytes : {"60000", "90000"}) {
+      SCOPED_TRACE(std::string("-j ") + jobs + ", ulimit -v " + kilobytes);
+      const testing::ProcessRun run = testing::run_process(
+          scratch.path(),
+          {"/bin/sh", "-c",
+           "ulimit -v \"$2\" && exec \"$1\" -q -j \"$3\" -o out.csv src", "sh",
+           TABULON_GRAPH_BINARY, kilobytes, jobs});
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(1, run.status);
+      EXPECT_EQ("tabulon-graph: out of memory\n", run.err);
+      EXPECT_EQ("", run.out);
+      EXPECT_EQ("old\n", read_file(scratch / "out.csv"));
+      std::vector<std::string> names = directory_entries(scratch.path());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ((std::vector<std::string>{"out.csv", "src"}), names);
+    }
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace tabulon

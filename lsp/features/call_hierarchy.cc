@@ -1,0 +1,229 @@
+#include "lsp/features/call_hierarchy.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/name_key.h"
+
+namespace tabulon {
+namespace {
+
+void add_range(Json& ranges, std::vector<TextRange>& seen, const TextRange& range) {
+  if (std::find(seen.begin(), seen.end(), range) != seen.end()) return;
+  seen.push_back(range);
+  ranges.push_back(range_json(range));
+}
+
+// The key and the type the item names, from its data or else its name.
+struct ItemKey {
+  std::string type;  // "program" or "variable"
+  std::string key;
+  std::string path;
+  std::uint32_t statement = 0;
+  std::uint32_t line = 0;
+};
+
+ItemKey item_key(const Json& item) {
+  ItemKey found;
+  found.type = "program";
+  if (const Json* data = object_member(item, "data")) {
+    if (const auto type = string_member(*data, "type")) found.type = std::string(*type);
+    if (const auto key = string_member(*data, "key")) found.key = std::string(*key);
+    if (const auto path = string_member(*data, "path")) found.path = std::string(*path);
+    if (const auto statement = integer_member(*data, "statement")) {
+      found.statement = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*statement, 0, UINT32_MAX));
+    }
+    if (const auto line = integer_member(*data, "line")) {
+      found.line = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*line, 0, UINT32_MAX));
+    }
+  }
+  if (found.key.empty() && found.type == "program") {
+    if (const auto name = string_member(item, "name")) found.key = name_key(*name);
+  }
+  if (found.path.empty()) {
+    if (const auto uri = string_member(item, "uri")) {
+      if (auto path = path_of_file_uri(*uri)) found.path = std::move(*path);
+    }
+  }
+  return found;
+}
+
+// The sites of the statement a variable item names, or none when the file
+// changed so that it is no longer there.
+std::vector<std::uint32_t> variable_sites(const QueryContext& context,
+                                          const ItemKey& key, std::uint32_t& file) {
+  file = file_id(*context.workspace, key.path);
+  if (file == UINT32_MAX) return {};
+  const FileIndex& index = *context.workspace->files[file];
+  std::vector<std::uint32_t> sites;
+  for (std::uint32_t i = 0; i < index.sites.size(); ++i) {
+    if (index.sites[i].statement == key.statement && index.sites[i].line == key.line) {
+      sites.push_back(i);
+    }
+  }
+  return sites;
+}
+
+// The rows of one statement that reach programs.
+bool single_target(const FileIndex& index, const std::vector<std::uint32_t>& sites,
+                   std::uint32_t& only) {
+  std::uint32_t count = 0;
+  for (const std::uint32_t site : sites) {
+    if (index.sites[site].unknown_part || index.sites[site].key.empty()) return false;
+    only = site;
+    ++count;
+  }
+  return count == 1;
+}
+
+}  // namespace
+
+Json prepare_call_hierarchy(const QueryContext& context, const std::string& path,
+                            TextPosition position) {
+  const std::uint32_t file = file_id(*context.workspace, path);
+  if (file == UINT32_MAX) return nullptr;
+  const SymbolAt symbol = symbol_at(*context.workspace, file, position);
+  const FileIndex& index = *context.workspace->files[file];
+  Json items = Json::array();
+  switch (symbol.kind) {
+    case SymbolKindAt::unit: {
+      const IndexedUnit& unit = index.units[symbol.index];
+      items.push_back(program_item(context, unit.key, unit.name, path, path, unit.name_range));
+      break;
+    }
+    case SymbolKindAt::entry: {
+      const IndexedEntry& entry = index.units[symbol.index].entries[symbol.entry];
+      items.push_back(program_item(context, entry.key, entry.name, path, path, entry.range));
+      break;
+    }
+    case SymbolKindAt::site: {
+      const std::vector<std::uint32_t> sites = statement_sites(index, symbol.index);
+      std::uint32_t only = symbol.index;
+      if (single_target(index, sites, only)) {
+        const IndexedSite& site = index.sites[only];
+        items.push_back(program_item(context, site.key, site.target, "", path, site.range));
+      } else if (index.sites[symbol.index].kind != SiteKind::malformed) {
+        items.push_back(variable_item(context, file, symbol.index));
+      }
+      break;
+    }
+    case SymbolKindAt::copy:
+    case SymbolKindAt::none:
+      break;
+  }
+  if (items.empty()) return nullptr;
+  return items;
+}
+
+Json incoming_calls(const QueryContext& context, const Json& item) {
+  const ItemKey key = item_key(item);
+  const WorkspaceIndex& workspace = *context.workspace;
+  Json calls = Json::array();
+  if (key.type == "variable") {
+    std::uint32_t file = 0;
+    const std::vector<std::uint32_t> sites = variable_sites(context, key, file);
+    if (sites.empty()) return calls;
+    const IndexedSite& site = workspace.files[file]->sites[sites.front()];
+    if (site.unit == NO_UNIT) return calls;
+    calls.push_back(Json{{"from", unit_item(context, file, site.unit, "")},
+                         {"fromRanges", Json::array({range_json(site.range)})}});
+    return calls;
+  }
+  // Callers grouped by (file, unit), in path order as callers_of keeps them.
+  const std::vector<SiteRef>& sites = callers_of(workspace, key.key);
+  std::size_t at = 0;
+  while (at < sites.size()) {
+    const std::uint32_t file = sites[at].file;
+    const FileIndex& index = *workspace.files[file];
+    std::map<std::uint32_t, std::vector<std::uint32_t>> by_unit;
+    for (; at < sites.size() && sites[at].file == file; ++at) {
+      by_unit[index.sites[sites[at].site].unit].push_back(sites[at].site);
+    }
+    for (const auto& [unit, unit_sites] : by_unit) {
+      if (unit == NO_UNIT) continue;
+      Json ranges = Json::array();
+      std::vector<TextRange> seen;
+      std::string via;
+      for (const std::uint32_t site : unit_sites) {
+        add_range(ranges, seen, index.sites[site].range);
+        if (!index.sites[site].copybook_at.empty()) {
+          via += (via.empty() ? "" : ", ") + index.sites[site].copybook_at;
+        }
+      }
+      std::string detail = place_text(index.path, index.units[unit].line);
+      if (!via.empty()) detail += " (calls in copybooks: " + via + ")";
+      calls.push_back(Json{{"from", unit_item(context, file, unit, detail)},
+                           {"fromRanges", std::move(ranges)}});
+    }
+  }
+  return calls;
+}
+
+Json outgoing_calls(const QueryContext& context, const Json& item) {
+  const ItemKey key = item_key(item);
+  const WorkspaceIndex& workspace = *context.workspace;
+  Json calls = Json::array();
+  if (key.type == "variable") {
+    std::uint32_t file = 0;
+    const std::vector<std::uint32_t> sites = variable_sites(context, key, file);
+    const FileIndex* index = sites.empty() ? nullptr : workspace.files[file].get();
+    for (const std::uint32_t site : sites) {
+      const IndexedSite& row = index->sites[site];
+      if (row.unknown_part || row.key.empty()) continue;
+      calls.push_back(Json{{"to", program_item(context, row.key, row.target, "",
+                                               index->path, row.range)},
+                           {"fromRanges", Json::array({range_json(row.range)})}});
+    }
+    return calls;
+  }
+  const std::uint32_t file = file_id(workspace, key.path);
+  if (file == UINT32_MAX) return calls;
+  const FileIndex& index = *workspace.files[file];
+  std::vector<std::uint32_t> units;
+  for (std::uint32_t u = 0; u < index.units.size(); ++u) {
+    bool named = index.units[u].key == key.key;
+    for (const IndexedEntry& entry : index.units[u].entries) named = named || entry.key == key.key;
+    if (named) units.push_back(u);
+  }
+  // Callees in the order of their first site; a variable per open or
+  // unknown statement.
+  std::vector<std::string> order;
+  std::map<std::string, std::pair<Json, std::vector<TextRange>>> by_callee;
+  for (std::uint32_t s = 0; s < index.sites.size(); ++s) {
+    const IndexedSite& site = index.sites[s];
+    if (std::find(units.begin(), units.end(), site.unit) == units.end()) continue;
+    if (site.kind == SiteKind::malformed) continue;
+    std::string callee_key;
+    if (site.unknown_part || site.key.empty()) {
+      callee_key = "\x01" + std::to_string(site.statement);
+    } else {
+      callee_key = site.key;
+    }
+    auto found = by_callee.find(callee_key);
+    if (found == by_callee.end()) {
+      Json to = callee_key[0] == '\x01'
+                    ? variable_item(context, file, s)
+                    : program_item(context, site.key, site.target, "", index.path,
+                                   site.range);
+      found = by_callee.emplace(callee_key, std::make_pair(std::move(to),
+                                                           std::vector<TextRange>{}))
+                  .first;
+      order.push_back(callee_key);
+    }
+    std::vector<TextRange>& ranges = found->second.second;
+    if (std::find(ranges.begin(), ranges.end(), site.range) == ranges.end()) {
+      ranges.push_back(site.range);
+    }
+  }
+  for (const std::string& callee : order) {
+    auto& [to, ranges] = by_callee[callee];
+    Json from_ranges = Json::array();
+    for (const TextRange& range : ranges) from_ranges.push_back(range_json(range));
+    calls.push_back(Json{{"to", std::move(to)}, {"fromRanges", std::move(from_ranges)}});
+  }
+  return calls;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,346 @@
+#include "lsp/server/server.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lsp/protocol/file_uri.h"
+
+namespace tabulon {
+namespace {
+
+// A source tree in a fresh directory, removed afterwards.
+struct Tree {
+  Tree() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lsp-test.XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+  }
+  ~Tree() { std::filesystem::remove_all(root); }
+  std::string write(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = std::filesystem::path(root) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string uri(const std::string& name) const { return file_uri_of_path(root + "/" + name); }
+  std::string root;
+};
+
+// Fixed-format lines: code from column 8.
+std::string cobol(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string("       ") + line + "\n";
+  return text;
+}
+
+struct Session {
+  Session() {
+    server.hooks.send = [this](const std::string& body) { sent.push_back(parse_json(body)); };
+  }
+  void notify(const std::string& method, Json params) {
+    handle_message(server, make_notification(method, std::move(params)));
+  }
+  // The response to request `method`, after whatever else it sent.
+  Json request(const std::string& method, Json params) {
+    const std::size_t before = sent.size();
+    const int id = next_id++;
+    handle_message(server, make_request(Json(id), method, std::move(params)));
+    for (std::size_t i = before; i < sent.size(); ++i) {
+      if (member(sent[i], "method") == nullptr && sent[i]["id"] == id) return sent[i];
+    }
+    return Json();
+  }
+  Json initialize(const Tree& tree, Json capabilities = Json::object()) {
+    Json reply = request("initialize", Json{{"rootUri", file_uri_of_path(tree.root)},
+                                            {"capabilities", std::move(capabilities)}});
+    notify("initialized", Json::object());
+    return reply;
+  }
+  void open(const Tree& tree, const std::string& name, const std::string& text) {
+    notify("textDocument/didOpen",
+           Json{{"textDocument",
+                 {{"uri", tree.uri(name)}, {"languageId", "cobol"}, {"version", 1},
+                  {"text", text}}}});
+    flush_edits(server);
+  }
+  Json at(const Tree& tree, const std::string& name, int line, int character) {
+    return Json{{"textDocument", {{"uri", tree.uri(name)}}},
+                {"position", {{"line", line}, {"character", character}}}};
+  }
+  // The last diagnostics published for `uri`.
+  Json diagnostics(const std::string& uri) {
+    Json found;
+    for (const Json& message : sent) {
+      if (message.value("method", "") == "textDocument/publishDiagnostics" &&
+          message["params"]["uri"] == uri) {
+        found = message["params"]["diagnostics"];
+      }
+    }
+    return found;
+  }
+  std::vector<std::string> codes(const std::string& uri) {
+    std::vector<std::string> out;
+    for (const Json& diagnostic : diagnostics(uri)) out.push_back(diagnostic["code"]);
+    return out;
+  }
+  Server server;
+  std::vector<Json> sent;
+  int next_id = 1;
+};
+
+int error_code(const Json& reply) {
+  const Json* error = member(reply, "error");
+  return error == nullptr ? 0 : (*error)["code"].get<int>();
+}
+
+// A small application: MAIN calls SUB by literal, PICK through a data
+// name of two values, and LOGGER from a copybook.
+void write_application(Tree& tree) {
+  tree.write("MAIN.cbl", cobol({"IDENTIFICATION DIVISION.",
+                                "PROGRAM-ID. MAIN.",
+                                "DATA DIVISION.",
+                                "WORKING-STORAGE SECTION.",
+                                "01 WS-PGM PIC X(8) VALUE 'SUBA'.",
+                                "PROCEDURE DIVISION.",
+                                "    CALL 'SUB' USING WS-PGM.",
+                                "    MOVE 'SUBB' TO WS-PGM.",
+                                "    CALL WS-PGM.",
+                                "    COPY LOGCALL.",
+                                "    GOBACK."}));
+  tree.write("SUB.cbl", cobol({"IDENTIFICATION DIVISION.", "PROGRAM-ID. SUB.",
+                               "PROCEDURE DIVISION.", "    CALL 'NOWHERE'.",
+                               "    GOBACK."}));
+  tree.write("SUBA.cbl", cobol({"PROGRAM-ID. SUBA.", "PROCEDURE DIVISION.", "GOBACK."}));
+  tree.write("SUBB.cbl", cobol({"PROGRAM-ID. SUBB.", "PROCEDURE DIVISION.", "GOBACK."}));
+  tree.write("LOGGER.cbl", cobol({"PROGRAM-ID. LOGGER.", "PROCEDURE DIVISION.", "GOBACK."}));
+  tree.write("LOGCALL.cpy", cobol({"    CALL 'LOGGER'."}));
+}
+
+TEST(ServerLifecycle, AnswersEachPhaseAsTheProtocolSays) {
+  Tree tree;
+  Session session;
+  EXPECT_EQ(SERVER_NOT_INITIALIZED, error_code(session.request("textDocument/hover", Json::object())));
+  const Json reply = session.initialize(tree);
+  EXPECT_EQ(true, reply["result"]["capabilities"]["callHierarchyProvider"]);
+  EXPECT_EQ("utf-16", reply["result"]["capabilities"]["positionEncoding"]);
+  EXPECT_EQ(INVALID_REQUEST, error_code(session.request("initialize", Json::object())));
+  EXPECT_EQ(METHOD_NOT_FOUND, error_code(session.request("no/such", Json::object())));
+  const std::size_t before = session.sent.size();
+  session.notify("no/such/notification", Json::object());
+  session.notify("$/setTrace", Json{{"value", "off"}});
+  EXPECT_EQ(before, session.sent.size());
+  EXPECT_EQ(nullptr, session.request("shutdown", nullptr)["result"]);
+  EXPECT_EQ(INVALID_REQUEST, error_code(session.request("workspace/symbol", Json::object())));
+  session.notify("exit", nullptr);
+  EXPECT_TRUE(session.server.exit_requested);
+  EXPECT_EQ(0, session.server.exit_status);
+}
+
+TEST(ServerLifecycle, ExitWithoutShutdownIsStatusOne) {
+  Session session;
+  session.notify("exit", nullptr);
+  EXPECT_TRUE(session.server.exit_requested);
+  EXPECT_EQ(1, session.server.exit_status);
+}
+
+TEST(ServerLifecycle, TakesUtf8WhenTheClientOffersIt) {
+  Tree tree;
+  Session session;
+  const Json reply = session.initialize(
+      tree, Json{{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}});
+  EXPECT_EQ("utf-8", reply["result"]["capabilities"]["positionEncoding"]);
+}
+
+TEST(ServerBadInput, AnswersErrorsAndGoesOn) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  handle_parse_error(session.server);
+  EXPECT_EQ(PARSE_ERROR, error_code(session.sent.back()));
+  EXPECT_EQ(nullptr, session.sent.back()["id"]);
+  handle_message(session.server, parse_json(R"({"jsonrpc":"2.0","id":1.5,"method":"x"})"));
+  EXPECT_EQ(INVALID_REQUEST, error_code(session.sent.back()));
+  handle_message(session.server, parse_json(R"([])"));
+  EXPECT_EQ(INVALID_REQUEST, error_code(session.sent.back()));
+  EXPECT_EQ(INVALID_PARAMS,
+            error_code(session.request("textDocument/definition", Json{{"textDocument", 3}})));
+  Json unopened = Json::object();
+  unopened["textDocument"] = Json{{"uri", tree.uri("MAIN.cbl")}, {"version", 2}};
+  unopened["contentChanges"] = Json::array({Json{{"text", "x"}}});
+  session.notify("textDocument/didChange", unopened);
+  EXPECT_EQ("window/logMessage", session.sent.back()["method"]);
+  // Positions past the end of a line and of the file: nothing there.
+  EXPECT_EQ(nullptr, session.request("textDocument/definition",
+                                     session.at(tree, "MAIN.cbl", 6, 5000))["result"]);
+  EXPECT_EQ(nullptr, session.request("textDocument/hover",
+                                     session.at(tree, "MAIN.cbl", 90000, 0))["result"]);
+  // Outside the workspace: empty, not an error.
+  Json outside{{"textDocument", {{"uri", "file:///elsewhere/X.cbl"}}},
+               {"position", {{"line", 0}, {"character", 0}}},
+               {"context", {{"includeDeclaration", true}}}};
+  EXPECT_EQ(Json::array(), session.request("textDocument/references", outside)["result"]);
+  EXPECT_EQ(nullptr, session.request("textDocument/prepareCallHierarchy", outside)["result"]);
+  EXPECT_EQ(1u, session.request("workspace/symbol", Json{{"query", "mai"}})["result"].size());
+}
+
+TEST(ServerCallHierarchy, IncomingCallsReportCopybookCallsAtTheCopy) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  // The call of LOGGER stands in a copybook; ask at its PROGRAM-ID.
+  const Json prepared = session.request("textDocument/prepareCallHierarchy",
+                                        session.at(tree, "LOGGER.cbl", 0, 20));
+  ASSERT_EQ(1u, prepared["result"].size());
+  EXPECT_EQ("LOGGER", prepared["result"][0]["name"]);
+  const Json incoming = session.request("callHierarchy/incomingCalls",
+                                        Json{{"item", prepared["result"][0]}});
+  ASSERT_EQ(1u, incoming["result"].size());
+  const Json& call = incoming["result"][0];
+  EXPECT_EQ("MAIN", call["from"]["name"]);
+  EXPECT_EQ(tree.uri("MAIN.cbl"), call["from"]["uri"]);
+  // The COPY name on line 10 (0-based 9), columns of "LOGCALL".
+  EXPECT_EQ((Json{{{"start", {{"line", 9}, {"character", 16}}},
+                   {"end", {{"line", 9}, {"character", 23}}}}}),
+            call["fromRanges"]);
+  EXPECT_NE(std::string::npos,
+            call["from"]["detail"].get<std::string>().find("LOGCALL.cpy:1"));
+}
+
+TEST(ServerCallHierarchy, DataNameWithSeveralValuesIsOneVariableItem) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  // CALL WS-PGM on line 9 (0-based 8), the data name from column 16.
+  const Json prepared = session.request("textDocument/prepareCallHierarchy",
+                                        session.at(tree, "MAIN.cbl", 8, 17));
+  ASSERT_EQ(1u, prepared["result"].size());
+  EXPECT_EQ("WS-PGM", prepared["result"][0]["name"]);
+  EXPECT_EQ(13, prepared["result"][0]["kind"]);
+  const Json outgoing = session.request("callHierarchy/outgoingCalls",
+                                        Json{{"item", prepared["result"][0]}});
+  std::vector<std::string> names;
+  for (const Json& call : outgoing["result"]) names.push_back(call["to"]["name"]);
+  EXPECT_EQ((std::vector<std::string>{"SUBA", "SUBB"}), names);
+  const Json definition =
+      session.request("textDocument/definition", session.at(tree, "MAIN.cbl", 8, 17));
+  ASSERT_EQ(2u, definition["result"].size());
+  EXPECT_EQ(tree.uri("SUBA.cbl"), definition["result"][0]["uri"]);
+}
+
+TEST(ServerCallHierarchy, OutgoingCallsOfAProgram) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  const Json prepared = session.request("textDocument/prepareCallHierarchy",
+                                        session.at(tree, "MAIN.cbl", 1, 20));
+  ASSERT_EQ(1u, prepared["result"].size());
+  const Json outgoing = session.request("callHierarchy/outgoingCalls",
+                                        Json{{"item", prepared["result"][0]}});
+  std::vector<std::string> names;
+  for (const Json& call : outgoing["result"]) names.push_back(call["to"]["name"]);
+  EXPECT_EQ((std::vector<std::string>{"SUB", "SUBA", "SUBB", "LOGGER"}), names);
+}
+
+TEST(ServerEdits, AnswersFromTheNewestTextAndPublishesDiagnostics) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  const std::string text = cobol({"PROGRAM-ID. SUB.", "PROCEDURE DIVISION.",
+                                  "    CALL 'NOWHERE'.", "    GOBACK."});
+  session.open(tree, "SUB.cbl", text);
+  EXPECT_EQ((std::vector<std::string>{"missing-program"}), session.codes(tree.uri("SUB.cbl")));
+  // Incremental: NOWHERE becomes SUBA (line 2, characters 17-24).
+  Json change = Json::object();
+  change["range"] = Json{{"start", {{"line", 2}, {"character", 17}}},
+                         {"end", {{"line", 2}, {"character", 24}}}};
+  change["text"] = "SUBA";
+  Json changed = Json::object();
+  changed["textDocument"] = Json{{"uri", tree.uri("SUB.cbl")}, {"version", 2}};
+  changed["contentChanges"] = Json::array({change});
+  session.notify("textDocument/didChange", changed);
+  const Json references = session.request(
+      "textDocument/references", session.at(tree, "SUBA.cbl", 0, 20));
+  std::vector<std::string> uris;
+  for (const Json& location : references["result"]) uris.push_back(location["uri"]);
+  EXPECT_EQ((std::vector<std::string>{tree.uri("MAIN.cbl"), tree.uri("SUB.cbl")}), uris);
+  EXPECT_EQ(std::vector<std::string>{}, session.codes(tree.uri("SUB.cbl")));
+  // A full change back, then close: the disk's text counts again.
+  Json full = Json::object();
+  full["textDocument"] = Json{{"uri", tree.uri("SUB.cbl")}, {"version", 3}};
+  full["contentChanges"] = Json::array({Json{{"text", text}}});
+  session.notify("textDocument/didChange", full);
+  flush_edits(session.server);
+  EXPECT_EQ((std::vector<std::string>{"missing-program"}), session.codes(tree.uri("SUB.cbl")));
+}
+
+TEST(ServerEdits, CopybookEditScansTheProgramsThatCopyIt) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  session.open(tree, "LOGCALL.cpy", cobol({"    CALL 'SUB'."}));
+  const Json incoming_logger = session.request(
+      "textDocument/references", session.at(tree, "LOGGER.cbl", 0, 20));
+  EXPECT_EQ(Json::array(), incoming_logger["result"]);
+  const Json references =
+      session.request("textDocument/references", session.at(tree, "SUB.cbl", 1, 20));
+  ASSERT_EQ(2u, references["result"].size());  // CALL 'SUB' and the COPY
+  // Every COPY of the copybook, asked in the copybook itself.
+  const Json copies =
+      session.request("textDocument/references", session.at(tree, "LOGCALL.cpy", 0, 0));
+  ASSERT_EQ(1u, copies["result"].size());
+  EXPECT_EQ(tree.uri("MAIN.cbl"), copies["result"][0]["uri"]);
+  const Json links = session.request(
+      "textDocument/documentLink", Json{{"textDocument", {{"uri", tree.uri("MAIN.cbl")}}}});
+  ASSERT_EQ(1u, links["result"].size());
+  EXPECT_EQ(tree.uri("LOGCALL.cpy"), links["result"][0]["target"]);
+}
+
+TEST(ServerScan, RequestsWaitForTheFirstScanAndCanBeCancelled) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  std::vector<WorkspaceScanPlan> plans;
+  session.server.hooks.start_scan = [&](WorkspaceScanPlan plan) { plans.push_back(std::move(plan)); };
+  session.initialize(tree);
+  ASSERT_EQ(1u, plans.size());
+  const std::size_t before = session.sent.size();
+  handle_message(session.server, make_request(Json(40), "workspace/symbol", Json{{"query", "SUB"}}));
+  handle_message(session.server, make_request(Json(41), "workspace/symbol", Json{{"query", "MAIN"}}));
+  session.notify("$/cancelRequest", Json{{"id", 40}});
+  ASSERT_EQ(before + 1, session.sent.size());
+  EXPECT_EQ(REQUEST_CANCELLED, error_code(session.sent.back()));
+  EXPECT_EQ(40, session.sent.back()["id"]);
+  deliver_scan(session.server, run_workspace_scan(plans[0], {}, nullptr));
+  const Json& answer = session.sent.back();
+  EXPECT_EQ(41, answer["id"]);
+  ASSERT_EQ(1u, answer["result"].size());
+  EXPECT_EQ("MAIN", answer["result"][0]["name"]);
+}
+
+TEST(ServerScan, SettingsFileGivesCopyDirectories) {
+  Tree tree;
+  tree.write(".tabulon.json", R"({"copyDirectories": ["books"]})");
+  tree.write("P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY INNER."}));
+  tree.write("books/INNER.cpy", cobol({"    CALL 'Q'."}));
+  tree.write("Q.cbl", cobol({"PROGRAM-ID. Q."}));
+  Session session;
+  session.initialize(tree);
+  const Json definition =
+      session.request("textDocument/definition", session.at(tree, "P.cbl", 2, 16));
+  ASSERT_EQ(1u, definition["result"].size());
+  EXPECT_EQ(tree.uri("books/INNER.cpy"), definition["result"][0]["uri"]);
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,141 @@
+#include "lsp/workspace/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lsp/protocol/file_uri.h"
+
+namespace tabulon {
+namespace {
+
+bool read_strings(const Json& object, std::string_view key,
+                  std::vector<std::string>& out,
+                  std::vector<std::string>& messages) {
+  const Json* value = member(object, key);
+  if (value == nullptr) return false;
+  if (!value->is_array()) {
+    messages.push_back("setting " + std::string(key) + " is not an array; ignored");
+    return false;
+  }
+  std::vector<std::string> strings;
+  for (const Json& item : *value) {
+    if (!item.is_string()) {
+      messages.push_back("setting " + std::string(key) +
+                         " holds a value that is not a string; ignored");
+      return false;
+    }
+    strings.push_back(item.get<std::string>());
+  }
+  out = std::move(strings);
+  return true;
+}
+
+}  // namespace
+
+void apply_settings(FolderSettings& settings, const Json& object,
+                    std::vector<std::string>& messages) {
+  const Json* nested = object_member(object, "tabulon");
+  const Json& from = nested != nullptr ? *nested : object;
+  if (!from.is_object()) return;
+  read_strings(from, "copyDirectories", settings.copy_directories, messages);
+  std::vector<std::string> extensions;
+  if (read_strings(from, "extensions", extensions, messages)) {
+    for (std::string& extension : extensions) {
+      if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+      for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    settings.extensions = std::move(extensions);
+  }
+  read_strings(from, "exclude", settings.exclude, messages);
+  read_strings(from, "systemNames", settings.system_names, messages);
+  if (const Json* format = member(from, "sourceFormat")) {
+    const std::string_view text =
+        format->is_string() ? std::string_view(format->get_ref<const std::string&>())
+                            : std::string_view();
+    if (text == "auto" || text == "automatic") {
+      settings.format = SourceFormat::automatic;
+    } else if (text == "fixed") {
+      settings.format = SourceFormat::fixed;
+    } else if (text == "free") {
+      settings.format = SourceFormat::free;
+    } else {
+      messages.push_back(
+          "setting sourceFormat is not \"auto\", \"fixed\" or \"free\"; ignored");
+    }
+  }
+  if (const Json* debug = member(from, "debugLines")) {
+    if (debug->is_boolean()) {
+      settings.debug_lines = debug->get<bool>();
+    } else {
+      messages.push_back("setting debugLines is not a boolean; ignored");
+    }
+  }
+}
+
+void read_settings_file(FolderSettings& settings, const std::string& path,
+                        std::vector<std::string>& messages) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      messages.push_back(path + ": cannot open: " + std::strerror(errno));
+    }
+    return;
+  }
+  struct stat status {};
+  std::string text;
+  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok && static_cast<std::size_t>(status.st_size) > SETTINGS_FILE_LIMIT) {
+    messages.push_back(path + ": larger than 1 MiB, not read");
+    ::close(descriptor);
+    return;
+  }
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      messages.push_back(path + ": cannot read: " + std::strerror(errno));
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > SETTINGS_FILE_LIMIT) {
+      messages.push_back(path + ": larger than 1 MiB, not read");
+      ok = false;
+    }
+  }
+  ::close(descriptor);
+  if (!ok) return;
+  const Json parsed = parse_json(text);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    messages.push_back(path + ": not a JSON object, not read");
+    return;
+  }
+  std::vector<std::string> found;
+  apply_settings(settings, parsed, found);
+  for (std::string& message : found) messages.push_back(path + ": " + message);
+}
+
+ReadOptions read_options_of(const FolderSettings& settings,
+                            const std::string& root) {
+  ReadOptions options;
+  options.format = settings.format;
+  options.debug_lines = settings.debug_lines;
+  for (const std::string& directory : settings.copy_directories) {
+    if (!directory.empty() && directory[0] == '/') {
+      options.copy_directories.push_back(normal_path(directory));
+    } else {
+      options.copy_directories.push_back(normal_path(root + "/" + directory));
+    }
+  }
+  return options;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,61 @@
+// lsp/workspace/settings.h: how a workspace folder is read.
+//
+// Owns the settings of a folder and where they come from: the defaults,
+// then a `.tabulon.json` file at the folder's root, then what the client
+// sends (initializationOptions, workspace/didChangeConfiguration), each
+// overriding the fields it names. The JSON object, also under a key
+// "tabulon" (as an editor's settings nest it), has these fields:
+//   copyDirectories  array of directories searched for copybooks, after
+//                    the including file's own; relative ones are taken
+//                    from the folder's root
+//   extensions       array of source extensions, without the dot
+//   exclude          array of shell patterns (fnmatch) matched against
+//                    paths relative to the folder's root; a match leaves
+//                    the file or directory out
+//   systemNames      array of names, or name prefixes ending in `*`, of
+//                    programs the runtime supplies
+//   sourceFormat     "auto" (default), "fixed" or "free"
+//   debugLines       boolean: D lines are code
+// A field of the wrong type is ignored with a message; an unknown field
+// is ignored. Reads no file itself except through read_settings_file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copy/token_reader.h"
+#include "lsp/protocol/json_rpc.h"
+
+namespace tabulon {
+
+inline constexpr std::string_view SETTINGS_FILE_NAME{".tabulon.json"};
+// A settings file larger than this is not read.
+inline constexpr std::size_t SETTINGS_FILE_LIMIT = 1024 * 1024;
+
+struct FolderSettings {
+  std::vector<std::string> copy_directories;  // as written
+  std::vector<std::string> extensions{"cbl", "cob", "cobol", "pco", "cbx"};
+  std::vector<std::string> exclude;
+  std::vector<std::string> system_names;
+  SourceFormat format = SourceFormat::automatic;
+  bool debug_lines = false;
+};
+
+// Applies the fields that `object` (or its "tabulon" member) names onto
+// `settings`. Problems go to `messages`, one line each.
+void apply_settings(FolderSettings& settings, const Json& object,
+                    std::vector<std::string>& messages);
+
+// Reads `path` (a .tabulon.json) and applies it. A missing file is no
+// fault; one that cannot be read, is too large or is no JSON object adds
+// a message naming it.
+void read_settings_file(FolderSettings& settings, const std::string& path,
+                        std::vector<std::string>& messages);
+
+// The reader's options for a folder rooted at `root` (absolute): the copy
+// directories made absolute.
+ReadOptions read_options_of(const FolderSettings& settings,
+                            const std::string& root);
+
+}  // namespace tabulon
