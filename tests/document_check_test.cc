@@ -62,7 +62,9 @@ TEST(ReadCsv, ReadsRfc4180AndRefusesWhatIsNot) {
     std::vector<CsvRow> rows;
     std::string error;
     EXPECT_EQ(c.valid, read_csv(c.text, rows, error)) << error;
-    if (c.valid) EXPECT_EQ(c.rows, rows);
+    if (c.valid) {
+      EXPECT_EQ(c.rows, rows);
+    }
   }
 }
 
