@@ -47,6 +47,10 @@ import json, sys
 seen = []
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command") or []
+    labels = [value for prop in test.get("properties", [])
+              if prop.get("name") == "LABELS" for value in prop.get("value", [])]
+    if "external" in labels:
+        continue  # a script driving a binary, not a test executable
     if command and command[0] not in seen:
         seen.append(command[0])
 print("\n".join(seen))')

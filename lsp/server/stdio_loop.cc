@@ -72,33 +72,34 @@ void read_input(std::shared_ptr<Shared> shared, int input) {
     }
     found.clear();
     feed_frames(framer, std::string_view(buffer.data(), static_cast<std::size_t>(got)), found);
+    std::vector<Event> events;
+    events.reserve(found.size());
     for (FrameEvent& frame : found) {
       Event event;
       if (frame.error) {
         event.type = EventType::stream_error;
         event.text = std::move(frame.text);
-        post(*shared, std::move(event));
+        events.push_back(std::move(event));
         continue;
       }
       event.message = parse_json(frame.text);
       frame.text.clear();
       frame.text.shrink_to_fit();
-      if (event.message.is_discarded()) {
-        event.type = EventType::parse_error;
-        post(*shared, std::move(event));
-        continue;
-      }
-      if (event.message.is_object()) {
-        const auto method = string_member(event.message, "method");
-        if (method && *method == "$/cancelRequest") {
-          if (const Json* id = member_at(event.message, "params.id")) {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->cancelled.insert(encode_json(*id));
-          }
-        }
-      }
-      post(*shared, std::move(event));
+      event.type = event.message.is_discarded() ? EventType::parse_error : EventType::message;
+      events.push_back(std::move(event));
     }
+    // Cancellations count from the moment they are read: those of this
+    // piece are noted before any of its requests reaches the server.
+    for (const Event& event : events) {
+      if (event.type != EventType::message || !event.message.is_object()) continue;
+      const auto method = string_member(event.message, "method");
+      if (!method || *method != "$/cancelRequest") continue;
+      if (const Json* id = member_at(event.message, "params.id")) {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->cancelled.insert(encode_json(*id));
+      }
+    }
+    for (Event& event : events) post(*shared, std::move(event));
     if (shared->stopping.load()) return;
   }
 }
