@@ -25,12 +25,14 @@ enum LongOnly : int {
   SOURCE_FORMAT,
   DEBUG_LINES,
   HELP,
+  EXCLUDE,
   VERSION,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
+    {"exclude", required_argument, nullptr, EXCLUDE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
@@ -217,19 +219,30 @@ char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// "cbl,.COB" -> {"cbl", "cob"}; false for an empty item.
-bool parse_extensions(std::string_view list,
-                      std::vector<std::string>& extensions) {
+// "cbl, .COB" -> {"cbl", "cob"}: blanks around an item are dropped, as
+// a list typed with ", " means; "" when every item is good, else what is
+// wrong with the first one that is not.
+std::string_view parse_extensions(std::string_view list,
+                                  std::vector<std::string>& extensions) {
   extensions.clear();
   for (;;) {
     const std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
+      item.remove_prefix(1);
+    }
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
+      item.remove_suffix(1);
+    }
     if (item.starts_with('.')) item.remove_prefix(1);
-    if (item.empty()) return false;
+    if (item.empty()) return "an extension in the list is empty";
+    if (item.find_first_of(" \t") != std::string_view::npos) {
+      return "an extension in the list holds a blank";
+    }
     std::string lowered;
     for (const char c : item) lowered += lower_ascii(c);
     extensions.push_back(lowered);
-    if (comma == std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return "";
     list.remove_prefix(comma + 1);
   }
 }
@@ -255,11 +268,19 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.read.copy_directories.emplace_back(argument);
       return true;
     case EXT:
-      if (!parse_extensions(argument, options.extensions)) {
-        message = invalid_argument(argument, "ext",
-                                   "an extension in the list is empty");
+      if (const std::string_view wrong =
+              parse_extensions(argument, options.extensions);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "ext", wrong);
         return false;
       }
+      return true;
+    case EXCLUDE:
+      if (*argument == '\0') {
+        message = invalid_argument(argument, "exclude", "a pattern is needed");
+        return false;
+      }
+      options.excludes.emplace_back(argument);
       return true;
     case FORMAT:
       return take_format(argument, options.output, message);
@@ -400,6 +421,8 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
+      --exclude=PATTERN     leave out what the walk finds whose name or
+                              path matches the shell PATTERN (repeatable)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
@@ -421,7 +444,8 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               standard output
 
 Run:
-  -j, --jobs=N              read with N threads (default: one per core)
+  -j, --jobs=N              read with N threads (default: one per
+                              processor this process may run on)
   -q, --quiet               no progress line and no summary on stderr
       --help                display this help and exit
       --version             output version information and exit

@@ -34,6 +34,8 @@ struct GraphOptions {
   // Extensions that make a file in a directory a source: lower case,
   // without the dot. --ext replaces the whole list.
   std::vector<std::string> extensions{"cbl", "cob", "cobol", "pco", "cbx"};
+  // --exclude patterns: entries below a PATH that the walk leaves out.
+  std::vector<std::string> excludes;
   std::vector<std::string> paths;  // the PATH operands, in the order given
   std::string output_file;         // -o; "" writes to standard output
   unsigned jobs = 0;               // -j; 0: one per core

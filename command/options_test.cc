@@ -41,6 +41,23 @@ TEST(ParseCommandLine, DefaultsWithOnePath) {
   EXPECT_FALSE(options.read.debug_lines);
 }
 
+// A list typed with blanks after its commas means what it says: .cob is
+// not dropped.
+TEST(ParseCommandLine, ExtensionListTakesBlanksAroundItems) {
+  const Parsed parsed = parse({"--ext=cbl, cob ,\t.CPY", "src"});
+  ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+  EXPECT_EQ((std::vector<std::string>{"cbl", "cob", "cpy"}),
+            parsed.options.extensions);
+}
+
+TEST(ParseCommandLine, ExcludeIsRepeatable) {
+  const Parsed parsed =
+      parse({"--exclude", "old", "src", "--exclude=*/test/*"});
+  ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+  EXPECT_EQ((std::vector<std::string>{"old", "*/test/*"}),
+            parsed.options.excludes);
+}
+
 TEST(ParseCommandLine, EveryOptionInBothSpellings) {
   const Parsed parsed = parse({"-I",
                                "copy1",
@@ -192,6 +209,15 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--ext=", "src"},
        "tabulon-graph: invalid argument '' for '--ext'; an extension in the "
        "list is empty\n"},
+      {{"--ext=cbl, ,cob", "src"},
+       "tabulon-graph: invalid argument 'cbl, ,cob' for '--ext'; an "
+       "extension in the list is empty\n"},
+      {{"--ext=cbl,c ob", "src"},
+       "tabulon-graph: invalid argument 'cbl,c ob' for '--ext'; an "
+       "extension in the list holds a blank\n"},
+      {{"--exclude=", "src"},
+       "tabulon-graph: invalid argument '' for '--exclude'; a pattern is "
+       "needed\n"},
       {{"--callers=", "src"},
        "tabulon-graph: invalid argument '' for '--callers'; a program name "
        "is needed\n"},

@@ -115,26 +115,28 @@ void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   }
 }
 
-// Shows the warnings of every source in source order, each source's in
-// line order (command/source_list.h bounds them); "copybook NAME not found"
-// once per name (compared as program names are) for the whole run. A
-// warning with no message stands for a missing copybook that was not
-// shown: counted, never shown. One write for all of them: a tree can
-// give thousands.
-void show_file_warnings(const std::vector<FileResult>& results,
-                        RunCounts& counts, OutputSink& err) {
-  std::set<std::string> shown;
+// Shows the warnings of every source in source order, each source's by
+// file and line (command/source_list.h bounds them); "copybook NAME not
+// found" once per name (compared as program names are) for the whole run.
+// The missing copybooks past a source's bound count as missing without
+// being shown. One write for all of them: a tree can give thousands.
+void show_file_warnings(
+    const std::vector<FileResult>& results,
+    const std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    RunCounts& counts, OutputSink& err) {
   std::set<std::string> missing;
   std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
-      if (!warning.missing_copybook.empty()) {
-        const std::string key = name_key(warning.missing_copybook);
-        missing.insert(key);
-        if (warning.message.empty() || !shown.insert(key).second) continue;
+      if (!warning.missing_copybook.empty() &&
+          !missing.insert(name_key(warning.missing_copybook)).second) {
+        continue;
       }
       text += warning_line(warning);
     }
+  }
+  for (const std::vector<std::string>& names : unshown_missing_copybooks) {
+    for (const std::string& name : names) missing.insert(name_key(name));
   }
   (void)write_to_sink(err, text);
   counts.missing_copybooks = missing.size();
@@ -232,7 +234,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   ProgressLine progress(err, !options.quiet && err.terminal);
   const WalkResult walk =
       walk_paths(options.paths, options.extensions,
-                 [&](std::size_t found) { progress.show_found(found); });
+                 [&](std::size_t found) { progress.show_found(found); },
+                 options.excludes);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
@@ -259,13 +262,26 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                      " is a source of this run"));
     return EXIT_NOT_READ;
   }
+  if (walk.sources.empty()) {
+    std::string extensions;
+    for (const std::string& extension : options.extensions) {
+      extensions += extensions.empty() ? "." : ", .";
+      extensions += extension;
+    }
+    (void)write_to_sink(err,
+                        program_line("no source found (a file in a directory "
+                                     "is one when its extension is " +
+                                     escaped_for_message(extensions) + ")"));
+  }
   CallGraphBuilder builder;
-  std::vector<FileResult> results =
-      scan_sources(sources, options.read,
-                   options.jobs == 0 ? default_job_count() : options.jobs,
-                   builder, [&](std::size_t done, std::size_t count) {
-                     progress.show_read(done, count);
-                   });
+  std::vector<std::vector<std::string>> unshown_missing_copybooks;
+  std::vector<FileResult> results = scan_sources(
+      sources, options.read,
+      options.jobs == 0 ? default_job_count() : options.jobs, builder,
+      [&](std::size_t done, std::size_t count) {
+        progress.show_read(done, count);
+      },
+      unshown_missing_copybooks);
   progress.erase();
 
   RunCounts counts;
@@ -279,9 +295,11 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     if (results[i].read_failed) {
       ++counts.files_not_read;
       failed = true;
+    } else if (results[i].binary) {
+      ++counts.files_not_read;  // skipped on purpose: the run goes on
     }
   }
-  show_file_warnings(results, counts, err);
+  show_file_warnings(results, unshown_missing_copybooks, counts, err);
 
   std::vector<FileResult>().swap(results);
   const CallGraph graph = finish_call_graph(builder);

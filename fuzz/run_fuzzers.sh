@@ -5,7 +5,8 @@
 #
 # BUILD_DIR defaults to build-fuzz (relative to the repository), SECONDS
 # per target to 60; FUZZ_TARGETS (names separated by blanks) runs only
-# those. The tabulon-graph targets get the dictionary fuzz/cobol.dict.
+# those. The tabulon-graph targets get the dictionary fuzz/cobol.dict,
+# the JCL and CSD readers fuzz/jcl.dict.
 # Each target first replays the inputs under
 # fuzz/regressions/<target>/ (crashes found and mended earlier), then
 # fuzzes a copy of its seeds from fuzz/corpus/<target>/ in a temporary
@@ -22,7 +23,7 @@ case "$build" in
 esac
 seconds="${2:-60}"
 targets=(fuzz_record_reader fuzz_scanner fuzz_command_line fuzz_graph_scan
-         fuzz_graph_run)
+         fuzz_graph_run fuzz_jcl fuzz_csd fuzz_dataflow)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 fi
@@ -55,7 +56,8 @@ for target in "${targets[@]}"; do
   # COBOL's words for the targets that read COBOL as statements, so that
   # mutations reach what stands behind them.
   case "$target" in
-    fuzz_graph_*) common+=(-dict="$repo/fuzz/cobol.dict") ;;
+    fuzz_graph_* | fuzz_dataflow) common+=(-dict="$repo/fuzz/cobol.dict") ;;
+    fuzz_jcl|fuzz_csd) common+=(-dict="$repo/fuzz/jcl.dict") ;;
   esac
 
   regressions="$repo/fuzz/regressions/$target"

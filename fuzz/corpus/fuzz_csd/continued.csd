@@ -1,0 +1,2 @@
+DEFINE TRANSACTION(TX01)                                   PROGRAM(LONG*00010000
+NAME) GROUP(G)
