@@ -24,6 +24,9 @@ enum LongOnly : int {
   UNCALLED,
   SOURCE_FORMAT,
   DEBUG_LINES,
+  SYSTEM,
+  SYSTEM_FILE,
+  NO_SYSTEM_NAMES,
   HELP,
   EXCLUDE,
   VERSION,
@@ -41,6 +44,9 @@ const option LONG_OPTIONS[] = {
     {"uncalled", no_argument, nullptr, UNCALLED},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
+    {"system", required_argument, nullptr, SYSTEM},
+    {"system-file", required_argument, nullptr, SYSTEM_FILE},
+    {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -311,6 +317,27 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case DEBUG_LINES:
       options.read.debug_lines = true;
       return true;
+    case SYSTEM: {
+      SystemNames checked;
+      std::string why;
+      if (!add_system_patterns(checked, argument, why)) {
+        message = invalid_argument(argument, "system", why);
+        return false;
+      }
+      options.system_patterns.emplace_back(argument);
+      return true;
+    }
+    case SYSTEM_FILE:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "system-file", "a file name is needed");
+        return false;
+      }
+      options.system_files.emplace_back(argument);
+      return true;
+    case NO_SYSTEM_NAMES:
+      options.builtin_system_names = false;
+      return true;
     case 'o':
       if (*argument == '\0') {
         message = invalid_argument(argument, "output", "a file name is needed");
@@ -427,6 +454,12 @@ Reading:
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
                               code
+      --system=LIST         names the runtime supplies besides the
+                              built-in ones (CICS, LE, DB2, IMS, MQ): names
+                              and PREFIX* patterns, comma separated
+                              (repeatable); their calls are not missing
+      --system-file=FILE    the same, one or more a line, # comments
+      --no-system-names     forget the built-in names
 
 Output:
 )"};

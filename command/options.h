@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "copy/token_reader.h"
+#include "model/system_names.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -40,6 +41,12 @@ struct GraphOptions {
   std::string output_file;         // -o; "" writes to standard output
   unsigned jobs = 0;               // -j; 0: one per core
   bool quiet = false;              // -q
+  // The runtime's names: the built-in list (unless --no-system-names),
+  // every --system value (each checked here) and every --system-file,
+  // which the run reads (system_names_of), whatever their order.
+  bool builtin_system_names = true;
+  std::vector<std::string> system_patterns;
+  std::vector<std::string> system_files;
 };
 
 enum class CommandOutcome : std::uint8_t {

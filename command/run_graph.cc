@@ -18,6 +18,7 @@
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
+#include "command/system_list.h"
 #include "filesystem/display_path.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
@@ -226,6 +227,16 @@ const RunSource* source_named_by(const Document& document,
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
+  // The runtime's names first: a --system-file that cannot be read is a
+  // usage error, told before anything is read or written.
+  SystemNames system;
+  std::string system_message;
+  if (!system_names_of(options, real_file_system(), system, system_message)) {
+    (void)write_to_sink(err, system_message);
+    return EXIT_USAGE_ERROR;
+  }
+  ReadOptions read = options.read;
+  read.system_names = &system;
   Document document;
   if (!open_document(document, options.output_file, out, err)) {
     return EXIT_NOT_READ;
@@ -276,7 +287,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   CallGraphBuilder builder;
   std::vector<std::vector<std::string>> unshown_missing_copybooks;
   std::vector<FileResult> results = scan_sources(
-      sources, options.read,
+      sources, read,
       options.jobs == 0 ? default_job_count() : options.jobs, builder,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
@@ -302,7 +313,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   show_file_warnings(results, unshown_missing_copybooks, counts, err);
 
   std::vector<FileResult>().swap(results);
-  const CallGraph graph = finish_call_graph(builder);
+  const CallGraph graph = finish_call_graph(builder, system);
   std::string graph_warnings;
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);

@@ -102,6 +102,40 @@ TEST(CopySearch, MissingCopybookIsAWarningAndTheRunGoesOn) {
   EXPECT_EQ("MISSING", read.reader.warnings[1].missing_copybook);
 }
 
+// A copybook the runtime supplies is not the tree's to hold: no warning,
+// by the built-in list or by the run's own; without the list it is one.
+TEST(CopySearch, MissingSystemCopybookIsNoWarning) {
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", fixed("COPY DFHAID.") + fixed("COPY dfhbmsca.") +
+                                    fixed("COPY SHOPLIB.") +
+                                    fixed("EXEC SQL INCLUDE SQLCA END-EXEC.") +
+                                    fixed("COPY NOPE."));
+  struct Case {
+    const SystemNames* names;
+    std::string_view warned;  // the names warned as not found
+  };
+  SystemNames shop;
+  std::string error;
+  ASSERT_TRUE(add_system_patterns(shop, "SHOP*", error));
+  const SystemNames none;
+  const Case cases[] = {
+      {nullptr, "SHOPLIB NOPE "},
+      {&shop, "DFHAID dfhbmsca SQLCA NOPE "},
+      {&none, "DFHAID dfhbmsca SHOPLIB SQLCA NOPE "},
+  };
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options.system_names = c.names;
+    Read read;
+    read_all(read, scratch / "P.cbl", options);
+    std::string warned;
+    for (const Warning& warning : read.reader.warnings) {
+      warned += warning.missing_copybook + " ";
+    }
+    EXPECT_EQ(c.warned, warned);
+  }
+}
+
 TEST(CopySearch, SqlIncludeIsACopy) {
   ScratchDirectory scratch;
   write_file(scratch / "CUSTREC.cpy", fixed("01 CUST-REC."));

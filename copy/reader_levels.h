@@ -254,10 +254,10 @@ bool same_token(const HeldToken& a, const AnyToken& b) {
 
 // Puts copybook `name` on top of the stack, named by a COPY statement at
 // `line` of `parent`'s file. False, with a warning, when it is not found
-// (no warning when `quiet`), cannot be read, is binary, is already being
-// expanded or would nest too deep.
+// (no warning for a name the runtime supplies: ReadOptions::system_names),
+// cannot be read, is binary, is already being expanded or would nest too
+// deep.
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements,
-                   bool quiet);
+                   std::uint32_t line, std::vector<Replacement> replacements);
 
 }  // namespace tabulon::copy_reading

@@ -31,13 +31,8 @@ std::uint32_t chain_for(TokenReader& reader, const Level& parent,
 
 }  // namespace
 
-// Puts copybook `name` on top of the stack, named by a COPY statement at
-// `line` of `parent`'s file. False, with a warning, when it is not found
-// (no warning when `quiet`), cannot be read, is binary, is already being
-// expanded or would nest too deep.
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements,
-                   bool quiet) {
+                   std::uint32_t line, std::vector<Replacement> replacements) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
   FoundCopybook found = find_copybook_text(
@@ -45,7 +40,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
       state.options.copy_directories, state.options);
   const std::string& path = *found.path;
   if (path.empty()) {
-    if (!quiet) {
+    static const SystemNames builtin = builtin_system_names();
+    const SystemNames& system = state.options.system_names != nullptr
+                                    ? *state.options.system_names
+                                    : builtin;
+    if (!is_system_name(system, name)) {
       warn(reader, holder, line, "copybook " + name + " not found", name);
     }
     return false;

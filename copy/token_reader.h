@@ -127,6 +127,7 @@
 #include "filesystem/display_path.h"
 #include "filesystem/file_system.h"
 #include "lexer/token.h"
+#include "model/system_names.h"
 #include "source/source_format.h"
 #include "source/warning.h"
 
@@ -147,6 +148,10 @@ struct ReadOptions {
   // word as it is lexed (and kept with a cached copybook's tokens), so it
   // must depend on the word's text alone.
   WordClassifier word_class = nullptr;
+  // The names the runtime supplies (model/system_names.h): a copybook of
+  // one that is not found is no warning. nullptr: the built-in list. Must
+  // outlive the reading.
+  const SystemNames* system_names = nullptr;
 };
 
 // One COPY statement of a chain: the file that holds it and its line.
