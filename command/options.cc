@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ enum LongOnly : int {
   UNRESOLVED,
   MISSING,
   UNCALLED,
+  KIND,
+  DEPTH,
   SOURCE_FORMAT,
   DEBUG_LINES,
   SYSTEM,
@@ -42,6 +45,8 @@ const option LONG_OPTIONS[] = {
     {"unresolved", no_argument, nullptr, UNRESOLVED},
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
+    {"kind", required_argument, nullptr, KIND},
+    {"depth", required_argument, nullptr, DEPTH},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
     {"system", required_argument, nullptr, SYSTEM},
@@ -253,6 +258,48 @@ std::string_view parse_extensions(std::string_view list,
   }
 }
 
+// "call,link" -> {call, link}, each once; false with `message` naming
+// the first item that is no kind.
+bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
+                 std::string& message) {
+  kinds.clear();
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    CallKind kind = CallKind::call;
+    if (!call_kind_named(item, kind)) {
+      message = invalid_argument(
+          item, "kind",
+          "valid arguments are " +
+              listed_names(std::span<const KindRow>(KIND_ROWS)));
+      return false;
+    }
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+      kinds.push_back(kind);
+    }
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// "3" -> 3, "all" -> 0 (no bound); false for anything else or 0.
+bool parse_depth(const char* text, unsigned& depth) {
+  if (std::string_view(text) == "all") {
+    depth = 0;
+    return true;
+  }
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0) return false;
+  // A depth past the number of nodes reaches no further than "all".
+  depth = errno == ERANGE || value > 0xFFFFFFFFul
+              ? 0
+              : static_cast<unsigned>(value);
+  return true;
+}
+
 // --uncalled lists programs, not calls: no call filter can apply to it,
 // and --missing is a list of its own. The first option given with it that
 // cannot be, "" when none.
@@ -262,6 +309,23 @@ std::string_view option_that_conflicts(const OutputOptions& output) {
   if (!output.callers.empty()) return "callers";
   if (!output.callees.empty()) return "callees";
   if (output.unresolved_only) return "unresolved";
+  if (!output.kinds.empty()) return "kind";
+  if (output.depth != 1) return "depth";
+  return "";
+}
+
+// What the hierarchy options need that the line does not give, as a
+// message; "" when they are complete. --depth follows one direction, so it
+// takes one of --callers and --callees; tree draws the hierarchy of one.
+std::string hierarchy_problem(const OutputOptions& output) {
+  const bool callers = !output.callers.empty();
+  const bool callees = !output.callees.empty();
+  if (output.format == "tree" && callers == callees) {
+    return "'--format=tree' needs one of '--callers' and '--callees'";
+  }
+  if (output.depth != 1 && callers == callees) {
+    return "'--depth' needs one of '--callers' and '--callees'";
+  }
   return "";
 }
 
@@ -309,6 +373,15 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       return true;
     case UNCALLED:
       options.output.uncalled = true;
+      return true;
+    case KIND:
+      return parse_kinds(argument, options.output.kinds, message);
+    case DEPTH:
+      if (!parse_depth(argument, options.output.depth)) {
+        message = invalid_argument(
+            argument, "depth", "a positive whole number or 'all' is needed");
+        return false;
+      }
       return true;
     case SOURCE_FORMAT:
       return take_named(
@@ -412,6 +485,11 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
                            "' and '--uncalled' are mutually exclusive");
     return CommandOutcome::usage_error;
   }
+  if (const std::string problem = hierarchy_problem(options.output);
+      !problem.empty()) {
+    message = program_line(problem);
+    return CommandOutcome::usage_error;
+  }
   const OutputFormat* format = find_output_format(options.output.format);
   const std::uint32_t refused =
       filters_asked(options.output) & ~format->filters;
@@ -473,6 +551,10 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               defines, with their callers
       --uncalled            list the programs that nothing calls (alone:
                               no call filter or --missing with it)
+      --kind=LIST           keep only the calls of these kinds, comma
+                              separated (call, link, xctl, copy, ...)
+      --depth=N             follow --callers or --callees N steps, to the
+                              callers' callers (default 1; 'all': no bound)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
 

@@ -285,6 +285,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                                      escaped_for_message(extensions) + ")"));
   }
   CallGraphBuilder builder;
+  bool copy_budget_passed = false;
   std::vector<std::vector<std::string>> unshown_missing_copybooks;
   std::vector<FileResult> results = scan_sources(
       sources, read,
@@ -292,8 +293,19 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
-      unshown_missing_copybooks);
+      unshown_missing_copybooks, &copy_budget_passed);
   progress.erase();
+  if (copy_budget_passed) {
+    // Which COPY statements were left out depends on the threads, so no
+    // part of the results is shown (and -o stays as it was).
+    (void)write_to_sink(
+        err, program_line(
+                 "not done: the copies of this run would pass " +
+                 std::to_string(run_copy_budget(sources.size()) >> 20) +
+                 " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
+                 "its copybook's size and 256 bytes more)"));
+    return EXIT_NOT_READ;
+  }
 
   RunCounts counts;
   counts.files = sources.size();

@@ -62,7 +62,7 @@ TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
       {{"--format=svg", "."},
        "tabulon-graph: invalid argument 'svg' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"-j", "many", "."},
        "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
        "whole number is needed\n"},
@@ -93,9 +93,14 @@ TEST_F(RunGraph, PathsThatDoNotExistAreEachNamedAndNothingIsWritten) {
 TEST_F(RunGraph, HelpAndVersionGoToStandardOutput) {
   const GraphResult help = run({"--help"});
   EXPECT_EQ(EXIT_DONE, help.status);
-  EXPECT_EQ(std::string(help_text()), help.out);
+  // What the help says is checked against the parser and the man page in
+  // command/options_test.cc; here, that all of it reaches stdout.
   EXPECT_TRUE(
       help.out.starts_with("Usage: tabulon-graph [OPTION]... PATH...\n"));
+  EXPECT_TRUE(help.out.ends_with(
+      "See tabulon-graph(1) for the rules it reads COBOL by and every "
+      "format.\n"));
+  EXPECT_NE(std::string::npos, help.out.find("\n      --format=FORMAT  "));
   EXPECT_EQ("", help.err);
   const GraphResult version = run({"--version"});
   EXPECT_EQ(EXIT_DONE, version.status);

@@ -70,10 +70,14 @@ std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
-    std::vector<std::vector<std::string>>& unshown_missing_copybooks) {
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed) {
   std::vector<FileResult> results(sources.size());
   unshown_missing_copybooks.assign(sources.size(), {});
-  const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  CopybookCacheLimits limits;
+  limits.run_copy_bytes = run_copy_budget(sources.size());
+  const std::unique_ptr<CopybookCache> cache =
+      make_copybook_cache(real_file_system(), limits);
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
@@ -91,6 +95,9 @@ std::vector<FileResult> scan_sources(
       // keeps lies in this thread's memory, not spread among the workers'
       // among the holes that each file's reading leaves.
       [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
+  if (copy_budget_passed != nullptr) {
+    *copy_budget_passed = run_copy_budget_passed(*cache);
+  }
   return results;
 }
 
