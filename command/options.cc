@@ -26,11 +26,15 @@ enum LongOnly : int {
   DEBUG_LINES,
   HELP,
   VERSION,
+  JCL_EXT,
+  PROC_DIR,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
+    {"jcl-ext", required_argument, nullptr, JCL_EXT},
+    {"proc-dir", required_argument, nullptr, PROC_DIR},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
@@ -261,6 +265,24 @@ bool take_option(int value, const char* argument, GraphOptions& options,
         return false;
       }
       return true;
+    case JCL_EXT: {
+      std::vector<std::string> more;
+      if (!parse_extensions(argument, more)) {
+        message = invalid_argument(argument, "jcl-ext",
+                                   "an extension in the list is empty");
+        return false;
+      }
+      std::vector<std::string>& list = options.batch.jcl_extensions;
+      list.insert(list.end(), more.begin(), more.end());
+      return true;
+    }
+    case PROC_DIR:
+      if (*argument == '\0') {
+        message = invalid_argument(argument, "proc-dir", "a directory is needed");
+        return false;
+      }
+      options.batch.proc_directories.emplace_back(argument);
+      return true;
     case FORMAT:
       return take_format(argument, options.output, message);
     case CALLERS:
@@ -400,6 +422,10 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
+      --jcl-ext=LIST        more extensions of JCL files (besides .jcl,
+                              .prc, .proc; .csd is DFHCSDUP input)
+      --proc-dir=DIR        PROC and INCLUDE members in DIR, every file
+                              by its name (repeatable, after the tree's)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/job_sources.h"
 #include "copy/token_reader.h"
 #include "render/render.h"
 
@@ -34,6 +35,7 @@ struct GraphOptions {
   // Extensions that make a file in a directory a source: lower case,
   // without the dot. --ext replaces the whole list.
   std::vector<std::string> extensions{"cbl", "cob", "cobol", "pco", "cbx"};
+  JobReadOptions batch;  // --jcl-ext, --proc-dir
   std::vector<std::string> paths;  // the PATH operands, in the order given
   std::string output_file;         // -o; "" writes to standard output
   unsigned jobs = 0;               // -j; 0: one per core
