@@ -432,13 +432,15 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   std::vector<ValueSet>(1).swap(result.value_sets);
 }
 
-CallGraph build_call_graph(std::vector<FileResult> results) {
+CallGraph build_call_graph(std::vector<FileResult> results,
+                           const SystemNames& system) {
   CallGraphBuilder builder;
   for (FileResult& result : results) add_to_call_graph(builder, result);
-  return finish_call_graph(builder);
+  return finish_call_graph(builder, system);
 }
 
-CallGraph finish_call_graph(CallGraphBuilder& builder) {
+CallGraph finish_call_graph(CallGraphBuilder& builder,
+                            const SystemNames& system) {
   CallGraph graph;
   std::vector<ProgramUnit> units;
   std::vector<NodeKind> set_kinds;
@@ -642,6 +644,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
   for (const std::uint32_t i : by_key) {
     GraphNode& node = table.nodes[i];
     node.unknown = table.keys[i].unknown;
+    node.system = !node.unknown && node.definitions.empty() &&
+                  (node.kind == NodeKind::program ||
+                   node.kind == NodeKind::copybook) &&
+                  is_system_name(system, node.name);
     std::sort(node.entries.begin(), node.entries.end(),
               [](const GraphEntry& a, const GraphEntry& b) {
                 const std::string ka = name_key(a.name);

@@ -139,7 +139,9 @@ std::vector<FileResult> read_job_sources(const std::vector<RunSource>& sources,
                 : read_csd_file(real_file_system(), sources[source].path,
                                 sources[source].display);
         results[source] = job_file_result(std::move(read));
-        bound_warnings(results[source]);
+        // JCL and CSD name no copybooks: nothing goes into this list.
+        std::vector<std::string> no_copybooks;
+        bound_warnings(results[source], no_copybooks);
       },
       {},
       [&](std::size_t index) {

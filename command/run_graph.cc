@@ -19,6 +19,7 @@
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
+#include "command/system_list.h"
 #include "filesystem/display_path.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
@@ -116,26 +117,28 @@ void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   }
 }
 
-// Shows the warnings of every source in source order, each source's in
-// line order (command/source_list.h bounds them); "copybook NAME not found"
-// once per name (compared as program names are) for the whole run. A
-// warning with no message stands for a missing copybook that was not
-// shown: counted, never shown. One write for all of them: a tree can
-// give thousands.
-void show_file_warnings(const std::vector<FileResult>& results,
-                        RunCounts& counts, OutputSink& err) {
-  std::set<std::string> shown;
+// Shows the warnings of every source in source order, each source's by
+// file and line (command/source_list.h bounds them); "copybook NAME not
+// found" once per name (compared as program names are) for the whole run.
+// The missing copybooks past a source's bound count as missing without
+// being shown. One write for all of them: a tree can give thousands.
+void show_file_warnings(
+    const std::vector<FileResult>& results,
+    const std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    RunCounts& counts, OutputSink& err) {
   std::set<std::string> missing;
   std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
-      if (!warning.missing_copybook.empty()) {
-        const std::string key = name_key(warning.missing_copybook);
-        missing.insert(key);
-        if (warning.message.empty() || !shown.insert(key).second) continue;
+      if (!warning.missing_copybook.empty() &&
+          !missing.insert(name_key(warning.missing_copybook)).second) {
+        continue;
       }
       text += warning_line(warning);
     }
+  }
+  for (const std::vector<std::string>& names : unshown_missing_copybooks) {
+    for (const std::string& name : names) missing.insert(name_key(name));
   }
   (void)write_to_sink(err, text);
   counts.missing_copybooks = missing.size();
@@ -225,6 +228,16 @@ const RunSource* source_named_by(const Document& document,
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
+  // The runtime's names first: a --system-file that cannot be read is a
+  // usage error, told before anything is read or written.
+  SystemNames system;
+  std::string system_message;
+  if (!system_names_of(options, real_file_system(), system, system_message)) {
+    (void)write_to_sink(err, system_message);
+    return EXIT_USAGE_ERROR;
+  }
+  ReadOptions read = options.read;
+  read.system_names = &system;
   Document document;
   if (!open_document(document, options.output_file, out, err)) {
     return EXIT_NOT_READ;
@@ -239,7 +252,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   }
   const WalkResult walk =
       walk_paths(options.paths, extensions,
-                 [&](std::size_t found) { progress.show_found(found); });
+                 [&](std::size_t found) { progress.show_found(found); },
+                 options.excludes);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
@@ -266,6 +280,17 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                      " is a source of this run"));
     return EXIT_NOT_READ;
   }
+  if (walk.sources.empty()) {
+    std::string extensions;
+    for (const std::string& extension : options.extensions) {
+      extensions += extensions.empty() ? "." : ", .";
+      extensions += extension;
+    }
+    (void)write_to_sink(err,
+                        program_line("no source found (a file in a directory "
+                                     "is one when its extension is " +
+                                     escaped_for_message(extensions) + ")"));
+  }
   CallGraphBuilder builder;
   const unsigned jobs =
       options.jobs == 0 ? default_job_count() : options.jobs;
@@ -276,12 +301,26 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                            real_file_system());
     if (kinds[i] == SourceKind::cobol) cobol_sources.push_back(sources[i]);
   }
-  std::vector<FileResult> cobol_results =
-      scan_sources(cobol_sources, options.read, jobs, builder,
-                   [&](std::size_t done, std::size_t count) {
-                     progress.show_read(done, count);
-                   });
+  bool copy_budget_passed = false;
+  std::vector<std::vector<std::string>> unshown_missing_copybooks;
+  std::vector<FileResult> cobol_results = scan_sources(
+      cobol_sources, read, jobs, builder,
+      [&](std::size_t done, std::size_t count) {
+        progress.show_read(done, count);
+      },
+      unshown_missing_copybooks, &copy_budget_passed);
   progress.erase();
+  if (copy_budget_passed) {
+    // Which COPY statements were left out depends on the threads, so no
+    // part of the results is shown (and -o stays as it was).
+    (void)write_to_sink(
+        err, program_line(
+                 "not done: the copies of this run would pass " +
+                 std::to_string(run_copy_budget(cobol_sources.size()) >> 20) +
+                 " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
+                 "its copybook's size and 256 bytes more)"));
+    return EXIT_NOT_READ;
+  }
   std::vector<Warning> batch_warnings;
   std::vector<FileResult> results = read_job_sources(
       sources, kinds, options.batch, jobs, builder, batch_warnings);
@@ -306,12 +345,14 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     if (results[i].read_failed) {
       ++counts.files_not_read;
       failed = true;
+    } else if (results[i].binary) {
+      ++counts.files_not_read;  // skipped on purpose: the run goes on
     }
   }
-  show_file_warnings(results, counts, err);
+  show_file_warnings(results, unshown_missing_copybooks, counts, err);
 
   std::vector<FileResult>().swap(results);
-  const CallGraph graph = finish_call_graph(builder);
+  const CallGraph graph = finish_call_graph(builder, system);
   std::string graph_warnings;
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);

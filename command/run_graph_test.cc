@@ -62,7 +62,7 @@ TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
       {{"--format=svg", "."},
        "tabulon-graph: invalid argument 'svg' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"-j", "many", "."},
        "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
        "whole number is needed\n"},
@@ -93,9 +93,14 @@ TEST_F(RunGraph, PathsThatDoNotExistAreEachNamedAndNothingIsWritten) {
 TEST_F(RunGraph, HelpAndVersionGoToStandardOutput) {
   const GraphResult help = run({"--help"});
   EXPECT_EQ(EXIT_DONE, help.status);
-  EXPECT_EQ(std::string(help_text()), help.out);
+  // What the help says is checked against the parser and the man page in
+  // command/options_test.cc; here, that all of it reaches stdout.
   EXPECT_TRUE(
       help.out.starts_with("Usage: tabulon-graph [OPTION]... PATH...\n"));
+  EXPECT_TRUE(help.out.ends_with(
+      "See tabulon-graph(1) for the rules it reads COBOL by and every "
+      "format.\n"));
+  EXPECT_NE(std::string::npos, help.out.find("\n      --format=FORMAT  "));
   EXPECT_EQ("", help.err);
   const GraphResult version = run({"--version"});
   EXPECT_EQ(EXIT_DONE, version.status);
@@ -405,6 +410,63 @@ TEST_F(RunGraph, BinaryFileIsSkippedWithoutFailingTheRun) {
   const GraphResult result = run({"-q", "OBJ.cbl", "A.cbl"});
   EXPECT_EQ(EXIT_DONE, result.status);
   EXPECT_EQ("OBJ.cbl: binary file, not read\n", result.err);
+  // The summary counts it among the files not read, as its warning says.
+  const GraphResult loud = run({"OBJ.cbl", "A.cbl"});
+  EXPECT_NE(std::string::npos, loud.err.find(", 1 file not read, "))
+      << loud.err;
+}
+
+// A run that finds nothing to read says so, and what it looked for.
+TEST_F(RunGraph, NoSourceFoundIsSaid) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.txt", "");
+  const GraphResult none = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, none.status);
+  EXPECT_EQ(
+      "tabulon-graph: no source found (a file in a directory is one when its "
+      "extension is .cbl, .cob, .cobol, .pco, .cbx)\n",
+      none.err);
+  const GraphResult txt = run({"-q", "--ext=txt", "src"});
+  EXPECT_EQ("", txt.err);
+}
+
+// --exclude leaves out what matches by name, by path or by path without
+// "./"; a PATH itself is never left out.
+TEST_F(RunGraph, ExcludedEntriesAreNotRead) {
+  for (const char* directory : {"src", "src/old", "src/new", "src/new/old"}) {
+    ASSERT_EQ(0, ::mkdir(directory, 0755));
+  }
+  for (const char* file : {"src/A.cbl", "src/old/B.cbl", "src/new/C.cbl",
+                           "src/new/old/D.cbl", "src/new/E.bak.cbl"}) {
+    write_file(file, "");
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string programs;  // the units the run found, one per file
+  };
+  const Case cases[] = {
+      {{"src"}, "A B C D E"},
+      {{"--exclude=old", "src"}, "A C E"},
+      {{"--exclude", "src/old", "./src"}, "A C D E"},
+      {{"--exclude=*/old/*", "src"}, "A C E"},
+      {{"--exclude=*.bak.cbl", "--exclude=new", "src"}, "A B"},
+      {{"--exclude=*", "src/A.cbl"}, "A"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"-q", "--uncalled"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const GraphResult result = run(arguments);
+    EXPECT_EQ(EXIT_DONE, result.status) << result.err;
+    std::string programs;
+    std::size_t at = result.out.find('\n');
+    while (at != std::string::npos && at + 1 < result.out.size()) {
+      const std::size_t end = result.out.find_first_of(",\n", at + 1);
+      if (!programs.empty()) programs += ' ';
+      programs += result.out.substr(at + 1, end - at - 1);
+      at = result.out.find('\n', at + 1);
+    }
+    EXPECT_EQ(c.programs, programs) << c.arguments[0];
+  }
 }
 
 TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {

@@ -19,7 +19,7 @@ void count_graph(const CallGraph& graph, RunCounts& counts) {
     if (node.kind != NodeKind::program) continue;
     if (!node.definitions.empty()) {
       ++counts.programs;
-    } else if (!node.unknown && node.called) {
+    } else if (node_missing(node) && node.called) {
       ++counts.missing_programs;
     }
   }

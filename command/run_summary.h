@@ -27,7 +27,8 @@ struct RunCounts {
   std::array<std::size_t, KIND_COUNT> sites_by_kind{};  // by CallKind
   // The sites that have a target (all but malformed ones), by TargetKnown.
   std::array<std::size_t, TARGET_KNOWN_NAMES.size()> sites_by_known{};
-  std::size_t missing_programs = 0;   // called, in no file of the tree
+  // Called, in no file of the tree and not the runtime's.
+  std::size_t missing_programs = 0;
   std::size_t missing_copybooks = 0;  // distinct names not found
   double seconds = 0;                 // wall time of the run
 };

@@ -69,9 +69,15 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked) {
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
-    const std::function<void(std::size_t done, std::size_t count)>& progress) {
+    const std::function<void(std::size_t done, std::size_t count)>& progress,
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed) {
   std::vector<FileResult> results(sources.size());
-  const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  unshown_missing_copybooks.assign(sources.size(), {});
+  CopybookCacheLimits limits;
+  limits.run_copy_bytes = run_copy_budget(sources.size());
+  const std::unique_ptr<CopybookCache> cache =
+      make_copybook_cache(real_file_system(), limits);
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
@@ -81,7 +87,7 @@ std::vector<FileResult> scan_sources(
         results[index] =
             scan_source_file(sources[index].path, sources[index].display,
                              options, *cache, workspaces[worker]);
-        bound_warnings(results[index]);
+        bound_warnings(results[index], unshown_missing_copybooks[index]);
       },
       progress,
       // The graph's share of a result is taken on this thread as soon as
@@ -89,32 +95,40 @@ std::vector<FileResult> scan_sources(
       // keeps lies in this thread's memory, not spread among the workers'
       // among the holes that each file's reading leaves.
       [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
+  if (copy_budget_passed != nullptr) {
+    *copy_budget_passed = run_copy_budget_passed(*cache);
+  }
   return results;
 }
 
-void bound_warnings(FileResult& result) {
+void bound_warnings(FileResult& result,
+                    std::vector<std::string>& unshown_missing_copybooks) {
   std::vector<Warning>& warnings = result.warnings;
-  std::stable_sort(
-      warnings.begin(), warnings.end(),
-      [](const Warning& a, const Warning& b) { return a.line < b.line; });
+  const std::string& own = result.path;
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [&](const Warning& a, const Warning& b) {
+                     const bool a_other = a.file != own;
+                     const bool b_other = b.file != own;
+                     if (a_other != b_other) return b_other;
+                     if (a_other && a.file != b.file) return a.file < b.file;
+                     return a.line < b.line;
+                   });
+  unshown_missing_copybooks.clear();
   if (warnings.size() <= FILE_WARNING_LIMIT) return;
   const std::size_t more = warnings.size() - FILE_WARNING_LIMIT;
-  std::vector<Warning> kept(
-      std::make_move_iterator(warnings.begin()),
-      std::make_move_iterator(warnings.begin() +
-                              static_cast<std::ptrdiff_t>(FILE_WARNING_LIMIT)));
-  kept.push_back(Warning{
-      result.path, 0,
-      std::to_string(more) + (more == 1 ? " more warning" : " more warnings"),
-      ""});
   std::set<std::string> names;
   for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
     const std::string& name = warnings[i].missing_copybook;
     if (!name.empty() && names.insert(name_key(name)).second) {
-      kept.push_back(Warning{result.path, 0, "", name});
+      unshown_missing_copybooks.push_back(name);
     }
   }
-  warnings = std::move(kept);
+  warnings.resize(FILE_WARNING_LIMIT);
+  warnings.shrink_to_fit();
+  warnings.push_back(Warning{
+      result.path, 0,
+      std::to_string(more) + (more == 1 ? " more warning" : " more warnings"),
+      ""});
 }
 
 bool read_failure_counts(const RunSource& source) {

@@ -157,8 +157,7 @@ CopyRead read_copy_statement(TokenReader& reader, Level& level,
     if (token.kind != TokenKind::period) level.lookahead.push_front(token);
     break;
   }
-  return push_copybook(reader, level, name, line, std::move(replacements),
-                       false)
+  return push_copybook(reader, level, name, line, std::move(replacements))
              ? CopyRead::pushed
              : CopyRead::skipped;
 }
@@ -180,9 +179,9 @@ CopyRead read_sql_include(TokenReader& reader, Level& level, Token& exec,
   next = peek_raw(level, 3);
   const bool closed = next != nullptr && is_word(*next, "END-EXEC");
   skip_raw(level, closed ? 4 : 3, reader.state->scratch);
-  // A precompiler supplies these two, so their absence is no fault.
-  const bool quiet = same_word(name, "SQLCA") || same_word(name, "SQLDA");
-  return push_copybook(reader, level, name, exec.position.line, {}, quiet)
+  // The precompiler supplies SQLCA and SQLDA, which the system names
+  // (ReadOptions::system_names) keep from being warned as not found.
+  return push_copybook(reader, level, name, exec.position.line, {})
              ? CopyRead::pushed
              : CopyRead::skipped;
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,30 @@ struct Frame {
 // walk keeps open.
 constexpr std::size_t HELD_DIRECTORIES = 32;
 
+// Whether an --exclude pattern matches the entry `name` at `path` (the
+// walk's path, which starts with its PATH operand): the name alone, the
+// path, or the path without a leading "./", so that `old`, `src/old` and
+// `*/old/*` all say what a user means.
+bool excluded(const std::vector<std::string>& patterns, std::string_view path,
+              const std::string& name) {
+  if (patterns.empty()) return false;
+  const std::string whole(path);
+  std::string_view relative = path;
+  while (relative.starts_with("./")) relative.remove_prefix(2);
+  const std::string trimmed(relative);
+  for (const std::string& pattern : patterns) {
+    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
+        ::fnmatch(pattern.c_str(), whole.c_str(), 0) == 0 ||
+        ::fnmatch(pattern.c_str(), trimmed.c_str(), 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Walk {
   const std::vector<std::string>& extensions;
+  const std::vector<std::string>& excludes;
   const std::function<void(std::size_t)>& progress;
   WalkResult& result;
   // Every directory listed so far in the run: one reached again by
@@ -75,6 +98,10 @@ void Walk::take_entry(int descriptor, std::string& path,
   const bool source_name = has_source_extension(name, extensions);
   const std::size_t length = path.size();
   append_name(path, name);
+  if (excluded(excludes, path, name)) {
+    path.resize(length);
+    return;
+  }
   struct stat status;
   if (type == DT_UNKNOWN) {
     // Some file systems leave the type out of the listing.
@@ -264,7 +291,8 @@ void Walk::walk_tree(int descriptor, std::string path) {
 
 WalkResult walk_paths(const std::vector<std::string>& paths,
                       const std::vector<std::string>& extensions,
-                      const std::function<void(std::size_t)>& progress) {
+                      const std::function<void(std::size_t)>& progress,
+                      const std::vector<std::string>& excludes) {
   enum class Kind : std::uint8_t { file, directory, other, again };
   WalkResult result;
   std::vector<Kind> kinds;
@@ -289,7 +317,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     links.push_back(::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode));
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk{extensions, progress, result, {}};
+  Walk walk{extensions, excludes, progress, result, {}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::again) {
       // Named before: its sources are there already.

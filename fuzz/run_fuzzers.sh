@@ -23,7 +23,7 @@ case "$build" in
 esac
 seconds="${2:-60}"
 targets=(fuzz_record_reader fuzz_scanner fuzz_command_line fuzz_graph_scan
-         fuzz_graph_run fuzz_jcl fuzz_csd)
+         fuzz_graph_run fuzz_jcl fuzz_csd fuzz_dataflow)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 fi
@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
   # COBOL's words for the targets that read COBOL as statements, so that
   # mutations reach what stands behind them.
   case "$target" in
-    fuzz_graph_*) common+=(-dict="$repo/fuzz/cobol.dict") ;;
+    fuzz_graph_* | fuzz_dataflow) common+=(-dict="$repo/fuzz/cobol.dict") ;;
     fuzz_jcl|fuzz_csd) common+=(-dict="$repo/fuzz/jcl.dict") ;;
   esac
 

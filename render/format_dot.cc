@@ -24,6 +24,8 @@ void render_dot(const Selection& selection, Document& document) {
     }
     if (node.unknown) {
       out += ", shape=ellipse, color=red, fontcolor=red";
+    } else if (node.system) {
+      out += ", style=rounded, color=gray, fontcolor=gray";
     } else if (node.definitions.empty()) {
       out += ", style=dashed";
     }

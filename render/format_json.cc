@@ -55,6 +55,8 @@ void render_json(const Selection& selection, Document& document) {
     }
     out += "], \"missing\": ";
     out += is_missing(node) ? "true" : "false";
+    out += ", \"system\": ";
+    out += node.system ? "true" : "false";
     // As --uncalled reads it: a program called only by itself is not.
     out += ", \"called\": ";
     out += node.called_by_other ? "true" : "false";

@@ -20,6 +20,9 @@ constexpr OutputFormat OUTPUT_FORMATS[] = {
     {"dot", "a Graphviz digraph", EVERY_FILTER, render_dot, render_dot},
     {"json", "one JSON object of programs and calls", EVERY_FILTER, render_json,
      render_json},
+    {"tree", "the call hierarchy of --callers or --callees, indented",
+     FILTER_CALLERS | FILTER_CALLEES | FILTER_KIND | FILTER_DEPTH, render_tree,
+     nullptr},
 };
 
 struct FilterOption {
@@ -30,7 +33,8 @@ struct FilterOption {
 constexpr FilterOption FILTER_OPTIONS[] = {
     {FILTER_CALLERS, "callers"},       {FILTER_CALLEES, "callees"},
     {FILTER_UNRESOLVED, "unresolved"}, {FILTER_MISSING, "missing"},
-    {FILTER_UNCALLED, "uncalled"},
+    {FILTER_UNCALLED, "uncalled"},     {FILTER_KIND, "kind"},
+    {FILTER_DEPTH, "depth"},
 };
 
 }  // namespace
@@ -53,6 +57,8 @@ std::uint32_t filters_asked(const OutputOptions& options) {
   if (options.unresolved_only) asked |= FILTER_UNRESOLVED;
   if (options.missing) asked |= FILTER_MISSING;
   if (options.uncalled) asked |= FILTER_UNCALLED;
+  if (!options.kinds.empty()) asked |= FILTER_KIND;
+  if (options.depth != 1) asked |= FILTER_DEPTH;
   return asked;
 }
 

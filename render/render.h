@@ -116,7 +116,13 @@ struct OutputOptions {
   bool unresolved_only = false;      // --unresolved
   bool missing = false;              // --missing: list absent targets
   bool uncalled = false;             // --uncalled: list uncalled programs
+  std::vector<CallKind> kinds;       // --kind: keep only these; all if empty
+  // --depth: how many steps --callers or --callees follow; 0: no bound.
+  unsigned depth = 1;
 };
+
+// Whether --kind keeps calls of `kind`.
+[[nodiscard]] bool kind_kept(const OutputOptions& options, CallKind kind);
 
 // Appends the document of `format` for the calls (or, with `uncalled`,
 // the programs) that the filters keep to `out`. A filter that keeps

@@ -137,12 +137,12 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
       {"json",
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
-    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "called": true},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "called": true},
-    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "called": true}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false},
+    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": true},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": false},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "called": true},
+    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": true}
   ],
   "calls": [
     {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
@@ -281,8 +281,8 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
        true,
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false}
   ],
   "calls": [
     {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
@@ -346,8 +346,8 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
       {"json",
        R"({
   "programs": [
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false}
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": false}
   ],
   "calls": []
 }

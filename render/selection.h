@@ -9,6 +9,7 @@
 // the writing to the formats.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "callgraph/call_graph.h"
@@ -57,6 +58,11 @@ bool for_each_kept_row(const Selection& selection, Visit&& visit) {
 
 // The edges of the rows kept (callgraph/graph_edges.h).
 [[nodiscard]] std::vector<GraphEdge> kept_edges(const Selection& selection);
+
+// By node index: whether the node answers to one of `names` (its own name
+// or an ENTRY name, as names compare); every node when there are none.
+[[nodiscard]] std::vector<bool> nodes_named(
+    const CallGraph& graph, const std::vector<std::string>& names);
 
 // A node that is called but no program of the tree and no unknown target.
 [[nodiscard]] bool is_missing(const GraphNode& node);

@@ -121,5 +121,60 @@ TEST(DocumentRun, QuickfixNamesPathsByTheirBytes) {
   EXPECT_EQ("", one.err);
 }
 
+// The call hierarchy end to end: a cycle through a LINK marked and not
+// followed again, --kind leaving the LINK out, --depth bounding the
+// levels, and --depth widening a filter in the other formats.
+TEST(DocumentRun, TreeDrawsTheHierarchyWithItsCycles) {
+  ScratchDirectory scratch;
+  write_file(scratch / "main.cbl",
+             "       PROGRAM-ID. MAIN.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           CALL 'PAY'.\n"
+             "           CALL 'PAY'.\n");
+  write_file(scratch / "pay.cbl",
+             "       PROGRAM-ID. PAY.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           CALL 'TAX'.\n");
+  write_file(scratch / "tax.cbl",
+             "       PROGRAM-ID. TAX.\n"
+             "       PROCEDURE DIVISION.\n"
+             "           EXEC CICS LINK PROGRAM('MAIN') END-EXEC.\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {{"--format=tree", "--callees=main", "--depth=all", "."},
+       "MAIN\n"
+       "  -> PAY (call) main.cbl:3:12, 2 calls\n"
+       "    -> TAX (call) pay.cbl:3:12\n"
+       "      -> MAIN (link) tax.cbl:3:12 (cycle)\n"},
+      {{"--format=tree", "--callers=TAX", "--depth=all", "--kind=call", "."},
+       "TAX\n"
+       "  <- PAY (call) pay.cbl:3:12\n"
+       "    <- MAIN (call) main.cbl:3:12, 2 calls\n"},
+      {{"--format=tree", "--callers=TAX", "--depth=all", "."},
+       "TAX\n"
+       "  <- PAY (call) pay.cbl:3:12\n"
+       "    <- MAIN (call) main.cbl:3:12, 2 calls\n"
+       "      <- TAX (link) tax.cbl:3:12 (cycle)\n"},
+      {{"--format=tree", "--callers=tax", "--depth=2", "."},
+       "TAX\n"
+       "  <- PAY (call) pay.cbl:3:12\n"
+       "    <- MAIN (call) main.cbl:3:12, 2 calls\n"},
+      {{"--format=edges", "--callers=tax", "--depth=2", "."},
+       "caller,callee,kind,count,first_file,first_line\n"
+       "MAIN,PAY,call,2,main.cbl,3\n"
+       "PAY,TAX,call,1,pay.cbl,3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const ProcessRun run = run_graph_in(scratch, c.arguments);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_EQ("", run.err);
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::testing

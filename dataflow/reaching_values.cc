@@ -1,0 +1,550 @@
+#include "dataflow/reaching_values.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "dataflow/word_text.h"
+
+namespace tabulon {
+namespace {
+
+constexpr std::uint32_t INITIAL_DEFINITION = 0xFFFFFFFEU;
+
+// How one write bears on the data name a solution is for.
+struct Effect {
+  std::uint32_t write = 0;
+  bool strong = false;  // it replaces what the name held
+  bool unknown = false;
+  std::string reason;   // when unknown
+  bool slice = false;   // a literal moved into a group around the name
+  std::uint64_t slice_offset = 0;
+};
+
+bool is_ancestor(const StorageLayout& layout, std::uint32_t group,
+                 std::uint32_t item) {
+  for (std::uint32_t p = layout.items[item].parent; p != NO_ITEM;
+       p = layout.items[p].parent) {
+    if (p == group) return true;
+  }
+  return false;
+}
+
+// A table between `group` (excluded) and `item` (included).
+bool table_between(const StorageLayout& layout, std::uint32_t group,
+                   std::uint32_t item) {
+  for (std::uint32_t k = item; k != NO_ITEM && k != group;
+       k = layout.items[k].parent) {
+    if (layout.items[k].occurs != 1) return true;
+  }
+  return false;
+}
+
+bool in_table(const StorageLayout& layout, std::uint32_t item) {
+  return table_between(layout, NO_ITEM, item);
+}
+
+// The bytes an item's occurrences may take, all of them together.
+void extent(const StorageLayout& layout, std::uint32_t item,
+            std::uint64_t& low, std::uint64_t& high) {
+  const DataItem& it = layout.items[item];
+  low = it.offset;
+  high = it.offset + it.size;
+  for (const TableDimension& d : table_dimensions(layout, item)) {
+    high += (d.count > 0 ? d.count - 1 : 0) * d.stride;
+  }
+}
+
+bool laid_out_chain(const StorageLayout& layout, std::uint32_t group,
+                    std::uint32_t item) {
+  return layout.items[group].laid_out && layout.items[item].laid_out;
+}
+
+std::string item_name(const DataItem& it) {
+  return it.name.empty() ? std::string("FILLER") : std::string(it.name);
+}
+
+bool effect_relation(const UnitAnalysis& a, const Write& w, std::uint32_t x,
+                     const std::vector<std::uint64_t>& subscripts, Effect& e);
+
+bool effect_of(const UnitAnalysis& a, const Write& w, std::uint32_t x,
+               const std::vector<std::uint64_t>& subscripts, Effect& e) {
+  e.unknown = w.kind == WriteKind::unknown;
+  e.reason = w.text;
+  if (!effect_relation(a, w, x, subscripts, e)) return false;
+  if (w.weak) e.strong = false;
+  return true;
+}
+
+bool effect_relation(const UnitAnalysis& a, const Write& w, std::uint32_t x,
+                     const std::vector<std::uint64_t>& subscripts, Effect& e) {
+  const StorageLayout& layout = a.layout;
+  const DataItem& item = layout.items[x];
+  if (w.kind == WriteKind::shared) {
+    for (std::uint32_t k = x; k != NO_ITEM; k = layout.items[k].parent) {
+      if (layout.items[k].external || layout.items[k].global) {
+        e.unknown = true;
+        return true;
+      }
+    }
+    return false;
+  }
+  if (w.kind == WriteKind::alias) {
+    if (layout.items[w.target.item].area != item.area) return false;
+    e.unknown = true;
+    e.reason = "written through the RENAMES name " + std::string(w.target.name);
+    return true;
+  }
+  if (w.target.ambiguous) {
+    if (!same_word(w.target.name, item.name)) return false;
+    return true;  // maybe this item: a weak write as written
+  }
+  const std::uint32_t t = w.target.item;
+  if (t == NO_ITEM) return false;
+  const std::string target_name = item_name(layout.items[t]);
+  if (t == x) {
+    const bool literal_both =
+        !w.target.subscripts.empty() && !subscripts.empty();
+    if (literal_both && w.target.subscripts != subscripts) return false;
+    e.strong = (!w.target.subscripted && !in_table(layout, x)) ||
+               (literal_both && w.target.subscripts == subscripts);
+    if (w.target.reference_modified) e.strong = false;
+    return true;
+  }
+  if (is_ancestor(layout, t, x)) {
+    const bool exact = laid_out_chain(layout, t, x) &&
+                       !table_between(layout, t, x) &&
+                       !w.target.subscripted && !w.target.reference_modified;
+    e.strong = exact;
+    if (w.kind == WriteKind::literal || w.kind == WriteKind::condition) {
+      if (exact) {
+        e.slice = true;
+        e.slice_offset = item.offset - layout.items[t].offset;
+      } else {
+        e.unknown = true;
+        e.reason = "a move into " + target_name + ", the group around it";
+      }
+    } else if (w.kind == WriteKind::copy) {
+      e.unknown = true;
+      e.reason = "a group move from " + std::string(w.source.name) +
+                 " into " + target_name;
+    }
+    return true;
+  }
+  if (is_ancestor(layout, x, t)) {
+    e.unknown = true;
+    e.reason = "part of it written through " + target_name;
+    return true;
+  }
+  if (layout.items[t].area != item.area) return false;
+  if (layout.items[t].laid_out && item.laid_out) {
+    std::uint64_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+    extent(layout, t, lo1, hi1);
+    extent(layout, x, lo2, hi2);
+    if (hi1 <= lo2 || hi2 <= lo1) return false;
+    e.unknown = true;
+    e.reason = "written through " + target_name + ", which overlaps it";
+    return true;
+  }
+  e.unknown = true;
+  e.reason = "written through " + target_name + ", which may overlap it";
+  return true;
+}
+
+std::uint32_t node_of_write(const ProcedureFlow& flow, std::uint32_t write) {
+  const auto at = std::upper_bound(flow.first_write.begin(),
+                                   flow.first_write.end(), write);
+  return static_cast<std::uint32_t>(at - flow.first_write.begin()) - 1;
+}
+
+// The effects of one solution, by write.
+struct Effects {
+  std::vector<Effect> list;  // ascending by write
+  const Effect* find(std::uint32_t write) const {
+    const auto at = std::lower_bound(
+        list.begin(), list.end(), write,
+        [](const Effect& e, std::uint32_t w) { return e.write < w; });
+    return at != list.end() && at->write == write ? &*at : nullptr;
+  }
+};
+
+void insert_sorted(std::vector<std::uint32_t>& set, std::uint32_t value) {
+  const auto at = std::lower_bound(set.begin(), set.end(), value);
+  if (at == set.end() || *at != value) set.insert(at, value);
+}
+
+// Unites `more` into `into`; true when `into` grew.
+bool unite(std::vector<std::uint32_t>& into,
+           const std::vector<std::uint32_t>& more) {
+  if (more.empty()) return false;
+  std::vector<std::uint32_t> merged;
+  merged.reserve(into.size() + more.size());
+  std::set_union(into.begin(), into.end(), more.begin(), more.end(),
+                 std::back_inserter(merged));
+  if (merged.size() == into.size()) return false;
+  into.swap(merged);
+  return true;
+}
+
+struct Solver {
+  UnitAnalysis& a;
+  std::vector<Effects> effects;  // beside a.solutions
+};
+
+std::size_t solve(Solver& s, std::uint32_t item,
+                  const std::vector<std::uint64_t>& subscripts) {
+  UnitAnalysis& a = s.a;
+  for (std::size_t k = 0; k < a.solutions.size(); ++k) {
+    if (a.solutions[k].item == item && a.solutions[k].subscripts == subscripts)
+      return k;
+  }
+  UnitAnalysis::Solution solution;
+  solution.item = item;
+  solution.subscripts = subscripts;
+  Effects effects;
+  const ProcedureFlow& flow = a.flow;
+  for (std::uint32_t w = 0; w < flow.writes.size(); ++w) {
+    Effect e;
+    e.write = w;
+    if (effect_of(a, flow.writes[w], item, subscripts, e)) {
+      effects.list.push_back(std::move(e));
+    }
+  }
+  const DataItem& it = a.layout.items[item];
+  const bool fresh_at_entry = flow.initial ||
+                              it.section == StorageSection::local ||
+                              it.section == StorageSection::linkage;
+  solution.all.push_back(INITIAL_DEFINITION);
+  for (const Effect& e : effects.list) solution.all.push_back(e.write);
+  std::sort(solution.all.begin(), solution.all.end());
+  if (flow.followed) {
+    const std::uint32_t n = flow.node_count;
+    // The relevant effects of each node, by position in effects.list.
+    std::vector<std::uint32_t> first(n + 1, 0);
+    for (const Effect& e : effects.list) ++first[node_of_write(flow, e.write) + 1];
+    for (std::uint32_t k = 0; k < n; ++k) first[k + 1] += first[k];
+    std::vector<std::vector<std::uint32_t>> in(n);
+    std::vector<std::uint32_t> work{0};
+    std::vector<bool> queued(n, false);
+    queued[0] = true;
+    bool over = false;
+    std::vector<std::uint32_t> out;
+    while (!work.empty() && !over) {
+      const std::uint32_t node = work.back();
+      work.pop_back();
+      queued[node] = false;
+      out = in[node];
+      if (node == 0) {
+        if (fresh_at_entry) out.clear();
+        insert_sorted(out, INITIAL_DEFINITION);
+      }
+      for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
+        const Effect& e = effects.list[k];
+        if (e.strong) out.clear();
+        insert_sorted(out, e.write);
+      }
+      for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+           ++x) {
+        const std::uint32_t next = flow.edges[x];
+        a.work += out.size() + 1;
+        if (unite(in[next], out) && !queued[next]) {
+          queued[next] = true;
+          work.push_back(next);
+        }
+      }
+      // The entry's own state counts before the first pass reaches it.
+      if (node == 0 && in[0].empty() && !queued[0]) {
+      }
+      if (a.work > a.work_limit) over = true;
+    }
+    if (!over) {
+      solution.in_order = true;
+      solution.reaching = std::move(in);
+    }
+  }
+  a.solutions.push_back(std::move(solution));
+  s.effects.push_back(std::move(effects));
+  return a.solutions.size() - 1;
+}
+
+struct Collector {
+  std::vector<FlowValue> values;
+  bool blank = false;
+  bool any = false;
+  SiteValues* result = nullptr;
+};
+
+void add_unknown(Collector& c, const std::string& reason,
+                 const SourcePosition& at) {
+  c.any = true;
+  if (c.result->open) return;
+  c.result->open = true;
+  c.result->reason = reason;
+  c.result->reason_at = at;
+}
+
+void add_value(Collector& c, std::string_view text, std::vector<FlowStep> steps,
+               std::uint64_t size_limit) {
+  c.any = true;
+  if (text.size() > size_limit) text = text.substr(0, size_limit);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) {
+    c.blank = true;
+    return;
+  }
+  c.values.push_back(FlowValue{std::string(text), std::move(steps)});
+}
+
+void initial_values(const UnitAnalysis& a, std::uint32_t x,
+                    const std::vector<std::uint64_t>& subscripts,
+                    const std::vector<FlowStep>& steps, Collector& c) {
+  const DataItem& it = a.layout.items[x];
+  const std::string name = item_name(it);
+  switch (it.section) {
+    case StorageSection::linkage:
+      add_unknown(c, name + " is in the LINKAGE SECTION", it.at);
+      return;
+    case StorageSection::file:
+      add_unknown(c, name + " is a file record", it.at);
+      return;
+    case StorageSection::other:
+      add_unknown(c, name + " is not in WORKING-STORAGE", it.at);
+      return;
+    default:
+      break;
+  }
+  for (std::uint32_t k = x; k != NO_ITEM; k = a.layout.items[k].parent) {
+    if (a.layout.items[k].external) {
+      add_unknown(c, name + " is EXTERNAL", it.at);
+      return;
+    }
+  }
+  if (!it.laid_out) {
+    add_unknown(c, name + ": " + it.reason, it.at);
+    return;
+  }
+  const std::vector<TableDimension> dims = table_dimensions(a.layout, x);
+  std::vector<std::uint64_t> low(dims.size(), 0), high(dims.size(), 0);
+  std::uint64_t count = 1;
+  const bool one = !subscripts.empty() && subscripts.size() == dims.size();
+  for (std::size_t d = 0; d < dims.size(); ++d) {
+    if (one) {
+      if (subscripts[d] == 0 || subscripts[d] > dims[d].count) {
+        add_unknown(c, name + ": a subscript past the table's end", it.at);
+        return;
+      }
+      low[d] = subscripts[d] - 1;
+      high[d] = subscripts[d];
+    } else {
+      high[d] = dims[d].count;
+      count *= dims[d].count;
+      if (count > OCCURRENCE_LIMIT) {
+        add_unknown(c, name + ": more occurrences than are followed", it.at);
+        return;
+      }
+    }
+  }
+  std::vector<std::uint64_t> at = low;
+  std::string bytes;
+  std::string why;
+  for (;;) {
+    std::uint64_t offset = it.offset;
+    for (std::size_t d = 0; d < dims.size(); ++d) offset += at[d] * dims[d].stride;
+    std::uint32_t from = NO_ITEM;
+    if (initial_bytes(a.layout, a.initial, it.area, offset, it.size, bytes,
+                      from, why)) {
+      std::vector<FlowStep> more = steps;
+      const DataItem& source = a.layout.items[from];
+      more.push_back(FlowStep{dims.empty() ? FlowStepHow::value
+                                           : FlowStepHow::table_entry,
+                              source.name, source.value_at});
+      add_value(c, bytes, std::move(more), it.size);
+    } else {
+      std::string where = name;
+      if (!dims.empty()) {
+        where += "(";
+        for (std::size_t d = 0; d < dims.size(); ++d) {
+          where += (d > 0 ? "," : "") + std::to_string(at[d] + 1);
+        }
+        where += ")";
+      }
+      add_unknown(c, where + ": " + why, it.at);
+    }
+    std::size_t d = dims.size();
+    while (d-- > 0) {
+      if (++at[d] < high[d]) break;
+      at[d] = low[d];
+    }
+    if (d == SIZE_MAX) break;
+  }
+}
+
+struct Task {
+  std::size_t solution = 0;
+  std::uint32_t node = 0;
+  std::vector<FlowStep> steps;
+};
+
+void collect(Solver& s, std::size_t first, std::uint32_t node, Collector& c) {
+  UnitAnalysis& a = s.a;
+  std::vector<Task> tasks;
+  tasks.push_back(Task{first, node, {}});
+  std::unordered_set<std::uint64_t> seen;
+  while (!tasks.empty()) {
+    Task task = std::move(tasks.back());
+    tasks.pop_back();
+    const UnitAnalysis::Solution* sol = &a.solutions[task.solution];
+    const std::uint32_t at = sol->in_order ? task.node : 0;
+    if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
+    const std::vector<std::uint32_t> definitions =
+        sol->in_order ? sol->reaching[at] : sol->all;
+    const std::uint32_t item = sol->item;
+    const std::vector<std::uint64_t> subscripts = sol->subscripts;
+    const DataItem& it = a.layout.items[item];
+    const std::uint64_t limit = it.laid_out ? it.size : UINT64_MAX;
+    for (std::uint32_t d : definitions) {
+      if (d == INITIAL_DEFINITION) {
+        initial_values(a, item, subscripts, task.steps, c);
+        continue;
+      }
+      const Effect* e = s.effects[task.solution].find(d);
+      const Write& w = a.flow.writes[d];
+      if (e == nullptr) continue;
+      if (e->unknown) {
+        add_unknown(c, e->reason, w.at);
+        continue;
+      }
+      std::vector<FlowStep> steps = task.steps;
+      switch (w.kind) {
+        case WriteKind::literal:
+        case WriteKind::condition: {
+          std::string_view text = w.text;
+          std::string padded;
+          if (e->slice) {
+            padded = w.text;
+            const std::uint64_t end = e->slice_offset + it.size;
+            if (padded.size() < end) padded.resize(end, ' ');
+            padded = padded.substr(e->slice_offset, it.size);
+            text = padded;
+            steps.push_back(
+                FlowStep{FlowStepHow::group_move, w.target.name, w.at});
+          } else if (w.kind == WriteKind::condition) {
+            steps.push_back(FlowStep{FlowStepHow::set_88, w.via, w.at});
+          } else {
+            steps.push_back(FlowStep{FlowStepHow::move, {}, w.at});
+          }
+          add_value(c, text, std::move(steps), limit);
+          break;
+        }
+        case WriteKind::initialize:
+          c.any = true;
+          c.blank = true;
+          break;
+        case WriteKind::copy: {
+          const DataRef& source = w.source;
+          if (source.ambiguous) {
+            add_unknown(c, std::string(source.name) + " is ambiguous", w.at);
+            break;
+          }
+          if (source.item == NO_ITEM) {
+            add_unknown(c,
+                        std::string(source.name) +
+                            " is not described in this program",
+                        w.at);
+            break;
+          }
+          steps.push_back(FlowStep{FlowStepHow::move_name, source.name, w.at});
+          const std::size_t next = solve(s, source.item, source.subscripts);
+          tasks.push_back(Task{next, node_of_write(a.flow, d), std::move(steps)});
+          break;
+        }
+        default:
+          add_unknown(c, w.text, w.at);
+          break;
+      }
+    }
+  }
+}
+
+bool position_less(const SourcePosition& x, const SourcePosition& y) {
+  if (x.file != y.file) return x.file < y.file;
+  if (x.line != y.line) return x.line < y.line;
+  return x.column < y.column;
+}
+
+}  // namespace
+
+UnitAnalysis analyse_unit(const UnitTokens& unit) {
+  UnitAnalysis a;
+  std::size_t header = 0;
+  const std::size_t begin = procedure_start(unit, header);
+  a.layout = read_storage_layout(unit, 0, header);
+  a.initial = index_initial_storage(a.layout);
+  a.flow = read_procedure_flow(unit, begin, a.layout);
+  a.work_limit = 64 * (std::size_t{a.flow.node_count} + a.flow.edges.size()) +
+                 (std::size_t{1} << 16);
+  return a;
+}
+
+SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
+  SiteValues result;
+  const DataRef& target = site.target;
+  if (target.reference_modified) {
+    result.open = true;
+    result.reason = "reference modification of " + std::string(target.name);
+    result.reason_at = site.verb;
+    return result;
+  }
+  if (target.ambiguous || target.item == NO_ITEM) {
+    result.open = true;
+    result.reason = std::string(target.name) +
+                    (target.ambiguous ? " is ambiguous"
+                                      : " is not described in this program");
+    result.reason_at = site.verb;
+    return result;
+  }
+  Solver s{analysis, {}};
+  // Solutions made before belong to this unit too, but their effects
+  // are not kept between sites: solve them again where needed.
+  analysis.solutions.clear();
+  const std::size_t first = solve(s, target.item, target.subscripts);
+  Collector c;
+  c.result = &result;
+  collect(s, first, site.node, c);
+  bool all_in_order = true;
+  for (const UnitAnalysis::Solution& sol : analysis.solutions) {
+    all_in_order = all_in_order && sol.in_order;
+  }
+  if (!all_in_order) {
+    result.in_order = false;
+    if (!analysis.flow.followed) {
+      result.not_followed = analysis.flow.why_not;
+      result.why_at = analysis.flow.why_at;
+    } else {
+      result.not_followed = "more paths than are followed in order";
+      result.why_at = site.verb;
+    }
+  }
+  std::stable_sort(c.values.begin(), c.values.end(),
+                   [](const FlowValue& x, const FlowValue& y) {
+                     return position_less(x.steps.front().at,
+                                          y.steps.front().at);
+                   });
+  // Each value once, in any case.
+  std::unordered_set<std::string> kept;
+  for (FlowValue& v : c.values) {
+    std::string key = v.text;
+    for (char& ch : key) ch = upper_byte(ch);
+    if (kept.insert(key).second) result.values.push_back(std::move(v));
+  }
+  if (result.values.empty() && !result.open) {
+    result.open = true;
+    result.reason = !c.any    ? "no path reaches the statement"
+                    : c.blank ? "only spaces reach it"
+                              : "no value reaches it";
+    result.reason_at = site.verb;
+  }
+  return result;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,94 @@
+// dataflow/reaching_values.h: the values a data name can hold where a
+// statement reads it, followed along the unit's control flow.
+//
+// A site's values are those that reach its statement on some path of the
+// graph (dataflow/control_flow.h) from the start of the run: the VALUE of
+// the data name at entry (for a subscripted name, the VALUE literals that
+// occupy exactly its bytes in some occurrence of the table, through any
+// REDEFINES over them), a MOVE of a literal, of a figurative constant or
+// of another data name whose reaching values are followed in turn, SET of
+// an 88-level condition name TO TRUE (its first VALUE), INITIALIZE
+// (spaces), and literal moves into a group around the name. Whatever
+// gives a value the analysis cannot know (the LINKAGE SECTION, a FILE
+// record, EXTERNAL items, READ INTO, ACCEPT, CALL USING BY REFERENCE,
+// STRING, UNSTRING, INSPECT, arithmetic, EXEC commands, reference
+// modification, a group move from a data name, a write through another
+// name that overlaps it, an item of unknown size) makes the site open
+// (or unknown, with no value) and names the statement or entry that made
+// it so. Never drops a value that can reach: where the graph cannot be
+// followed (ALTER, a jump to no label) or following it costs more than a
+// bound linear in the unit, every write of the unit counts wherever it
+// stands, and the result says so.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataflow/control_flow.h"
+#include "dataflow/storage_layout.h"
+#include "dataflow/unit_tokens.h"
+#include "lexer/token.h"
+
+namespace tabulon {
+
+enum class FlowStepHow : std::uint8_t {
+  value,        // the data name's own VALUE
+  move,         // MOVE literal
+  move_name,    // MOVE of another data name (`name`)
+  set_88,       // SET `name` TO TRUE
+  group_move,   // a literal moved into the group `name` around it
+  table_entry,  // the VALUE of `name` (FILLER: "") in the table it reads
+};
+
+struct FlowStep {
+  FlowStepHow how = FlowStepHow::value;
+  std::string_view name;
+  SourcePosition at;
+};
+
+struct FlowValue {
+  std::string text;  // trailing blanks dropped; never empty
+  std::vector<FlowStep> steps;  // the site's own data name's step first
+};
+
+struct SiteValues {
+  std::vector<FlowValue> values;  // in source order of their first step
+  bool open = false;  // some value is not known
+  std::string reason;  // why, when open
+  SourcePosition reason_at;  // the statement or entry; line 0 for none
+  // False when the unit's flow was not followed: every write of the unit
+  // counted wherever it stands. `not_followed` says why, at `why_at`.
+  bool in_order = true;
+  std::string not_followed;
+  SourcePosition why_at;
+};
+
+// What the analysis of one unit keeps between its sites.
+struct UnitAnalysis {
+  StorageLayout layout;
+  InitialStorage initial;
+  ProcedureFlow flow;
+  // Per data name and subscripts asked about: the definitions that reach
+  // each node, or empty when not worked out in order.
+  struct Solution {
+    std::uint32_t item = NO_ITEM;
+    std::vector<std::uint64_t> subscripts;
+    bool in_order = false;
+    std::vector<std::vector<std::uint32_t>> reaching;  // by node
+    std::vector<std::uint32_t> all;  // every definition, out of order
+  };
+  std::vector<Solution> solutions;
+  std::size_t work = 0;  // spent of the unit's bound
+  std::size_t work_limit = 0;
+};
+
+// Reads the layout and the flow of `unit`'s tokens.
+UnitAnalysis analyse_unit(const UnitTokens& unit);
+
+// The values that reach `site` of `analysis.flow.sites`.
+SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site);
+
+}  // namespace tabulon

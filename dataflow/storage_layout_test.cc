@@ -1,0 +1,125 @@
+#include "dataflow/storage_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "dataflow/flow_test_text.h"
+#include "dataflow/word_text.h"
+
+namespace tabulon {
+namespace {
+
+using testing::unit_tokens_of;
+
+const DataItem* find_item(const StorageLayout& layout, std::string_view name) {
+  for (const DataItem& it : layout.items) {
+    if (same_word(it.name, name)) return &it;
+  }
+  return nullptr;
+}
+
+TEST(StorageLayout, SizesEveryUsage) {
+  struct Case {
+    std::string_view entry;
+    std::uint64_t size;  // 0: not known
+  };
+  const Case cases[] = {
+      {"01 A PIC X(8).", 8},
+      {"01 A PIC XX.", 2},
+      {"01 A PIC S9(4) COMP.", 2},
+      {"01 A PIC 9(5) BINARY.", 4},
+      {"01 A PIC S9(18) COMP-5.", 8},
+      {"01 A PIC S9(7)V99 COMP-3.", 5},
+      {"01 A PIC S9(4) PACKED-DECIMAL.", 3},
+      {"01 A PIC S9(3) SIGN LEADING SEPARATE.", 4},
+      {"01 A PIC S9(3).", 3},
+      {"01 A PIC ZZ9.99-.", 7},
+      {"01 A PIC 9(4)CR.", 6},
+      {"01 A COMP-1.", 4},
+      {"01 A USAGE IS COMP-2.", 8},
+      {"01 A PIC N(3).", 6},
+      {"01 A PIC X(3) USAGE NATIONAL.", 6},
+      {"01 A INDEX.", 4},
+      {"01 A POINTER.", 0},
+      {"01 A PIC X(4) SYNC.", 0},
+      {"01 A PIC Q(4).", 0},
+      {"01 A PIC X(99999999999999).", 0},
+      {"01 G. 05 A PIC X(3). 05 B PIC 9(2) COMP. 05 C PIC X OCCURS 5.", 10},
+      {"01 G COMP. 05 A PIC 9(4). 05 B PIC 9(9).", 6},
+      {"01 G. 05 A PIC X(3). 05 B REDEFINES A PIC 9(3). 05 C PIC X.", 4},
+      {"01 G. 05 T OCCURS 2 TO 9 DEPENDING ON N PIC XX.", 18},
+      {"01 G. 05 T OCCURS UNBOUNDED PIC XX.", 0},
+      {"01 G. 05 A POINTER. 05 B PIC X.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const UnitTokens unit = unit_tokens_of(c.entry);
+    const StorageLayout layout =
+        read_storage_layout(unit, 0, unit.tokens.size());
+    ASSERT_FALSE(layout.items.empty());
+    const DataItem& first = layout.items.front();
+    EXPECT_EQ(c.size != 0, first.laid_out) << first.reason;
+    if (c.size != 0) {
+      EXPECT_EQ(c.size, first.size);
+    } else {
+      EXPECT_FALSE(first.reason.empty());
+    }
+  }
+}
+
+// The menu of a CICS application: a table laid by REDEFINES and OCCURS
+// over FILLER entries with VALUEs.
+constexpr std::string_view MENU =
+    "01 MENU-OPTIONS.\n"
+    "   05 OPT-COUNT PIC 9(02) VALUE 3.\n"
+    "   05 OPT-DATA.\n"
+    "      10 FILLER PIC 9(02) VALUE 1.\n"
+    "      10 FILLER PIC X(10) VALUE 'View'.\n"
+    "      10 FILLER PIC X(08) VALUE 'COACTVWC'.\n"
+    "      10 FILLER PIC 9(02) VALUE 2.\n"
+    "      10 FILLER PIC X(10) VALUE 'Update'.\n"
+    "      10 FILLER PIC X(08) VALUE 'COACTUPC'.\n"
+    "   05 OPT-TABLE REDEFINES OPT-DATA.\n"
+    "      10 OPT OCCURS 2 TIMES.\n"
+    "         15 OPT-NUM PIC 9(02).\n"
+    "         15 OPT-NAME PIC X(10).\n"
+    "         15 OPT-PGM PIC X(08).\n";
+
+TEST(StorageLayout, LaysATableOverTheValuesItRedefines) {
+  const UnitTokens unit = unit_tokens_of(MENU);
+  const StorageLayout layout = read_storage_layout(unit, 0, unit.tokens.size());
+  const DataItem* pgm = find_item(layout, "OPT-PGM");
+  ASSERT_NE(nullptr, pgm);
+  ASSERT_TRUE(pgm->laid_out) << pgm->reason;
+  EXPECT_EQ(14u, pgm->offset);
+  EXPECT_EQ(8u, pgm->size);
+  const std::vector<TableDimension> dims =
+      table_dimensions(layout, static_cast<std::uint32_t>(pgm - &layout.items[0]));
+  ASSERT_EQ(1u, dims.size());
+  EXPECT_EQ(20u, dims[0].stride);
+  EXPECT_EQ(2u, dims[0].count);
+  const InitialStorage initial = index_initial_storage(layout);
+  std::string bytes;
+  std::string why;
+  std::uint32_t from = NO_ITEM;
+  ASSERT_TRUE(initial_bytes(layout, initial, pgm->area, pgm->offset, 8, bytes,
+                            from, why))
+      << why;
+  EXPECT_EQ("COACTVWC", bytes);
+  ASSERT_TRUE(initial_bytes(layout, initial, pgm->area, pgm->offset + 20, 8,
+                            bytes, from, why))
+      << why;
+  EXPECT_EQ("COACTUPC", bytes);
+  // The number and the name together: two VALUEs side by side.
+  ASSERT_TRUE(initial_bytes(layout, initial, pgm->area, pgm->offset - 12, 12,
+                            bytes, from, why));
+  EXPECT_EQ("01View      ", bytes);
+  // Past the last entry there is no VALUE.
+  EXPECT_FALSE(initial_bytes(layout, initial, pgm->area, pgm->offset + 40, 8,
+                             bytes, from, why));
+}
+
+}  // namespace
+}  // namespace tabulon

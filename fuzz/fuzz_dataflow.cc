@@ -1,0 +1,88 @@
+// fuzz/fuzz_dataflow.cc: the values that reach a call, against every path.
+//
+// An input whose first byte is even drives the generator of
+// dataflow/flow_program_generator.h, one choice a byte: the program it
+// makes is analysed, and every value that a brute-force run of its paths
+// sees at a CALL must be among the analysis's values of that CALL, and a
+// value the runs cannot know must make the analysis open. An input whose
+// first byte is odd is read as the text of a unit itself (words, literals,
+// periods, parentheses): its layout, flow and every site's values are
+// worked out, which must end without a crash, within the time and memory
+// limits, and give each site values or a reason.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dataflow/flow_program_generator.h"
+#include "dataflow/flow_test_text.h"
+#include "dataflow/reaching_values.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using namespace tabulon;
+
+constexpr const char* TARGET = "fuzz_dataflow";
+
+void check_generated(const std::uint8_t* data, std::size_t size) {
+  testing::Choices choices;
+  choices.data = data;
+  choices.size = size;
+  const testing::GeneratedProgram program = testing::generate_program(choices);
+  const UnitTokens unit = testing::unit_tokens_of(program.text);
+  UnitAnalysis analysis = analyse_unit(unit);
+  if (analysis.flow.sites.size() != program.sites.size()) {
+    fuzzing::fail(TARGET, "the analysis finds other calls than the program has");
+  }
+  for (std::size_t k = 0; k < program.sites.size(); ++k) {
+    const SiteValues got = site_values(analysis, analysis.flow.sites[k]);
+    for (const std::string& value : program.sites[k].values) {
+      bool found = false;
+      for (const FlowValue& v : got.values) found = found || v.text == value;
+      if (!found) {
+        std::fprintf(stderr, "%s\nline %u misses %s\n", program.text.c_str(),
+                     program.sites[k].line, value.c_str());
+        fuzzing::fail(TARGET, "a value that a path brings is missing");
+      }
+    }
+    if (program.sites[k].unknown && !got.open) {
+      std::fprintf(stderr, "%s\nline %u\n", program.text.c_str(),
+                   program.sites[k].line);
+      fuzzing::fail(TARGET, "a value no one can know leaves the site closed");
+    }
+  }
+}
+
+void check_text(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const UnitTokens unit = testing::unit_tokens_of(text);
+  UnitAnalysis analysis = analyse_unit(unit);
+  for (const FlowSite& site : analysis.flow.sites) {
+    const SiteValues got = site_values(analysis, site);
+    if (got.values.empty() && !got.open) {
+      fuzzing::fail(TARGET, "a site with no value gives no reason");
+    }
+    if (got.open && got.reason.empty()) {
+      fuzzing::fail(TARGET, "an open site gives no reason");
+    }
+    for (const FlowValue& v : got.values) {
+      if (v.text.empty() || v.text.back() == ' ' || v.steps.empty()) {
+        fuzzing::fail(TARGET, "a value is blank or has no steps");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  if ((data[0] & 1) == 0) {
+    check_generated(data + 1, size - 1);
+  } else {
+    check_text(data + 1, size - 1);
+  }
+  return 0;
+}
