@@ -351,9 +351,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       return true;
     case JCL_EXT: {
       std::vector<std::string> more;
-      if (!parse_extensions(argument, more)) {
-        message = invalid_argument(argument, "jcl-ext",
-                                   "an extension in the list is empty");
+      if (const std::string_view wrong = parse_extensions(argument, more);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "jcl-ext", wrong);
         return false;
       }
       std::vector<std::string>& list = options.batch.jcl_extensions;
@@ -362,7 +362,8 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     }
     case PROC_DIR:
       if (*argument == '\0') {
-        message = invalid_argument(argument, "proc-dir", "a directory is needed");
+        message =
+            invalid_argument(argument, "proc-dir", "a directory is needed");
         return false;
       }
       options.batch.proc_directories.emplace_back(argument);

@@ -245,13 +245,14 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   warn_about_copy_directories(options.read, err);
   ProgressLine progress(err, !options.quiet && err.terminal);
   // JCL and DFHCSDUP input are sources of the tree beside the COBOL.
-  std::vector<std::string> extensions = options.extensions;
+  std::vector<std::string> walked_extensions = options.extensions;
   for (const std::vector<std::string>* more :
        {&options.batch.jcl_extensions, &options.batch.csd_extensions}) {
-    extensions.insert(extensions.end(), more->begin(), more->end());
+    walked_extensions.insert(walked_extensions.end(), more->begin(),
+                             more->end());
   }
   const WalkResult walk =
-      walk_paths(options.paths, extensions,
+      walk_paths(options.paths, walked_extensions,
                  [&](std::size_t found) { progress.show_found(found); },
                  options.excludes);
   progress.erase();
