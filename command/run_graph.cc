@@ -1,7 +1,5 @@
 #include "command/run_graph.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "command/source_list.h"
 #include "command/system_list.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
 #include "model/cobol_name.h"
@@ -103,15 +102,11 @@ struct ProgressLine {
 
 void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   for (const std::string& directory : options.copy_directories) {
-    struct stat status;
-    if (::stat(directory.c_str(), &status) != 0) {
+    const int error = directory_status(directory);
+    if (error != 0) {
       (void)write_to_sink(err, program_line("copybook directory " +
                                             quoted_for_message(directory) +
-                                            ": " + std::strerror(errno)));
-    } else if (!S_ISDIR(status.st_mode)) {
-      (void)write_to_sink(err, program_line("copybook directory " +
-                                            quoted_for_message(directory) +
-                                            ": Not a directory"));
+                                            ": " + std::strerror(error)));
     }
   }
 }
@@ -285,6 +280,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                                      escaped_for_message(extensions) + ")"));
   }
   CallGraphBuilder builder;
+  bool copy_budget_passed = false;
   std::vector<std::vector<std::string>> unshown_missing_copybooks;
   std::vector<FileResult> results = scan_sources(
       sources, read,
@@ -292,8 +288,19 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
-      unshown_missing_copybooks);
+      unshown_missing_copybooks, &copy_budget_passed);
   progress.erase();
+  if (copy_budget_passed) {
+    // Which COPY statements were left out depends on the threads, so no
+    // part of the results is shown (and -o stays as it was).
+    (void)write_to_sink(
+        err, program_line(
+                 "not done: the copies of this run would pass " +
+                 std::to_string(run_copy_budget(sources.size()) >> 20) +
+                 " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
+                 "its copybook's size and 256 bytes more)"));
+    return EXIT_NOT_READ;
+  }
 
   RunCounts counts;
   counts.files = sources.size();

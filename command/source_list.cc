@@ -1,7 +1,5 @@
 #include "command/source_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -11,8 +9,9 @@
 
 #include "callgraph/call_graph.h"
 #include "command/scan_pool.h"
-#include "model/cobol_name.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
+#include "model/cobol_name.h"
 #include "statements/source_scan.h"
 
 namespace tabulon {
@@ -70,10 +69,14 @@ std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
-    std::vector<std::vector<std::string>>& unshown_missing_copybooks) {
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed) {
   std::vector<FileResult> results(sources.size());
   unshown_missing_copybooks.assign(sources.size(), {});
-  const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  CopybookCacheLimits limits;
+  limits.run_copy_bytes = run_copy_budget(sources.size());
+  const std::unique_ptr<CopybookCache> cache =
+      make_copybook_cache(real_file_system(), limits);
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
@@ -91,6 +94,9 @@ std::vector<FileResult> scan_sources(
       // keeps lies in this thread's memory, not spread among the workers'
       // among the holes that each file's reading leaves.
       [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
+  if (copy_budget_passed != nullptr) {
+    *copy_budget_passed = run_copy_budget_passed(*cache);
+  }
   return results;
 }
 
@@ -125,9 +131,7 @@ void bound_warnings(FileResult& result,
 }
 
 bool read_failure_counts(const RunSource& source) {
-  if (source.named) return true;
-  struct stat status;
-  return ::lstat(source.path.c_str(), &status) == 0 || errno != ENOENT;
+  return source.named || !entry_missing(source.path);
 }
 
 bool forget_if_vanished(const RunSource& source, FileResult& result) {

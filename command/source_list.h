@@ -42,12 +42,16 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // `unshown_missing_copybooks` at the same index: the names of the missing
 // copybooks that bound_warnings took out of sight. A path of any length
 // is read by that path (filesystem/file_system.h). `progress` as for
-// run_in_pool.
+// run_in_pool. When the copies of all the sources would pass the run's
+// budget (run_copy_budget in copy/token_reader.h), `copy_budget_passed`
+// (when given) is set: some COPY statements were then left out, which
+// ones depending on the threads, and the results are not to be shown.
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
-    std::vector<std::vector<std::string>>& unshown_missing_copybooks);
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed = nullptr);
 
 // Most warnings of one source that a run keeps and shows: a hostile file
 // can give one on every line.

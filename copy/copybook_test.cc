@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -810,10 +811,64 @@ TEST(BadInput, CopybooksThatMultiplyAreBounded) {
   read_in(read, scratch, "P.cbl");
   ASSERT_EQ(1u, read.warnings.size());
   const std::string message =
-      ": copybook L10 not read: the copybooks of this source pass 64 MiB";
+      ": copybook L10 not read: the copies of this source would pass 64 MiB "
+      "(";
   EXPECT_EQ(0u, read.warnings[0].find("L9.cpy:"));
-  EXPECT_NE(std::string::npos, read.warnings[0].find(message));
+  const std::size_t at = read.warnings[0].find(message);
+  ASSERT_NE(std::string::npos, at);
+  // "(N copies counted M bytes: ...": M is within one copy of the bound,
+  // and each copy counted between the smallest and largest cost.
+  std::size_t copies = 0;
+  std::size_t counted = 0;
+  ASSERT_EQ(2, std::sscanf(read.warnings[0].c_str() + at + message.size(),
+                           "%zu copies counted %zu bytes", &copies, &counted));
+  constexpr std::size_t LIMIT = 64u << 20;
+  EXPECT_LE(counted, LIMIT);
+  EXPECT_GT(counted + 8 * 16 + 256, LIMIT);
+  EXPECT_LE(copies * (9 + 256), counted);
+  EXPECT_GE(copies * (8 * 16 + 256), counted);
   EXPECT_EQ(" END .", read.tokens.substr(read.tokens.size() - 6));
+}
+
+// The copies of all the sources of a cache count against one budget:
+// past it no source copies any more, with no warning of its own (the run
+// says so once), and the budget says it was passed.
+TEST(BadInput, CopiesOfARunAreBounded) {
+  ScratchDirectory scratch;
+  const std::string copybook = std::string(744, ' ') + "\n" + fixed("C.");
+  write_file(scratch / "C.cpy", copybook);
+  write_file(scratch / "P.cbl", fixed("COPY C. COPY C."));
+  InDirectory here(scratch.path());
+  struct Case {
+    std::uint64_t copies;  // the budget, in copies of C
+    std::uint64_t less;    // bytes less than that
+    std::string tokens;    // of the source read three times
+    bool passed;
+  };
+  const Case cases[] = {
+      {6, 0, "C . C . | C . C . | C . C . |", false},
+      {6, 1, "C . C . | C . C . | C . |", true},
+      {1, 1, "| | |", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tokens);
+    CopybookCacheLimits limits;
+    limits.run_copy_bytes = c.copies * (copybook.size() + 256) - c.less;
+    auto cache = make_copybook_cache(real_file_system(), limits);
+    ReaderWorkspace workspace;
+    std::string seen;
+    for (int round = 0; round < 3; ++round) {
+      TokenReader reader;
+      ASSERT_TRUE(
+          open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
+      Token token;
+      while (next_text_token(reader, token)) seen += shown(token) + " ";
+      seen += "|";
+      seen += reader.warnings.empty() ? " " : "[warned] ";
+    }
+    EXPECT_EQ(c.tokens, seen.substr(0, seen.size() - 1));
+    EXPECT_EQ(c.passed, run_copy_budget_passed(*cache));
+  }
 }
 
 TEST(BadInput, IncompleteReplacing) {

@@ -122,13 +122,14 @@ struct Level {
 enum class Fetched { token, level_end };
 
 // Bounds on what hostile text can make the reader hold or do: the tokens
-// of one REPLACING operand, and the copybook text one source may expand in
-// all (copybooks that copy others several times over grow exponentially
-// with the depth). Each expansion counts COPY_COST bytes on top of its
-// text, so that many tiny ones are bounded too: 16,384 at most.
+// of one REPLACING operand, and the bytes one source may expand in all
+// (copybooks that copy others several times over grow exponentially with
+// the depth). Each copy counts its copybook's bytes and COPY_OVERHEAD
+// more, for the work that setting up a copy takes however small the
+// copybook: a source makes at most 262,144 copies.
 inline constexpr std::size_t OPERAND_TOKEN_LIMIT = 1000;
 inline constexpr std::uint64_t COPY_TEXT_LIMIT = 64ULL * 1024 * 1024;
-inline constexpr std::uint64_t COPY_COST = 4096;
+inline constexpr std::uint64_t COPY_OVERHEAD = 256;
 
 }  // namespace tabulon::copy_reading
 
@@ -152,7 +153,8 @@ struct TokenReaderState {
   std::string replaced_text;
   // The copybook name of the last copy_statement token given.
   std::string copy_name;
-  std::uint64_t copied_bytes = 0;  // copybook text expanded so far
+  std::uint64_t copied_bytes = 0;  // counted for the copies made so far
+  std::uint64_t copy_count = 0;
   bool copy_limit_warned = false;
   bool finished = false;
 };
