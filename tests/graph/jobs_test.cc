@@ -94,8 +94,8 @@ TEST(JobsRun, FindsProcsInAProcDirAndJclByItsFirstStatement) {
       {TABULON_GRAPH_BINARY, "-q", "--proc-dir", "lib", "src/PAYJOB"});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
-      "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-      "PAY:S1.CALC,FROMLIB,exec,literal,,lib/NIGHTLY,2,8,src/PAYJOB:3\n",
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+      "PAY:S1.CALC,FROMLIB,exec,literal,,,lib/NIGHTLY,2,8,src/PAYJOB:3\n",
       run.out);
   EXPECT_EQ("", run.err);
 }
