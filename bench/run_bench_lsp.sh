@@ -76,12 +76,13 @@ done
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null
 
 # The shared copybook the most programs copy, and one program that does.
-book=$(grep -rhoiE '^ {7}COPY +[A-Z0-9-]+' --include='*.cbl' --include='*.CBL' "$tree" 2>/dev/null |
-  awk '{print toupper($2)}' | sort | uniq -c | sort -rn |
-  while read -r _ name; do
-    found=$(find "$tree/copy" -maxdepth 1 -iname "$name*" -print -quit)
-    if [ -n "$found" ]; then echo "$found"; break; fi
-  done)
+grep -rhoiE '^ {7}COPY +[A-Z0-9-]+' --include='*.cbl' --include='*.CBL' "$tree" |
+  awk '{print toupper($2)}' | sort | uniq -c | sort -rn >"$work/books" || true
+book=""
+while read -r _ name; do
+  book=$(find "$tree/copy" -maxdepth 1 -iname "$name*" -print -quit)
+  [ -n "$book" ] && break
+done <"$work/books"
 [ -n "$book" ] || fail "no shared copybook in the tree"
 program=$(find "$tree" -path "$tree/hub" -prune -o -type f -iname '*.cbl' -print | sort | head -n 1)
 
