@@ -84,7 +84,7 @@ while read -r _ name; do
   [ -n "$book" ] && break
 done <"$work/books"
 [ -n "$book" ] || fail "no shared copybook in the tree"
-program=$(find "$tree" -path "$tree/hub" -prune -o -type f -iname '*.cbl' -print | sort | head -n 1)
+program=$(find "$tree" -path "$tree/hub" -prune -o -type f -iname '*.cbl' -print | sort | sed -n 1p)
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
