@@ -71,11 +71,14 @@ bool exists_on_disk(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::vector<std::string> system_names_of(const Server& server) {
-  std::vector<std::string> names;
+// The system names of every folder, for answers that span folders.
+SystemNames system_names_of(const Server& server) {
+  SystemNames names = builtin_system_names();
+  std::string error;
   for (const WorkspaceFolder& folder : server.folders) {
-    names.insert(names.end(), folder.settings.system_names.begin(),
-                 folder.settings.system_names.end());
+    for (const std::string& pattern : folder.settings.system_names) {
+      (void)add_system_pattern(names, pattern, error);
+    }
   }
   return names;
 }
@@ -150,7 +153,7 @@ void publish(Server& server, const std::string& path, Json diagnostics) {
 }
 
 void publish_open_documents(Server& server) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
@@ -288,7 +291,7 @@ bool needs_index(std::string_view method) {
 
 void answer_query(Server& server, const Json& id, std::string_view method,
                   const Json& params) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
