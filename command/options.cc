@@ -33,11 +33,15 @@ enum LongOnly : int {
   HELP,
   EXCLUDE,
   VERSION,
+  JCL_EXT,
+  PROC_DIR,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
+    {"jcl-ext", required_argument, nullptr, JCL_EXT},
+    {"proc-dir", required_argument, nullptr, PROC_DIR},
     {"exclude", required_argument, nullptr, EXCLUDE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
@@ -345,6 +349,25 @@ bool take_option(int value, const char* argument, GraphOptions& options,
         return false;
       }
       return true;
+    case JCL_EXT: {
+      std::vector<std::string> more;
+      if (const std::string_view wrong = parse_extensions(argument, more);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "jcl-ext", wrong);
+        return false;
+      }
+      std::vector<std::string>& list = options.batch.jcl_extensions;
+      list.insert(list.end(), more.begin(), more.end());
+      return true;
+    }
+    case PROC_DIR:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "proc-dir", "a directory is needed");
+        return false;
+      }
+      options.batch.proc_directories.emplace_back(argument);
+      return true;
     case EXCLUDE:
       if (*argument == '\0') {
         message = invalid_argument(argument, "exclude", "a pattern is needed");
@@ -526,6 +549,10 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
+      --jcl-ext=LIST        more extensions of JCL files (besides .jcl,
+                              .prc, .proc; .csd is DFHCSDUP input)
+      --proc-dir=DIR        PROC and INCLUDE members in DIR, every file
+                              by its name (repeatable, after the tree's)
       --exclude=PATTERN     leave out what the walk finds whose name or
                               path matches the shell PATTERN (repeatable)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
