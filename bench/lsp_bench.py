@@ -12,7 +12,9 @@ Content-Length framing) on a tree, and prints one line per figure:
                   a request made right after it (the programs that copy it
                   are scanned again first); with how many copy it
   incoming_ns     median: callHierarchy/incomingCalls of HUB program, and
-                  how many callers it lists
+                  how many callers it lists, in how many bytes of JSON
+  floor_ns        median: a request with an empty answer, the round trip
+                  that every answer costs this client
   rss_kib         the server's resident set after the first scan, its
                   peak, and after EDITS more edits (flat over edits)
 Usage: lsp_bench.py SERVER TREE COPYDIR HUB PROGRAM COPYBOOK EDITS ROUNDS
@@ -153,7 +155,14 @@ def main():
         answer = client.request("callHierarchy/incomingCalls", {"item": item})
         incoming_samples.append(time.monotonic_ns() - began)
         callers = len(answer["result"])
-    print("incoming_ns %d callers %d" % (statistics.median(incoming_samples), callers))
+    floor_samples = []
+    for _ in range(rounds):
+        began = time.monotonic_ns()
+        client.request("workspace/symbol", {"query": "ZZZZ"})
+        floor_samples.append(time.monotonic_ns() - began)
+    print("incoming_ns %d callers %d bytes %d" % (statistics.median(incoming_samples), callers,
+                                                  len(json.dumps(answer))))
+    print("floor_ns %d" % statistics.median(floor_samples))
 
     rss_before, _ = client.rss()
     for _ in range(edits):

@@ -12,7 +12,7 @@
 #   start      tabulon-lsp spawned, initialised and answering its first
 #              request (which waits for the whole tree to be read)
 #   edit       an edit of one program re-answered
-#   copybook   an edit of the shared copybook the most programs copy
+#   copybook   an edit of the copybook that the 1000 callers copy
 #   incoming   incoming calls of the program with 1000 callers
 #   rss        the server's memory after its scan and after 1000 edits
 # and prints each with the ratio the goals name. Measured, never
@@ -67,23 +67,17 @@ tree=$work/tree
 "$build/bench/generate_graph_tree" --programs "$programs" --lines "$lines" --seed 1 \
   --output "$tree" >"$work/tree.made"
 say "tree: $(cat "$work/tree.made")"
-# The hub and its 1000 callers.
+# The hub and its 1000 callers, each of which copies HUBBOOK.
 mkdir -p "$tree/hub"
 printf '       IDENTIFICATION DIVISION.\n       PROGRAM-ID. HUB1000.\n       PROCEDURE DIVISION.\n           GOBACK.\n' >"$tree/hub/HUB1000.cbl"
+printf '           DISPLAY '"'"'SHARED BY A THOUSAND'"'"'.\n' >"$tree/copy/HUBBOOK.cpy"
 for i in $(seq -w 1 1000); do
-  printf '       IDENTIFICATION DIVISION.\n       PROGRAM-ID. HC%s.\n       PROCEDURE DIVISION.\n           CALL '"'"'HUB1000'"'"'.\n           GOBACK.\n' "$i" >"$tree/hub/HC$i.cbl"
+  printf '       IDENTIFICATION DIVISION.\n       PROGRAM-ID. HC%s.\n       PROCEDURE DIVISION.\n           COPY HUBBOOK.\n           CALL '"'"'HUB1000'"'"'.\n           GOBACK.\n' "$i" >"$tree/hub/HC$i.cbl"
 done
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null
 
-# The shared copybook the most programs copy, and one program that does.
-grep -rhoiE '^ {7}COPY +[A-Z0-9-]+' --include='*.cbl' --include='*.CBL' "$tree" |
-  awk '{print toupper($2)}' | sort | uniq -c | sort -rn >"$work/books" || true
-book=""
-while read -r _ name; do
-  book=$(find "$tree/copy" -maxdepth 1 -iname "$name*" -print -quit)
-  [ -n "$book" ] && break
-done <"$work/books"
-[ -n "$book" ] || fail "no shared copybook in the tree"
+# One program of the tree, and the copybook the thousand copy.
+book=$tree/copy/HUBBOOK.cpy
 program=$(find "$tree" -path "$tree/hub" -prune -o -type f -iname '*.cbl' -print | sort | sed -n 1p)
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -120,6 +114,6 @@ say "tabulon-graph -q:               $(ms "$graph_ns") ms, peak RSS $(mib "$grap
 say "initialised, first answer:      $(ms "$start_ns") ms = $(ratio "$start_ns" "$graph_ns") x graph (goal 1.5)"
 say "edit of a program re-answered:  $(ms "$(field edit_ns 2)") ms (goal 20)"
 say "edit of a copybook ($(field copybook_ns 4) COPYs): $(ms "$(field copybook_ns 2)") ms (goal 1000)"
-say "incoming calls ($(field incoming_ns 4) callers):  $(ms "$(field incoming_ns 2)") ms (goal 5)"
+say "incoming calls ($(field incoming_ns 4) callers):  $(ms "$(field incoming_ns 2)") ms (goal 5), of which the client's round trip for an empty answer $(ms "$(field floor_ns 2)") ms and decoding $(field incoming_ns 6) bytes"
 say "RSS after the scan:             $(mib "$(field rss_kib 3)") MiB = $(ratio "$(field rss_kib 3)" "$graph_kib") x graph's peak (goal 3); peak $(mib "$(field rss_kib 5)") MiB"
 say "RSS over $(field rss_kib 11) edits:            $(mib "$(field rss_kib 7)") -> $(mib "$(field rss_kib 9)") MiB"

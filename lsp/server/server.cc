@@ -1,5 +1,6 @@
 #include "lsp/server/server.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -660,6 +661,10 @@ void deliver_scan(Server& server, WorkspaceScanOutcome outcome) {
   server.published.clear();
   flush_edits(server);
   publish_open_documents(server);
+  // The scan's threads freed their readers' buffers and the copybook
+  // caches into arenas of their own, which the C library keeps; what the
+  // session keeps from here on is the index alone.
+  ::malloc_trim(0);
   answer_waiting(server);
 }
 
@@ -701,6 +706,9 @@ void flush_edits(Server& server) {
   if (!batch.sources.empty()) {
     for (FileIndex& result : run_scan_batch(batch)) put_file(server.index, std::move(result));
   }
+  // A batch on many threads leaves their arenas full of freed readers
+  // (see deliver_scan); a small one is not worth the walk of the heap.
+  if (batch.jobs > 1) ::malloc_trim(0);
   publish_open_documents(server);
 }
 
