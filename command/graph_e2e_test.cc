@@ -178,7 +178,7 @@ TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
       scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
-      "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n",
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n",
       run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("141\n", read_file(scratch / "status"));
@@ -504,7 +504,7 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
   // Every output line is one line: the newline in the name is escaped.
   EXPECT_NE(
       std::string::npos,
-      run.out.find("ODD,MAIN,call,literal,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
+      run.out.find("ODD,MAIN,call,literal,,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
       << run.out;
 }
 

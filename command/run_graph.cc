@@ -1,7 +1,5 @@
 #include "command/run_graph.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "command/source_list.h"
 #include "command/system_list.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
 #include "model/cobol_name.h"
@@ -103,15 +102,11 @@ struct ProgressLine {
 
 void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   for (const std::string& directory : options.copy_directories) {
-    struct stat status;
-    if (::stat(directory.c_str(), &status) != 0) {
+    const int error = directory_status(directory);
+    if (error != 0) {
       (void)write_to_sink(err, program_line("copybook directory " +
                                             quoted_for_message(directory) +
-                                            ": " + std::strerror(errno)));
-    } else if (!S_ISDIR(status.st_mode)) {
-      (void)write_to_sink(err, program_line("copybook directory " +
-                                            quoted_for_message(directory) +
-                                            ": Not a directory"));
+                                            ": " + std::strerror(error)));
     }
   }
 }

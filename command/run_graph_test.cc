@@ -44,7 +44,7 @@ GraphResult run(std::vector<std::string> arguments) {
 }
 
 const std::string CSV_HEADER =
-    "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
+    "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n";
 
 class RunGraph : public ::testing::Test {
  protected:

@@ -1,7 +1,5 @@
 #include "command/source_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -11,8 +9,9 @@
 
 #include "callgraph/call_graph.h"
 #include "command/scan_pool.h"
-#include "model/cobol_name.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
+#include "model/cobol_name.h"
 #include "statements/source_scan.h"
 
 namespace tabulon {
@@ -132,9 +131,7 @@ void bound_warnings(FileResult& result,
 }
 
 bool read_failure_counts(const RunSource& source) {
-  if (source.named) return true;
-  struct stat status;
-  return ::lstat(source.path.c_str(), &status) == 0 || errno != ENOENT;
+  return source.named || !entry_missing(source.path);
 }
 
 bool forget_if_vanished(const RunSource& source, FileResult& result) {

@@ -13,7 +13,7 @@
 //     a CR in it cannot break a line; quickfix writes paths as their bytes
 //     for the editor to open, so there only CR is checked for;
 //   - calls, edges and matrix are CSV (RFC 4180) with one field count on
-//     every row, 8 for calls and 6 for edges;
+//     every row, 10 for calls and 6 for edges;
 //   - json is one JSON value, valid UTF-8;
 //   - dot is a digraph whose braces and quotes match;
 //   - quickfix lines have FILE:LINE:COLUMN: in them, one line per row of
@@ -238,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     } else if (!plain_document) {
       continue;  // the lists have a layout of their own
     } else if (format == "calls") {
-      call_count = check_csv(out, 8).size() - 1;
+      call_count = check_csv(out, 10).size() - 1;
     } else if (format == "edges") {
       // Each call counts in exactly one row.
       const std::vector<CsvRecord> rows = check_csv(out, 6);

@@ -1,6 +1,5 @@
 #include "render/call_hierarchy.h"
 
-
 namespace tabulon {
 
 std::vector<GraphEdge> hierarchy_edges(const CallGraph& graph,

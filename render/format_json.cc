@@ -28,6 +28,41 @@ void append_json_places(std::string& out,
   out += ']';
 }
 
+// [{"how": "move", "name": "", "file": "src/main.cbl", "line": 40}, ...]
+void append_json_steps(std::string& out, const CallGraph& graph,
+                       std::uint32_t from) {
+  out += '[';
+  bool first = true;
+  for (const GraphStep& step : graph.step_lists[from]) {
+    if (!first) out += ", ";
+    first = false;
+    out += "{\"how\": \"";
+    out += step_how_name(step.how);
+    out += "\", \"name\": ";
+    append_quoted(out, graph.texts[step.name]);
+    out += ", \"file\": ";
+    append_quoted(out, graph.texts[step.file]);
+    out += ", \"line\": " + std::to_string(step.line) + "}";
+  }
+  out += ']';
+}
+
+// {"text": ..., "file": ..., "line": N} for the row of an open or unknown
+// site's unknown part, null for every other row.
+void append_json_reason(std::string& out, const CallGraph& graph,
+                        const CallRow& row) {
+  const GraphSite& site = *row.site;
+  if (!row.unknown_part || site.reason == 0) {
+    out += "null";
+    return;
+  }
+  out += "{\"text\": ";
+  append_quoted(out, graph.texts[site.reason]);
+  out += ", \"file\": ";
+  append_quoted(out, graph.texts[site.reason_file]);
+  out += ", \"line\": " + std::to_string(site.reason_line) + "}";
+}
+
 }  // namespace
 
 void render_json(const Selection& selection, Document& document) {
@@ -83,7 +118,9 @@ void render_json(const Selection& selection, Document& document) {
     out += ", \"data_name\": ";
     append_quoted(out, graph.texts[site.data_name]);
     out += ", \"resolved_from\": ";
-    append_quoted(out, resolved_from_text(graph, row.from));
+    append_json_steps(out, graph, row.from);
+    out += ", \"reason\": ";
+    append_json_reason(out, graph, row);
     out += ", \"file\": ";
     append_quoted(out, graph.texts[site.file]);
     out += ", \"line\": " + std::to_string(site.line) +

@@ -70,18 +70,18 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-       "PAY,TAX,xctl,literal,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
-       "MAIN,PAY,call,literal,,main.cbl,10,12,\n"
-       "MAIN,PAY,call,literal,,main.cbl,11,12,\n"
-       "MAIN,LOGGER,call,literal,,main.cbl,12,12,\n"
-       "MAIN,PAY,call,resolved,move main.cbl:30,main.cbl,14,12,\n"
-       "MAIN,TAX,call,resolved,value main.cbl:5,main.cbl,14,12,\n"
-       "MAIN,WS-X,call,unknown,,main.cbl,15,12,\n"
-       "MAIN,MENU,link,literal,,main.cbl,16,8,\n"
-       "MAIN,,malformed,unknown,,main.cbl,17,12,\n"
-       "MAIN,MENU,xctl,resolved,move main.cbl:18,main.cbl,19,12,\n"
-       "MAIN,WS-O,xctl,open,,main.cbl,19,12,\n"},
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+       "PAY,TAX,xctl,literal,,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
+       "MAIN,PAY,call,literal,,,main.cbl,10,12,\n"
+       "MAIN,PAY,call,literal,,,main.cbl,11,12,\n"
+       "MAIN,LOGGER,call,literal,,,main.cbl,12,12,\n"
+       "MAIN,PAY,call,resolved,move main.cbl:30,,main.cbl,14,12,\n"
+       "MAIN,TAX,call,resolved,value main.cbl:5,,main.cbl,14,12,\n"
+       "MAIN,WS-X,call,unknown,,no value known,main.cbl,15,12,\n"
+       "MAIN,MENU,link,literal,,,main.cbl,16,8,\n"
+       "MAIN,,malformed,unknown,,,main.cbl,17,12,\n"
+       "MAIN,MENU,xctl,resolved,move main.cbl:18,,main.cbl,19,12,\n"
+       "MAIN,WS-O,xctl,open,,no value known,main.cbl,19,12,\n"},
       {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "MAIN,,malformed,1,main.cbl,17\n"
@@ -105,11 +105,11 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "main.cbl:12:12: MAIN -> LOGGER (call)\n"
        "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"
        "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"
        "main.cbl:16:8: MAIN -> MENU (link)\n"
        "main.cbl:17:12: MAIN -> ? (malformed)\n"
        "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
-       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open: no value known)\n"},
       {"dot",
        "digraph \"calls\" {\n"
        "  rankdir=LR;\n"
@@ -145,17 +145,17 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
     {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": true}
   ],
   "calls": [
-    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": "", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
-    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": "move main.cbl:18", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": "", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
+    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": [], "reason": null, "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": [{"how": "move", "name": "", "file": "main.cbl", "line": 30}], "reason": null, "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": [{"how": "value", "name": "", "file": "main.cbl", "line": 5}], "reason": null, "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": [], "reason": {"text": "no value known", "file": "", "line": 0}, "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
+    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": [{"how": "move", "name": "", "file": "main.cbl", "line": 18}], "reason": null, "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": [], "reason": {"text": "no value known", "file": "", "line": 0}, "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
   ]
 }
 )"},
@@ -229,15 +229,15 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
        {},
        true,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"
        "main.cbl:17:12: MAIN -> ? (malformed)\n"
        "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
-       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open: no value known)\n"},
       {{"ws-x"},
        {},
        false,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"},
       {{}, {}, false, true, "main.cbl:12:12: MAIN -> LOGGER (call)\n"},
       {{}, {"pay"}, false, true, ""},
       {{}, {}, true, true, ""},
@@ -285,14 +285,14 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
     {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false}
   ],
   "calls": [
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
   ]
 }
 )"},
       {"calls",
        {"nobody"},
        false,
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"},
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"},
       {"edges",
        {"nobody"},
        false,
@@ -393,8 +393,8 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,"
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
       {"quickfix",
        // The path as its bytes, but for the line ends; the names escaped.

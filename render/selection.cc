@@ -9,7 +9,6 @@
 namespace tabulon {
 namespace {
 
-
 bool filtering(const OutputOptions& options) {
   return !options.callers.empty() || !options.callees.empty() ||
          options.unresolved_only || options.missing || !options.kinds.empty();
@@ -21,8 +20,8 @@ std::vector<bool> shown_nodes(const Selection& selection) {
   if (selection.options.uncalled) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       const GraphNode& node = graph.nodes[i];
-      shown[i] = node.kind == NodeKind::program &&
-                 !node.definitions.empty() && !node.called_by_other;
+      shown[i] = node.kind == NodeKind::program && !node.definitions.empty() &&
+                 !node.called_by_other;
     }
     return shown;
   }
@@ -82,8 +81,11 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
 }
 
 Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
-  Selection selection{graph, options, nodes_named(graph, options.callers),
-                      nodes_named(graph, options.callees), {}};
+  Selection selection{graph,
+                      options,
+                      nodes_named(graph, options.callers),
+                      nodes_named(graph, options.callees),
+                      {}};
   // --depth widens the one of --callers and --callees given (the command
   // line refuses both with it) to the nodes within its steps.
   if (options.depth != 1 && !options.uncalled) {

@@ -37,12 +37,12 @@ TEST(DocumentRun, CsvCellsThatStartAFormulaGetAnApostrophe) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-       "F,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",call,literal,,f.cbl,3,12,"
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+       "F,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",call,literal,,,f.cbl,3,12,"
        "\n"
-       "F,'@SUM,call,literal,,f.cbl,4,12,\n"
-       "F,'+1,call,literal,,f.cbl,5,12,\n"
-       "F,'-2,call,literal,,f.cbl,6,12,\n"},
+       "F,'@SUM,call,literal,,,f.cbl,4,12,\n"
+       "F,'+1,call,literal,,,f.cbl,5,12,\n"
+       "F,'-2,call,literal,,,f.cbl,6,12,\n"},
       {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "F,'+1,call,1,f.cbl,5\n"
