@@ -23,6 +23,7 @@ enum LongOnly : int {
   UNRESOLVED,
   MISSING,
   UNCALLED,
+  UNSTARTED,
   KIND,
   DEPTH,
   SOURCE_FORMAT,
@@ -33,11 +34,15 @@ enum LongOnly : int {
   HELP,
   EXCLUDE,
   VERSION,
+  JCL_EXT,
+  PROC_DIR,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
+    {"jcl-ext", required_argument, nullptr, JCL_EXT},
+    {"proc-dir", required_argument, nullptr, PROC_DIR},
     {"exclude", required_argument, nullptr, EXCLUDE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
@@ -45,6 +50,7 @@ const option LONG_OPTIONS[] = {
     {"unresolved", no_argument, nullptr, UNRESOLVED},
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
+    {"unstarted", no_argument, nullptr, UNSTARTED},
     {"kind", required_argument, nullptr, KIND},
     {"depth", required_argument, nullptr, DEPTH},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
@@ -345,6 +351,25 @@ bool take_option(int value, const char* argument, GraphOptions& options,
         return false;
       }
       return true;
+    case JCL_EXT: {
+      std::vector<std::string> more;
+      if (const std::string_view wrong = parse_extensions(argument, more);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "jcl-ext", wrong);
+        return false;
+      }
+      std::vector<std::string>& list = options.batch.jcl_extensions;
+      list.insert(list.end(), more.begin(), more.end());
+      return true;
+    }
+    case PROC_DIR:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "proc-dir", "a directory is needed");
+        return false;
+      }
+      options.batch.proc_directories.emplace_back(argument);
+      return true;
     case EXCLUDE:
       if (*argument == '\0') {
         message = invalid_argument(argument, "exclude", "a pattern is needed");
@@ -373,6 +398,10 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       return true;
     case UNCALLED:
       options.output.uncalled = true;
+      return true;
+    case UNSTARTED:
+      options.output.uncalled = true;
+      options.output.unstarted = true;
       return true;
     case KIND:
       return parse_kinds(argument, options.output.kinds, message);
@@ -481,8 +510,10 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
   }
   if (const std::string_view other = option_that_conflicts(options.output);
       !other.empty()) {
-    message = program_line("options '--" + std::string(other) +
-                           "' and '--uncalled' are mutually exclusive");
+    message = program_line(
+        "options '--" + std::string(other) + "' and '--" +
+        (options.output.unstarted ? "unstarted" : "uncalled") +
+        "' are mutually exclusive");
     return CommandOutcome::usage_error;
   }
   if (const std::string problem = hierarchy_problem(options.output);
@@ -526,6 +557,10 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
+      --jcl-ext=LIST        more extensions of JCL files (besides .jcl,
+                              .prc, .proc; .csd is DFHCSDUP input)
+      --proc-dir=DIR        PROC and INCLUDE members in DIR, every file
+                              by its name (repeatable, after the tree's)
       --exclude=PATTERN     leave out what the walk finds whose name or
                               path matches the shell PATTERN (repeatable)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
@@ -550,7 +585,9 @@ constexpr std::string_view HELP_AFTER_FORMATS{
       --missing             list called names that no program of the tree
                               defines, with their callers
       --uncalled            list the programs that nothing calls (alone:
-                              no call filter or --missing with it)
+                              no call filter or --missing with it), and
+                              what job step or transaction starts each
+      --unstarted           list only those that nothing starts either
       --kind=LIST           keep only the calls of these kinds, comma
                               separated (call, link, xctl, copy, ...)
       --depth=N             follow --callers or --callees N steps, to the

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/job_sources.h"
 #include "copy/token_reader.h"
 #include "model/system_names.h"
 #include "render/render.h"
@@ -35,6 +36,7 @@ struct GraphOptions {
   // Extensions that make a file in a directory a source: lower case,
   // without the dot. --ext replaces the whole list.
   std::vector<std::string> extensions{"cbl", "cob", "cobol", "pco", "cbx"};
+  JobReadOptions batch;  // --jcl-ext, --proc-dir
   // --exclude patterns: entries below a PATH that the walk leaves out.
   std::vector<std::string> excludes;
   std::vector<std::string> paths;  // the PATH operands, in the order given

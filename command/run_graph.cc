@@ -11,6 +11,7 @@
 
 #include "callgraph/call_graph.h"
 #include "copy/token_reader.h"
+#include "command/job_sources.h"
 #include "command/message_text.h"
 #include "command/options.h"
 #include "command/run_summary.h"
@@ -238,8 +239,15 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   }
   warn_about_copy_directories(options.read, err);
   ProgressLine progress(err, !options.quiet && err.terminal);
+  // JCL and DFHCSDUP input are sources of the tree beside the COBOL.
+  std::vector<std::string> walked_extensions = options.extensions;
+  for (const std::vector<std::string>* more :
+       {&options.batch.jcl_extensions, &options.batch.csd_extensions}) {
+    walked_extensions.insert(walked_extensions.end(), more->begin(),
+                             more->end());
+  }
   const WalkResult walk =
-      walk_paths(options.paths, options.extensions,
+      walk_paths(options.paths, walked_extensions,
                  [&](std::size_t found) { progress.show_found(found); },
                  options.excludes);
   progress.erase();
@@ -280,11 +288,19 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                                      escaped_for_message(extensions) + ")"));
   }
   CallGraphBuilder builder;
+  const unsigned jobs =
+      options.jobs == 0 ? default_job_count() : options.jobs;
+  std::vector<SourceKind> kinds(sources.size(), SourceKind::cobol);
+  std::vector<RunSource> cobol_sources;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    kinds[i] = source_kind(sources[i], options.batch, options.extensions,
+                           real_file_system());
+    if (kinds[i] == SourceKind::cobol) cobol_sources.push_back(sources[i]);
+  }
   bool copy_budget_passed = false;
   std::vector<std::vector<std::string>> unshown_missing_copybooks;
-  std::vector<FileResult> results = scan_sources(
-      sources, read,
-      options.jobs == 0 ? default_job_count() : options.jobs, builder,
+  std::vector<FileResult> cobol_results = scan_sources(
+      cobol_sources, read, jobs, builder,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
@@ -296,10 +312,22 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     (void)write_to_sink(
         err, program_line(
                  "not done: the copies of this run would pass " +
-                 std::to_string(run_copy_budget(sources.size()) >> 20) +
+                 std::to_string(run_copy_budget(cobol_sources.size()) >> 20) +
                  " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
                  "its copybook's size and 256 bytes more)"));
     return EXIT_NOT_READ;
+  }
+  std::vector<Warning> batch_warnings;
+  std::vector<FileResult> results = read_job_sources(
+      sources, kinds, options.batch, jobs, builder, batch_warnings);
+  for (std::size_t i = 0, next = 0; i < sources.size(); ++i) {
+    if (kinds[i] == SourceKind::cobol) {
+      results[i] = std::move(cobol_results[next++]);
+    }
+  }
+  std::vector<FileResult>().swap(cobol_results);
+  for (const Warning& warning : batch_warnings) {
+    (void)write_to_sink(err, warning_line(warning));
   }
 
   RunCounts counts;
@@ -373,7 +401,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   if (!options.quiet) {
     counts.seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
-    (void)write_to_sink(err, summary_text(counts));
+    (void)write_to_sink(err, reach_text(graph, options.output) +
+                                 summary_text(counts));
   }
   return failed ? EXIT_NOT_READ : EXIT_DONE;
 }

@@ -58,11 +58,16 @@ enum class StepHow : std::uint8_t {
   group_move,     // a group holding it moved in
   table_entry,    // a VALUE in the table a subscripted reference reads
   move_name,      // MOVE of another data name (`name`) whose values reach
+  // A JCL symbol (`name` is &NAME) took its value from:
+  set_symbol,     // a SET statement
+  proc_default,   // the PROC statement's default
+  exec_override,  // the EXEC statement that called the PROC
 };
 
-inline constexpr std::array<std::string_view, 8> STEP_HOW_NAMES{
-    "value",       "move",       "move-constant", "set-88",
-    "initialize",  "group-move", "table-entry",   "move-name"};
+inline constexpr std::array<std::string_view, 11> STEP_HOW_NAMES{
+    "value",      "move",       "move-constant", "set-88",
+    "initialize", "group-move", "table-entry",   "move-name",
+    "set",        "proc-default", "exec-override"};
 
 constexpr std::string_view step_how_name(StepHow how) {
   return STEP_HOW_NAMES[static_cast<std::size_t>(how)];
