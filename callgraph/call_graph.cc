@@ -304,10 +304,19 @@ void mark_called(CallGraph& graph) {
   // transaction some other program names reaches.
   std::vector<std::vector<std::uint32_t>> started(graph.nodes.size());
   for (const GraphSite& site : graph.sites) {
-    if (site.kind != CallKind::starts) continue;
+    if (kind_row(site.kind).caller == NodeKind::program) continue;
     for_each_row(graph, site, [&](const CallRow& row) {
-      started[site.caller].push_back(row.callee);
+      graph.nodes[row.callee].started_by.push_back(site.caller);
+      if (site.kind == CallKind::starts) {
+        started[site.caller].push_back(row.callee);
+      }
     });
+  }
+  for (GraphNode& node : graph.nodes) {
+    std::sort(node.started_by.begin(), node.started_by.end());
+    node.started_by.erase(
+        std::unique(node.started_by.begin(), node.started_by.end()),
+        node.started_by.end());
   }
   const auto reach = [&](std::uint32_t transaction, std::uint32_t caller) {
     for (const std::uint32_t program : started[transaction]) {

@@ -60,9 +60,14 @@ struct GraphNode {
   bool system = false;
   bool function = false;  // some definition is a FUNCTION-ID
   bool called = false;    // some row of the tree targets it
-  // Some row from another node targets it; false for a program reached
-  // only by its own recursive calls, which --uncalled still lists.
+  // A row of another program reaches it, directly or through a
+  // transaction that starts it; false for a program reached only by its
+  // own recursive calls (or by job steps and transactions alone), which
+  // --uncalled still lists.
   bool called_by_other = false;
+  // The job steps and transactions whose rows start it (kind exec and
+  // starts), as node indices in node order, each once.
+  std::vector<std::uint32_t> started_by;
 };
 
 // A place in a copy chain: the COPY statement's file (an index into

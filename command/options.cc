@@ -23,6 +23,7 @@ enum LongOnly : int {
   UNRESOLVED,
   MISSING,
   UNCALLED,
+  UNSTARTED,
   KIND,
   DEPTH,
   SOURCE_FORMAT,
@@ -49,6 +50,7 @@ const option LONG_OPTIONS[] = {
     {"unresolved", no_argument, nullptr, UNRESOLVED},
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
+    {"unstarted", no_argument, nullptr, UNSTARTED},
     {"kind", required_argument, nullptr, KIND},
     {"depth", required_argument, nullptr, DEPTH},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
@@ -397,6 +399,10 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case UNCALLED:
       options.output.uncalled = true;
       return true;
+    case UNSTARTED:
+      options.output.uncalled = true;
+      options.output.unstarted = true;
+      return true;
     case KIND:
       return parse_kinds(argument, options.output.kinds, message);
     case DEPTH:
@@ -504,8 +510,10 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
   }
   if (const std::string_view other = option_that_conflicts(options.output);
       !other.empty()) {
-    message = program_line("options '--" + std::string(other) +
-                           "' and '--uncalled' are mutually exclusive");
+    message = program_line(
+        "options '--" + std::string(other) + "' and '--" +
+        (options.output.unstarted ? "unstarted" : "uncalled") +
+        "' are mutually exclusive");
     return CommandOutcome::usage_error;
   }
   if (const std::string problem = hierarchy_problem(options.output);
@@ -577,7 +585,9 @@ constexpr std::string_view HELP_AFTER_FORMATS{
       --missing             list called names that no program of the tree
                               defines, with their callers
       --uncalled            list the programs that nothing calls (alone:
-                              no call filter or --missing with it)
+                              no call filter or --missing with it), and
+                              what job step or transaction starts each
+      --unstarted           list only those that nothing starts either
       --kind=LIST           keep only the calls of these kinds, comma
                               separated (call, link, xctl, copy, ...)
       --depth=N             follow --callers or --callees N steps, to the

@@ -401,7 +401,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   if (!options.quiet) {
     counts.seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
-    (void)write_to_sink(err, summary_text(counts));
+    (void)write_to_sink(err, reach_text(graph, options.output) +
+                                 summary_text(counts));
   }
   return failed ? EXIT_NOT_READ : EXIT_DONE;
 }

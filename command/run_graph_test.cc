@@ -156,11 +156,29 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
       "0 copy\n"
       "tabulon-graph: targets: 3 literal, 1 resolved, 0 open, 1 unknown; 1 "
       "missing program, 1 missing copybook, 0 files not read, T s\n";
-  for (const char* filter :
-       {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
-    const GraphResult result = run({filter, "src"});
+  // --callers and --uncalled also say how many sites whose target is not
+  // known could reach their programs: here the CALL of WS-NONE.
+  struct Case {
+    const char* filter;
+    std::string_view reach;
+  };
+  const Case cases[] = {
+      {"--format=calls", ""},
+      {"--callers=GONE",
+       "tabulon-graph: 1 open or unknown site could also call GONE\n"},
+      {"--unresolved", ""},
+      {"--uncalled",
+       "tabulon-graph: 1 open or unknown site could call the programs "
+       "listed\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run({c.filter, "src"});
     EXPECT_EQ(EXIT_DONE, result.status);
-    EXPECT_EQ(expected, without_time(result.err)) << filter;
+    const std::size_t summary = expected.find("tabulon-graph: 2 files");
+    EXPECT_EQ(expected.substr(0, summary) + std::string(c.reach) +
+                  expected.substr(summary),
+              without_time(result.err))
+        << c.filter;
   }
 }
 

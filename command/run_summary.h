@@ -15,6 +15,7 @@
 
 #include "callgraph/call_graph.h"
 #include "model/kinds.h"
+#include "render/render.h"
 
 namespace tabulon {
 
@@ -47,5 +48,13 @@ void count_graph(const CallGraph& graph, RunCounts& counts);
 // the order of their table, so that a script finds each at the same
 // place.
 std::string summary_text(const RunCounts& counts);
+
+// With --callers or --uncalled, the line before the summary that says how
+// many sites whose target is not known could reach the programs asked
+// about or listed (render/selection.h, sites_could_reach):
+//   tabulon-graph: 2 open or unknown sites could also call PAY, TAX
+//   tabulon-graph: 2 open or unknown sites could call the programs listed
+// "" for other documents.
+std::string reach_text(const CallGraph& graph, const OutputOptions& options);
 
 }  // namespace tabulon

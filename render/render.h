@@ -116,6 +116,9 @@ struct OutputOptions {
   bool unresolved_only = false;      // --unresolved
   bool missing = false;              // --missing: list absent targets
   bool uncalled = false;             // --uncalled: list uncalled programs
+  // --unstarted: with `uncalled`, only the programs that no job step or
+  // transaction starts either.
+  bool unstarted = false;
   std::vector<CallKind> kinds;       // --kind: keep only these; all if empty
   // --depth: how many steps --callers or --callees follow; 0: no bound.
   unsigned depth = 1;

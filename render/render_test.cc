@@ -137,12 +137,12 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
       {"json",
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false},
-    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": true},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "called": true},
-    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": true}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true}
   ],
   "calls": [
     {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": [], "reason": null, "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
@@ -281,8 +281,8 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
        true,
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
   "calls": [
     {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
@@ -308,7 +308,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"json",
        {"nobody"},
        false,
-       "{\n  \"programs\": [],\n  \"calls\": []\n}\n"},
+       "{\n  \"programs\": [],\n  \"calls\": [],\n  \"unknown_sites\": []\n}\n"},
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
@@ -326,9 +326,9 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     std::string_view document;
   };
   const std::string_view csv =
-      "program,file,line\n"
-      "MAIN,main.cbl,2\n"
-      "\"ODD\"\"1\",odd\\x0Aname.cbl,1\n";
+      "program,file,line,started_by\n"
+      "MAIN,main.cbl,2,\n"
+      "\"ODD\"\"1\",odd\\x0Aname.cbl,1,\n";
   const Case cases[] = {
       {"calls", csv},
       {"edges", csv},
@@ -346,10 +346,14 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
       {"json",
        R"({
   "programs": [
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "called": false},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "called": false}
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
-  "calls": []
+  "calls": [],
+  "unknown_sites": [
+    {"caller": "MAIN", "kind": "call", "known": "unknown", "data_name": "WS-X", "reason": "no value known", "file": "main.cbl", "line": 15, "column": 12},
+    {"caller": "MAIN", "kind": "xctl", "known": "open", "data_name": "WS-O", "reason": "no value known", "file": "main.cbl", "line": 19, "column": 12}
+  ]
 }
 )"},
   };
@@ -361,6 +365,113 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, options));
   }
+}
+
+// --uncalled says what starts each program that no program calls: a job
+// step, a transaction, or nothing; --unstarted keeps only the last. A
+// program whose transaction another program names is called.
+TEST(RenderOutput, UncalledSaysWhatStartsEachProgram) {
+  std::vector<FileResult> results{
+      file("pgm.cbl",
+           {unit("BATCH", "pgm.cbl", 1), unit("SCREEN", "pgm.cbl", 20),
+            unit("MENU", "pgm.cbl", 40), unit("DEAD", "pgm.cbl", 60)},
+           {call("MENU", "ACCT", CallKind::transid, "pgm.cbl", 45)}),
+      file("app.csd", {},
+           {call("SCRN", "SCREEN", CallKind::starts, "app.csd", 3),
+            call("MENU", "MENU", CallKind::starts, "app.csd", 6),
+            call("ACCT", "ACCTPGM", CallKind::starts, "app.csd", 9)}),
+      file("night.jcl", {},
+           {call("NIGHT:STEP1", "BATCH", CallKind::exec, "night.jcl", 4),
+            call("NIGHT:STEP2", "SCREEN", CallKind::exec, "night.jcl", 7)}),
+      file("acct.cbl", {unit("ACCTPGM", "acct.cbl", 1)}, {}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  struct Case {
+    std::string_view format;
+    bool unstarted;
+    std::string_view document;
+  };
+  const Case cases[] = {
+      {"calls", false,
+       "program,file,line,started_by\n"
+       "BATCH,pgm.cbl,1,job step NIGHT:STEP1\n"
+       "DEAD,pgm.cbl,60,\n"
+       "MENU,pgm.cbl,40,transaction MENU\n"
+       "SCREEN,pgm.cbl,20,transaction SCRN; job step NIGHT:STEP2\n"},
+      {"quickfix", false,
+       "pgm.cbl:1: BATCH (uncalled, started by job step NIGHT:STEP1)\n"
+       "pgm.cbl:20: SCREEN (uncalled, started by transaction SCRN; job step "
+       "NIGHT:STEP2)\n"
+       "pgm.cbl:40: MENU (uncalled, started by transaction MENU)\n"
+       "pgm.cbl:60: DEAD (uncalled)\n"},
+      {"edges", true, "program,file,line,started_by\nDEAD,pgm.cbl,60,\n"},
+      {"quickfix", true, "pgm.cbl:60: DEAD (uncalled)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    OutputOptions options = format(c.format);
+    options.uncalled = true;
+    options.unstarted = c.unstarted;
+    EXPECT_EQ(c.document, render(graph, options));
+  }
+  const std::string json = [&] {
+    OutputOptions options = format("json");
+    options.uncalled = true;
+    return render(graph, options);
+  }();
+  EXPECT_NE(std::string::npos,
+            json.find("\"started_by\": [{\"kind\": \"transaction\", \"name\": "
+                      "\"SCRN\"}, {\"kind\": \"job step\", \"name\": "
+                      "\"NIGHT:STEP2\"}]"))
+      << json;
+}
+
+// --callers tells in json which sites whose target is not known could
+// reach the programs named: every one through a data name that names a
+// program, and one that names a transaction only when a transaction
+// starts such a program.
+TEST(RenderOutput, CallersListTheSitesThatCouldAlsoReach) {
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1), unit("P", "a.cbl", 30)},
+           {data_call("A", "WS-P", CallKind::call, {}, "a.cbl", 10),
+            data_call("A", "WS-T", CallKind::transid, {}, "a.cbl", 11),
+            call("A", "", CallKind::malformed, "a.cbl", 12),
+            data_call("A", "WS-Q", CallKind::link,
+                      {value("P", StepHow::value, "a.cbl", 5)}, "a.cbl", 13,
+                      true)}),
+      file("t.csd", {}, {call("TP", "P", CallKind::starts, "t.csd", 1)}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  const auto lines_of = [&](std::vector<std::string> callers) {
+    OutputOptions options = format("json");
+    options.callers = std::move(callers);
+    const std::string json = render(graph, options);
+    const std::size_t at = json.find("\"unknown_sites\"");
+    return at == std::string::npos ? std::string("none") : json.substr(at);
+  };
+  EXPECT_EQ(
+      "\"unknown_sites\": [\n"
+      "    {\"caller\": \"A\", \"kind\": \"call\", \"known\": \"unknown\", "
+      "\"data_name\": \"WS-P\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 10, \"column\": 12},\n"
+      "    {\"caller\": \"A\", \"kind\": \"transid\", \"known\": \"unknown\", "
+      "\"data_name\": \"WS-T\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 11, \"column\": 12},\n"
+      "    {\"caller\": \"A\", \"kind\": \"link\", \"known\": \"open\", "
+      "\"data_name\": \"WS-Q\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 13, \"column\": 12}\n"
+      "  ]\n}\n",
+      lines_of({"p"}));
+  // A, which no transaction starts, is out of reach of the TRANSID.
+  const std::string for_a = lines_of({"A"});
+  EXPECT_EQ(std::string::npos, for_a.find("WS-T")) << for_a;
+  EXPECT_NE(std::string::npos, for_a.find("WS-P")) << for_a;
+  EXPECT_EQ("none", [&] {
+    OutputOptions options = format("json");
+    options.callees = {"A"};
+    const std::string json = render(graph, options);
+    return json.find("unknown_sites") == std::string::npos ? "none" : json;
+  }());
 }
 
 // A program that only its own recursive calls reach is still a root of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "callgraph/graph_queries.h"
 #include "model/cobol_name.h"
 #include "render/call_hierarchy.h"
 
@@ -20,8 +21,9 @@ std::vector<bool> shown_nodes(const Selection& selection) {
   if (selection.options.uncalled) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       const GraphNode& node = graph.nodes[i];
-      shown[i] = node.kind == NodeKind::program && !node.definitions.empty() &&
-                 !node.called_by_other;
+      shown[i] = node.kind == NodeKind::program &&
+                 !node.definitions.empty() && !node.called_by_other &&
+                 (!selection.options.unstarted || node.started_by.empty());
     }
     return shown;
   }
@@ -78,6 +80,21 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
   return graph_edges(selection.graph, [&](const CallRow& row) {
     return row_kept(selection, row);
   });
+}
+
+std::vector<std::uint32_t> sites_could_reach(const Selection& selection) {
+  const CallGraph& graph = selection.graph;
+  std::vector<bool> targets(graph.nodes.size(), false);
+  if (selection.options.uncalled) {
+    targets = selection.shown;
+  } else if (!selection.options.callers.empty()) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      targets[i] = selection.callee_named[i] && !graph.nodes[i].unknown;
+    }
+  } else {
+    return {};
+  }
+  return sites_that_could_reach(graph, targets);
 }
 
 Selection select_calls(const CallGraph& graph, const OutputOptions& options) {

@@ -1,5 +1,6 @@
 #include "lsp/server/server.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,11 +72,14 @@ bool exists_on_disk(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::vector<std::string> system_names_of(const Server& server) {
-  std::vector<std::string> names;
+// The system names of every folder, for answers that span folders.
+SystemNames system_names_of(const Server& server) {
+  SystemNames names = builtin_system_names();
+  std::string error;
   for (const WorkspaceFolder& folder : server.folders) {
-    names.insert(names.end(), folder.settings.system_names.begin(),
-                 folder.settings.system_names.end());
+    for (const std::string& pattern : folder.settings.system_names) {
+      (void)add_system_pattern(names, pattern, error);
+    }
   }
   return names;
 }
@@ -150,7 +154,7 @@ void publish(Server& server, const std::string& path, Json diagnostics) {
 }
 
 void publish_open_documents(Server& server) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
@@ -288,7 +292,7 @@ bool needs_index(std::string_view method) {
 
 void answer_query(Server& server, const Json& id, std::string_view method,
                   const Json& params) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
@@ -657,6 +661,10 @@ void deliver_scan(Server& server, WorkspaceScanOutcome outcome) {
   server.published.clear();
   flush_edits(server);
   publish_open_documents(server);
+  // The scan's threads freed their readers' buffers and the copybook
+  // caches into arenas of their own, which the C library keeps; what the
+  // session keeps from here on is the index alone.
+  ::malloc_trim(0);
   answer_waiting(server);
 }
 
@@ -698,6 +706,9 @@ void flush_edits(Server& server) {
   if (!batch.sources.empty()) {
     for (FileIndex& result : run_scan_batch(batch)) put_file(server.index, std::move(result));
   }
+  // A batch on many threads leaves their arenas full of freed readers
+  // (see deliver_scan); a small one is not worth the walk of the heap.
+  if (batch.jobs > 1) ::malloc_trim(0);
   publish_open_documents(server);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "model/file_result.h"
+#include "model/system_names.h"
 #include "statements/statement_scanner.h"
 #include "statements/word_class.h"
 #include "lsp/protocol/file_uri.h"
@@ -435,7 +436,10 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     IndexedWarning indexed;
     indexed.message = warning.message;
     if (!warning.missing_copybook.empty()) {
-      if (is_system_name(warning.missing_copybook, {})) continue;
+      if (options.system_names != nullptr &&
+          is_system_name(*options.system_names, warning.missing_copybook)) {
+        continue;
+      }
       indexed.code = "copybook-not-found";
     } else if (is_copybook_warning_code(warning.message)) {
       indexed.code = "copy-cycle";
@@ -462,33 +466,6 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     index.warnings.push_back(std::move(indexed));
   }
   return index;
-}
-
-bool is_system_name(std::string_view name, const std::vector<std::string>& extra) {
-  static constexpr std::array<std::string_view, 11> EXACT{
-      "SQLCA", "SQLDA", "CBLTDLI", "AIBTDLI", "CEETDLI", "DFSRRC00",
-      "IKJEFT01", "IKJEFT1A", "IKJEFT1B", "DSNTIAR", "DSNTIAC"};
-  static constexpr std::array<std::string_view, 6> PREFIXES{
-      "DFH", "CEE", "DSN", "CMQ", "MQ", "IGZ"};
-  const std::string key = name_key(name);
-  for (const std::string_view exact : EXACT) {
-    if (key == exact) return true;
-  }
-  for (const std::string_view prefix : PREFIXES) {
-    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) {
-      return true;
-    }
-  }
-  for (const std::string& pattern : extra) {
-    const std::string pattern_key = name_key(pattern);
-    if (!pattern_key.empty() && pattern_key.back() == '*') {
-      const std::string_view prefix(pattern_key.data(), pattern_key.size() - 1);
-      if (key.compare(0, prefix.size(), prefix) == 0) return true;
-    } else if (key == pattern_key) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace tabulon

@@ -13,7 +13,16 @@ WorkspaceFolder make_folder(const std::string& root, const Json& client,
                      root + (root == "/" ? "" : "/") + std::string(SETTINGS_FILE_NAME),
                      messages);
   if (!client.is_null()) apply_settings(folder.settings, client, messages);
+  auto names = std::make_shared<SystemNames>(builtin_system_names());
+  for (const std::string& pattern : folder.settings.system_names) {
+    std::string error;
+    if (!add_system_pattern(*names, pattern, error)) {
+      messages.push_back("setting systemNames: " + error + "; ignored");
+    }
+  }
+  folder.system_names = std::move(names);
   folder.options = read_options_of(folder.settings, root);
+  folder.options.system_names = folder.system_names.get();
   return folder;
 }
 

@@ -113,7 +113,7 @@ TEST(ModelRun, SystemNamesInJsonAndBadLists) {
   EXPECT_NE(std::string::npos,
             json.out.find("{\"name\": \"CEE3ABD\", \"definitions\": [], "
                           "\"entries\": [], \"missing\": false, \"system\": "
-                          "true, \"called\": true}"))
+                          "true, \"started_by\": [], \"called\": true}"))
       << json.out;
   write_file(scratch / "bad.txt", "OK\nA*B\n");
   struct Case {
