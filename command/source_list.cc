@@ -70,13 +70,13 @@ std::vector<FileResult> scan_sources(
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     std::vector<std::vector<std::string>>& unshown_missing_copybooks,
-    bool* copy_budget_passed) {
+    bool* copy_budget_passed, FileSystem* files) {
   std::vector<FileResult> results(sources.size());
   unshown_missing_copybooks.assign(sources.size(), {});
   CopybookCacheLimits limits;
   limits.run_copy_bytes = run_copy_budget(sources.size());
-  const std::unique_ptr<CopybookCache> cache =
-      make_copybook_cache(real_file_system(), limits);
+  const std::unique_ptr<CopybookCache> cache = make_copybook_cache(
+      files != nullptr ? *files : real_file_system(), limits);
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
@@ -102,29 +102,13 @@ std::vector<FileResult> scan_sources(
 
 void bound_warnings(FileResult& result,
                     std::vector<std::string>& unshown_missing_copybooks) {
-  std::vector<Warning>& warnings = result.warnings;
-  const std::string& own = result.path;
-  std::stable_sort(warnings.begin(), warnings.end(),
-                   [&](const Warning& a, const Warning& b) {
-                     const bool a_other = a.file != own;
-                     const bool b_other = b.file != own;
-                     if (a_other != b_other) return b_other;
-                     if (a_other && a.file != b.file) return a.file < b.file;
-                     return a.line < b.line;
-                   });
-  unshown_missing_copybooks.clear();
-  if (warnings.size() <= FILE_WARNING_LIMIT) return;
-  const std::size_t more = warnings.size() - FILE_WARNING_LIMIT;
-  std::set<std::string> names;
-  for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
-    const std::string& name = warnings[i].missing_copybook;
-    if (!name.empty() && names.insert(name_key(name)).second) {
-      unshown_missing_copybooks.push_back(name);
-    }
-  }
-  warnings.resize(FILE_WARNING_LIMIT);
-  warnings.shrink_to_fit();
-  warnings.push_back(Warning{
+  keep_shown_warnings(result, FILE_WARNING_LIMIT);
+  DroppedWarnings& dropped = result.dropped_warnings;
+  unshown_missing_copybooks = std::move(dropped.missing_copybooks);
+  const std::uint64_t more = dropped.count;
+  dropped = DroppedWarnings{};
+  if (more == 0) return;
+  result.warnings.push_back(Warning{
       result.path, 0,
       std::to_string(more) + (more == 1 ? " more warning" : " more warnings"),
       ""});

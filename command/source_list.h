@@ -46,22 +46,17 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // budget (run_copy_budget in copy/token_reader.h), `copy_budget_passed`
 // (when given) is set: some COPY statements were then left out, which
 // ones depending on the threads, and the results are not to be shown.
+// Every file is read through `files` (the system's own when nullptr).
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     std::vector<std::vector<std::string>>& unshown_missing_copybooks,
-    bool* copy_budget_passed = nullptr);
+    bool* copy_budget_passed = nullptr, FileSystem* files = nullptr);
 
-// Most warnings of one source that a run keeps and shows: a hostile file
-// can give one on every line.
-inline constexpr std::size_t FILE_WARNING_LIMIT = 100;
-
-// Puts the warnings of `result` in order of file, the source's own first
-// and then the others (its copybooks) in byte order of their paths, and
-// within a file in line order (those of one line, and those with no line,
-// which come first, in the order found), and keeps the first
-// FILE_WARNING_LIMIT. The rest are counted in one warning added at the
+// Puts the warnings of `result` in order and keeps the first
+// FILE_WARNING_LIMIT, as keep_shown_warnings (model/file_result.h) does,
+// also of those it dropped before. The rest are counted in one warning added at the
 // end, "N more warnings" on the source with no line, and their storage is
 // given back. The name of each copybook that one of them says is not
 // found goes, once per name (compared as COBOL names are), into

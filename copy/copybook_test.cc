@@ -345,9 +345,23 @@ TEST(CopyReplacing, Forms) {
        "==:PGM:== BY =='TARGET'== ==:V:== BY ==\"P Q\"==",
        "CALL 'TARGET' . 01 W VALUE 'P Q' ."},
       {"01 :P:-:P:.", "==:P:== BY ====", "01 - ."},
+      // The first pair that matches wins, whatever its form.
+      {"MOVE AX.", "LEADING ==A== BY ==B== ==AX== BY ==Y==", "MOVE BX ."},
+      {"MOVE AX.", "==AX== BY ==Y== LEADING ==A== BY ==B==", "MOVE Y ."},
+      {"MOVE :T:X.", "TRAILING ==X== BY ==Z== ==:T:== BY ==Q==",
+       "MOVE :T:Z ."},
+      {"MOVE :T:X.", "==:T:== BY ==Q== TRAILING ==X== BY ==Z==", "MOVE QX ."},
+      {"MOVE AB-CD.", "TRAILING -CD BY 1 TRAILING D BY 2", "MOVE AB1 ."},
+      {"MOVE AB-CD.", "TRAILING D BY 2 TRAILING -CD BY 1", "MOVE AB-C2 ."},
+      {"MOVE A:X:B:Y:.", "==:Y:== BY ==1== ==:X:== BY ==2==", "MOVE A:X:B1 ."},
+      {"A C A D A B.", "==A B== BY 1 ==A C== BY 2 A BY 3", "2 3 D 1 ."},
+      {"A C A B.", "==A== BY ==3== ==A C== BY ==2==", "3 C 3 B ."},
+      {"MOVE 'A' TO A.", "==A== BY ==X== =='A'== BY =='Y'==",
+       "MOVE 'Y' TO X ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copybook + " REPLACING " + c.replacing);
+    ASSERT_LE(c.replacing.size(), 65u - 17u);  // within column 72
     ScratchDirectory scratch;
     write_file(scratch / "X.cpy", fixed(c.copybook));
     write_file(scratch / "P.cbl",

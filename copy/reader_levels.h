@@ -98,12 +98,35 @@ struct Replacement {
   std::string by_text;  // `by` as one word, for the modes inside words
 };
 
+// The pairs of one REPLACING, in their order (the first that matches
+// wins), and an index of them by what a token must hold for each to
+// match, so that a token is looked up rather than tried against every
+// pair: a copybook copied with N pairs costs its tokens, not their product
+// with N (index_replacing, copy/replacing.h).
+struct ReplacingSet {
+  std::vector<Replacement> pairs;
+  // Whole patterns by their first token (replacing_key), each list in
+  // the pairs' order.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> whole;
+  // LEADING and TRAILING words and :TAG: words, upper-cased, -> the first
+  // pair of that word and mode.
+  std::unordered_map<std::string, std::uint32_t> leading;
+  std::unordered_map<std::string, std::uint32_t> trailing;
+  std::unordered_map<std::string, std::uint32_t> partial;
+  // The sizes of the LEADING and TRAILING words, each once, ascending.
+  std::vector<std::size_t> leading_sizes;
+  std::vector<std::size_t> trailing_sizes;
+  std::string key;  // reused for every lookup
+
+  bool empty() const { return pairs.empty(); }
+};
+
 // One file being read: the source at the bottom of the stack, a copybook
 // above it for each COPY being expanded.
 struct Level {
   Lexer lexer;
   std::string directory;  // searched first for the copybooks it names
-  std::vector<Replacement> replacements;
+  ReplacingSet replacements;
   std::shared_ptr<const CopybookText> text;  // a copybook's text
   // Set when the copybook's tokens are replayed from `text` rather than
   // lexed: the next token and the next warning to give.
@@ -260,6 +283,6 @@ bool same_token(const HeldToken& a, const AnyToken& b) {
 // cannot be read, is binary, is already being expanded or would nest too
 // deep.
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements);
+                   std::uint32_t line, ReplacingSet replacements);
 
 }  // namespace tabulon::copy_reading

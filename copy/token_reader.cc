@@ -32,7 +32,7 @@ std::uint32_t chain_for(TokenReader& reader, const Level& parent,
 }  // namespace
 
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements) {
+                   std::uint32_t line, ReplacingSet replacements) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
   FoundCopybook found = find_copybook_text(
