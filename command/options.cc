@@ -26,6 +26,8 @@ enum LongOnly : int {
   UNSTARTED,
   KIND,
   DEPTH,
+  CLUSTER,
+  SHOW,
   SOURCE_FORMAT,
   DEBUG_LINES,
   SYSTEM,
@@ -54,6 +56,8 @@ const option LONG_OPTIONS[] = {
     {"unstarted", no_argument, nullptr, UNSTARTED},
     {"kind", required_argument, nullptr, KIND},
     {"depth", required_argument, nullptr, DEPTH},
+    {"cluster", no_argument, nullptr, CLUSTER},
+    {"show", required_argument, nullptr, SHOW},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
     {"system", required_argument, nullptr, SYSTEM},
@@ -290,6 +294,39 @@ bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
   }
 }
 
+// The node sorts --show draws in dot besides the rest.
+struct ShownNodes {
+  std::string_view name;
+  bool OutputOptions::*flag;
+};
+constexpr ShownNodes SHOWN_NODES[] = {
+    {"system", &OutputOptions::show_system},
+    {"copybook", &OutputOptions::show_copybooks},
+};
+
+// "system,copybook" sets both; false with `message` naming the first item
+// that is neither.
+bool parse_show(std::string_view list, OutputOptions& output,
+                std::string& message) {
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const auto found =
+        std::find_if(std::begin(SHOWN_NODES), std::end(SHOWN_NODES),
+                     [&](const ShownNodes& row) { return row.name == item; });
+    if (found == std::end(SHOWN_NODES)) {
+      message = invalid_argument(
+          item, "show",
+          "valid arguments are " +
+              listed_names(std::span<const ShownNodes>(SHOWN_NODES)));
+      return false;
+    }
+    output.*(found->flag) = true;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 // "3" -> 3, "all" -> 0 (no bound); false for anything else or 0.
 bool parse_depth(const char* text, unsigned& depth) {
   if (std::string_view(text) == "all") {
@@ -407,6 +444,11 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       return true;
     case KIND:
       return parse_kinds(argument, options.output.kinds, message);
+    case CLUSTER:
+      options.output.cluster = true;
+      return true;
+    case SHOW:
+      return parse_show(argument, options.output, message);
     case DEPTH:
       if (!parse_depth(argument, options.output.depth)) {
         message = invalid_argument(
@@ -599,6 +641,9 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               separated (call, link, xctl, copy, ...)
       --depth=N             follow --callers or --callees N steps, to the
                               callers' callers (default 1; 'all': no bound)
+      --cluster             dot: group the programs by folder
+      --show=LIST           dot: draw system names and copybooks too
+                              (system, copybook; left out by default)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
 

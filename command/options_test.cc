@@ -157,6 +157,15 @@ TEST(ParseCommandLine, ValuesOfTheHierarchyOptions) {
   }
   EXPECT_EQ(CommandOutcome::run,
             parse({"--format=tree", "--callees=A", "x"}).outcome);
+  const Parsed dot =
+      parse({"--format=dot", "--cluster", "--show=copybook,system", "x"});
+  ASSERT_EQ(CommandOutcome::run, dot.outcome) << dot.message;
+  EXPECT_TRUE(dot.options.output.cluster);
+  EXPECT_TRUE(dot.options.output.show_system);
+  EXPECT_TRUE(dot.options.output.show_copybooks);
+  const Parsed copybooks = parse({"--format=dot", "--show=copybook", "x"});
+  EXPECT_FALSE(copybooks.options.output.show_system);
+  EXPECT_TRUE(copybooks.options.output.show_copybooks);
 }
 
 TEST(ParseCommandLine, DoubleDashEndsTheOptions) {
@@ -310,6 +319,15 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--format=tree", "--callers=A", "--unresolved", "src"},
        "tabulon-graph: option '--unresolved' does not apply to "
        "'--format=tree'\n"},
+      {{"--cluster", "src"},
+       "tabulon-graph: option '--cluster' does not apply to "
+       "'--format=calls'\n"},
+      {{"--format=json", "--show=system", "src"},
+       "tabulon-graph: option '--show' does not apply to "
+       "'--format=json'\n"},
+      {{"--format=dot", "--show=system,programs", "src"},
+       "tabulon-graph: invalid argument 'programs' for '--show'; valid "
+       "arguments are 'system', 'copybook'\n"},
       {{"--kind=call", "--uncalled", "src"},
        "tabulon-graph: options '--kind' and '--uncalled' are mutually "
        "exclusive\n"},

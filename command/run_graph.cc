@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "copy/token_reader.h"
 #include "command/job_sources.h"
 #include "command/message_text.h"
 #include "command/options.h"
@@ -18,8 +17,10 @@
 #include "command/scan_pool.h"
 #include "command/source_list.h"
 #include "command/system_list.h"
+#include "copy/token_reader.h"
 #include "filesystem/display_path.h"
 #include "filesystem/file_system.h"
+#include "filesystem/loaded_files.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
 #include "model/cobol_name.h"
@@ -260,10 +261,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     walked_extensions.insert(walked_extensions.end(), more->begin(),
                              more->end());
   }
-  const WalkResult walk =
-      walk_paths(options.paths, walked_extensions,
-                 [&](std::size_t found) { progress.show_found(found); },
-                 options.excludes);
+  const WalkResult walk = walk_paths(
+      options.paths, walked_extensions,
+      [&](std::size_t found) { progress.show_found(found); }, options.excludes);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
@@ -302,8 +302,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                                      escaped_for_message(extensions) + ")"));
   }
   CallGraphBuilder builder;
-  const unsigned jobs =
-      options.jobs == 0 ? default_job_count() : options.jobs;
+  const unsigned jobs = options.jobs == 0 ? default_job_count() : options.jobs;
   std::vector<SourceKind> kinds(sources.size(), SourceKind::cobol);
   std::vector<RunSource> cobol_sources;
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -313,14 +312,29 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   }
   bool copy_budget_passed = false;
   std::vector<std::vector<std::string>> unshown_missing_copybooks;
+  LoadedFilesRecord loaded(real_file_system());
   std::vector<FileResult> cobol_results = scan_sources(
       cobol_sources, read, jobs, builder,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
-      unshown_missing_copybooks, &copy_budget_passed,
+      unshown_missing_copybooks, &copy_budget_passed, &loaded,
       run_tree_of(walk, sources, options.tree_copybooks));
   progress.erase();
+  // A copybook is known only once it is read: a -o that names one is
+  // refused before anything is written.
+  if (document.sink == nullptr) {
+    for (const FileIdentity& identity : output_identities(document.file)) {
+      if (const std::string* copybook = loaded.loaded_as(identity)) {
+        (void)write_to_sink(
+            err, program_line("cannot write " +
+                              quoted_for_message(options.output_file) + ": " +
+                              quoted_for_message(display_path(*copybook)) +
+                              " is a copybook of this run"));
+        return EXIT_NOT_READ;
+      }
+    }
+  }
   if (copy_budget_passed) {
     // Which COPY statements were left out depends on the threads, so no
     // part of the results is shown (and -o stays as it was).
@@ -416,8 +430,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   if (!options.quiet) {
     counts.seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
-    (void)write_to_sink(err, reach_text(graph, options.output) +
-                                 summary_text(counts));
+    (void)write_to_sink(
+        err, reach_text(graph, options.output) + summary_text(counts));
   }
   return failed ? EXIT_NOT_READ : EXIT_DONE;
 }

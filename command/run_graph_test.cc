@@ -44,7 +44,8 @@ GraphResult run(std::vector<std::string> arguments) {
 }
 
 const std::string CSV_HEADER =
-    "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n";
+    "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+    "chain\n";
 
 class RunGraph : public ::testing::Test {
  protected:
@@ -322,6 +323,23 @@ TEST_F(RunGraph, OutputFileThatIsASourceIsRefused) {
     std::sort(names.begin(), names.end());
     return names;
   }());
+}
+
+// A copybook is known once it is read: -o naming one is refused then,
+// before anything is written.
+TEST_F(RunGraph, OutputFileThatIsACopybookIsRefused) {
+  ASSERT_EQ(0, ::mkdir("copy", 0755));
+  write_file("A.cbl", "       PROGRAM-ID. A.\n       COPY BOOK.\n");
+  write_file("copy/BOOK.cpy", "       01 X PIC X.\n");
+  const GraphResult result =
+      run({"-q", "-I", "copy", "-o", "copy/BOOK.cpy", "A.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ(
+      "tabulon-graph: cannot write 'copy/BOOK.cpy': 'copy/BOOK.cpy' is a "
+      "copybook of this run\n",
+      result.err);
+  EXPECT_EQ("       01 X PIC X.\n", read_file("copy/BOOK.cpy"));
+  EXPECT_EQ(std::vector<std::string>{"BOOK.cpy"}, directory_entries("copy"));
 }
 
 // A run that fails leaves a document already there as it was; with no

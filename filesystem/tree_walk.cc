@@ -84,7 +84,7 @@ struct Walk {
 
   // Looks at one entry of a directory; `type` is its d_type.
   void take_entry(int descriptor, std::string& path, const std::string& name,
-                  unsigned char type, Frame& frame);
+                  unsigned char type, ino_t inode, Frame& frame);
 };
 
 void append_name(std::string& path, std::string_view name) {
@@ -93,7 +93,7 @@ void append_name(std::string& path, std::string_view name) {
 }
 
 void Walk::take_entry(int descriptor, std::string& path,
-                      const std::string& name, unsigned char type,
+                      const std::string& name, unsigned char type, ino_t inode,
                       Frame& frame) {
   const bool source_name = has_source_extension(name, extensions);
   const std::size_t length = path.size();
@@ -103,11 +103,13 @@ void Walk::take_entry(int descriptor, std::string& path,
     return;
   }
   struct stat status;
+  bool looked_at = false;
   if (type == DT_UNKNOWN) {
     // Some file systems leave the type out of the listing.
     if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
         0) {
       type = IFTODT(status.st_mode);
+      looked_at = true;
     } else if (errno == ENOENT && source_name) {
       warn(path, "no longer exists; skipped", false);
     } else if (errno != ENOENT) {
@@ -120,19 +122,14 @@ void Walk::take_entry(int descriptor, std::string& path,
   } else if (!source_name || type == DT_UNKNOWN) {
     // Not a source, or gone before it could be looked at (said above).
   } else if (type == DT_REG) {
-    // The listing's inode number is not the file's on every file system
-    // (overlay mounts), so the file itself is asked.
-    if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-        0) {
-      if (errno == ENOENT) {
-        warn(path, "no longer exists; skipped", false);
-      } else {
-        warn(path, reason("cannot be looked at", errno) + "; skipped", true);
-      }
-    } else if (S_ISREG(status.st_mode)) {
-      result.sources.push_back(
-          WalkedSource{path, false, false, identity_of(status)});
-    }
+    // The listing's inode number, on the directory's device, is the file's
+    // identity (a regular file is no mount point): a look at each file
+    // would cost a system call per source, a third of a run of many small
+    // ones. One the listing left untyped was looked at above.
+    const FileIdentity identity =
+        looked_at ? identity_of(status)
+                  : FileIdentity{frame.identity.device, inode};
+    result.sources.push_back(WalkedSource{path, false, false, identity});
   } else if (type != DT_LNK) {
     warn(path, "not a regular file; skipped", false);
   } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
@@ -163,6 +160,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   struct Entry {
     std::string name;
     unsigned char type;
+    ino_t inode;
   };
   std::vector<Entry> entries;
   for (;;) {
@@ -170,7 +168,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
     const dirent* entry = ::readdir(directory);
     if (entry == nullptr) break;
     if (entry->d_name[0] == '.') continue;  // hidden, "." and ".."
-    entries.push_back(Entry{entry->d_name, entry->d_type});
+    entries.push_back(Entry{entry->d_name, entry->d_type, entry->d_ino});
   }
   const int error = errno;
   ::closedir(directory);
@@ -185,7 +183,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   for (const Entry& entry : entries) {
     copybooks = copybooks || (entry.type != DT_DIR &&
                               has_copybook_extension(entry.name));
-    take_entry(descriptor, path, entry.name, entry.type, frame);
+    take_entry(descriptor, path, entry.name, entry.type, entry.inode, frame);
   }
   if (copybooks) result.copybook_directories.push_back(path);
   if (progress) progress(result.sources.size());
@@ -200,12 +198,12 @@ void Walk::walk_tree(int descriptor, std::string path) {
     ::close(descriptor);
     return;
   }
-  if (!listed.insert(identity_of(status)).second ||
+  stack.back().identity = identity_of(status);
+  if (!listed.insert(stack.back().identity).second ||
       !list_directory(descriptor, path, stack.back())) {
     ::close(descriptor);
     return;
   }
-  stack.back().identity = identity_of(status);
   stack.back().descriptor = descriptor;
   while (!stack.empty()) {
     Frame& top = stack.back();

@@ -29,7 +29,10 @@ enum FormatFilter : std::uint32_t {
   FILTER_UNCALLED = 1u << 4,    // --uncalled
   FILTER_KIND = 1u << 5,        // --kind
   FILTER_DEPTH = 1u << 6,       // --depth
+  FILTER_CLUSTER = 1u << 7,     // --cluster
+  FILTER_SHOW = 1u << 8,        // --show
 };
+// What every document about calls applies; dot adds its drawing options.
 inline constexpr std::uint32_t EVERY_FILTER =
     FILTER_CALLERS | FILTER_CALLEES | FILTER_UNRESOLVED | FILTER_MISSING |
     FILTER_UNCALLED | FILTER_KIND | FILTER_DEPTH;

@@ -122,6 +122,9 @@ struct OutputOptions {
   std::vector<CallKind> kinds;       // --kind: keep only these; all if empty
   // --depth: how many steps --callers or --callees follow; 0: no bound.
   unsigned depth = 1;
+  bool cluster = false;         // --cluster: dot groups nodes by folder
+  bool show_system = false;     // --show=system: dot draws system names
+  bool show_copybooks = false;  // --show=copybook: dot draws copybooks
 };
 
 // Whether --kind keeps calls of `kind`.

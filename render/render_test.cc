@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callgraph/graph_test_records.h"
+#include "model/system_names.h"
 
 namespace tabulon {
 namespace {
@@ -70,7 +71,8 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"
        "PAY,TAX,xctl,literal,,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
        "MAIN,PAY,call,literal,,,main.cbl,10,12,\n"
        "MAIN,PAY,call,literal,,,main.cbl,11,12,\n"
@@ -111,29 +113,48 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
        "main.cbl:19:12: MAIN -> WS-O (xctl, open: no value known)\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n0 [label=\"(malformed)\", shape=ellipse, color=red, "
-       "fontcolor=red];\n"
-       "  n1 [label=\"LOGGER\", style=dashed];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n3 [label=\"MENU\"];\n"
-       "  n4 [label=\"ODD\\\"1\"];\n"
-       "  n5 [label=\"PAY\"];\n"
-       "  n6 [label=\"TAX\"];\n"
-       "  n7 [label=\"WS-O\", shape=ellipse, color=red, fontcolor=red];\n"
-       "  n8 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
-       "  n2 -> n0 [label=\"1\", style=dotted, color=red];\n"
-       "  n2 -> n1 [label=\"1\"];\n"
-       "  n2 -> n3 [label=\"1\", style=bold, color=blue];\n"
-       "  n2 -> n3 [label=\"1\", style=bold, color=darkgreen];\n"
-       "  n2 -> n5 [label=\"3\"];\n"
-       "  n2 -> n6 [label=\"1\"];\n"
-       "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
-       "  n2 -> n8 [label=\"1\", style=dotted, color=red];\n"
-       "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n0 [label="(malformed)", shape=ellipse, color=red, fontcolor=red];
+  n1 [label="LOGGER", style=dashed];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n3 [label="MENU", URL="menu.cbl", tooltip="menu.cbl:1"];
+  n4 [label="ODD\"1", URL="odd\\x0Aname.cbl", tooltip="odd\\x0Aname.cbl:1"];
+  n5 [label="PAY", URL="a,b/pay.cbl", tooltip="a,b/pay.cbl:1"];
+  n6 [label="TAX", URL="tax.cbl", tooltip="tax.cbl:1"];
+  n7 [label="WS-O", shape=ellipse, color=red, fontcolor=red];
+  n8 [label="WS-X", shape=ellipse, color=red, fontcolor=red];
+  n2 -> n0 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:17"];
+  n2 -> n1 [label="1", URL="main.cbl", tooltip="main.cbl:12"];
+  n2 -> n3 [label="1", style=bold, color=blue, URL="main.cbl", tooltip="main.cbl:16"];
+  n2 -> n3 [label="1", style=bold, color=darkgreen, URL="main.cbl", tooltip="main.cbl:19"];
+  n2 -> n5 [label="3", URL="main.cbl", tooltip="main.cbl:10"];
+  n2 -> n6 [label="1", URL="main.cbl", tooltip="main.cbl:14"];
+  n2 -> n7 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:19"];
+  n2 -> n8 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:15"];
+  n5 -> n6 [label="1", style=bold, color=darkgreen, URL="cpy/x.cpy", tooltip="cpy/x.cpy:3"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_node6 [label="target not known", shape=ellipse, color=red, fontcolor=red];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+    legend_from1 [label="", shape=point];
+    legend_to1 [label="", shape=point];
+    legend_from1 -> legend_to1 [label="link", style=bold, color=blue];
+    legend_from2 [label="", shape=point];
+    legend_to2 [label="", shape=point];
+    legend_from2 -> legend_to2 [label="xctl", style=bold, color=darkgreen];
+    legend_from9 [label="", shape=point];
+    legend_to9 [label="", shape=point];
+    legend_from9 -> legend_to9 [label="to a target not known", style=dotted, color=red];
+  }
+}
+)dot"},
       {"json",
        R"({
   "programs": [
@@ -269,13 +290,23 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"dot",
        {},
        true,
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n1 [label=\"LOGGER\", style=dashed];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n2 -> n1 [label=\"1\"];\n"
-       "}\n"},
+       R"(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n1 [label="LOGGER", style=dashed];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n2 -> n1 [label="1", URL="main.cbl", tooltip="main.cbl:12"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+  }
+}
+)"},
       {"json",
        {},
        true,
@@ -292,7 +323,8 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"calls",
        {"nobody"},
        false,
-       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"},
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"},
       {"edges",
        {"nobody"},
        false,
@@ -337,12 +369,18 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
        "main.cbl:2: MAIN (uncalled)\n"
        "odd\\x0Aname.cbl:1: ODD\"1 (uncalled)\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n4 [label=\"ODD\\\"1\"];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n4 [label="ODD\"1", URL="odd\\x0Aname.cbl", tooltip="odd\\x0Aname.cbl:1"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+  }
+}
+)dot"},
       {"json",
        R"({
   "programs": [
@@ -504,7 +542,8 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n"
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"
        "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
       {"quickfix",
@@ -513,13 +552,23 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
        "(call)\n"},
       {"matrix", "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n0 [label=\"P\"];\n"
-       "  n1 [label=\"T\\\"\\\\\\\\\\\\x0A\\\\xC3\", style=dashed];\n"
-       "  n0 -> n1 [label=\"1\"];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n0 [label="P", URL="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl", tooltip="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:1"];
+  n1 [label="T\"\\\\\\x0A\\xC3", style=dashed];
+  n0 -> n1 [label="1", URL="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl", tooltip="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+  }
+}
+)dot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -570,6 +619,128 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
     }));
     EXPECT_EQ(1u, offered);
   }
+}
+
+// Every sort of node dot draws apart, each linked to its file; --show
+// brings in what is left out by default, --cluster groups by folder, and
+// the legend names only what the picture holds.
+TEST(RenderDot, DrawsEachSortApartWithLinksAndALegend) {
+  std::vector<FileResult> results{
+      file("src/main.cbl", {unit("MAIN", "src/main.cbl", 1)},
+           {call("MAIN", "CUSTREC", CallKind::copy, "src/main.cbl", 3, 8),
+            call("MAIN", "PAY", CallKind::call, "src/main.cbl", 10),
+            call("MAIN", "CEE3ABD", CallKind::call, "src/main.cbl", 11),
+            call("MAIN", "GONE", CallKind::link, "src/main.cbl", 12, 8),
+            call("MAIN", "MENU", CallKind::transid, "src/main.cbl", 13, 8)}),
+      file("lib/pay.cbl", {unit("PAY", "lib/pay.cbl", 2)}, {}),
+      file(
+          "jcl/night.jcl", {},
+          {call("NIGHT:STEP1", "MAIN", CallKind::exec, "jcl/night.jcl", 4, 3)}),
+  };
+  const CallGraph graph =
+      build_call_graph(std::move(results), builtin_system_names());
+  const std::string_view head =
+      "digraph \"calls\" {\n"
+      "  rankdir=LR;\n"
+      "  node [shape=box];\n";
+  const std::string_view edges =
+      "  n2 -> n1 [label=\"1\", style=bold, color=blue, URL=\"src/main.cbl\", "
+      "tooltip=\"src/main.cbl:12\"];\n"
+      "  n2 -> n3 [label=\"1\", URL=\"src/main.cbl\", "
+      "tooltip=\"src/main.cbl:10\"];\n";
+  const std::string_view later_edges =
+      "  n2 -> n5 [label=\"1\", style=bold, color=orange, "
+      "URL=\"src/main.cbl\", tooltip=\"src/main.cbl:13\"];\n"
+      "  n6 -> n2 [label=\"1\", color=brown, URL=\"jcl/night.jcl\", "
+      "tooltip=\"jcl/night.jcl:4\"];\n";
+  const std::string_view legend_edges =
+      "    legend_from0 [label=\"\", shape=point];\n"
+      "    legend_to0 [label=\"\", shape=point];\n"
+      "    legend_from0 -> legend_to0 [label=\"call\"];\n"
+      "    legend_from1 [label=\"\", shape=point];\n"
+      "    legend_to1 [label=\"\", shape=point];\n"
+      "    legend_from1 -> legend_to1 [label=\"link\", style=bold, "
+      "color=blue];\n";
+  const std::string_view later_legend_edges =
+      "    legend_from5 [label=\"\", shape=point];\n"
+      "    legend_to5 [label=\"\", shape=point];\n"
+      "    legend_from5 -> legend_to5 [label=\"transid\", style=bold, "
+      "color=orange];\n"
+      "    legend_from6 [label=\"\", shape=point];\n"
+      "    legend_to6 [label=\"\", shape=point];\n"
+      "    legend_from6 -> legend_to6 [label=\"exec\", color=brown];\n";
+  const std::string_view end = "  }\n}\n";
+  OutputOptions options = format("dot");
+  EXPECT_EQ(std::string(head) +
+                "  n1 [label=\"GONE\", style=dashed];\n"
+                "  n2 [label=\"MAIN\", URL=\"src/main.cbl\", "
+                "tooltip=\"src/main.cbl:1\"];\n"
+                "  n3 [label=\"PAY\", URL=\"lib/pay.cbl\", "
+                "tooltip=\"lib/pay.cbl:2\"];\n"
+                "  n5 [label=\"MENU\", shape=hexagon, style=dashed];\n"
+                "  n6 [label=\"NIGHT:STEP1\", shape=component, "
+                "URL=\"jcl/night.jcl\", tooltip=\"jcl/night.jcl:4\"];\n" +
+                std::string(edges) + std::string(later_edges) +
+                "  subgraph cluster_legend {\n"
+                "    label=\"legend\";\n"
+                "    color=gray;\n"
+                "    legend_node0 [label=\"program\"];\n"
+                "    legend_node2 [label=\"transaction\", shape=hexagon];\n"
+                "    legend_node3 [label=\"job step\", shape=component];\n"
+                "    legend_node4 [label=\"not in the tree\", "
+                "style=dashed];\n" +
+                std::string(legend_edges) + std::string(later_legend_edges) +
+                std::string(end),
+            render(graph, options));
+
+  options.show_system = true;
+  options.show_copybooks = true;
+  options.cluster = true;
+  EXPECT_EQ(
+      std::string(head) +
+          "  n0 [label=\"CEE3ABD\", style=rounded, color=gray, "
+          "fontcolor=gray];\n"
+          "  n1 [label=\"GONE\", style=dashed];\n"
+          "  n4 [label=\"CUSTREC\", shape=note, style=dashed];\n"
+          "  n5 [label=\"MENU\", shape=hexagon, style=dashed];\n"
+          "  subgraph cluster_0 {\n"
+          "    label=\"jcl\";\n"
+          "    n6 [label=\"NIGHT:STEP1\", shape=component, "
+          "URL=\"jcl/night.jcl\", tooltip=\"jcl/night.jcl:4\"];\n"
+          "  }\n"
+          "  subgraph cluster_1 {\n"
+          "    label=\"lib\";\n"
+          "    n3 [label=\"PAY\", URL=\"lib/pay.cbl\", "
+          "tooltip=\"lib/pay.cbl:2\"];\n"
+          "  }\n"
+          "  subgraph cluster_2 {\n"
+          "    label=\"src\";\n"
+          "    n2 [label=\"MAIN\", URL=\"src/main.cbl\", "
+          "tooltip=\"src/main.cbl:1\"];\n"
+          "  }\n"
+          "  n2 -> n0 [label=\"1\", URL=\"src/main.cbl\", "
+          "tooltip=\"src/main.cbl:11\"];\n" +
+          std::string(edges) +
+          "  n2 -> n4 [label=\"1\", style=dashed, color=gray, "
+          "URL=\"src/main.cbl\", tooltip=\"src/main.cbl:3\"];\n" +
+          std::string(later_edges) +
+          "  subgraph cluster_legend {\n"
+          "    label=\"legend\";\n"
+          "    color=gray;\n"
+          "    legend_node0 [label=\"program\"];\n"
+          "    legend_node1 [label=\"copybook\", shape=note];\n"
+          "    legend_node2 [label=\"transaction\", shape=hexagon];\n"
+          "    legend_node3 [label=\"job step\", shape=component];\n"
+          "    legend_node4 [label=\"not in the tree\", style=dashed];\n"
+          "    legend_node5 [label=\"system\", style=rounded, color=gray, "
+          "fontcolor=gray];\n" +
+          std::string(legend_edges) + std::string(later_legend_edges) +
+          "    legend_from8 [label=\"\", shape=point];\n"
+          "    legend_to8 [label=\"\", shape=point];\n"
+          "    legend_from8 -> legend_to8 [label=\"copy\", style=dashed, "
+          "color=gray];\n" +
+          std::string(end),
+      render(graph, options));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "lsp/features/navigation.h"
 #include "lsp/features/workspace_symbols.h"
 #include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/name_key.h"
+#include "lsp/workspace/overlay_file_system.h"
 #include "lsp/workspace/scan_batch.h"
 #include "lsp/workspace/source_walk.h"
 
@@ -672,7 +674,13 @@ void flush_edits(Server& server) {
   if (!server.scanned || server.dirty.empty()) return;
   std::set<std::string> scan;
   std::vector<std::string> gone;
+  std::set<std::size_t> job_folders;
   for (const std::string& path : server.dirty) {
+    if (is_job_file(path)) {
+      const std::size_t folder = folder_of(server.folders, path);
+      if (folder != SIZE_MAX) job_folders.insert(folder);
+      continue;
+    }
     const bool open = server.documents.count(path) != 0;
     if (is_source(server, path)) {
       if (open || exists_on_disk(path)) {
@@ -705,6 +713,26 @@ void flush_edits(Server& server) {
   batch.jobs = batch_jobs(batch.sources.size());
   if (!batch.sources.empty()) {
     for (FileIndex& result : run_scan_batch(batch)) put_file(server.index, std::move(result));
+  }
+  // A changed JCL file can change every job that calls it: the folder's
+  // jobs are read again, and those no longer there forgotten.
+  for (const std::size_t folder : job_folders) {
+    OverlayFileSystem files(real_file_system(), batch.overlays);
+    std::vector<std::string> messages;
+    std::vector<FileIndex> jobs =
+        scan_folder_jobs(files, server.folders[folder].root, server.folders[folder].settings,
+                         server.encoding, messages);
+    std::set<std::string> present;
+    for (const FileIndex& job : jobs) present.insert(job.path);
+    std::vector<std::string> stale;
+    for (const auto& [path, id] : server.index.file_ids) {
+      if (is_job_file(path) && folder_of(server.folders, path) == folder &&
+          present.count(path) == 0) {
+        stale.push_back(path);
+      }
+    }
+    for (const std::string& path : stale) remove_file(server.index, path);
+    for (FileIndex& job : jobs) put_file(server.index, std::move(job));
   }
   // A batch on many threads leaves their arenas full of freed readers
   // (see deliver_scan); a small one is not worth the walk of the heap.

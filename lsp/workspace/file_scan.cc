@@ -16,6 +16,7 @@
 #include "statements/statement_scanner.h"
 #include "statements/word_class.h"
 #include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/name_key.h"
 
 namespace tabulon {
@@ -409,6 +410,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       site.range = copy_name_range(source, call.copy_chain.front().line, nullptr);
       site.copybook_at = real_path(call.at.file) + ":" + std::to_string(call.at.line);
     }
+    const bool transaction = kind == SiteKind::transid;
     const bool has_values = (call.known == TargetKnown::resolved ||
                              call.known == TargetKnown::open) &&
                             call.values < result.value_sets.size();
@@ -416,7 +418,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       for (const ResolvedValue& value : result.value_sets[call.values].values) {
         IndexedSite row = site;
         row.target = value.value;
-        row.key = name_key(value.value);
+        row.key = transaction ? transaction_key(value.value) : name_key(value.value);
         row.resolved_from = steps_text(value);
         index.sites.push_back(std::move(row));
       }
@@ -424,7 +426,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     if (!has_values || call.known == TargetKnown::open) {
       IndexedSite row = std::move(site);
       row.target = call.target;
-      row.key = name_key(call.target);
+      row.key = transaction ? transaction_key(call.target) : name_key(call.target);
       row.unknown_part = row.known == SiteKnown::open || row.known == SiteKnown::unknown;
       if (row.kind == SiteKind::malformed) row.key.clear();
       index.sites.push_back(std::move(row));

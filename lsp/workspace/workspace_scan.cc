@@ -1,5 +1,6 @@
 #include "lsp/workspace/workspace_scan.h"
 
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/scan_batch.h"
 #include "lsp/workspace/source_walk.h"
 
@@ -61,6 +62,14 @@ WorkspaceScanOutcome run_workspace_scan(
   batch.progress = progress;
   batch.stop = stop;
   std::vector<FileIndex> results = run_scan_batch(batch);
+  for (const WorkspaceFolder& folder : plan.folders) {
+    if (stop != nullptr && stop->load()) break;
+    for (FileIndex& jobs : scan_folder_jobs(real_file_system(), folder.root,
+                                            folder.settings, plan.encoding,
+                                            outcome.messages)) {
+      results.push_back(std::move(jobs));
+    }
+  }
   for (FileIndex& result : results) {
     if (result.read_failed && result.units.empty() && result.sites.empty() &&
         result.warnings.empty()) {
