@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # that it needs nothing but a compiler and CMake.
 RUN_BUILD ?= $(BUILD)-run
 
-.PHONY: all build run test sanitize bench bench-graph clean
+.PHONY: all build run test sanitize bench bench-graph bench-lsp clean
 
 all: build
 
@@ -48,6 +48,12 @@ bench:
 # programs.
 bench-graph:
 	bash bench/run_bench_graph.sh $(BENCH_FLAGS)
+
+# Times tabulon-lsp on the same tree against tabulon-graph -q (start,
+# edits, a copybook edit, incoming calls of 1000 callers, memory);
+# BENCH_FLAGS="--smoke" for a short run.
+bench-lsp:
+	bash bench/run_bench_lsp.sh $(BENCH_FLAGS)
 
 clean:
 	rm -rf build build-*

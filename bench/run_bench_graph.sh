@@ -271,6 +271,33 @@ say "goal under 64 MiB on the full tree:" \
 say "goal full within 2x of tenth: $(verdict "$rss_full" "$rss_tenth" 2.0)"
 rm -rf tree tenth
 
+# --- hostile trees: peak RSS -----------------------------------------------
+# Memory is bounded by what a run keeps, never by what a file holds: a
+# copybook of 3 GiB (a sparse file, so it costs no disk) is refused before
+# any of it is read, against a run of the same program without it.
+mkdir -p hostile hostile-base
+printf '       PROGRAM-ID. BIG.\n       COPY HUGE.\n       PROCEDURE DIVISION.\n           CALL \x27SUB\x27.\n' \
+  >hostile/BIG.cbl
+cp hostile/BIG.cbl hostile-base/BIG.cbl
+truncate -s 3G hostile/HUGE.cpy
+hostile_result=$("$timer" --stdout out.hostile -- "$graph" -q --format edges \
+  hostile 2>err.hostile)
+check_status hostile "$hostile_result" 0
+base_result=$("$timer" --stdout out.hostile-base -- "$graph" -q \
+  --format edges hostile-base 2>err.hostile-base)
+check_status hostile-base "$base_result" 0
+hostile_rss=${hostile_result% *}
+hostile_rss=${hostile_rss#* }
+base_rss=${base_result% *}
+base_rss=${base_rss#* }
+say "=== hostile trees: peak RSS (MiB)"
+printf '%-30s %8s\n' "3 GiB copybook" "$(mib "$hostile_rss")" \
+  "the same program without it" "$(mib "$base_rss")" \
+  "ratio" "$(ratio "$hostile_rss" "$base_rss")"
+say "goal 3 GiB copybook within 2x of without:" \
+  "$(verdict "$hostile_rss" "$base_rss" 2.0)"
+rm -rf hostile hostile-base
+
 # --- growth ----------------------------------------------------------------
 if [ "$growth" = 1 ]; then
   say "=== growth: programs of $growth_lines lines, graph-all -j $jobs and" \

@@ -304,10 +304,19 @@ void mark_called(CallGraph& graph) {
   // transaction some other program names reaches.
   std::vector<std::vector<std::uint32_t>> started(graph.nodes.size());
   for (const GraphSite& site : graph.sites) {
-    if (site.kind != CallKind::starts) continue;
+    if (kind_row(site.kind).caller == NodeKind::program) continue;
     for_each_row(graph, site, [&](const CallRow& row) {
-      started[site.caller].push_back(row.callee);
+      graph.nodes[row.callee].started_by.push_back(site.caller);
+      if (site.kind == CallKind::starts) {
+        started[site.caller].push_back(row.callee);
+      }
     });
+  }
+  for (GraphNode& node : graph.nodes) {
+    std::sort(node.started_by.begin(), node.started_by.end());
+    node.started_by.erase(
+        std::unique(node.started_by.begin(), node.started_by.end()),
+        node.started_by.end());
   }
   const auto reach = [&](std::uint32_t transaction, std::uint32_t caller) {
     for (const std::uint32_t program : started[transaction]) {
@@ -432,13 +441,15 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   std::vector<ValueSet>(1).swap(result.value_sets);
 }
 
-CallGraph build_call_graph(std::vector<FileResult> results) {
+CallGraph build_call_graph(std::vector<FileResult> results,
+                           const SystemNames& system) {
   CallGraphBuilder builder;
   for (FileResult& result : results) add_to_call_graph(builder, result);
-  return finish_call_graph(builder);
+  return finish_call_graph(builder, system);
 }
 
-CallGraph finish_call_graph(CallGraphBuilder& builder) {
+CallGraph finish_call_graph(CallGraphBuilder& builder,
+                            const SystemNames& system) {
   CallGraph graph;
   std::vector<ProgramUnit> units;
   std::vector<NodeKind> set_kinds;
@@ -642,6 +653,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder) {
   for (const std::uint32_t i : by_key) {
     GraphNode& node = table.nodes[i];
     node.unknown = table.keys[i].unknown;
+    node.system = !node.unknown && node.definitions.empty() &&
+                  (node.kind == NodeKind::program ||
+                   node.kind == NodeKind::copybook) &&
+                  is_system_name(system, node.name);
     std::sort(node.entries.begin(), node.entries.end(),
               [](const GraphEntry& a, const GraphEntry& b) {
                 const std::string ka = name_key(a.name);

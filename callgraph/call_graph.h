@@ -29,6 +29,7 @@
 
 #include "model/file_result.h"
 #include "model/kinds.h"
+#include "model/system_names.h"
 
 namespace tabulon {
 
@@ -54,11 +55,19 @@ struct GraphNode {
   // Such a node never has definitions and never joins a program of the
   // same name.
   bool unknown = false;
+  // A program or copybook that the runtime supplies (model/system_names.h)
+  // and no file of the tree defines: never missing.
+  bool system = false;
   bool function = false;  // some definition is a FUNCTION-ID
   bool called = false;    // some row of the tree targets it
-  // Some row from another node targets it; false for a program reached
-  // only by its own recursive calls, which --uncalled still lists.
+  // A row of another program reaches it, directly or through a
+  // transaction that starts it; false for a program reached only by its
+  // own recursive calls (or by job steps and transactions alone), which
+  // --uncalled still lists.
   bool called_by_other = false;
+  // The job steps and transactions whose rows start it (kind exec and
+  // starts), as node indices in node order, each once.
+  std::vector<std::uint32_t> started_by;
 };
 
 // A place in a copy chain: the COPY statement's file (an index into
@@ -172,9 +181,10 @@ void for_each_row(const CallGraph& graph, const GraphSite& site,
 }
 
 // True when `node` is a target that no file of the tree defines: not a
-// program (copybook, transaction) of the tree and not a data name.
+// program (copybook, transaction) of the tree, not a data name and not
+// the runtime's.
 constexpr bool node_missing(const GraphNode& node) {
-  return node.definitions.empty() && !node.unknown;
+  return node.definitions.empty() && !node.unknown && !node.system;
 }
 
 // The number of rows of every site, as the calls format writes them.
@@ -202,10 +212,14 @@ struct CallGraphBuilder {
 // from several threads at once: the graph does not depend on either.
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
 
-// The graph of every file added. Leaves the builder empty, as new.
-[[nodiscard]] CallGraph finish_call_graph(CallGraphBuilder& builder);
+// The graph of every file added, its programs and copybooks that no file
+// defines and `system` names marked system. Leaves the builder empty, as
+// new.
+[[nodiscard]] CallGraph finish_call_graph(
+    CallGraphBuilder& builder, const SystemNames& system = SystemNames{});
 
 // The graph of `results` at once, for a caller that holds them all.
-[[nodiscard]] CallGraph build_call_graph(std::vector<FileResult> results);
+[[nodiscard]] CallGraph build_call_graph(
+    std::vector<FileResult> results, const SystemNames& system = SystemNames{});
 
 }  // namespace tabulon

@@ -49,6 +49,7 @@ std::string describe(const CallGraph& graph) {
       text += " entry=" + entry.name + ":" + std::to_string(entry.at.line);
     }
     if (node.unknown) text += " unknown";
+    if (node.system) text += " system";
     if (node.called) text += " called";
     if (node.called && !node.called_by_other) text += "(self)";
     text += "\n";
@@ -388,6 +389,44 @@ TEST(GraphEdges, CountsRowsOfSharedSetsPerCallerCalleeAndKind) {
       graph_edges(graph, [](const CallRow& row) { return row.unknown_part; });
   ASSERT_EQ(1u, unknown.size());
   EXPECT_EQ("WS-P", graph.nodes[unknown[0].callee].name);
+}
+
+// A target the runtime supplies is a system node, never missing; a program
+// or copybook of the tree keeps its own name, whatever the list says, and
+// a data name is never the runtime's.
+TEST(BuildCallGraph, MarksTheRuntimesNamesAsSystemNodes) {
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)},
+           {call("A", "cee3abd", CallKind::call, "a.cbl", 3),
+            call("A", "MQPUT", CallKind::call, "a.cbl", 4),
+            call("A", "DFHAID", CallKind::copy, "a.cbl", 5),
+            call("A", "MQLOCAL", CallKind::copy, "a.cbl", 6),
+            data_call("A", "DFH-NEXT", CallKind::xctl, {}, "a.cbl", 7),
+            call("A", "GONE", CallKind::call, "a.cbl", 8)}),
+      file("m.cbl", {unit("MQPUT", "m.cbl", 1)}, {}),
+  };
+  SystemNames system = builtin_system_names();
+  std::string error;
+  ASSERT_TRUE(add_system_patterns(system, "MQLOCAL", error));
+  const CallGraph graph = build_call_graph(results, system);
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node cee3abd system called\n"
+      "node DFH-NEXT unknown called\n"
+      "node GONE called\n"
+      "node MQPUT @m.cbl:1 called\n"
+      "node copybook DFHAID system called\n"
+      "node copybook MQLOCAL system called\n",
+      describe(graph).substr(0, describe(graph).find("call A")));
+  std::string missing;
+  for (const GraphNode& node : graph.nodes) {
+    if (node_missing(node)) missing += node.name + " ";
+  }
+  EXPECT_EQ("GONE ", missing);
+  // Without a list nothing is the runtime's.
+  for (const GraphNode& node : build_call_graph(results).nodes) {
+    EXPECT_FALSE(node.system) << node.name;
+  }
 }
 
 // A program that a transaction starts is called by the programs that name

@@ -177,8 +177,9 @@ TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
   const BinaryRun run = run_binary(
       scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n",
-            run.out);
+  EXPECT_EQ(
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n",
+      run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("141\n", read_file(scratch / "status"));
 }
@@ -322,6 +323,104 @@ TEST_F(GraphBinary, DescriptorNamedByOutputIsWrittenAsItStands) {
             sorted_entries(scratch.path()));
 }
 
+// One file reached as itself, by a link, by a hard link and by a folder
+// named 200 times is read once: one row, one file in the summary.
+TEST_F(GraphBinary, EachFileAndEachPathOnce) {
+  ASSERT_EQ(0, ::symlink("MAIN.cbl", (scratch / "src/LINK.cbl").c_str()));
+  ASSERT_EQ(0, ::link((scratch / "src/MAIN.cbl").c_str(),
+                      (scratch / "src/HARD.cbl").c_str()));
+  std::vector<std::string> arguments{"--format=edges"};
+  for (int i = 0; i < 200; ++i) arguments.push_back(i % 2 ? "src" : "./src/");
+  arguments.push_back("src/LINK.cbl");
+  const BinaryRun run = run_binary(scratch.path(), arguments);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "caller,callee,kind,count,first_file,first_line\n"
+      "MAIN,SUB,call,1,src/HARD.cbl,4\n",
+      run.out);
+  EXPECT_EQ(0u, without_time(run.err).find("tabulon-graph: 2 files, "))
+      << run.err;
+}
+
+// -o never writes through a link or into a device, and a name it cannot
+// take is refused before anything is read (the missing PATH is never
+// looked at).
+TEST_F(GraphBinary, OutputNeverThroughALinkAndRefusedFirst) {
+  write_file(scratch / "victim.csv", "keep\n");
+  const std::string through_proc = "/proc/self/root" + scratch / "victim.csv";
+  ASSERT_EQ(0, ::symlink(through_proc.c_str(), (scratch / "out.csv").c_str()));
+  const BinaryRun linked =
+      run_binary(scratch.path(), {"-q", "-o", "out.csv", "src"});
+  EXPECT_EQ(0, linked.status) << linked.err;
+  EXPECT_EQ("keep\n", read_file(scratch / "victim.csv"));
+  struct stat status;
+  ASSERT_EQ(0, ::lstat((scratch / "out.csv").c_str(), &status));
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"/dev/null",
+       "tabulon-graph: cannot write '/dev/null': not a regular "
+       "file\n"},
+      {"missing/out.csv",
+       "tabulon-graph: cannot write 'missing/out.csv': No such file or "
+       "directory\n"},
+      {"src/MAIN.cbl",
+       "tabulon-graph: cannot write 'src/MAIN.cbl': 'src/MAIN.cbl' is a "
+       "source of this run\n"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> arguments =
+        c.output == "src/MAIN.cbl"
+            ? std::vector<std::string>{"-o", c.output, "src"}
+            : std::vector<std::string>{"-o", c.output, "src", "no-such"};
+    const BinaryRun run = run_binary(scratch.path(), arguments);
+    EXPECT_EQ(1, run.status) << c.output;
+    EXPECT_EQ(c.err, run.err);
+  }
+  EXPECT_EQ(program_source("MAIN", {"SUB"}),
+            read_file(scratch / "src/MAIN.cbl"));
+  EXPECT_EQ((std::vector<std::string>{"out.csv", "src", "victim.csv"}),
+            sorted_entries(scratch.path()));
+}
+
+// The walk's options and what a run tells of what it did not read.
+TEST_F(GraphBinary, WhatTheWalkTakesAndWhatTheSummarySays) {
+  ASSERT_EQ(0, ::mkdir((scratch / "src/old").c_str(), 0755));
+  write_file(scratch / "src/old/OLD.cbl", program_source("OLD", {}));
+  write_file(scratch / "src/X.cob", program_source("X", {}));
+  write_file(scratch / "src/BIN.cbl", std::string("\0\1\2", 3));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string summary_start;  // the first summary line, up to "lines"
+    std::string err_end;        // the end of the second line, before time
+  };
+  const Case cases[] = {
+      {{"src"}, "tabulon-graph: 5 files, ", "1 file not read, "},
+      {{"--exclude=old", "--exclude=*.cob", "src"},
+       "tabulon-graph: 3 files, ",
+       "1 file not read, "},
+      {{"--ext=cbl, cob", "--exclude=BIN.cbl", "src"},
+       "tabulon-graph: 4 files, ",
+       "0 files not read, "},
+      {{"--ext=txt", "src"},
+       "tabulon-graph: no source found (a file in a directory is one when "
+       "its extension is .txt)\ntabulon-graph: 0 files, ",
+       "0 files not read, "},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary(scratch.path(), c.arguments);
+    EXPECT_EQ(0, run.status) << c.arguments[0];
+    const std::string err = without_time(run.err);
+    const std::size_t summary = err.find("tabulon-graph: ");
+    EXPECT_EQ(c.summary_start, err.substr(summary, c.summary_start.size()))
+        << err;
+    EXPECT_NE(std::string::npos, err.find(c.err_end + "T s\n")) << err;
+  }
+}
+
 TEST_F(GraphBinary, FileSizeLimitIsAWriteErrorNotADeath) {
   std::vector<std::string> callees;
   for (int i = 0; i < 100; ++i) callees.push_back("P" + std::to_string(i));
@@ -403,8 +502,9 @@ TEST_F(GraphBinary, HostileTreeEndsWithoutBlocking) {
       "src/a b\\x0Ac\\xFE.cbl:3: copybook NOPE not found\n",
       run.err);
   // Every output line is one line: the newline in the name is escaped.
-  EXPECT_NE(std::string::npos,
-            run.out.find("ODD,MAIN,call,literal,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
+  EXPECT_NE(
+      std::string::npos,
+      run.out.find("ODD,MAIN,call,literal,,,src/a b\\x0Ac\\xFE.cbl,4,12,\n"))
       << run.out;
 }
 

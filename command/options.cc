@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,23 +23,45 @@ enum LongOnly : int {
   UNRESOLVED,
   MISSING,
   UNCALLED,
+  UNSTARTED,
+  KIND,
+  DEPTH,
+  CLUSTER,
+  SHOW,
   SOURCE_FORMAT,
   DEBUG_LINES,
+  SYSTEM,
+  SYSTEM_FILE,
+  NO_SYSTEM_NAMES,
   HELP,
+  EXCLUDE,
   VERSION,
+  JCL_EXT,
+  PROC_DIR,
 };
 
 const option LONG_OPTIONS[] = {
     {"copy-dir", required_argument, nullptr, 'I'},
     {"ext", required_argument, nullptr, EXT},
+    {"jcl-ext", required_argument, nullptr, JCL_EXT},
+    {"proc-dir", required_argument, nullptr, PROC_DIR},
+    {"exclude", required_argument, nullptr, EXCLUDE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
     {"unresolved", no_argument, nullptr, UNRESOLVED},
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
+    {"unstarted", no_argument, nullptr, UNSTARTED},
+    {"kind", required_argument, nullptr, KIND},
+    {"depth", required_argument, nullptr, DEPTH},
+    {"cluster", no_argument, nullptr, CLUSTER},
+    {"show", required_argument, nullptr, SHOW},
     {"source-format", required_argument, nullptr, SOURCE_FORMAT},
     {"debug-lines", no_argument, nullptr, DEBUG_LINES},
+    {"system", required_argument, nullptr, SYSTEM},
+    {"system-file", required_argument, nullptr, SYSTEM_FILE},
+    {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -217,21 +240,107 @@ char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// "cbl,.COB" -> {"cbl", "cob"}; false for an empty item.
-bool parse_extensions(std::string_view list,
-                      std::vector<std::string>& extensions) {
+// "cbl, .COB" -> {"cbl", "cob"}: blanks around an item are dropped, as
+// a list typed with ", " means; "" when every item is good, else what is
+// wrong with the first one that is not.
+std::string_view parse_extensions(std::string_view list,
+                                  std::vector<std::string>& extensions) {
   extensions.clear();
   for (;;) {
     const std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
+      item.remove_prefix(1);
+    }
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
+      item.remove_suffix(1);
+    }
     if (item.starts_with('.')) item.remove_prefix(1);
-    if (item.empty()) return false;
+    if (item.empty()) return "an extension in the list is empty";
+    if (item.find_first_of(" \t") != std::string_view::npos) {
+      return "an extension in the list holds a blank";
+    }
     std::string lowered;
     for (const char c : item) lowered += lower_ascii(c);
     extensions.push_back(lowered);
+    if (comma == std::string_view::npos) return "";
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// "call,link" -> {call, link}, each once; false with `message` naming
+// the first item that is no kind.
+bool parse_kinds(std::string_view list, std::vector<CallKind>& kinds,
+                 std::string& message) {
+  kinds.clear();
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    CallKind kind = CallKind::call;
+    if (!call_kind_named(item, kind)) {
+      message = invalid_argument(
+          item, "kind",
+          "valid arguments are " +
+              listed_names(std::span<const KindRow>(KIND_ROWS)));
+      return false;
+    }
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+      kinds.push_back(kind);
+    }
     if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
   }
+}
+
+// The node sorts --show draws in dot besides the rest.
+struct ShownNodes {
+  std::string_view name;
+  bool OutputOptions::*flag;
+};
+constexpr ShownNodes SHOWN_NODES[] = {
+    {"system", &OutputOptions::show_system},
+    {"copybook", &OutputOptions::show_copybooks},
+};
+
+// "system,copybook" sets both; false with `message` naming the first item
+// that is neither.
+bool parse_show(std::string_view list, OutputOptions& output,
+                std::string& message) {
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const auto found =
+        std::find_if(std::begin(SHOWN_NODES), std::end(SHOWN_NODES),
+                     [&](const ShownNodes& row) { return row.name == item; });
+    if (found == std::end(SHOWN_NODES)) {
+      message = invalid_argument(
+          item, "show",
+          "valid arguments are " +
+              listed_names(std::span<const ShownNodes>(SHOWN_NODES)));
+      return false;
+    }
+    output.*(found->flag) = true;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// "3" -> 3, "all" -> 0 (no bound); false for anything else or 0.
+bool parse_depth(const char* text, unsigned& depth) {
+  if (std::string_view(text) == "all") {
+    depth = 0;
+    return true;
+  }
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0) return false;
+  // A depth past the number of nodes reaches no further than "all".
+  depth = errno == ERANGE || value > 0xFFFFFFFFul
+              ? 0
+              : static_cast<unsigned>(value);
+  return true;
 }
 
 // --uncalled lists programs, not calls: no call filter can apply to it,
@@ -243,6 +352,23 @@ std::string_view option_that_conflicts(const OutputOptions& output) {
   if (!output.callers.empty()) return "callers";
   if (!output.callees.empty()) return "callees";
   if (output.unresolved_only) return "unresolved";
+  if (!output.kinds.empty()) return "kind";
+  if (output.depth != 1) return "depth";
+  return "";
+}
+
+// What the hierarchy options need that the line does not give, as a
+// message; "" when they are complete. --depth follows one direction, so it
+// takes one of --callers and --callees; tree draws the hierarchy of one.
+std::string hierarchy_problem(const OutputOptions& output) {
+  const bool callers = !output.callers.empty();
+  const bool callees = !output.callees.empty();
+  if (output.format == "tree" && callers == callees) {
+    return "'--format=tree' needs one of '--callers' and '--callees'";
+  }
+  if (output.depth != 1 && callers == callees) {
+    return "'--depth' needs one of '--callers' and '--callees'";
+  }
   return "";
 }
 
@@ -255,11 +381,38 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.read.copy_directories.emplace_back(argument);
       return true;
     case EXT:
-      if (!parse_extensions(argument, options.extensions)) {
-        message = invalid_argument(argument, "ext",
-                                   "an extension in the list is empty");
+      if (const std::string_view wrong =
+              parse_extensions(argument, options.extensions);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "ext", wrong);
         return false;
       }
+      return true;
+    case JCL_EXT: {
+      std::vector<std::string> more;
+      if (const std::string_view wrong = parse_extensions(argument, more);
+          !wrong.empty()) {
+        message = invalid_argument(argument, "jcl-ext", wrong);
+        return false;
+      }
+      std::vector<std::string>& list = options.batch.jcl_extensions;
+      list.insert(list.end(), more.begin(), more.end());
+      return true;
+    }
+    case PROC_DIR:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "proc-dir", "a directory is needed");
+        return false;
+      }
+      options.batch.proc_directories.emplace_back(argument);
+      return true;
+    case EXCLUDE:
+      if (*argument == '\0') {
+        message = invalid_argument(argument, "exclude", "a pattern is needed");
+        return false;
+      }
+      options.excludes.emplace_back(argument);
       return true;
     case FORMAT:
       return take_format(argument, options.output, message);
@@ -283,12 +436,51 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case UNCALLED:
       options.output.uncalled = true;
       return true;
+    case UNSTARTED:
+      options.output.uncalled = true;
+      options.output.unstarted = true;
+      return true;
+    case KIND:
+      return parse_kinds(argument, options.output.kinds, message);
+    case CLUSTER:
+      options.output.cluster = true;
+      return true;
+    case SHOW:
+      return parse_show(argument, options.output, message);
+    case DEPTH:
+      if (!parse_depth(argument, options.output.depth)) {
+        message = invalid_argument(
+            argument, "depth", "a positive whole number or 'all' is needed");
+        return false;
+      }
+      return true;
     case SOURCE_FORMAT:
       return take_named(
           std::span<const NamedValue<SourceFormat>>(SOURCE_FORMAT_NAMES),
           argument, "source-format", options.read.format, message);
     case DEBUG_LINES:
       options.read.debug_lines = true;
+      return true;
+    case SYSTEM: {
+      SystemNames checked;
+      std::string why;
+      if (!add_system_patterns(checked, argument, why)) {
+        message = invalid_argument(argument, "system", why);
+        return false;
+      }
+      options.system_patterns.emplace_back(argument);
+      return true;
+    }
+    case SYSTEM_FILE:
+      if (*argument == '\0') {
+        message =
+            invalid_argument(argument, "system-file", "a file name is needed");
+        return false;
+      }
+      options.system_files.emplace_back(argument);
+      return true;
+    case NO_SYSTEM_NAMES:
+      options.builtin_system_names = false;
       return true;
     case 'o':
       if (*argument == '\0') {
@@ -360,8 +552,15 @@ CommandOutcome parse_command_line(int argc, char** argv, GraphOptions& options,
   }
   if (const std::string_view other = option_that_conflicts(options.output);
       !other.empty()) {
-    message = program_line("options '--" + std::string(other) +
-                           "' and '--uncalled' are mutually exclusive");
+    message = program_line(
+        "options '--" + std::string(other) + "' and '--" +
+        (options.output.unstarted ? "unstarted" : "uncalled") +
+        "' are mutually exclusive");
+    return CommandOutcome::usage_error;
+  }
+  if (const std::string problem = hierarchy_problem(options.output);
+      !problem.empty()) {
+    message = program_line(problem);
     return CommandOutcome::usage_error;
   }
   const OutputFormat* format = find_output_format(options.output.format);
@@ -400,10 +599,22 @@ Reading:
                               file's own directory (repeatable, in order)
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
+      --jcl-ext=LIST        more extensions of JCL files (besides .jcl,
+                              .prc, .proc; .csd is DFHCSDUP input)
+      --proc-dir=DIR        PROC and INCLUDE members in DIR, every file
+                              by its name (repeatable, after the tree's)
+      --exclude=PATTERN     leave out what the walk finds whose name or
+                              path matches the shell PATTERN (repeatable)
       --source-format=FORMAT  fixed, free or auto (default: auto, decided
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
                               code
+      --system=LIST         names the runtime supplies besides the
+                              built-in ones (CICS, LE, DB2, IMS, MQ): names
+                              and PREFIX* patterns, comma separated
+                              (repeatable); their calls are not missing
+      --system-file=FILE    the same, one or more a line, # comments
+      --no-system-names     forget the built-in names
 
 Output:
 )"};
@@ -416,12 +627,22 @@ constexpr std::string_view HELP_AFTER_FORMATS{
       --missing             list called names that no program of the tree
                               defines, with their callers
       --uncalled            list the programs that nothing calls (alone:
-                              no call filter or --missing with it)
+                              no call filter or --missing with it), and
+                              what job step or transaction starts each
+      --unstarted           list only those that nothing starts either
+      --kind=LIST           keep only the calls of these kinds, comma
+                              separated (call, link, xctl, copy, ...)
+      --depth=N             follow --callers or --callees N steps, to the
+                              callers' callers (default 1; 'all': no bound)
+      --cluster             dot: group the programs by folder
+      --show=LIST           dot: draw system names and copybooks too
+                              (system, copybook; left out by default)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
 
 Run:
-  -j, --jobs=N              read with N threads (default: one per core)
+  -j, --jobs=N              read with N threads (default: one per
+                              processor this process may run on)
   -q, --quiet               no progress line and no summary on stderr
       --help                display this help and exit
       --version             output version information and exit

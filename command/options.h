@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "command/job_sources.h"
 #include "copy/token_reader.h"
+#include "model/system_names.h"
 #include "render/render.h"
 
 namespace tabulon {
@@ -34,10 +36,19 @@ struct GraphOptions {
   // Extensions that make a file in a directory a source: lower case,
   // without the dot. --ext replaces the whole list.
   std::vector<std::string> extensions{"cbl", "cob", "cobol", "pco", "cbx"};
+  JobReadOptions batch;  // --jcl-ext, --proc-dir
+  // --exclude patterns: entries below a PATH that the walk leaves out.
+  std::vector<std::string> excludes;
   std::vector<std::string> paths;  // the PATH operands, in the order given
   std::string output_file;         // -o; "" writes to standard output
   unsigned jobs = 0;               // -j; 0: one per core
   bool quiet = false;              // -q
+  // The runtime's names: the built-in list (unless --no-system-names),
+  // every --system value (each checked here) and every --system-file,
+  // which the run reads (system_names_of), whatever their order.
+  bool builtin_system_names = true;
+  std::vector<std::string> system_patterns;
+  std::vector<std::string> system_files;
 };
 
 enum class CommandOutcome : std::uint8_t {

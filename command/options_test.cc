@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "render/output_format.h"
+#include "tests/test_support.h"
 
 namespace tabulon {
 namespace {
@@ -39,6 +44,23 @@ TEST(ParseCommandLine, DefaultsWithOnePath) {
   EXPECT_EQ("", options.output_file);
   EXPECT_FALSE(options.quiet);
   EXPECT_FALSE(options.read.debug_lines);
+}
+
+// A list typed with blanks after its commas means what it says: .cob is
+// not dropped.
+TEST(ParseCommandLine, ExtensionListTakesBlanksAroundItems) {
+  const Parsed parsed = parse({"--ext=cbl, cob ,\t.CPY", "src"});
+  ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+  EXPECT_EQ((std::vector<std::string>{"cbl", "cob", "cpy"}),
+            parsed.options.extensions);
+}
+
+TEST(ParseCommandLine, ExcludeIsRepeatable) {
+  const Parsed parsed =
+      parse({"--exclude", "old", "src", "--exclude=*/test/*"});
+  ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+  EXPECT_EQ((std::vector<std::string>{"old", "*/test/*"}),
+            parsed.options.excludes);
 }
 
 TEST(ParseCommandLine, EveryOptionInBothSpellings) {
@@ -112,6 +134,40 @@ TEST(ParseCommandLine, ValuesOfEachFormatOption) {
             parse({"--source-format=auto", "x"}).options.read.format);
 }
 
+TEST(ParseCommandLine, ValuesOfTheHierarchyOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    unsigned depth;
+    std::vector<CallKind> kinds;
+  };
+  const Case cases[] = {
+      {{"--callers=A", "x"}, 1, {}},
+      {{"--callers=A", "--depth=3", "x"}, 3, {}},
+      {{"--callees=A", "--depth", "all", "x"}, 0, {}},
+      {{"--callees=A", "--depth=99999999999999999999", "x"}, 0, {}},
+      {{"--kind=xctl,call,xctl", "x"}, 1, {CallKind::xctl, CallKind::call}},
+      {{"--kind=link", "--kind=malformed", "x"}, 1, {CallKind::malformed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
+    EXPECT_EQ(c.depth, parsed.options.output.depth);
+    EXPECT_EQ(c.kinds, parsed.options.output.kinds);
+  }
+  EXPECT_EQ(CommandOutcome::run,
+            parse({"--format=tree", "--callees=A", "x"}).outcome);
+  const Parsed dot =
+      parse({"--format=dot", "--cluster", "--show=copybook,system", "x"});
+  ASSERT_EQ(CommandOutcome::run, dot.outcome) << dot.message;
+  EXPECT_TRUE(dot.options.output.cluster);
+  EXPECT_TRUE(dot.options.output.show_system);
+  EXPECT_TRUE(dot.options.output.show_copybooks);
+  const Parsed copybooks = parse({"--format=dot", "--show=copybook", "x"});
+  EXPECT_FALSE(copybooks.options.output.show_system);
+  EXPECT_TRUE(copybooks.options.output.show_copybooks);
+}
+
 TEST(ParseCommandLine, DoubleDashEndsTheOptions) {
   const Parsed parsed = parse({"-q", "--", "-o", "--help"});
   ASSERT_EQ(CommandOutcome::run, parsed.outcome) << parsed.message;
@@ -166,11 +222,11 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--format=xml", "src"},
        "tabulon-graph: invalid argument 'xml' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"--format=JSON", "src"},
        "tabulon-graph: invalid argument 'JSON' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"--source-format", "tab", "src"},
        "tabulon-graph: invalid argument 'tab' for '--source-format'; valid "
        "arguments are 'fixed', 'free', 'auto'\n"},
@@ -192,6 +248,15 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--ext=", "src"},
        "tabulon-graph: invalid argument '' for '--ext'; an extension in the "
        "list is empty\n"},
+      {{"--ext=cbl, ,cob", "src"},
+       "tabulon-graph: invalid argument 'cbl, ,cob' for '--ext'; an "
+       "extension in the list is empty\n"},
+      {{"--ext=cbl,c ob", "src"},
+       "tabulon-graph: invalid argument 'cbl,c ob' for '--ext'; an "
+       "extension in the list holds a blank\n"},
+      {{"--exclude=", "src"},
+       "tabulon-graph: invalid argument '' for '--exclude'; a pattern is "
+       "needed\n"},
       {{"--callers=", "src"},
        "tabulon-graph: invalid argument '' for '--callers'; a program name "
        "is needed\n"},
@@ -219,13 +284,126 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--format=a\nb\xff", "src"},
        "tabulon-graph: invalid argument 'a\\x0Ab\\xFF' for '--format'; "
        "valid arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
+      // The hierarchy options.
+      {{"--kind=call,lnk", "src"},
+       "tabulon-graph: invalid argument 'lnk' for '--kind'; valid arguments "
+       "are 'call', 'link', 'xctl', 'malformed', 'function', 'transid', "
+       "'exec', 'starts', 'copy'\n"},
+      {{"--kind=", "src"},
+       "tabulon-graph: invalid argument '' for '--kind'; valid arguments "
+       "are 'call', 'link', 'xctl', 'malformed', 'function', 'transid', "
+       "'exec', 'starts', 'copy'\n"},
+      {{"--depth=0", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '0' for '--depth'; a positive whole "
+       "number or 'all' is needed\n"},
+      {{"--depth=-1", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '-1' for '--depth'; a positive "
+       "whole number or 'all' is needed\n"},
+      {{"--depth=2x", "--callers=A", "src"},
+       "tabulon-graph: invalid argument '2x' for '--depth'; a positive "
+       "whole number or 'all' is needed\n"},
+      {{"--depth=2", "src"},
+       "tabulon-graph: '--depth' needs one of '--callers' and '--callees'\n"},
+      {{"--depth=all", "--callers=A", "--callees=B", "src"},
+       "tabulon-graph: '--depth' needs one of '--callers' and '--callees'\n"},
+      {{"--format=tree", "src"},
+       "tabulon-graph: '--format=tree' needs one of '--callers' and "
+       "'--callees'\n"},
+      {{"--format=tree", "--callers=A", "--callees=B", "src"},
+       "tabulon-graph: '--format=tree' needs one of '--callers' and "
+       "'--callees'\n"},
+      {{"--format=tree", "--callers=A", "--missing", "src"},
+       "tabulon-graph: option '--missing' does not apply to "
+       "'--format=tree'\n"},
+      {{"--format=tree", "--callers=A", "--unresolved", "src"},
+       "tabulon-graph: option '--unresolved' does not apply to "
+       "'--format=tree'\n"},
+      {{"--cluster", "src"},
+       "tabulon-graph: option '--cluster' does not apply to "
+       "'--format=calls'\n"},
+      {{"--format=json", "--show=system", "src"},
+       "tabulon-graph: option '--show' does not apply to "
+       "'--format=json'\n"},
+      {{"--format=dot", "--show=system,programs", "src"},
+       "tabulon-graph: invalid argument 'programs' for '--show'; valid "
+       "arguments are 'system', 'copybook'\n"},
+      {{"--kind=call", "--uncalled", "src"},
+       "tabulon-graph: options '--kind' and '--uncalled' are mutually "
+       "exclusive\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parse(c.arguments);
     EXPECT_EQ(CommandOutcome::usage_error, parsed.outcome);
     EXPECT_EQ(c.message, parsed.message);
   }
+}
+
+// The long options of a text: "--name" wherever it stands, in a man page's
+// source too, where each hyphen is written "\-".
+std::set<std::string> long_options_in(std::string text) {
+  std::erase(text, '\\');
+  std::set<std::string> names;
+  for (std::size_t at = text.find("--"); at != std::string::npos;
+       at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) {
+      ++end;
+    }
+    if (end > at + 2 && text[at + 2] != '-') {
+      names.insert(text.substr(at, end - at));
+    }
+  }
+  return names;
+}
+
+// The man page's section from ".SH TITLE" to the next ".SH".
+std::string man_section(std::string_view title) {
+  const std::string page = testing::read_file(TABULON_MAN_PAGE);
+  const std::size_t start = page.find(".SH " + std::string(title) + "\n");
+  EXPECT_NE(std::string::npos, start) << title;
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("\n.SH ", start + 1) - start);
+}
+
+// --help, the parser and the man page's OPTIONS agree on the long options:
+// one added to the parser but not to the help or the man page, or named in
+// the help but not accepted, fails here.
+TEST(HelpText, NamesTheOptionsTheParserTakesAndTheManPageDocuments) {
+  const std::set<std::string> in_help =
+      long_options_in(std::string(help_text()));
+  EXPECT_EQ(long_options_in(man_section("OPTIONS")), in_help);
+  for (const std::string& option : in_help) {
+    SCOPED_TRACE(option);
+    const Parsed parsed = parse({option + "=x", "p"});
+    EXPECT_EQ(std::string::npos, parsed.message.find("unrecognized"))
+        << parsed.message;
+  }
+  const Parsed unknown = parse({"--no-such-option", "p"});
+  EXPECT_NE(std::string::npos, unknown.message.find("unrecognized"));
+}
+
+// Every format of the table is named in --help and has its entry under
+// OUTPUT FORMATS; the help's lines fit a terminal.
+TEST(HelpText, ListsEveryFormatAndFitsEightyColumns) {
+  const std::string help(help_text());
+  const std::string formats = man_section("OUTPUT FORMATS");
+  for (const OutputFormat& format : output_formats()) {
+    SCOPED_TRACE(format.name);
+    EXPECT_NE(std::string::npos, help.find(std::string(format.name)));
+    EXPECT_NE(std::string::npos,
+              formats.find(".TP\n.B " + std::string(format.name) + "\n"));
+    EXPECT_TRUE(
+        parse({"--format=" + std::string(format.name), "--callers=A", "p"})
+            .message.empty());
+  }
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(help.size(), start);  // the last line ends too
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "command/run_graph.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,13 +10,17 @@
 #include <vector>
 
 #include "callgraph/call_graph.h"
-#include "copy/token_reader.h"
+#include "command/job_sources.h"
 #include "command/message_text.h"
 #include "command/options.h"
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
+#include "command/system_list.h"
+#include "copy/token_reader.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
+#include "filesystem/loaded_files.h"
 #include "filesystem/output_file.h"
 #include "filesystem/tree_walk.h"
 #include "model/cobol_name.h"
@@ -102,39 +104,37 @@ struct ProgressLine {
 
 void warn_about_copy_directories(const ReadOptions& options, OutputSink& err) {
   for (const std::string& directory : options.copy_directories) {
-    struct stat status;
-    if (::stat(directory.c_str(), &status) != 0) {
+    const int error = directory_status(directory);
+    if (error != 0) {
       (void)write_to_sink(err, program_line("copybook directory " +
                                             quoted_for_message(directory) +
-                                            ": " + std::strerror(errno)));
-    } else if (!S_ISDIR(status.st_mode)) {
-      (void)write_to_sink(err, program_line("copybook directory " +
-                                            quoted_for_message(directory) +
-                                            ": Not a directory"));
+                                            ": " + std::strerror(error)));
     }
   }
 }
 
-// Shows the warnings of every source in source order, each source's in
-// line order (command/source_list.h bounds them); "copybook NAME not found"
-// once per name (compared as program names are) for the whole run. A
-// warning with no message stands for a missing copybook that was not
-// shown: counted, never shown. One write for all of them: a tree can
-// give thousands.
-void show_file_warnings(const std::vector<FileResult>& results,
-                        RunCounts& counts, OutputSink& err) {
-  std::set<std::string> shown;
+// Shows the warnings of every source in source order, each source's by
+// file and line (command/source_list.h bounds them); "copybook NAME not
+// found" once per name (compared as program names are) for the whole run.
+// The missing copybooks past a source's bound count as missing without
+// being shown. One write for all of them: a tree can give thousands.
+void show_file_warnings(
+    const std::vector<FileResult>& results,
+    const std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    RunCounts& counts, OutputSink& err) {
   std::set<std::string> missing;
   std::string text;
   for (const FileResult& result : results) {
     for (const Warning& warning : result.warnings) {
-      if (!warning.missing_copybook.empty()) {
-        const std::string key = name_key(warning.missing_copybook);
-        missing.insert(key);
-        if (warning.message.empty() || !shown.insert(key).second) continue;
+      if (!warning.missing_copybook.empty() &&
+          !missing.insert(name_key(warning.missing_copybook)).second) {
+        continue;
       }
       text += warning_line(warning);
     }
+  }
+  for (const std::vector<std::string>& names : unshown_missing_copybooks) {
+    for (const std::string& name : names) missing.insert(name_key(name));
   }
   (void)write_to_sink(err, text);
   counts.missing_copybooks = missing.size();
@@ -224,15 +224,32 @@ const RunSource* source_named_by(const Document& document,
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
+  // The runtime's names first: a --system-file that cannot be read is a
+  // usage error, told before anything is read or written.
+  SystemNames system;
+  std::string system_message;
+  if (!system_names_of(options, real_file_system(), system, system_message)) {
+    (void)write_to_sink(err, system_message);
+    return EXIT_USAGE_ERROR;
+  }
+  ReadOptions read = options.read;
+  read.system_names = &system;
   Document document;
   if (!open_document(document, options.output_file, out, err)) {
     return EXIT_NOT_READ;
   }
   warn_about_copy_directories(options.read, err);
   ProgressLine progress(err, !options.quiet && err.terminal);
-  const WalkResult walk =
-      walk_paths(options.paths, options.extensions,
-                 [&](std::size_t found) { progress.show_found(found); });
+  // JCL and DFHCSDUP input are sources of the tree beside the COBOL.
+  std::vector<std::string> walked_extensions = options.extensions;
+  for (const std::vector<std::string>* more :
+       {&options.batch.jcl_extensions, &options.batch.csd_extensions}) {
+    walked_extensions.insert(walked_extensions.end(), more->begin(),
+                             more->end());
+  }
+  const WalkResult walk = walk_paths(
+      options.paths, walked_extensions,
+      [&](std::size_t found) { progress.show_found(found); }, options.excludes);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
@@ -259,14 +276,73 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                      " is a source of this run"));
     return EXIT_NOT_READ;
   }
+  if (walk.sources.empty()) {
+    std::string extensions;
+    for (const std::string& extension : options.extensions) {
+      extensions += extensions.empty() ? "." : ", .";
+      extensions += extension;
+    }
+    (void)write_to_sink(err,
+                        program_line("no source found (a file in a directory "
+                                     "is one when its extension is " +
+                                     escaped_for_message(extensions) + ")"));
+  }
   CallGraphBuilder builder;
-  std::vector<FileResult> results =
-      scan_sources(sources, options.read,
-                   options.jobs == 0 ? default_job_count() : options.jobs,
-                   builder, [&](std::size_t done, std::size_t count) {
-                     progress.show_read(done, count);
-                   });
+  const unsigned jobs = options.jobs == 0 ? default_job_count() : options.jobs;
+  std::vector<SourceKind> kinds(sources.size(), SourceKind::cobol);
+  std::vector<RunSource> cobol_sources;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    kinds[i] = source_kind(sources[i], options.batch, options.extensions,
+                           real_file_system());
+    if (kinds[i] == SourceKind::cobol) cobol_sources.push_back(sources[i]);
+  }
+  bool copy_budget_passed = false;
+  std::vector<std::vector<std::string>> unshown_missing_copybooks;
+  LoadedFilesRecord loaded(real_file_system());
+  std::vector<FileResult> cobol_results = scan_sources(
+      cobol_sources, read, jobs, builder,
+      [&](std::size_t done, std::size_t count) {
+        progress.show_read(done, count);
+      },
+      unshown_missing_copybooks, &copy_budget_passed, &loaded);
   progress.erase();
+  // A copybook is known only once it is read: a -o that names one is
+  // refused before anything is written.
+  if (document.sink == nullptr) {
+    for (const FileIdentity& identity : output_identities(document.file)) {
+      if (const std::string* copybook = loaded.loaded_as(identity)) {
+        (void)write_to_sink(
+            err, program_line("cannot write " +
+                              quoted_for_message(options.output_file) + ": " +
+                              quoted_for_message(display_path(*copybook)) +
+                              " is a copybook of this run"));
+        return EXIT_NOT_READ;
+      }
+    }
+  }
+  if (copy_budget_passed) {
+    // Which COPY statements were left out depends on the threads, so no
+    // part of the results is shown (and -o stays as it was).
+    (void)write_to_sink(
+        err, program_line(
+                 "not done: the copies of this run would pass " +
+                 std::to_string(run_copy_budget(cobol_sources.size()) >> 20) +
+                 " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
+                 "its copybook's size and 256 bytes more)"));
+    return EXIT_NOT_READ;
+  }
+  std::vector<Warning> batch_warnings;
+  std::vector<FileResult> results = read_job_sources(
+      sources, kinds, options.batch, jobs, builder, batch_warnings);
+  for (std::size_t i = 0, next = 0; i < sources.size(); ++i) {
+    if (kinds[i] == SourceKind::cobol) {
+      results[i] = std::move(cobol_results[next++]);
+    }
+  }
+  std::vector<FileResult>().swap(cobol_results);
+  for (const Warning& warning : batch_warnings) {
+    (void)write_to_sink(err, warning_line(warning));
+  }
 
   RunCounts counts;
   counts.files = sources.size();
@@ -279,12 +355,14 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     if (results[i].read_failed) {
       ++counts.files_not_read;
       failed = true;
+    } else if (results[i].binary) {
+      ++counts.files_not_read;  // skipped on purpose: the run goes on
     }
   }
-  show_file_warnings(results, counts, err);
+  show_file_warnings(results, unshown_missing_copybooks, counts, err);
 
   std::vector<FileResult>().swap(results);
-  const CallGraph graph = finish_call_graph(builder);
+  const CallGraph graph = finish_call_graph(builder, system);
   std::string graph_warnings;
   for (const Warning& warning : graph.warnings) {
     graph_warnings += warning_line(warning);
@@ -337,7 +415,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   if (!options.quiet) {
     counts.seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
-    (void)write_to_sink(err, summary_text(counts));
+    (void)write_to_sink(
+        err, reach_text(graph, options.output) + summary_text(counts));
   }
   return failed ? EXIT_NOT_READ : EXIT_DONE;
 }

@@ -44,7 +44,8 @@ GraphResult run(std::vector<std::string> arguments) {
 }
 
 const std::string CSV_HEADER =
-    "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
+    "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+    "chain\n";
 
 class RunGraph : public ::testing::Test {
  protected:
@@ -62,7 +63,7 @@ TEST_F(RunGraph, UsageErrorsSayWhatAndHowToGetHelp) {
       {{"--format=svg", "."},
        "tabulon-graph: invalid argument 'svg' for '--format'; valid "
        "arguments are 'calls', 'edges', 'matrix', 'quickfix', 'dot', "
-       "'json'\n"},
+       "'json', 'tree'\n"},
       {{"-j", "many", "."},
        "tabulon-graph: invalid argument 'many' for '--jobs'; a positive "
        "whole number is needed\n"},
@@ -93,9 +94,14 @@ TEST_F(RunGraph, PathsThatDoNotExistAreEachNamedAndNothingIsWritten) {
 TEST_F(RunGraph, HelpAndVersionGoToStandardOutput) {
   const GraphResult help = run({"--help"});
   EXPECT_EQ(EXIT_DONE, help.status);
-  EXPECT_EQ(std::string(help_text()), help.out);
+  // What the help says is checked against the parser and the man page in
+  // command/options_test.cc; here, that all of it reaches stdout.
   EXPECT_TRUE(
       help.out.starts_with("Usage: tabulon-graph [OPTION]... PATH...\n"));
+  EXPECT_TRUE(help.out.ends_with(
+      "See tabulon-graph(1) for the rules it reads COBOL by and every "
+      "format.\n"));
+  EXPECT_NE(std::string::npos, help.out.find("\n      --format=FORMAT  "));
   EXPECT_EQ("", help.err);
   const GraphResult version = run({"--version"});
   EXPECT_EQ(EXIT_DONE, version.status);
@@ -151,11 +157,29 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
       "0 copy\n"
       "tabulon-graph: targets: 3 literal, 1 resolved, 0 open, 1 unknown; 1 "
       "missing program, 1 missing copybook, 0 files not read, T s\n";
-  for (const char* filter :
-       {"--format=calls", "--callers=GONE", "--unresolved", "--uncalled"}) {
-    const GraphResult result = run({filter, "src"});
+  // --callers and --uncalled also say how many sites whose target is not
+  // known could reach their programs: here the CALL of WS-NONE.
+  struct Case {
+    const char* filter;
+    std::string_view reach;
+  };
+  const Case cases[] = {
+      {"--format=calls", ""},
+      {"--callers=GONE",
+       "tabulon-graph: 1 open or unknown site could also call GONE\n"},
+      {"--unresolved", ""},
+      {"--uncalled",
+       "tabulon-graph: 1 open or unknown site could call the programs "
+       "listed\n"},
+  };
+  for (const Case& c : cases) {
+    const GraphResult result = run({c.filter, "src"});
     EXPECT_EQ(EXIT_DONE, result.status);
-    EXPECT_EQ(expected, without_time(result.err)) << filter;
+    const std::size_t summary = expected.find("tabulon-graph: 2 files");
+    EXPECT_EQ(expected.substr(0, summary) + std::string(c.reach) +
+                  expected.substr(summary),
+              without_time(result.err))
+        << c.filter;
   }
 }
 
@@ -301,6 +325,23 @@ TEST_F(RunGraph, OutputFileThatIsASourceIsRefused) {
   }());
 }
 
+// A copybook is known once it is read: -o naming one is refused then,
+// before anything is written.
+TEST_F(RunGraph, OutputFileThatIsACopybookIsRefused) {
+  ASSERT_EQ(0, ::mkdir("copy", 0755));
+  write_file("A.cbl", "       PROGRAM-ID. A.\n       COPY BOOK.\n");
+  write_file("copy/BOOK.cpy", "       01 X PIC X.\n");
+  const GraphResult result =
+      run({"-q", "-I", "copy", "-o", "copy/BOOK.cpy", "A.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, result.status);
+  EXPECT_EQ(
+      "tabulon-graph: cannot write 'copy/BOOK.cpy': 'copy/BOOK.cpy' is a "
+      "copybook of this run\n",
+      result.err);
+  EXPECT_EQ("       01 X PIC X.\n", read_file("copy/BOOK.cpy"));
+  EXPECT_EQ(std::vector<std::string>{"BOOK.cpy"}, directory_entries("copy"));
+}
+
 // A run that fails leaves a document already there as it was; with no
 // document there, what could be read is written.
 TEST_F(RunGraph, FailedRunLeavesAnExistingDocument) {
@@ -405,6 +446,63 @@ TEST_F(RunGraph, BinaryFileIsSkippedWithoutFailingTheRun) {
   const GraphResult result = run({"-q", "OBJ.cbl", "A.cbl"});
   EXPECT_EQ(EXIT_DONE, result.status);
   EXPECT_EQ("OBJ.cbl: binary file, not read\n", result.err);
+  // The summary counts it among the files not read, as its warning says.
+  const GraphResult loud = run({"OBJ.cbl", "A.cbl"});
+  EXPECT_NE(std::string::npos, loud.err.find(", 1 file not read, "))
+      << loud.err;
+}
+
+// A run that finds nothing to read says so, and what it looked for.
+TEST_F(RunGraph, NoSourceFoundIsSaid) {
+  ASSERT_EQ(0, ::mkdir("src", 0755));
+  write_file("src/A.txt", "");
+  const GraphResult none = run({"-q", "src"});
+  EXPECT_EQ(EXIT_DONE, none.status);
+  EXPECT_EQ(
+      "tabulon-graph: no source found (a file in a directory is one when its "
+      "extension is .cbl, .cob, .cobol, .pco, .cbx)\n",
+      none.err);
+  const GraphResult txt = run({"-q", "--ext=txt", "src"});
+  EXPECT_EQ("", txt.err);
+}
+
+// --exclude leaves out what matches by name, by path or by path without
+// "./"; a PATH itself is never left out.
+TEST_F(RunGraph, ExcludedEntriesAreNotRead) {
+  for (const char* directory : {"src", "src/old", "src/new", "src/new/old"}) {
+    ASSERT_EQ(0, ::mkdir(directory, 0755));
+  }
+  for (const char* file : {"src/A.cbl", "src/old/B.cbl", "src/new/C.cbl",
+                           "src/new/old/D.cbl", "src/new/E.bak.cbl"}) {
+    write_file(file, "");
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string programs;  // the units the run found, one per file
+  };
+  const Case cases[] = {
+      {{"src"}, "A B C D E"},
+      {{"--exclude=old", "src"}, "A C E"},
+      {{"--exclude", "src/old", "./src"}, "A C D E"},
+      {{"--exclude=*/old/*", "src"}, "A C E"},
+      {{"--exclude=*.bak.cbl", "--exclude=new", "src"}, "A B"},
+      {{"--exclude=*", "src/A.cbl"}, "A"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"-q", "--uncalled"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const GraphResult result = run(arguments);
+    EXPECT_EQ(EXIT_DONE, result.status) << result.err;
+    std::string programs;
+    std::size_t at = result.out.find('\n');
+    while (at != std::string::npos && at + 1 < result.out.size()) {
+      const std::size_t end = result.out.find_first_of(",\n", at + 1);
+      if (!programs.empty()) programs += ' ';
+      programs += result.out.substr(at + 1, end - at - 1);
+      at = result.out.find('\n', at + 1);
+    }
+    EXPECT_EQ(c.programs, programs) << c.arguments[0];
+  }
 }
 
 TEST_F(RunGraph, CopyDirectoryThatIsNoDirectoryIsWarnedAbout) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "command/message_text.h"
+#include "render/selection.h"
+
 namespace tabulon {
 namespace {
 
@@ -19,7 +22,7 @@ void count_graph(const CallGraph& graph, RunCounts& counts) {
     if (node.kind != NodeKind::program) continue;
     if (!node.definitions.empty()) {
       ++counts.programs;
-    } else if (!node.unknown && node.called) {
+    } else if (node_missing(node) && node.called) {
       ++counts.missing_programs;
     }
   }
@@ -65,6 +68,22 @@ std::string summary_text(const RunCounts& counts) {
   std::snprintf(seconds, sizeof seconds, "%.2f s\n", counts.seconds);
   text += seconds;
   return text;
+}
+
+std::string reach_text(const CallGraph& graph, const OutputOptions& options) {
+  if (options.callers.empty() && !options.uncalled) return "";
+  const Selection selection = select_calls(graph, options);
+  const std::size_t count = sites_could_reach(selection).size();
+  std::string text = "tabulon-graph: " +
+                     counted(count, "open or unknown site could",
+                             "open or unknown sites could");
+  if (options.uncalled) return text + " call the programs listed\n";
+  text += " also call ";
+  for (std::size_t i = 0; i < options.callers.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += escaped_for_message(options.callers[i]);
+  }
+  return text + '\n';
 }
 
 }  // namespace tabulon

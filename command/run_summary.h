@@ -15,6 +15,7 @@
 
 #include "callgraph/call_graph.h"
 #include "model/kinds.h"
+#include "render/render.h"
 
 namespace tabulon {
 
@@ -27,7 +28,8 @@ struct RunCounts {
   std::array<std::size_t, KIND_COUNT> sites_by_kind{};  // by CallKind
   // The sites that have a target (all but malformed ones), by TargetKnown.
   std::array<std::size_t, TARGET_KNOWN_NAMES.size()> sites_by_known{};
-  std::size_t missing_programs = 0;   // called, in no file of the tree
+  // Called, in no file of the tree and not the runtime's.
+  std::size_t missing_programs = 0;
   std::size_t missing_copybooks = 0;  // distinct names not found
   double seconds = 0;                 // wall time of the run
 };
@@ -46,5 +48,13 @@ void count_graph(const CallGraph& graph, RunCounts& counts);
 // the order of their table, so that a script finds each at the same
 // place.
 std::string summary_text(const RunCounts& counts);
+
+// With --callers or --uncalled, the line before the summary that says how
+// many sites whose target is not known could reach the programs asked
+// about or listed (render/selection.h, sites_could_reach):
+//   tabulon-graph: 2 open or unknown sites could also call PAY, TAX
+//   tabulon-graph: 2 open or unknown sites could call the programs listed
+// "" for other documents.
+std::string reach_text(const CallGraph& graph, const OutputOptions& options);
 
 }  // namespace tabulon

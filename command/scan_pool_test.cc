@@ -1,7 +1,9 @@
 #include "command/scan_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -123,7 +125,28 @@ TEST(RunInPool, ProgressRunsOnTheCallingThreadWhileWorkGoesOn) {
   EXPECT_GE(calls_before_release, 1u);
 }
 
-TEST(DefaultJobCount, AtLeastOne) { EXPECT_GE(default_job_count(), 1u); }
+// The default is what the process may run on, not what the machine has:
+// with the affinity cut to one processor, and then to two where there
+// are two, the count follows.
+TEST(DefaultJobCount, FollowsTheAffinityMask) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(0, ::sched_getaffinity(0, sizeof allowed, &allowed));
+  EXPECT_EQ(static_cast<unsigned>(CPU_COUNT(&allowed)), default_job_count());
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  }
+  for (std::size_t count = 1;
+       count <= std::min<std::size_t>(2, processors.size()); ++count) {
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (std::size_t i = 0; i < count; ++i) CPU_SET(processors[i], &fewer);
+    ASSERT_EQ(0, ::sched_setaffinity(0, sizeof fewer, &fewer));
+    EXPECT_EQ(count, default_job_count());
+  }
+  ASSERT_EQ(0, ::sched_setaffinity(0, sizeof allowed, &allowed));
+}
 
 }  // namespace
 }  // namespace tabulon

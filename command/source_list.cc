@@ -1,7 +1,5 @@
 #include "command/source_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -11,8 +9,9 @@
 
 #include "callgraph/call_graph.h"
 #include "command/scan_pool.h"
-#include "model/cobol_name.h"
 #include "filesystem/display_path.h"
+#include "filesystem/file_system.h"
+#include "model/cobol_name.h"
 #include "statements/source_scan.h"
 
 namespace tabulon {
@@ -69,9 +68,15 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked) {
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
-    const std::function<void(std::size_t done, std::size_t count)>& progress) {
+    const std::function<void(std::size_t done, std::size_t count)>& progress,
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed, FileSystem* files) {
   std::vector<FileResult> results(sources.size());
-  const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+  unshown_missing_copybooks.assign(sources.size(), {});
+  CopybookCacheLimits limits;
+  limits.run_copy_bytes = run_copy_budget(sources.size());
+  const std::unique_ptr<CopybookCache> cache = make_copybook_cache(
+      files != nullptr ? *files : real_file_system(), limits);
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
@@ -81,7 +86,7 @@ std::vector<FileResult> scan_sources(
         results[index] =
             scan_source_file(sources[index].path, sources[index].display,
                              options, *cache, workspaces[worker]);
-        bound_warnings(results[index]);
+        bound_warnings(results[index], unshown_missing_copybooks[index]);
       },
       progress,
       // The graph's share of a result is taken on this thread as soon as
@@ -89,38 +94,28 @@ std::vector<FileResult> scan_sources(
       // keeps lies in this thread's memory, not spread among the workers'
       // among the holes that each file's reading leaves.
       [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
+  if (copy_budget_passed != nullptr) {
+    *copy_budget_passed = run_copy_budget_passed(*cache);
+  }
   return results;
 }
 
-void bound_warnings(FileResult& result) {
-  std::vector<Warning>& warnings = result.warnings;
-  std::stable_sort(
-      warnings.begin(), warnings.end(),
-      [](const Warning& a, const Warning& b) { return a.line < b.line; });
-  if (warnings.size() <= FILE_WARNING_LIMIT) return;
-  const std::size_t more = warnings.size() - FILE_WARNING_LIMIT;
-  std::vector<Warning> kept(
-      std::make_move_iterator(warnings.begin()),
-      std::make_move_iterator(warnings.begin() +
-                              static_cast<std::ptrdiff_t>(FILE_WARNING_LIMIT)));
-  kept.push_back(Warning{
+void bound_warnings(FileResult& result,
+                    std::vector<std::string>& unshown_missing_copybooks) {
+  keep_shown_warnings(result, FILE_WARNING_LIMIT);
+  DroppedWarnings& dropped = result.dropped_warnings;
+  unshown_missing_copybooks = std::move(dropped.missing_copybooks);
+  const std::uint64_t more = dropped.count;
+  dropped = DroppedWarnings{};
+  if (more == 0) return;
+  result.warnings.push_back(Warning{
       result.path, 0,
       std::to_string(more) + (more == 1 ? " more warning" : " more warnings"),
       ""});
-  std::set<std::string> names;
-  for (std::size_t i = FILE_WARNING_LIMIT; i < warnings.size(); ++i) {
-    const std::string& name = warnings[i].missing_copybook;
-    if (!name.empty() && names.insert(name_key(name)).second) {
-      kept.push_back(Warning{result.path, 0, "", name});
-    }
-  }
-  warnings = std::move(kept);
 }
 
 bool read_failure_counts(const RunSource& source) {
-  if (source.named) return true;
-  struct stat status;
-  return ::lstat(source.path.c_str(), &status) == 0 || errno != ENOENT;
+  return source.named || !entry_missing(source.path);
 }
 
 bool forget_if_vanished(const RunSource& source, FileResult& result) {

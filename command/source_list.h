@@ -38,26 +38,32 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // its units and calls to `graph` (add_to_call_graph, on the calling
 // thread) as soon as it is scanned, so that no file's records wait for
 // the others, and returns the rest of the results in the order of
-// `sources`, whatever order the threads finished in. A path of any length
+// `sources`, whatever order the threads finished in, with
+// `unshown_missing_copybooks` at the same index: the names of the missing
+// copybooks that bound_warnings took out of sight. A path of any length
 // is read by that path (filesystem/file_system.h). `progress` as for
-// run_in_pool.
+// run_in_pool. When the copies of all the sources would pass the run's
+// budget (run_copy_budget in copy/token_reader.h), `copy_budget_passed`
+// (when given) is set: some COPY statements were then left out, which
+// ones depending on the threads, and the results are not to be shown.
+// Every file is read through `files` (the system's own when nullptr).
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
-    const std::function<void(std::size_t done, std::size_t count)>& progress);
+    const std::function<void(std::size_t done, std::size_t count)>& progress,
+    std::vector<std::vector<std::string>>& unshown_missing_copybooks,
+    bool* copy_budget_passed = nullptr, FileSystem* files = nullptr);
 
-// Most warnings of one source that a run keeps and shows: a hostile file
-// can give one on every line.
-inline constexpr std::size_t FILE_WARNING_LIMIT = 100;
-
-// Puts the warnings of `result` in line order (those of one line, and
-// those with no line, which come first, in the order found) and keeps the
-// first FILE_WARNING_LIMIT. The rest are counted in one warning added at
-// the end, "N more warnings" on the source with no line, and their storage
-// is given back. A "copybook NAME not found" among them leaves only its
-// name, once per name, in a warning whose message is empty: it is not
-// shown, but the summary still counts the copybook as missing.
-void bound_warnings(FileResult& result);
+// Puts the warnings of `result` in order and keeps the first
+// FILE_WARNING_LIMIT, as keep_shown_warnings (model/file_result.h) does,
+// also of those it dropped before. The rest are counted in one warning added at the
+// end, "N more warnings" on the source with no line, and their storage is
+// given back. The name of each copybook that one of them says is not
+// found goes, once per name (compared as COBOL names are), into
+// `unshown_missing_copybooks`: those are not shown, but the summary still
+// counts them as missing.
+void bound_warnings(FileResult& result,
+                    std::vector<std::string>& unshown_missing_copybooks);
 
 // Whether the failed read of `source` fails the run. Not when a walk
 // listed the file and it is gone by now: the tree changed under the run,

@@ -77,8 +77,9 @@ TEST_F(SourceList, ResultsStandAtTheIndexOfTheirSource) {
   const std::vector<RunSource> sources = sort_sources(walked);
   for (const unsigned jobs : {1u, 8u}) {
     CallGraphBuilder graph;
+    std::vector<std::vector<std::string>> unshown;
     const std::vector<FileResult> results =
-        scan_sources(sources, ReadOptions{}, jobs, graph, {});
+        scan_sources(sources, ReadOptions{}, jobs, graph, {}, unshown);
     ASSERT_EQ(sources.size(), results.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
       EXPECT_EQ(sources[i].display, results[i].path) << i;
@@ -121,8 +122,9 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
   const std::size_t open_before =
       testing::directory_entries("/proc/self/fd").size();
   CallGraphBuilder builder;
+  std::vector<std::vector<std::string>> unshown;
   const std::vector<FileResult> results =
-      scan_sources(sources, ReadOptions{}, 1, builder, {});
+      scan_sources(sources, ReadOptions{}, 1, builder, {}, unshown);
   // The deep directories are held only while the sources are read.
   EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
   ASSERT_EQ(3u, results.size());
@@ -157,8 +159,9 @@ TEST_F(SourceList, VanishedFileCountsOnlyWhenNamed) {
   ASSERT_EQ(2u, sources.size());
   ASSERT_EQ(0, ::unlink("src/GONE.cbl"));  // between listing and opening
   CallGraphBuilder graph;
+  std::vector<std::vector<std::string>> unshown;
   const std::vector<FileResult> results =
-      scan_sources(sources, ReadOptions{}, 1, graph, {});
+      scan_sources(sources, ReadOptions{}, 1, graph, {}, unshown);
   EXPECT_TRUE(results[0].read_failed);
   EXPECT_FALSE(read_failure_counts(sources[0]));
   EXPECT_FALSE(results[1].read_failed);
@@ -219,11 +222,29 @@ TEST(BoundWarnings, InLineOrderThoseOfOneLineAsFound) {
                      {"N.cbl", 14, "c", ""},
                      {"N.cbl", 0, "no line", ""},
                      {"N.cbl", 3, "first", ""}};
-  bound_warnings(result);
+  std::vector<std::string> unshown{"stale"};
+  bound_warnings(result, unshown);
   EXPECT_EQ(
       (std::vector<std::string>{"N.cbl:0: no line", "N.cbl:3: first",
                                 "N.cbl:12: a", "N.cbl:14: b", "N.cbl:14: c"}),
       warning_texts(result));
+  EXPECT_TRUE(unshown.empty());
+}
+
+// Warnings of the copybooks a source copies are grouped by file, after the
+// source's own: one file's lines never interleave with another's.
+TEST(BoundWarnings, ByFileThenLineTheSourceFirst) {
+  FileResult result;
+  result.path = "src/N.cbl";
+  result.warnings = {{"copy/B.cpy", 2, "b2", ""}, {"src/N.cbl", 30, "n30", ""},
+                     {"copy/A.cpy", 9, "a9", ""}, {"copy/B.cpy", 1, "b1", ""},
+                     {"src/N.cbl", 4, "n4", ""},  {"copy/A.cpy", 3, "a3", ""}};
+  std::vector<std::string> unshown;
+  bound_warnings(result, unshown);
+  EXPECT_EQ((std::vector<std::string>{"src/N.cbl:4: n4", "src/N.cbl:30: n30",
+                                      "copy/A.cpy:3: a3", "copy/A.cpy:9: a9",
+                                      "copy/B.cpy:1: b1", "copy/B.cpy:2: b2"}),
+            warning_texts(result));
 }
 
 TEST(BoundWarnings, PastTheLimitCountedAndMissingNamesKept) {
@@ -245,7 +266,8 @@ TEST(BoundWarnings, PastTheLimitCountedAndMissingNamesKept) {
       result.warnings.push_back(
           {"N.cbl", static_cast<std::uint32_t>(line), "w", ""});
     }
-    bound_warnings(result);
+    std::vector<std::string> unshown;
+    bound_warnings(result, unshown);
     const std::size_t kept = std::min(c.count, FILE_WARNING_LIMIT);
     ASSERT_EQ(kept + (c.count > kept ? 1 : 0), result.warnings.size());
     EXPECT_EQ("N.cbl:1: w", warning_text(result.warnings.front()));
@@ -258,11 +280,12 @@ TEST(BoundWarnings, PastTheLimitCountedAndMissingNamesKept) {
   }
   result.warnings.push_back({"N.cbl", 900, "copybook LOST not found", "LOST"});
   result.warnings.push_back({"N.cbl", 901, "copybook lost not found", "lost"});
-  bound_warnings(result);
+  std::vector<std::string> unshown;
+  bound_warnings(result, unshown);
   const std::vector<std::string> texts = warning_texts(result);
-  ASSERT_EQ(FILE_WARNING_LIMIT + 2, texts.size());
+  ASSERT_EQ(FILE_WARNING_LIMIT + 1, texts.size());
   EXPECT_EQ("N.cbl:0: 5 more warnings", texts[FILE_WARNING_LIMIT]);
-  EXPECT_EQ("N.cbl:0:  [LOST]", texts[FILE_WARNING_LIMIT + 1]);
+  EXPECT_EQ(std::vector<std::string>{"LOST"}, unshown);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "copy/replacing.h"
+
 namespace tabulon::copy_reading {
 namespace {
 
@@ -72,7 +74,7 @@ void skip_rest_of_copy(Level& level) {
 // statement (taken). After a pair that cannot be read, the pairs before
 // it count and the rest of the statement is dropped.
 void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
-                    std::vector<Replacement>& replacements) {
+                    ReplacingSet& replacements) {
   Token token;
   for (;;) {
     if (!raw_token(level, token) || token.kind == TokenKind::period) return;
@@ -118,7 +120,7 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
       continue;
     }
     if (!replacement.pattern.empty()) {
-      replacements.push_back(std::move(replacement));
+      replacements.pairs.push_back(std::move(replacement));
     }
   }
 }
@@ -142,7 +144,7 @@ CopyRead read_copy_statement(TokenReader& reader, Level& level,
     return CopyRead::none;
   }
   name.assign(name_token.text);
-  std::vector<Replacement> replacements;
+  ReplacingSet replacements;
   Token token;
   while (raw_token(level, token)) {
     if (is_word(token, "OF") || is_word(token, "IN")) {
@@ -152,13 +154,13 @@ CopyRead read_copy_statement(TokenReader& reader, Level& level,
     if (is_word(token, "SUPPRESS")) continue;
     if (is_word(token, "REPLACING")) {
       read_replacing(reader, level, line, replacements);
+      index_replacing(replacements);
       break;
     }
     if (token.kind != TokenKind::period) level.lookahead.push_front(token);
     break;
   }
-  return push_copybook(reader, level, name, line, std::move(replacements),
-                       false)
+  return push_copybook(reader, level, name, line, std::move(replacements))
              ? CopyRead::pushed
              : CopyRead::skipped;
 }
@@ -180,9 +182,9 @@ CopyRead read_sql_include(TokenReader& reader, Level& level, Token& exec,
   next = peek_raw(level, 3);
   const bool closed = next != nullptr && is_word(*next, "END-EXEC");
   skip_raw(level, closed ? 4 : 3, reader.state->scratch);
-  // A precompiler supplies these two, so their absence is no fault.
-  const bool quiet = same_word(name, "SQLCA") || same_word(name, "SQLDA");
-  return push_copybook(reader, level, name, exec.position.line, {}, quiet)
+  // The precompiler supplies SQLCA and SQLDA, which the system names
+  // (ReadOptions::system_names) keep from being warned as not found.
+  return push_copybook(reader, level, name, exec.position.line, {})
              ? CopyRead::pushed
              : CopyRead::skipped;
 }

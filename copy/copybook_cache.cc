@@ -152,8 +152,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   Lexer lexer;
   bind_memory_input(lexer.input, copybook.text);
   std::vector<Warning> warnings;
-  start_lexer(lexer,
-              format_to_read(format, copybook.format),
+  start_lexer(lexer, format_to_read(format, copybook.format),
               options.debug_lines, options.word_class, 0, 0, warnings,
               copybook.display);
   Token token;
@@ -335,7 +334,8 @@ CopybookCacheState::CopybookCacheState(FileSystem& file_system,
                                        const CopybookCacheLimits& limits)
     : serial(next_serial.fetch_add(1, std::memory_order_relaxed)),
       files(&file_system),
-      lexed_limit(limits.lexed_bytes) {}
+      lexed_limit(limits.lexed_bytes),
+      run_copy_limit(limits.run_copy_bytes) {}
 
 CopybookCacheState::~CopybookCacheState() = default;
 
@@ -347,6 +347,32 @@ CopybookCache::~CopybookCache() = default;
 std::unique_ptr<CopybookCache> make_copybook_cache(
     FileSystem& files, const CopybookCacheLimits& limits) {
   return std::make_unique<CopybookCache>(files, limits);
+}
+
+std::uint64_t run_copy_budget(std::size_t source_count) {
+  constexpr std::uint64_t PER_SOURCE = 2ULL << 20;
+  constexpr std::uint64_t AT_LEAST = 2ULL << 30;
+  const std::uint64_t count = source_count;
+  if (count > UINT64_MAX / PER_SOURCE) return UINT64_MAX;
+  return count * PER_SOURCE > AT_LEAST ? count * PER_SOURCE : AT_LEAST;
+}
+
+bool charge_run_copy(CopybookCache& cache, std::uint64_t bytes) {
+  CopybookCacheState& state = *cache.state;
+  if (state.run_copy_passed.load(std::memory_order_relaxed)) return false;
+  std::uint64_t used = state.run_copied.load(std::memory_order_relaxed);
+  do {
+    if (bytes > state.run_copy_limit - used) {
+      state.run_copy_passed.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  } while (!state.run_copied.compare_exchange_weak(used, used + bytes,
+                                                   std::memory_order_relaxed));
+  return true;
+}
+
+bool run_copy_budget_passed(const CopybookCache& cache) {
+  return cache.state->run_copy_passed.load(std::memory_order_relaxed);
 }
 
 std::size_t kept_token_bytes(const CopybookCache& cache) {
@@ -371,9 +397,8 @@ FoundCopybook find_copybook_text(
     const ReadOptions& options) {
   if (name.empty()) return {&NOT_FOUND, nullptr};
   CopybookCacheState& state = *cache.state;
-  MemoSlot& slot =
-      remembered(state, memo_for(state, memo), name, own_directory,
-                 copy_directories);
+  MemoSlot& slot = remembered(state, memo_for(state, memo), name, own_directory,
+                              copy_directories);
   if (slot.path->empty()) return {slot.path, nullptr};
   if (slot.text == nullptr) {
     // The path's text: copybook_text gives the one text the cache has

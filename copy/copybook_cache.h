@@ -181,6 +181,10 @@ struct CopybookCacheState {
   // the most they may.
   std::atomic<std::size_t> lexed_bytes{0};
   std::size_t lexed_limit = LEXED_CACHE_LIMIT;
+  // The copybook text its readers expanded, and the most they may.
+  std::atomic<std::uint64_t> run_copied{0};
+  std::uint64_t run_copy_limit = UINT64_MAX;
+  std::atomic<bool> run_copy_passed{false};
 };
 
 // The path of copybook `name` (as written in the COPY statement) for a
@@ -223,6 +227,10 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   CopybookMemo& memo,
                                                   const std::string& path,
                                                   const ReadOptions& options);
+
+// Counts `bytes` of copybook text against the run's budget; false, with
+// nothing counted, when they would pass it (and from then on).
+[[nodiscard]] bool charge_run_copy(CopybookCache& cache, std::uint64_t bytes);
 
 // The directory part of `path`, "" when it has none.
 std::string directory_of(std::string_view path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,40 @@ TEST(CopySearch, MissingCopybookIsAWarningAndTheRunGoesOn) {
   EXPECT_EQ("NOPE", read.reader.warnings[0].missing_copybook);
   EXPECT_EQ("P.cbl:5: copybook MISSING not found", read.warnings[1]);
   EXPECT_EQ("MISSING", read.reader.warnings[1].missing_copybook);
+}
+
+// A copybook the runtime supplies is not the tree's to hold: no warning,
+// by the built-in list or by the run's own; without the list it is one.
+TEST(CopySearch, MissingSystemCopybookIsNoWarning) {
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", fixed("COPY DFHAID.") + fixed("COPY dfhbmsca.") +
+                                    fixed("COPY SHOPLIB.") +
+                                    fixed("EXEC SQL INCLUDE SQLCA END-EXEC.") +
+                                    fixed("COPY NOPE."));
+  struct Case {
+    const SystemNames* names;
+    std::string_view warned;  // the names warned as not found
+  };
+  SystemNames shop;
+  std::string error;
+  ASSERT_TRUE(add_system_patterns(shop, "SHOP*", error));
+  const SystemNames none;
+  const Case cases[] = {
+      {nullptr, "SHOPLIB NOPE "},
+      {&shop, "DFHAID dfhbmsca SQLCA NOPE "},
+      {&none, "DFHAID dfhbmsca SHOPLIB SQLCA NOPE "},
+  };
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options.system_names = c.names;
+    Read read;
+    read_all(read, scratch / "P.cbl", options);
+    std::string warned;
+    for (const Warning& warning : read.reader.warnings) {
+      warned += warning.missing_copybook + " ";
+    }
+    EXPECT_EQ(c.warned, warned);
+  }
 }
 
 TEST(CopySearch, SqlIncludeIsACopy) {
@@ -310,9 +345,23 @@ TEST(CopyReplacing, Forms) {
        "==:PGM:== BY =='TARGET'== ==:V:== BY ==\"P Q\"==",
        "CALL 'TARGET' . 01 W VALUE 'P Q' ."},
       {"01 :P:-:P:.", "==:P:== BY ====", "01 - ."},
+      // The first pair that matches wins, whatever its form.
+      {"MOVE AX.", "LEADING ==A== BY ==B== ==AX== BY ==Y==", "MOVE BX ."},
+      {"MOVE AX.", "==AX== BY ==Y== LEADING ==A== BY ==B==", "MOVE Y ."},
+      {"MOVE :T:X.", "TRAILING ==X== BY ==Z== ==:T:== BY ==Q==",
+       "MOVE :T:Z ."},
+      {"MOVE :T:X.", "==:T:== BY ==Q== TRAILING ==X== BY ==Z==", "MOVE QX ."},
+      {"MOVE AB-CD.", "TRAILING -CD BY 1 TRAILING D BY 2", "MOVE AB1 ."},
+      {"MOVE AB-CD.", "TRAILING D BY 2 TRAILING -CD BY 1", "MOVE AB-C2 ."},
+      {"MOVE A:X:B:Y:.", "==:Y:== BY ==1== ==:X:== BY ==2==", "MOVE A:X:B1 ."},
+      {"A C A D A B.", "==A B== BY 1 ==A C== BY 2 A BY 3", "2 3 D 1 ."},
+      {"A C A B.", "==A== BY ==3== ==A C== BY ==2==", "3 C 3 B ."},
+      {"MOVE 'A' TO A.", "==A== BY ==X== =='A'== BY =='Y'==",
+       "MOVE 'Y' TO X ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copybook + " REPLACING " + c.replacing);
+    ASSERT_LE(c.replacing.size(), 65u - 17u);  // within column 72
     ScratchDirectory scratch;
     write_file(scratch / "X.cpy", fixed(c.copybook));
     write_file(scratch / "P.cbl",
@@ -776,10 +825,64 @@ TEST(BadInput, CopybooksThatMultiplyAreBounded) {
   read_in(read, scratch, "P.cbl");
   ASSERT_EQ(1u, read.warnings.size());
   const std::string message =
-      ": copybook L10 not read: the copybooks of this source pass 64 MiB";
+      ": copybook L10 not read: the copies of this source would pass 64 MiB "
+      "(";
   EXPECT_EQ(0u, read.warnings[0].find("L9.cpy:"));
-  EXPECT_NE(std::string::npos, read.warnings[0].find(message));
+  const std::size_t at = read.warnings[0].find(message);
+  ASSERT_NE(std::string::npos, at);
+  // "(N copies counted M bytes: ...": M is within one copy of the bound,
+  // and each copy counted between the smallest and largest cost.
+  std::size_t copies = 0;
+  std::size_t counted = 0;
+  ASSERT_EQ(2, std::sscanf(read.warnings[0].c_str() + at + message.size(),
+                           "%zu copies counted %zu bytes", &copies, &counted));
+  constexpr std::size_t LIMIT = 64u << 20;
+  EXPECT_LE(counted, LIMIT);
+  EXPECT_GT(counted + 8 * 16 + 256, LIMIT);
+  EXPECT_LE(copies * (9 + 256), counted);
+  EXPECT_GE(copies * (8 * 16 + 256), counted);
   EXPECT_EQ(" END .", read.tokens.substr(read.tokens.size() - 6));
+}
+
+// The copies of all the sources of a cache count against one budget:
+// past it no source copies any more, with no warning of its own (the run
+// says so once), and the budget says it was passed.
+TEST(BadInput, CopiesOfARunAreBounded) {
+  ScratchDirectory scratch;
+  const std::string copybook = std::string(744, ' ') + "\n" + fixed("C.");
+  write_file(scratch / "C.cpy", copybook);
+  write_file(scratch / "P.cbl", fixed("COPY C. COPY C."));
+  InDirectory here(scratch.path());
+  struct Case {
+    std::uint64_t copies;  // the budget, in copies of C
+    std::uint64_t less;    // bytes less than that
+    std::string tokens;    // of the source read three times
+    bool passed;
+  };
+  const Case cases[] = {
+      {6, 0, "C . C . | C . C . | C . C . |", false},
+      {6, 1, "C . C . | C . C . | C . |", true},
+      {1, 1, "| | |", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tokens);
+    CopybookCacheLimits limits;
+    limits.run_copy_bytes = c.copies * (copybook.size() + 256) - c.less;
+    auto cache = make_copybook_cache(real_file_system(), limits);
+    ReaderWorkspace workspace;
+    std::string seen;
+    for (int round = 0; round < 3; ++round) {
+      TokenReader reader;
+      ASSERT_TRUE(
+          open_source(reader, "P.cbl", "P.cbl", {}, *cache, workspace));
+      Token token;
+      while (next_text_token(reader, token)) seen += shown(token) + " ";
+      seen += "|";
+      seen += reader.warnings.empty() ? " " : "[warned] ";
+    }
+    EXPECT_EQ(c.tokens, seen.substr(0, seen.size() - 1));
+    EXPECT_EQ(c.passed, run_copy_budget_passed(*cache));
+  }
 }
 
 TEST(BadInput, IncompleteReplacing) {

@@ -98,12 +98,35 @@ struct Replacement {
   std::string by_text;  // `by` as one word, for the modes inside words
 };
 
+// The pairs of one REPLACING, in their order (the first that matches
+// wins), and an index of them by what a token must hold for each to
+// match, so that a token is looked up rather than tried against every
+// pair: a copybook copied with N pairs costs its tokens, not their product
+// with N (index_replacing, copy/replacing.h).
+struct ReplacingSet {
+  std::vector<Replacement> pairs;
+  // Whole patterns by their first token (replacing_key), each list in
+  // the pairs' order.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> whole;
+  // LEADING and TRAILING words and :TAG: words, upper-cased, -> the first
+  // pair of that word and mode.
+  std::unordered_map<std::string, std::uint32_t> leading;
+  std::unordered_map<std::string, std::uint32_t> trailing;
+  std::unordered_map<std::string, std::uint32_t> partial;
+  // The sizes of the LEADING and TRAILING words, each once, ascending.
+  std::vector<std::size_t> leading_sizes;
+  std::vector<std::size_t> trailing_sizes;
+  std::string key;  // reused for every lookup
+
+  bool empty() const { return pairs.empty(); }
+};
+
 // One file being read: the source at the bottom of the stack, a copybook
 // above it for each COPY being expanded.
 struct Level {
   Lexer lexer;
   std::string directory;  // searched first for the copybooks it names
-  std::vector<Replacement> replacements;
+  ReplacingSet replacements;
   std::shared_ptr<const CopybookText> text;  // a copybook's text
   // Set when the copybook's tokens are replayed from `text` rather than
   // lexed: the next token and the next warning to give.
@@ -122,13 +145,14 @@ struct Level {
 enum class Fetched { token, level_end };
 
 // Bounds on what hostile text can make the reader hold or do: the tokens
-// of one REPLACING operand, and the copybook text one source may expand in
-// all (copybooks that copy others several times over grow exponentially
-// with the depth). Each expansion counts COPY_COST bytes on top of its
-// text, so that many tiny ones are bounded too: 16,384 at most.
+// of one REPLACING operand, and the bytes one source may expand in all
+// (copybooks that copy others several times over grow exponentially with
+// the depth). Each copy counts its copybook's bytes and COPY_OVERHEAD
+// more, for the work that setting up a copy takes however small the
+// copybook: a source makes at most 262,144 copies.
 inline constexpr std::size_t OPERAND_TOKEN_LIMIT = 1000;
 inline constexpr std::uint64_t COPY_TEXT_LIMIT = 64ULL * 1024 * 1024;
-inline constexpr std::uint64_t COPY_COST = 4096;
+inline constexpr std::uint64_t COPY_OVERHEAD = 256;
 
 }  // namespace tabulon::copy_reading
 
@@ -152,7 +176,8 @@ struct TokenReaderState {
   std::string replaced_text;
   // The copybook name of the last copy_statement token given.
   std::string copy_name;
-  std::uint64_t copied_bytes = 0;  // copybook text expanded so far
+  std::uint64_t copied_bytes = 0;  // counted for the copies made so far
+  std::uint64_t copy_count = 0;
   bool copy_limit_warned = false;
   bool finished = false;
 };
@@ -254,10 +279,10 @@ bool same_token(const HeldToken& a, const AnyToken& b) {
 
 // Puts copybook `name` on top of the stack, named by a COPY statement at
 // `line` of `parent`'s file. False, with a warning, when it is not found
-// (no warning when `quiet`), cannot be read, is binary, is already being
-// expanded or would nest too deep.
+// (no warning for a name the runtime supplies: ReadOptions::system_names),
+// cannot be read, is binary, is already being expanded or would nest too
+// deep.
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements,
-                   bool quiet);
+                   std::uint32_t line, ReplacingSet replacements);
 
 }  // namespace tabulon::copy_reading

@@ -10,6 +10,9 @@
 
 namespace tabulon::copy_reading {
 
+// Builds the index of `set`'s pairs.
+void index_replacing(ReplacingSet& set);
+
 enum class Replaced { none, in_place, queued };
 
 // Applies the first of `level`'s replacements that matches at `token`:

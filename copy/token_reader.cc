@@ -31,13 +31,8 @@ std::uint32_t chain_for(TokenReader& reader, const Level& parent,
 
 }  // namespace
 
-// Puts copybook `name` on top of the stack, named by a COPY statement at
-// `line` of `parent`'s file. False, with a warning, when it is not found
-// (no warning when `quiet`), cannot be read, is binary, is already being
-// expanded or would nest too deep.
 bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
-                   std::uint32_t line, std::vector<Replacement> replacements,
-                   bool quiet) {
+                   std::uint32_t line, ReplacingSet replacements) {
   TokenReaderState& state = *reader.state;
   const std::uint32_t holder = parent.lexer.file;
   FoundCopybook found = find_copybook_text(
@@ -45,7 +40,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
       state.options.copy_directories, state.options);
   const std::string& path = *found.path;
   if (path.empty()) {
-    if (!quiet) {
+    static const SystemNames builtin = builtin_system_names();
+    const SystemNames& system = state.options.system_names != nullptr
+                                    ? *state.options.system_names
+                                    : builtin;
+    if (!is_system_name(system, name)) {
       warn(reader, holder, line, "copybook " + name + " not found", name);
     }
     return false;
@@ -97,18 +96,24 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
              std::to_string(COPY_DEPTH_LIMIT) + " deep, not read");
     return false;
   }
-  state.copied_bytes += text->text.size() + COPY_COST;
-  if (state.copied_bytes > COPY_TEXT_LIMIT) {
+  const std::uint64_t cost = text->text.size() + COPY_OVERHEAD;
+  if (state.copied_bytes + cost > COPY_TEXT_LIMIT) {
     if (!state.copy_limit_warned) {
       warn(reader, holder, line,
            "copybook " + name +
-               " not read: the copybooks of this source "
-               "pass " +
-               std::to_string(COPY_TEXT_LIMIT >> 20) + " MiB");
+               " not read: the copies of this source would pass " +
+               std::to_string(COPY_TEXT_LIMIT >> 20) + " MiB (" +
+               std::to_string(state.copy_count) + " copies counted " +
+               std::to_string(state.copied_bytes) +
+               " bytes: each its copybook's size and " +
+               std::to_string(COPY_OVERHEAD) + " more)");
     }
     state.copy_limit_warned = true;
     return false;
   }
+  if (!charge_run_copy(*state.cache, cost)) return false;
+  state.copied_bytes += cost;
+  ++state.copy_count;
   const auto [known, added] = state.file_numbers.try_emplace(
       path, static_cast<std::uint32_t>(reader.files.size()));
   if (added) reader.files.push_back(text->display);

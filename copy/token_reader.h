@@ -21,7 +21,7 @@
 //   stands in columns 1-6 and starts `*>` is a comment line. A tab moves
 //   to the next multiple of 8 columns for these rules (a tab then text
 //   starts in column 9). Free: the whole line, of any length; a tab is a
-//   blank.
+//   blank. In both, a line ends at LF, CR LF or a CR alone.
 // - Directives, in both formats, on a line of their own (its first
 //   non-blank character, or in fixed format the first of the text area):
 //   `>>SOURCE [FORMAT] [IS] FREE|FIXED` (blanks allowed after `>>`, any
@@ -89,8 +89,10 @@
 //   pair that cannot be read (a warning), the pairs before it apply and
 //   the rest of the COPY statement, up to its period, is dropped.
 // - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
-//   REPLACING operand ends after 1000 tokens; one source expands at most
-//   64 MiB of copybook text, each expansion counting 4 KiB more.
+//   REPLACING operand ends after 1000 tokens; the copies one source makes
+//   count at most 64 MiB, each the size of its copybook and 256 bytes
+//   more (for the work of a copy however small), and the copies of all
+//   the sources of a cache together at most its limits' run_copy_bytes.
 //
 // Warnings (FILE is the display path of the file named, LINE 0 when none):
 //   FILE: cannot open: REASON          FILE: not a regular file, not read
@@ -108,8 +110,9 @@
 //   FILE:LINE: copybook NAME grew while it was read; only its first N
 //              bytes read                  (its size when it was opened)
 //   FILE: grew while it was read; only its first N bytes read
-//   FILE:LINE: copybook NAME not read: the copybooks of this source pass
-//              64 MiB                                (once per source)
+//   FILE:LINE: copybook NAME not read: the copies of this source would
+//              pass 64 MiB (N copies counted M bytes: each its
+//              copybook's size and 256 more)          (once per source)
 //   FILE:LINE: COPY without a copybook name
 //   FILE:LINE: REPLACING pair without BY or without its second operand
 //   FILE:LINE: REPLACING operand unterminated or longer than 1000 tokens
@@ -127,6 +130,7 @@
 #include "filesystem/display_path.h"
 #include "filesystem/file_system.h"
 #include "lexer/token.h"
+#include "model/system_names.h"
 #include "source/source_format.h"
 #include "source/warning.h"
 
@@ -147,6 +151,10 @@ struct ReadOptions {
   // word as it is lexed (and kept with a cached copybook's tokens), so it
   // must depend on the word's text alone.
   WordClassifier word_class = nullptr;
+  // The names the runtime supplies (model/system_names.h): a copybook of
+  // one that is not found is no warning. nullptr: the built-in list. Must
+  // outlive the reading.
+  const SystemNames* system_names = nullptr;
 };
 
 // One COPY statement of a chain: the file that holds it and its line.
@@ -164,7 +172,17 @@ struct CopybookCacheLimits {
   // at each use, so that a tree of very many copybooks costs their text
   // and no more.
   std::size_t lexed_bytes = 64 * 1024 * 1024;
+  // The bytes that the copies of all the sources read with the cache may
+  // count together, as each source counts its own (64 MiB at most). Once they would pass it, no COPY of any source is read any more
+  // and run_copy_budget_passed says so: which COPYs were then left out
+  // depends on the order the threads read in, so a run should then give
+  // no result at all. Whether it is passed does not depend on that order.
+  std::uint64_t run_copy_bytes = UINT64_MAX;
 };
+
+// The run's budget of copies for `source_count` sources: 2 MiB a source,
+// and 2 GiB at least, far past what real programs copy.
+[[nodiscard]] std::uint64_t run_copy_budget(std::size_t source_count);
 
 // The copybooks of a run, each read from disk once and shared, read-only,
 // by every thread. Safe to use from several threads at once. One cache
@@ -192,6 +210,10 @@ std::unique_ptr<CopybookCache> make_copybook_cache(
 // The bytes that the tokens and warnings kept for the copybooks of
 // `cache` take now (at most its limits' lexed_bytes).
 [[nodiscard]] std::size_t kept_token_bytes(const CopybookCache& cache);
+
+// True once the readers of `cache` together would have expanded more than
+// its limits' run_copy_bytes of copybook text.
+[[nodiscard]] bool run_copy_budget_passed(const CopybookCache& cache);
 
 struct TokenReaderState;
 struct ReaderWorkspace;

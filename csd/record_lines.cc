@@ -1,13 +1,7 @@
 #include "csd/record_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
+#include <span>
 
 namespace tabulon {
 namespace {
@@ -108,36 +102,30 @@ RecordFileStatus split_record_text(std::string_view text,
   return status;
 }
 
-RecordFileStatus read_record_file(const std::string& path,
+RecordFileStatus read_record_file(FileSystem& files, const std::string& path,
                                   const RecordHandler& handler) {
   RecordFileStatus status;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    status.read_failed = true;
-    status.error = errno;
-    return status;
-  }
-  status.opened = true;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  OpenedFile opened = files.open_sequential(path);
+  if (opened.not_regular) {
+    status.opened = true;
     status.read_failed = true;
     status.not_regular = true;
     return status;
   }
+  if (opened.file == nullptr) {
+    status.read_failed = true;
+    status.error = opened.error;
+    return status;
+  }
+  status.opened = true;
+  SequentialFile& file = *opened.file;
   RecordSplitter splitter;
   std::string block(READ_BLOCK, '\0');
   bool first = true;
   for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      status.read_failed = true;
-      status.error = errno;
-      break;
-    }
+    const std::size_t got = file.read(std::span<char>(block.data(), block.size()));
     if (got == 0) break;
-    const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+    const std::string_view bytes(block.data(), got);
     if (first && looks_binary(bytes)) {
       status.binary = true;
       break;
@@ -145,7 +133,10 @@ RecordFileStatus read_record_file(const std::string& path,
     first = false;
     split_records(splitter, bytes, handler);
   }
-  ::close(fd);
+  if (file.error != 0) {
+    status.read_failed = true;
+    status.error = file.error;
+  }
   if (!status.binary) finish_records(splitter, handler);
   status.line_count = splitter.line_count;
   return status;

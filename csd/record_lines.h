@@ -6,8 +6,9 @@
 // dropped, a last line with no LF still counts. Only the first
 // RECORD_KEEP bytes of a line are handed on (every rule of those readers
 // stops at column 80), so that a line of any length, and a file of any
-// size, costs the same memory. Reads a file with POSIX calls and nothing
-// else; prints nothing; leaves what the lines mean to its callers.
+// size, costs the same memory. Reads files only through the file-system
+// layer (filesystem/file_system.h); prints nothing; leaves what the lines
+// mean to its callers.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "filesystem/file_system.h"
 
 namespace tabulon {
 
@@ -66,10 +69,12 @@ struct RecordFileStatus {
   std::uint32_t line_count = 0;
 };
 
-// Reads `path` (opened as given) from start to end and hands on each line.
-// A binary file hands on nothing. Reads in blocks of 64 KiB, so memory
-// stays the same whatever the size of the file.
-[[nodiscard]] RecordFileStatus read_record_file(const std::string& path,
+// Reads `path` (opened as given, any length) from start to end through
+// `files` and hands on each line. A binary file hands on nothing. Reads
+// in blocks of 64 KiB, so memory stays the same whatever the size of the
+// file.
+[[nodiscard]] RecordFileStatus read_record_file(FileSystem& files,
+                                                const std::string& path,
                                                 const RecordHandler& handler);
 
 // The warning for a file that `status` says was not read, as the COBOL

@@ -69,12 +69,12 @@ TEST(SplitRecordText, HandsOnNothingOfABinaryFile) {
 
 TEST(ReadRecordFile, SaysWhyAFileIsNotRead) {
   const RecordFileStatus missing =
-      read_record_file("/nonexistent/tabulon/x.jcl", [](const RecordLine&) {});
+      read_record_file(real_file_system(), "/nonexistent/tabulon/x.jcl", [](const RecordLine&) {});
   EXPECT_TRUE(missing.read_failed);
   EXPECT_EQ("cannot open: No such file or directory",
             record_file_problem(missing));
   const RecordFileStatus directory =
-      read_record_file("/", [](const RecordLine&) {});
+      read_record_file(real_file_system(), "/", [](const RecordLine&) {});
   EXPECT_EQ("not a regular file, not read", record_file_problem(directory));
 }
 

@@ -440,6 +440,10 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     w.kind = space ? WriteKind::initialize : WriteKind::unknown;
     w.text = space ? "" : "MOVE ZERO";
     ++b.i;
+  } else if (b.i < b.end && b.token(b.i).kind == TokenKind::other_literal) {
+    w.kind = WriteKind::unknown;
+    w.text = "MOVE of a literal that can name no program (X'..', N'..')";
+    ++b.i;
   } else if (b.word_at(b.i, "ALL") || b.word_at(b.i, "FUNCTION") ||
              b.token(b.i).kind != TokenKind::word ||
              !could_be_ref(b, b.i)) {

@@ -117,4 +117,13 @@ class FileSystem {
 // The system's own file system, one per process, safe on any thread.
 FileSystem& real_file_system();
 
+// Two questions the command asks of the system's own file system about
+// the names it was given, paths of any length taken as they are:
+// 0 when `path` leads (through links) to a directory; otherwise ENOTDIR
+// or why it cannot be looked at (ENOENT, EACCES, ...).
+[[nodiscard]] int directory_status(const std::string& path);
+// Whether nothing at all stands under the name `path` (ENOENT), not even
+// a link that leads nowhere; false when it cannot be told.
+[[nodiscard]] bool entry_missing(const std::string& path);
+
 }  // namespace tabulon

@@ -111,6 +111,14 @@ TEST(RealFileSystem, TakesPathsLongerThanPathMax) {
   EXPECT_EQ("TEXT\n", read_whole(*opened.file));
   EXPECT_TRUE(files.same_file(
       path, directory + "/../" + std::string(200, 'd') + "/LONG.cpy"));
+  EXPECT_EQ(0, directory_status(directory));
+  EXPECT_EQ(ENOTDIR, directory_status(path));
+  EXPECT_EQ(ENOENT, directory_status(directory + "/NONE"));
+  EXPECT_FALSE(entry_missing(path));
+  EXPECT_TRUE(entry_missing(directory + "/NONE"));
+  ASSERT_EQ(0, ::symlinkat("nowhere", AT_FDCWD,
+                           (scratch.path() + "/DANGLING").c_str()));
+  EXPECT_FALSE(entry_missing(scratch.path() + "/DANGLING"));
   // A relative spelling of it, from the scratch directory.
   InDirectory here(scratch.path());
   EXPECT_TRUE(files.is_regular_file("." + path.substr(scratch.path().size())));

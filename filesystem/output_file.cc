@@ -86,6 +86,18 @@ bool output_names_file(const OutputFile& output, const FileIdentity& identity) {
          (pending.target_exists && target == identity);
 }
 
+std::vector<FileIdentity> output_identities(const OutputFile& output) {
+  const PendingReplacement& pending = output.pending;
+  std::vector<FileIdentity> identities;
+  if (pending.entry_inode != 0) {
+    identities.push_back({pending.entry_device, pending.entry_inode});
+  }
+  if (pending.target_exists) {
+    identities.push_back({pending.target_device, pending.target_inode});
+  }
+  return identities;
+}
+
 int replace_file(const std::string& path, std::string_view bytes) {
   OutputFile output;
   int error = start_output_file(output, path);

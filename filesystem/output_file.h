@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "filesystem/file_system.h"
 #include "textio/file_replacement.h"
@@ -62,6 +63,11 @@ void abandon_output_file(OutputFile& output);
 // file `identity` names.
 [[nodiscard]] bool output_names_file(const OutputFile& output,
                                      const FileIdentity& identity);
+
+// The identities the name held when start_output_file looked at it: the
+// entry's and, for a link, its target's (none for a new file).
+[[nodiscard]] std::vector<FileIdentity> output_identities(
+    const OutputFile& output);
 
 // start_output_file, write_output_file of all of `bytes` and
 // finish_output_file, abandoning on the first failure.

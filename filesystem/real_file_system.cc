@@ -202,4 +202,18 @@ FileSystem& real_file_system() {
   return files;
 }
 
+int directory_status(const std::string& path) {
+  struct stat status;
+  if (!stat_path(path, status)) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+bool entry_missing(const std::string& path) {
+  PathAt at;
+  struct stat status;
+  if (!at.locate(path)) return errno == ENOENT;
+  return ::fstatat(at.directory, at.name, &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
+}
+
 }  // namespace tabulon

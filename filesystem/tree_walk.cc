@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,30 @@ struct Frame {
 // walk keeps open.
 constexpr std::size_t HELD_DIRECTORIES = 32;
 
+// Whether an --exclude pattern matches the entry `name` at `path` (the
+// walk's path, which starts with its PATH operand): the name alone, the
+// path, or the path without a leading "./", so that `old`, `src/old` and
+// `*/old/*` all say what a user means.
+bool excluded(const std::vector<std::string>& patterns, std::string_view path,
+              const std::string& name) {
+  if (patterns.empty()) return false;
+  const std::string whole(path);
+  std::string_view relative = path;
+  while (relative.starts_with("./")) relative.remove_prefix(2);
+  const std::string trimmed(relative);
+  for (const std::string& pattern : patterns) {
+    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
+        ::fnmatch(pattern.c_str(), whole.c_str(), 0) == 0 ||
+        ::fnmatch(pattern.c_str(), trimmed.c_str(), 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Walk {
   const std::vector<std::string>& extensions;
+  const std::vector<std::string>& excludes;
   const std::function<void(std::size_t)>& progress;
   WalkResult& result;
   // Every directory listed so far in the run: one reached again by
@@ -61,7 +84,7 @@ struct Walk {
 
   // Looks at one entry of a directory; `type` is its d_type.
   void take_entry(int descriptor, std::string& path, const std::string& name,
-                  unsigned char type, Frame& frame);
+                  unsigned char type, ino_t inode, Frame& frame);
 };
 
 void append_name(std::string& path, std::string_view name) {
@@ -70,17 +93,23 @@ void append_name(std::string& path, std::string_view name) {
 }
 
 void Walk::take_entry(int descriptor, std::string& path,
-                      const std::string& name, unsigned char type,
+                      const std::string& name, unsigned char type, ino_t inode,
                       Frame& frame) {
   const bool source_name = has_source_extension(name, extensions);
   const std::size_t length = path.size();
   append_name(path, name);
+  if (excluded(excludes, path, name)) {
+    path.resize(length);
+    return;
+  }
   struct stat status;
+  bool looked_at = false;
   if (type == DT_UNKNOWN) {
     // Some file systems leave the type out of the listing.
     if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
         0) {
       type = IFTODT(status.st_mode);
+      looked_at = true;
     } else if (errno == ENOENT && source_name) {
       warn(path, "no longer exists; skipped", false);
     } else if (errno != ENOENT) {
@@ -93,19 +122,14 @@ void Walk::take_entry(int descriptor, std::string& path,
   } else if (!source_name || type == DT_UNKNOWN) {
     // Not a source, or gone before it could be looked at (said above).
   } else if (type == DT_REG) {
-    // The listing's inode number is not the file's on every file system
-    // (overlay mounts), so the file itself is asked.
-    if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-        0) {
-      if (errno == ENOENT) {
-        warn(path, "no longer exists; skipped", false);
-      } else {
-        warn(path, reason("cannot be looked at", errno) + "; skipped", true);
-      }
-    } else if (S_ISREG(status.st_mode)) {
-      result.sources.push_back(
-          WalkedSource{path, false, false, identity_of(status)});
-    }
+    // The listing's inode number, on the directory's device, is the file's
+    // identity (a regular file is no mount point): a look at each file
+    // would cost a system call per source, a third of a run of many small
+    // ones. One the listing left untyped was looked at above.
+    const FileIdentity identity =
+        looked_at ? identity_of(status)
+                  : FileIdentity{frame.identity.device, inode};
+    result.sources.push_back(WalkedSource{path, false, false, identity});
   } else if (type != DT_LNK) {
     warn(path, "not a regular file; skipped", false);
   } else if (::fstatat(descriptor, name.c_str(), &status, 0) != 0) {
@@ -136,6 +160,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   struct Entry {
     std::string name;
     unsigned char type;
+    ino_t inode;
   };
   std::vector<Entry> entries;
   for (;;) {
@@ -143,7 +168,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
     const dirent* entry = ::readdir(directory);
     if (entry == nullptr) break;
     if (entry->d_name[0] == '.') continue;  // hidden, "." and ".."
-    entries.push_back(Entry{entry->d_name, entry->d_type});
+    entries.push_back(Entry{entry->d_name, entry->d_type, entry->d_ino});
   }
   const int error = errno;
   ::closedir(directory);
@@ -154,7 +179,7 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   frame.path_length = path.size();
   for (const Entry& entry : entries) {
-    take_entry(descriptor, path, entry.name, entry.type, frame);
+    take_entry(descriptor, path, entry.name, entry.type, entry.inode, frame);
   }
   if (progress) progress(result.sources.size());
   return true;
@@ -168,12 +193,12 @@ void Walk::walk_tree(int descriptor, std::string path) {
     ::close(descriptor);
     return;
   }
-  if (!listed.insert(identity_of(status)).second ||
+  stack.back().identity = identity_of(status);
+  if (!listed.insert(stack.back().identity).second ||
       !list_directory(descriptor, path, stack.back())) {
     ::close(descriptor);
     return;
   }
-  stack.back().identity = identity_of(status);
   stack.back().descriptor = descriptor;
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -264,7 +289,8 @@ void Walk::walk_tree(int descriptor, std::string path) {
 
 WalkResult walk_paths(const std::vector<std::string>& paths,
                       const std::vector<std::string>& extensions,
-                      const std::function<void(std::size_t)>& progress) {
+                      const std::function<void(std::size_t)>& progress,
+                      const std::vector<std::string>& excludes) {
   enum class Kind : std::uint8_t { file, directory, other, again };
   WalkResult result;
   std::vector<Kind> kinds;
@@ -289,7 +315,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     links.push_back(::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode));
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk{extensions, progress, result, {}};
+  Walk walk{extensions, excludes, progress, result, {}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::again) {
       // Named before: its sources are there already.

@@ -68,11 +68,17 @@ struct WalkResult {
 // that is gone by the time the walk opens it (ENOENT) gives a warning but
 // leaves the result complete: the tree as it now stands has no such entry.
 // `progress`, when given, hears the number of sources found so far after
-// each directory listed.
+// each directory listed. An entry below a PATH that one of `excludes`
+// matches (shell patterns, as fnmatch(3) takes them without flags, so `*`
+// matches a `/` too) against its name, its path (the PATH joined with the
+// names below it) or that path without a leading "./" is left out: a
+// directory is not walked, a file is no source. The PATHs themselves are
+// never left out.
 WalkResult walk_paths(
     const std::vector<std::string>& paths,
     const std::vector<std::string>& extensions,
-    const std::function<void(std::size_t sources_found)>& progress = {});
+    const std::function<void(std::size_t sources_found)>& progress = {},
+    const std::vector<std::string>& excludes = {});
 
 // Whether `file_name` (a name, not a path) ends in a dot and one of the
 // extensions, compared case-insensitively. A name that only starts with a

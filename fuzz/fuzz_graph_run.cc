@@ -13,7 +13,7 @@
 //     a CR in it cannot break a line; quickfix writes paths as their bytes
 //     for the editor to open, so there only CR is checked for;
 //   - calls, edges and matrix are CSV (RFC 4180) with one field count on
-//     every row, 8 for calls and 6 for edges;
+//     every row, 10 for calls and 6 for edges;
 //   - json is one JSON value, valid UTF-8;
 //   - dot is a digraph whose braces and quotes match;
 //   - quickfix lines have FILE:LINE:COLUMN: in them, one line per row of
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/document_check.h"
 #include "fuzz/fuzz_tree.h"
 #include "command/output_sink.h"
 #include "command/run_graph.h"
@@ -59,49 +60,13 @@ void check_lines(std::string_view text, const char* what) {
   }
 }
 
-using CsvRecord = std::vector<std::string>;
+using CsvRecord = testing::CsvRow;
 
 // The records of a CSV text, or fails when it is not RFC 4180.
 std::vector<CsvRecord> csv_records(std::string_view text) {
   std::vector<CsvRecord> records;
-  CsvRecord record(1);
-  bool quoted = false;
-  bool field_start = true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          ++i;
-        } else {
-          quoted = false;
-          if (i + 1 < text.size() && text[i + 1] != ',' &&
-              text[i + 1] != '\n') {
-            fail("CSV: text after a closing quote");
-          }
-          continue;
-        }
-      }
-      record.back().push_back(c);
-      continue;
-    }
-    if (c == '"') {
-      if (!field_start) fail("CSV: a quote inside an unquoted field");
-      quoted = true;
-      field_start = false;
-    } else if (c == ',') {
-      record.emplace_back();
-      field_start = true;
-    } else if (c == '\n') {
-      records.push_back(std::move(record));
-      record.assign(1, std::string());
-      field_start = true;
-    } else {
-      record.back().push_back(c);
-      field_start = false;
-    }
-  }
-  if (quoted) fail("CSV: a quote left open");
+  std::string error;
+  if (!testing::read_csv(text, records, error)) fail("CSV: not RFC 4180");
   return records;
 }
 
@@ -120,134 +85,6 @@ std::vector<CsvRecord> check_csv(std::string_view text,
   return records;
 }
 
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    std::uint32_t code = lead;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0x80) {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// A JSON reader that only says whether the text is one JSON value.
-class JsonCheck {
- public:
-  explicit JsonCheck(std::string_view text) : text_(text) {}
-
-  bool whole() {
-    if (!value(0)) return false;
-    blanks();
-    return at_ == text_.size();
-  }
-
- private:
-  void blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
-                                  text_[at_] == '\t' || text_[at_] == '\r')) {
-      ++at_;
-    }
-  }
-  bool take(char c) {
-    blanks();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
-    }
-    return false;
-  }
-  bool string() {
-    if (!take('"')) return false;
-    while (at_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[at_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c != '\\') continue;
-      if (at_ >= text_.size()) return false;
-      const char e = text_[at_++];
-      if (e == 'u') {
-        for (int k = 0; k < 4; ++k, ++at_) {
-          if (at_ >= text_.size() ||
-              !std::isxdigit(static_cast<unsigned char>(text_[at_]))) {
-            return false;
-          }
-        }
-      } else if (std::string_view("\"\\/bfnrt").find(e) ==
-                 std::string_view::npos) {
-        return false;
-      }
-    }
-    return false;
-  }
-  bool number() {
-    const std::size_t start = at_;
-    if (at_ < text_.size() && text_[at_] == '-') ++at_;
-    while (at_ < text_.size() &&
-           (std::isdigit(static_cast<unsigned char>(text_[at_])) ||
-            text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E' ||
-            text_[at_] == '+' || text_[at_] == '-')) {
-      ++at_;
-    }
-    return at_ > start;
-  }
-  bool word(std::string_view w) {
-    if (text_.substr(at_, w.size()) != w) return false;
-    at_ += w.size();
-    return true;
-  }
-  bool value(int depth) {
-    if (depth > 64) return false;
-    blanks();
-    if (at_ >= text_.size()) return false;
-    const char c = text_[at_];
-    if (c == '{') {
-      ++at_;
-      if (take('}')) return true;
-      do {
-        if (!string() || !take(':') || !value(depth + 1)) return false;
-      } while (take(','));
-      return take('}');
-    }
-    if (c == '[') {
-      ++at_;
-      if (take(']')) return true;
-      do {
-        if (!value(depth + 1)) return false;
-      } while (take(','));
-      return take(']');
-    }
-    if (c == '"') return string();
-    if (c == 't') return word("true");
-    if (c == 'f') return word("false");
-    if (c == 'n') return word("null");
-    return number();
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
 
 void check_dot(std::string_view text) {
   if (text.substr(0, 7) != "digraph") fail("dot: no digraph");
@@ -394,12 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::string_view out = result.out;
     if (format == "calls") calls_output = result.out;
     if (format == "json") {
-      if (!valid_utf8(out)) fail("json: not UTF-8");
-      if (!JsonCheck(out).whole()) fail("json: not one JSON value");
+      std::string error;
+      if (!testing::is_json_document(out, error)) {
+        fail("json: not one JSON value in valid UTF-8");
+      }
     } else if (!plain_document) {
       continue;  // the lists have a layout of their own
     } else if (format == "calls") {
-      call_count = check_csv(out, 8).size() - 1;
+      call_count = check_csv(out, 10).size() - 1;
     } else if (format == "edges") {
       // Each call counts in exactly one row.
       const std::vector<CsvRecord> rows = check_csv(out, 6);

@@ -23,7 +23,8 @@ case "$build" in
 esac
 seconds="${2:-60}"
 targets=(fuzz_record_reader fuzz_scanner fuzz_command_line fuzz_graph_scan
-         fuzz_graph_run fuzz_jcl fuzz_csd fuzz_dataflow)
+         fuzz_graph_run fuzz_paths fuzz_jcl fuzz_csd fuzz_dataflow
+         fuzz_lsp_session)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 fi

@@ -54,11 +54,11 @@ JobFileResult read_csd_text(std::string_view text,
   return finish_read(reader, status, display_path);
 }
 
-JobFileResult read_csd_file(const std::string& path,
+JobFileResult read_csd_file(FileSystem& files, const std::string& path,
                             const std::string& display_path) {
   CsdReader reader;
   const RecordFileStatus status =
-      read_record_file(path, [&reader](const RecordLine& line) {
+      read_record_file(files, path, [&reader](const RecordLine& line) {
         read_csd_record(reader, line.text, line.number);
       });
   return finish_read(reader, status, display_path);

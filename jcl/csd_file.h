@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "csd/csd_reader.h"
+#include "filesystem/file_system.h"
 #include "jcl/job_sites.h"
 
 namespace tabulon {
 
 // Reads `path` (opened as given, shown as `display_path`). A file that
 // cannot be read or is binary comes back marked, with one warning.
-JobFileResult read_csd_file(const std::string& path,
+JobFileResult read_csd_file(FileSystem& files, const std::string& path,
                             const std::string& display_path);
 
 // The same on bytes in memory, for tests and fuzzers.

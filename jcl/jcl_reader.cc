@@ -397,11 +397,11 @@ JclDocument read_jcl_text(std::string_view text,
   return finish_document(reader, status, display_path);
 }
 
-JclDocument read_jcl_file(const std::string& path,
+JclDocument read_jcl_file(FileSystem& files, const std::string& path,
                           const std::string& display_path) {
   JclReader reader;
   const RecordFileStatus status = read_record_file(
-      path,
+      files, path,
       [&reader](const RecordLine& line) { read_jcl_record(reader, line); });
   return finish_document(reader, status, display_path);
 }

@@ -82,7 +82,7 @@ void finish_jcl(JclReader& reader);
 
 // Reads a whole file (see csd/record_lines.h) into its document; a file
 // that cannot be read, or is binary, comes back marked with one warning.
-JclDocument read_jcl_file(const std::string& path,
+JclDocument read_jcl_file(FileSystem& files, const std::string& path,
                           const std::string& display_path);
 
 // The same on bytes in memory, for tests and fuzzers.

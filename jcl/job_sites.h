@@ -43,7 +43,8 @@ struct JobSite {
   // The program (or, when unknown, the text as written: "&PGM",
   // "*.LKED.SYSLMOD", the name of a PROC not found).
   std::string target;
-  std::string reason;                     // unknown only: why
+  std::string written;  // the target as the statement writes it
+  std::string reason;   // unknown only: why
   std::vector<SymbolStep> resolved_from;  // resolved only
   JobPlace at;                            // the EXEC (the DEFINE for starts)
   // The EXEC statements that called the PROCs holding `at`, outermost

@@ -55,6 +55,7 @@ std::string symbol_reason(std::string_view written,
 JobSite named_site(const StepRun& step, const std::string& name,
                    std::string_view written) {
   JobSite site = step_site(step);
+  site.written = std::string(written);
   static const SymbolTable no_symbols;
   const SymbolTable& symbols = step.symbols ? *step.symbols : no_symbols;
   if (holds_symbol(name)) {

@@ -156,13 +156,11 @@ SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
           lexer.chain};
 }
 
-// Takes `piece` as the current text, without a CR before the line end.
+// Takes `piece` as the current text.
 void take_piece(Lexer& lexer, const LinePiece& piece) {
-  std::size_t size = piece.size;
-  if (piece.last && size > 0 && piece.data[size - 1] == '\r') --size;
   lexer.piece_start = piece.data;
   lexer.p = piece.data;
-  lexer.end = piece.data + size;
+  lexer.end = piece.data + piece.size;
   lexer.piece_last = piece.last;
   lexer.piece_tab = piece.tab;
 }

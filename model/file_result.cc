@@ -1,8 +1,11 @@
 #include "model/file_result.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
+
+#include "model/cobol_name.h"
 
 namespace tabulon {
 namespace {
@@ -38,6 +41,31 @@ std::uint32_t intern_value_set(ValueSetInterner& interner, FileResult& result,
   result.value_sets.push_back(std::move(set));
   interner.by_hash.emplace(hash, index);
   return index;
+}
+
+void keep_shown_warnings(FileResult& result, std::size_t limit) {
+  std::vector<Warning>& warnings = result.warnings;
+  const std::string& own = result.path;
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [&](const Warning& a, const Warning& b) {
+                     const bool a_other = a.file != own;
+                     const bool b_other = b.file != own;
+                     if (a_other != b_other) return b_other;
+                     if (a_other && a.file != b.file) return a.file < b.file;
+                     return a.line < b.line;
+                   });
+  if (warnings.size() <= limit) return;
+  DroppedWarnings& dropped = result.dropped_warnings;
+  for (std::size_t i = limit; i < warnings.size(); ++i) {
+    ++dropped.count;
+    std::string& name = warnings[i].missing_copybook;
+    if (!name.empty() &&
+        dropped.missing_keys.try_emplace(name_key(name), true).second) {
+      dropped.missing_copybooks.push_back(std::move(name));
+    }
+  }
+  warnings.resize(limit);
+  warnings.shrink_to_fit();
 }
 
 }  // namespace tabulon

@@ -58,11 +58,16 @@ enum class StepHow : std::uint8_t {
   group_move,     // a group holding it moved in
   table_entry,    // a VALUE in the table a subscripted reference reads
   move_name,      // MOVE of another data name (`name`) whose values reach
+  // A JCL symbol (`name` is &NAME) took its value from:
+  set_symbol,     // a SET statement
+  proc_default,   // the PROC statement's default
+  exec_override,  // the EXEC statement that called the PROC
 };
 
-inline constexpr std::array<std::string_view, 8> STEP_HOW_NAMES{
-    "value",       "move",       "move-constant", "set-88",
-    "initialize",  "group-move", "table-entry",   "move-name"};
+inline constexpr std::array<std::string_view, 11> STEP_HOW_NAMES{
+    "value",      "move",       "move-constant", "set-88",
+    "initialize", "group-move", "table-entry",   "move-name",
+    "set",        "proc-default", "exec-override"};
 
 constexpr std::string_view step_how_name(StepHow how) {
   return STEP_HOW_NAMES[static_cast<std::size_t>(how)];
@@ -116,6 +121,20 @@ struct CallSite {
   KnownReason reason;  // for `open` and `unknown`
 };
 
+// Most warnings of one source that a run keeps and shows: a hostile file
+// can give one on every line.
+inline constexpr std::size_t FILE_WARNING_LIMIT = 100;
+
+// The warnings of a source past the FILE_WARNING_LIMIT it keeps: counted,
+// not kept, but for the names of the copybooks they say are not found
+// (once per name, compared as COBOL names are), which the run still
+// counts as missing.
+struct DroppedWarnings {
+  std::uint64_t count = 0;
+  std::vector<std::string> missing_copybooks;
+  std::unordered_map<std::string, bool> missing_keys;  // name_key -> seen
+};
+
 struct FileResult {
   std::string path;  // display path of the source
   std::vector<ProgramUnit> programs;
@@ -123,10 +142,21 @@ struct FileResult {
   // value_sets[0] is the empty set, which sites with no values name.
   std::vector<ValueSet> value_sets{ValueSet{}};
   std::vector<Warning> warnings;  // in the order they were found
+  DroppedWarnings dropped_warnings;  // those keep_shown_warnings dropped
   std::uint64_t line_count = 0;
   bool read_failed = false;  // could not be opened or read to its end
   bool binary = false;       // skipped: NUL bytes in its first block
 };
+
+// Puts the warnings of `result` in the order a run shows them: the
+// source's own first and then the others (its copybooks) in byte order of
+// their paths, and within a file in line order (those of one line, and
+// those with no line, which come first, in the order found); keeps the
+// first `limit` and counts the rest into `result.dropped_warnings`,
+// giving their storage back. Called again as more warnings arrive, it
+// keeps the same ones that one call at the end would, so that a source
+// with millions of warnings holds a few hundred at a time.
+void keep_shown_warnings(FileResult& result, std::size_t limit);
 
 // Keeps each value set of one FileResult once: a set equal to one added
 // before gets that one's index. Holds indices only, so it costs a few

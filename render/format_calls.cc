@@ -24,7 +24,9 @@ std::string chain_text(const CallGraph& graph, std::uint32_t chain) {
 void render_calls(const Selection& selection, Document& document) {
   const CallGraph& graph = selection.graph;
   std::string& out = document.out;
-  out += "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n";
+  out +=
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,"
+      "copy_chain\n";
   for_each_kept_row(selection, [&](const CallRow& row) {
     const GraphSite& site = *row.site;
     append_csv(out, graph.nodes[site.caller].name);
@@ -37,9 +39,11 @@ void render_calls(const Selection& selection, Document& document) {
     out += ',';
     append_csv(out, resolved_from_text(graph, row.from));
     out += ',';
+    append_csv(out, reason_text(graph, row));
+    out += ',';
     append_csv(out, graph.texts[site.file]);
-    out += ',' + std::to_string(site.line) + ',' +
-           std::to_string(site.column) + ',';
+    out += ',' + std::to_string(site.line) + ',' + std::to_string(site.column) +
+           ',';
     append_csv(out, chain_text(graph, site.copy_chain));
     out += '\n';
     return end_row(document);

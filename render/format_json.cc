@@ -28,6 +28,41 @@ void append_json_places(std::string& out,
   out += ']';
 }
 
+// [{"how": "move", "name": "", "file": "src/main.cbl", "line": 40}, ...]
+void append_json_steps(std::string& out, const CallGraph& graph,
+                       std::uint32_t from) {
+  out += '[';
+  bool first = true;
+  for (const GraphStep& step : graph.step_lists[from]) {
+    if (!first) out += ", ";
+    first = false;
+    out += "{\"how\": \"";
+    out += step_how_name(step.how);
+    out += "\", \"name\": ";
+    append_quoted(out, graph.texts[step.name]);
+    out += ", \"file\": ";
+    append_quoted(out, graph.texts[step.file]);
+    out += ", \"line\": " + std::to_string(step.line) + "}";
+  }
+  out += ']';
+}
+
+// {"text": ..., "file": ..., "line": N} for the row of an open or unknown
+// site's unknown part, null for every other row.
+void append_json_reason(std::string& out, const CallGraph& graph,
+                        const CallRow& row) {
+  const GraphSite& site = *row.site;
+  if (!row.unknown_part || site.reason == 0) {
+    out += "null";
+    return;
+  }
+  out += "{\"text\": ";
+  append_quoted(out, graph.texts[site.reason]);
+  out += ", \"file\": ";
+  append_quoted(out, graph.texts[site.reason_file]);
+  out += ", \"line\": " + std::to_string(site.reason_line) + "}";
+}
+
 }  // namespace
 
 void render_json(const Selection& selection, Document& document) {
@@ -55,6 +90,19 @@ void render_json(const Selection& selection, Document& document) {
     }
     out += "], \"missing\": ";
     out += is_missing(node) ? "true" : "false";
+    out += ", \"system\": ";
+    out += node.system ? "true" : "false";
+    out += ", \"started_by\": [";
+    for (std::size_t s = 0; s < node.started_by.size(); ++s) {
+      const GraphNode& starter = graph.nodes[node.started_by[s]];
+      if (s > 0) out += ", ";
+      out += "{\"kind\": \"";
+      out += node_kind_name(starter.kind);
+      out += "\", \"name\": ";
+      append_quoted(out, starter.name);
+      out += '}';
+    }
+    out += ']';
     // As --uncalled reads it: a program called only by itself is not.
     out += ", \"called\": ";
     out += node.called_by_other ? "true" : "false";
@@ -81,7 +129,9 @@ void render_json(const Selection& selection, Document& document) {
     out += ", \"data_name\": ";
     append_quoted(out, graph.texts[site.data_name]);
     out += ", \"resolved_from\": ";
-    append_quoted(out, resolved_from_text(graph, row.from));
+    append_json_steps(out, graph, row.from);
+    out += ", \"reason\": ";
+    append_json_reason(out, graph, row);
     out += ", \"file\": ";
     append_quoted(out, graph.texts[site.file]);
     out += ", \"line\": " + std::to_string(site.line) +
@@ -97,7 +147,35 @@ void render_json(const Selection& selection, Document& document) {
     return end_row(document);
   });
   if (!written) return;
-  out += first ? "]\n}\n" : "\n  ]\n}\n";
+  out += first ? "]" : "\n  ]";
+  // For --callers and --uncalled: the sites whose target is not known that
+  // could reach the programs asked about or listed.
+  if (!selection.options.callers.empty() || selection.options.uncalled) {
+    out += ",\n  \"unknown_sites\": [";
+    first = true;
+    for (const std::uint32_t index : sites_could_reach(selection)) {
+      const GraphSite& site = graph.sites[index];
+      out += first ? "\n" : ",\n";
+      first = false;
+      out += "    {\"caller\": ";
+      append_quoted(out, graph.nodes[site.caller].name);
+      out += ", \"kind\": \"";
+      out += call_kind_name(site.kind);
+      out += "\", \"known\": \"";
+      out += target_known_name(site.known);
+      out += "\", \"data_name\": ";
+      append_quoted(out, graph.texts[site.data_name]);
+      out += ", \"reason\": ";
+      append_quoted(out, graph.texts[site.reason]);
+      out += ", \"file\": ";
+      append_quoted(out, graph.texts[site.file]);
+      out += ", \"line\": " + std::to_string(site.line) +
+             ", \"column\": " + std::to_string(site.column) + '}';
+      if (!end_row(document)) return;
+    }
+    out += first ? "]" : "\n  ]";
+  }
+  out += "\n}\n";
 }
 
 }  // namespace tabulon

@@ -21,8 +21,8 @@ void render_quickfix(const Selection& selection, Document& document) {
     const GraphSite& site = *row.site;
     const GraphNode& callee = graph.nodes[row.callee];
     append_quickfix_path(out, graph.texts[site.file]);
-    out += ':' + std::to_string(site.line) + ':' +
-           std::to_string(site.column) + ": ";
+    out += ':' + std::to_string(site.line) + ':' + std::to_string(site.column) +
+           ": ";
     append_escaped(out, graph.nodes[site.caller].name);
     out += " -> ";
     if (callee.unknown && callee.name.empty()) {
@@ -32,9 +32,14 @@ void render_quickfix(const Selection& selection, Document& document) {
     }
     out += " (";
     out += call_kind_name(site.kind);
-    if (site.known != TargetKnown::literal && site.kind != CallKind::malformed) {
+    if (site.known != TargetKnown::literal &&
+        site.kind != CallKind::malformed) {
       out += ", ";
       out += row_known_name(row);
+      if (const std::string reason = reason_text(graph, row); !reason.empty()) {
+        out += ": ";
+        append_escaped(out, reason);
+      }
     }
     out += ")\n";
     return end_row(document);

@@ -19,6 +19,7 @@ void render_matrix(const Selection& selection, Document& document);
 void render_quickfix(const Selection& selection, Document& document);
 void render_dot(const Selection& selection, Document& document);
 void render_json(const Selection& selection, Document& document);
+void render_tree(const Selection& selection, Document& document);
 
 // The --uncalled lists: CSV (name order) for the CSV formats, and the
 // quickfix list (file and line order, as an editor's list of places is).

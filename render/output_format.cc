@@ -17,9 +17,13 @@ constexpr OutputFormat OUTPUT_FORMATS[] = {
     {"quickfix", "FILE:LINE:COLUMN: lines for an editor's list of places",
      EVERY_FILTER, render_quickfix, render_uncalled_quickfix,
      warn_quickfix_paths},
-    {"dot", "a Graphviz digraph", EVERY_FILTER, render_dot, render_dot},
+    {"dot", "a Graphviz digraph", EVERY_FILTER | FILTER_CLUSTER | FILTER_SHOW,
+     render_dot, render_dot},
     {"json", "one JSON object of programs and calls", EVERY_FILTER, render_json,
      render_json},
+    {"tree", "the call hierarchy of --callers or --callees, indented",
+     FILTER_CALLERS | FILTER_CALLEES | FILTER_KIND | FILTER_DEPTH, render_tree,
+     nullptr},
 };
 
 struct FilterOption {
@@ -28,9 +32,15 @@ struct FilterOption {
 };
 
 constexpr FilterOption FILTER_OPTIONS[] = {
-    {FILTER_CALLERS, "callers"},       {FILTER_CALLEES, "callees"},
-    {FILTER_UNRESOLVED, "unresolved"}, {FILTER_MISSING, "missing"},
+    {FILTER_CALLERS, "callers"},
+    {FILTER_CALLEES, "callees"},
+    {FILTER_UNRESOLVED, "unresolved"},
+    {FILTER_MISSING, "missing"},
     {FILTER_UNCALLED, "uncalled"},
+    {FILTER_KIND, "kind"},
+    {FILTER_DEPTH, "depth"},
+    {FILTER_CLUSTER, "cluster"},
+    {FILTER_SHOW, "show"},
 };
 
 }  // namespace
@@ -53,6 +63,10 @@ std::uint32_t filters_asked(const OutputOptions& options) {
   if (options.unresolved_only) asked |= FILTER_UNRESOLVED;
   if (options.missing) asked |= FILTER_MISSING;
   if (options.uncalled) asked |= FILTER_UNCALLED;
+  if (!options.kinds.empty()) asked |= FILTER_KIND;
+  if (options.depth != 1) asked |= FILTER_DEPTH;
+  if (options.cluster) asked |= FILTER_CLUSTER;
+  if (options.show_system || options.show_copybooks) asked |= FILTER_SHOW;
   return asked;
 }
 

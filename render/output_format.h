@@ -27,10 +27,15 @@ enum FormatFilter : std::uint32_t {
   FILTER_UNRESOLVED = 1u << 2,  // --unresolved
   FILTER_MISSING = 1u << 3,     // --missing
   FILTER_UNCALLED = 1u << 4,    // --uncalled
+  FILTER_KIND = 1u << 5,        // --kind
+  FILTER_DEPTH = 1u << 6,       // --depth
+  FILTER_CLUSTER = 1u << 7,     // --cluster
+  FILTER_SHOW = 1u << 8,        // --show
 };
-inline constexpr std::uint32_t EVERY_FILTER = FILTER_CALLERS | FILTER_CALLEES |
-                                              FILTER_UNRESOLVED |
-                                              FILTER_MISSING | FILTER_UNCALLED;
+// What every document about calls applies; dot adds its drawing options.
+inline constexpr std::uint32_t EVERY_FILTER =
+    FILTER_CALLERS | FILTER_CALLEES | FILTER_UNRESOLVED | FILTER_MISSING |
+    FILTER_UNCALLED | FILTER_KIND | FILTER_DEPTH;
 
 using RenderDocument = void (*)(const Selection& selection, Document& document);
 // Appends what the document cannot show as its reader would take it.

@@ -1,5 +1,6 @@
 #include "render/render.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "render/document.h"
@@ -19,11 +20,19 @@ void render_document(const CallGraph& graph, const OutputOptions& options,
                      Document& document) {
   const OutputFormat* format = &format_of(options);
   const Selection selection = select_calls(graph, options);
-  (options.uncalled ? format->render_uncalled : format->render)(selection,
-                                                                document);
+  const RenderDocument render = options.uncalled && format->render_uncalled
+                                    ? format->render_uncalled
+                                    : format->render;
+  render(selection, document);
 }
 
 }  // namespace
+
+bool kind_kept(const OutputOptions& options, CallKind kind) {
+  return options.kinds.empty() ||
+         std::find(options.kinds.begin(), options.kinds.end(), kind) !=
+             options.kinds.end();
+}
 
 std::vector<Warning> render_warnings(const CallGraph& graph,
                                      const OutputOptions& options) {

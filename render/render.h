@@ -116,7 +116,19 @@ struct OutputOptions {
   bool unresolved_only = false;      // --unresolved
   bool missing = false;              // --missing: list absent targets
   bool uncalled = false;             // --uncalled: list uncalled programs
+  // --unstarted: with `uncalled`, only the programs that no job step or
+  // transaction starts either.
+  bool unstarted = false;
+  std::vector<CallKind> kinds;       // --kind: keep only these; all if empty
+  // --depth: how many steps --callers or --callees follow; 0: no bound.
+  unsigned depth = 1;
+  bool cluster = false;         // --cluster: dot groups nodes by folder
+  bool show_system = false;     // --show=system: dot draws system names
+  bool show_copybooks = false;  // --show=copybook: dot draws copybooks
 };
+
+// Whether --kind keeps calls of `kind`.
+[[nodiscard]] bool kind_kept(const OutputOptions& options, CallKind kind);
 
 // Appends the document of `format` for the calls (or, with `uncalled`,
 // the programs) that the filters keep to `out`. A filter that keeps

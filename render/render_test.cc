@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callgraph/graph_test_records.h"
+#include "model/system_names.h"
 
 namespace tabulon {
 namespace {
@@ -70,18 +71,19 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-       "PAY,TAX,xctl,literal,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
-       "MAIN,PAY,call,literal,,main.cbl,10,12,\n"
-       "MAIN,PAY,call,literal,,main.cbl,11,12,\n"
-       "MAIN,LOGGER,call,literal,,main.cbl,12,12,\n"
-       "MAIN,PAY,call,resolved,move main.cbl:30,main.cbl,14,12,\n"
-       "MAIN,TAX,call,resolved,value main.cbl:5,main.cbl,14,12,\n"
-       "MAIN,WS-X,call,unknown,,main.cbl,15,12,\n"
-       "MAIN,MENU,link,literal,,main.cbl,16,8,\n"
-       "MAIN,,malformed,unknown,,main.cbl,17,12,\n"
-       "MAIN,MENU,xctl,resolved,move main.cbl:18,main.cbl,19,12,\n"
-       "MAIN,WS-O,xctl,open,,main.cbl,19,12,\n"},
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"
+       "PAY,TAX,xctl,literal,,,cpy/x.cpy,3,12,\"a,b/pay.cbl:7>cpy/y.cpy:2\"\n"
+       "MAIN,PAY,call,literal,,,main.cbl,10,12,\n"
+       "MAIN,PAY,call,literal,,,main.cbl,11,12,\n"
+       "MAIN,LOGGER,call,literal,,,main.cbl,12,12,\n"
+       "MAIN,PAY,call,resolved,move main.cbl:30,,main.cbl,14,12,\n"
+       "MAIN,TAX,call,resolved,value main.cbl:5,,main.cbl,14,12,\n"
+       "MAIN,WS-X,call,unknown,,no value known,main.cbl,15,12,\n"
+       "MAIN,MENU,link,literal,,,main.cbl,16,8,\n"
+       "MAIN,,malformed,unknown,,,main.cbl,17,12,\n"
+       "MAIN,MENU,xctl,resolved,move main.cbl:18,,main.cbl,19,12,\n"
+       "MAIN,WS-O,xctl,open,,no value known,main.cbl,19,12,\n"},
       {"edges",
        "caller,callee,kind,count,first_file,first_line\n"
        "MAIN,,malformed,1,main.cbl,17\n"
@@ -105,57 +107,76 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
        "main.cbl:12:12: MAIN -> LOGGER (call)\n"
        "main.cbl:14:12: MAIN -> PAY (call, resolved)\n"
        "main.cbl:14:12: MAIN -> TAX (call, resolved)\n"
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"
        "main.cbl:16:8: MAIN -> MENU (link)\n"
        "main.cbl:17:12: MAIN -> ? (malformed)\n"
        "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
-       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open: no value known)\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n0 [label=\"(malformed)\", shape=ellipse, color=red, "
-       "fontcolor=red];\n"
-       "  n1 [label=\"LOGGER\", style=dashed];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n3 [label=\"MENU\"];\n"
-       "  n4 [label=\"ODD\\\"1\"];\n"
-       "  n5 [label=\"PAY\"];\n"
-       "  n6 [label=\"TAX\"];\n"
-       "  n7 [label=\"WS-O\", shape=ellipse, color=red, fontcolor=red];\n"
-       "  n8 [label=\"WS-X\", shape=ellipse, color=red, fontcolor=red];\n"
-       "  n2 -> n0 [label=\"1\", style=dotted, color=red];\n"
-       "  n2 -> n1 [label=\"1\"];\n"
-       "  n2 -> n3 [label=\"1\", style=bold, color=blue];\n"
-       "  n2 -> n3 [label=\"1\", style=bold, color=darkgreen];\n"
-       "  n2 -> n5 [label=\"3\"];\n"
-       "  n2 -> n6 [label=\"1\"];\n"
-       "  n2 -> n7 [label=\"1\", style=dotted, color=red];\n"
-       "  n2 -> n8 [label=\"1\", style=dotted, color=red];\n"
-       "  n5 -> n6 [label=\"1\", style=bold, color=darkgreen];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n0 [label="(malformed)", shape=ellipse, color=red, fontcolor=red];
+  n1 [label="LOGGER", style=dashed];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n3 [label="MENU", URL="menu.cbl", tooltip="menu.cbl:1"];
+  n4 [label="ODD\"1", URL="odd\\x0Aname.cbl", tooltip="odd\\x0Aname.cbl:1"];
+  n5 [label="PAY", URL="a,b/pay.cbl", tooltip="a,b/pay.cbl:1"];
+  n6 [label="TAX", URL="tax.cbl", tooltip="tax.cbl:1"];
+  n7 [label="WS-O", shape=ellipse, color=red, fontcolor=red];
+  n8 [label="WS-X", shape=ellipse, color=red, fontcolor=red];
+  n2 -> n0 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:17"];
+  n2 -> n1 [label="1", URL="main.cbl", tooltip="main.cbl:12"];
+  n2 -> n3 [label="1", style=bold, color=blue, URL="main.cbl", tooltip="main.cbl:16"];
+  n2 -> n3 [label="1", style=bold, color=darkgreen, URL="main.cbl", tooltip="main.cbl:19"];
+  n2 -> n5 [label="3", URL="main.cbl", tooltip="main.cbl:10"];
+  n2 -> n6 [label="1", URL="main.cbl", tooltip="main.cbl:14"];
+  n2 -> n7 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:19"];
+  n2 -> n8 [label="1", style=dotted, color=red, URL="main.cbl", tooltip="main.cbl:15"];
+  n5 -> n6 [label="1", style=bold, color=darkgreen, URL="cpy/x.cpy", tooltip="cpy/x.cpy:3"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_node6 [label="target not known", shape=ellipse, color=red, fontcolor=red];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+    legend_from1 [label="", shape=point];
+    legend_to1 [label="", shape=point];
+    legend_from1 -> legend_to1 [label="link", style=bold, color=blue];
+    legend_from2 [label="", shape=point];
+    legend_to2 [label="", shape=point];
+    legend_from2 -> legend_to2 [label="xctl", style=bold, color=darkgreen];
+    legend_from9 [label="", shape=point];
+    legend_to9 [label="", shape=point];
+    legend_from9 -> legend_to9 [label="to a target not known", style=dotted, color=red];
+  }
+}
+)dot"},
       {"json",
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
-    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "called": true},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "called": true},
-    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "called": true}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true}
   ],
   "calls": [
-    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": "", "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": "move main.cbl:30", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": "value main.cbl:5", "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": "", "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
-    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": "move main.cbl:18", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
-    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": "", "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
+    {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": [], "reason": null, "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "PAY", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 10, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "literal", "target": "payx", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 11, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "PAY", "kind": "call", "known": "resolved", "target": "PAY", "data_name": "WS-PGM", "resolved_from": [{"how": "move", "name": "", "file": "main.cbl", "line": 30}], "reason": null, "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "TAX", "kind": "call", "known": "resolved", "target": "TAX", "data_name": "WS-PGM", "resolved_from": [{"how": "value", "name": "", "file": "main.cbl", "line": 5}], "reason": null, "file": "main.cbl", "line": 14, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-X", "kind": "call", "known": "unknown", "target": "WS-X", "data_name": "WS-X", "resolved_from": [], "reason": {"text": "no value known", "file": "", "line": 0}, "file": "main.cbl", "line": 15, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "link", "known": "literal", "target": "MENU", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 16, "column": 8, "copy_chain": []},
+    {"caller": "MAIN", "callee": "", "kind": "malformed", "known": "unknown", "target": "", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 17, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "MENU", "kind": "xctl", "known": "resolved", "target": "MENU", "data_name": "WS-O", "resolved_from": [{"how": "move", "name": "", "file": "main.cbl", "line": 18}], "reason": null, "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []},
+    {"caller": "MAIN", "callee": "WS-O", "kind": "xctl", "known": "open", "target": "WS-O", "data_name": "WS-O", "resolved_from": [], "reason": {"text": "no value known", "file": "", "line": 0}, "file": "main.cbl", "line": 19, "column": 12, "copy_chain": []}
   ]
 }
 )"},
@@ -229,15 +250,15 @@ TEST(RenderOutput, KeepsTheCallsEveryFilterAccepts) {
        {},
        true,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"
        "main.cbl:17:12: MAIN -> ? (malformed)\n"
        "main.cbl:19:12: MAIN -> MENU (xctl, resolved)\n"
-       "main.cbl:19:12: MAIN -> WS-O (xctl, open)\n"},
+       "main.cbl:19:12: MAIN -> WS-O (xctl, open: no value known)\n"},
       {{"ws-x"},
        {},
        false,
        false,
-       "main.cbl:15:12: MAIN -> WS-X (call, unknown)\n"},
+       "main.cbl:15:12: MAIN -> WS-X (call, unknown: no value known)\n"},
       {{}, {}, false, true, "main.cbl:12:12: MAIN -> LOGGER (call)\n"},
       {{}, {"pay"}, false, true, ""},
       {{}, {}, true, true, ""},
@@ -269,30 +290,41 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"dot",
        {},
        true,
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n1 [label=\"LOGGER\", style=dashed];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n2 -> n1 [label=\"1\"];\n"
-       "}\n"},
+       R"(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n1 [label="LOGGER", style=dashed];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n2 -> n1 [label="1", URL="main.cbl", tooltip="main.cbl:12"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+  }
+}
+)"},
       {"json",
        {},
        true,
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false}
+    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
   "calls": [
-    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": "", "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
+    {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
   ]
 }
 )"},
       {"calls",
        {"nobody"},
        false,
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"},
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"},
       {"edges",
        {"nobody"},
        false,
@@ -308,7 +340,7 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"json",
        {"nobody"},
        false,
-       "{\n  \"programs\": [],\n  \"calls\": []\n}\n"},
+       "{\n  \"programs\": [],\n  \"calls\": [],\n  \"unknown_sites\": []\n}\n"},
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
@@ -326,9 +358,9 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     std::string_view document;
   };
   const std::string_view csv =
-      "program,file,line\n"
-      "MAIN,main.cbl,2\n"
-      "\"ODD\"\"1\",odd\\x0Aname.cbl,1\n";
+      "program,file,line,started_by\n"
+      "MAIN,main.cbl,2,\n"
+      "\"ODD\"\"1\",odd\\x0Aname.cbl,1,\n";
   const Case cases[] = {
       {"calls", csv},
       {"edges", csv},
@@ -337,19 +369,29 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
        "main.cbl:2: MAIN (uncalled)\n"
        "odd\\x0Aname.cbl:1: ODD\"1 (uncalled)\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n2 [label=\"MAIN\"];\n"
-       "  n4 [label=\"ODD\\\"1\"];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n2 [label="MAIN", URL="main.cbl", tooltip="main.cbl:2"];
+  n4 [label="ODD\"1", URL="odd\\x0Aname.cbl", tooltip="odd\\x0Aname.cbl:1"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+  }
+}
+)dot"},
       {"json",
        R"({
   "programs": [
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "called": false},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "called": false}
+    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
-  "calls": []
+  "calls": [],
+  "unknown_sites": [
+    {"caller": "MAIN", "kind": "call", "known": "unknown", "data_name": "WS-X", "reason": "no value known", "file": "main.cbl", "line": 15, "column": 12},
+    {"caller": "MAIN", "kind": "xctl", "known": "open", "data_name": "WS-O", "reason": "no value known", "file": "main.cbl", "line": 19, "column": 12}
+  ]
 }
 )"},
   };
@@ -361,6 +403,113 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(c.document, render(graph, options));
   }
+}
+
+// --uncalled says what starts each program that no program calls: a job
+// step, a transaction, or nothing; --unstarted keeps only the last. A
+// program whose transaction another program names is called.
+TEST(RenderOutput, UncalledSaysWhatStartsEachProgram) {
+  std::vector<FileResult> results{
+      file("pgm.cbl",
+           {unit("BATCH", "pgm.cbl", 1), unit("SCREEN", "pgm.cbl", 20),
+            unit("MENU", "pgm.cbl", 40), unit("DEAD", "pgm.cbl", 60)},
+           {call("MENU", "ACCT", CallKind::transid, "pgm.cbl", 45)}),
+      file("app.csd", {},
+           {call("SCRN", "SCREEN", CallKind::starts, "app.csd", 3),
+            call("MENU", "MENU", CallKind::starts, "app.csd", 6),
+            call("ACCT", "ACCTPGM", CallKind::starts, "app.csd", 9)}),
+      file("night.jcl", {},
+           {call("NIGHT:STEP1", "BATCH", CallKind::exec, "night.jcl", 4),
+            call("NIGHT:STEP2", "SCREEN", CallKind::exec, "night.jcl", 7)}),
+      file("acct.cbl", {unit("ACCTPGM", "acct.cbl", 1)}, {}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  struct Case {
+    std::string_view format;
+    bool unstarted;
+    std::string_view document;
+  };
+  const Case cases[] = {
+      {"calls", false,
+       "program,file,line,started_by\n"
+       "BATCH,pgm.cbl,1,job step NIGHT:STEP1\n"
+       "DEAD,pgm.cbl,60,\n"
+       "MENU,pgm.cbl,40,transaction MENU\n"
+       "SCREEN,pgm.cbl,20,transaction SCRN; job step NIGHT:STEP2\n"},
+      {"quickfix", false,
+       "pgm.cbl:1: BATCH (uncalled, started by job step NIGHT:STEP1)\n"
+       "pgm.cbl:20: SCREEN (uncalled, started by transaction SCRN; job step "
+       "NIGHT:STEP2)\n"
+       "pgm.cbl:40: MENU (uncalled, started by transaction MENU)\n"
+       "pgm.cbl:60: DEAD (uncalled)\n"},
+      {"edges", true, "program,file,line,started_by\nDEAD,pgm.cbl,60,\n"},
+      {"quickfix", true, "pgm.cbl:60: DEAD (uncalled)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    OutputOptions options = format(c.format);
+    options.uncalled = true;
+    options.unstarted = c.unstarted;
+    EXPECT_EQ(c.document, render(graph, options));
+  }
+  const std::string json = [&] {
+    OutputOptions options = format("json");
+    options.uncalled = true;
+    return render(graph, options);
+  }();
+  EXPECT_NE(std::string::npos,
+            json.find("\"started_by\": [{\"kind\": \"transaction\", \"name\": "
+                      "\"SCRN\"}, {\"kind\": \"job step\", \"name\": "
+                      "\"NIGHT:STEP2\"}]"))
+      << json;
+}
+
+// --callers tells in json which sites whose target is not known could
+// reach the programs named: every one through a data name that names a
+// program, and one that names a transaction only when a transaction
+// starts such a program.
+TEST(RenderOutput, CallersListTheSitesThatCouldAlsoReach) {
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1), unit("P", "a.cbl", 30)},
+           {data_call("A", "WS-P", CallKind::call, {}, "a.cbl", 10),
+            data_call("A", "WS-T", CallKind::transid, {}, "a.cbl", 11),
+            call("A", "", CallKind::malformed, "a.cbl", 12),
+            data_call("A", "WS-Q", CallKind::link,
+                      {value("P", StepHow::value, "a.cbl", 5)}, "a.cbl", 13,
+                      true)}),
+      file("t.csd", {}, {call("TP", "P", CallKind::starts, "t.csd", 1)}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  const auto lines_of = [&](std::vector<std::string> callers) {
+    OutputOptions options = format("json");
+    options.callers = std::move(callers);
+    const std::string json = render(graph, options);
+    const std::size_t at = json.find("\"unknown_sites\"");
+    return at == std::string::npos ? std::string("none") : json.substr(at);
+  };
+  EXPECT_EQ(
+      "\"unknown_sites\": [\n"
+      "    {\"caller\": \"A\", \"kind\": \"call\", \"known\": \"unknown\", "
+      "\"data_name\": \"WS-P\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 10, \"column\": 12},\n"
+      "    {\"caller\": \"A\", \"kind\": \"transid\", \"known\": \"unknown\", "
+      "\"data_name\": \"WS-T\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 11, \"column\": 12},\n"
+      "    {\"caller\": \"A\", \"kind\": \"link\", \"known\": \"open\", "
+      "\"data_name\": \"WS-Q\", \"reason\": \"no value known\", \"file\": "
+      "\"a.cbl\", \"line\": 13, \"column\": 12}\n"
+      "  ]\n}\n",
+      lines_of({"p"}));
+  // A, which no transaction starts, is out of reach of the TRANSID.
+  const std::string for_a = lines_of({"A"});
+  EXPECT_EQ(std::string::npos, for_a.find("WS-T")) << for_a;
+  EXPECT_NE(std::string::npos, for_a.find("WS-P")) << for_a;
+  EXPECT_EQ("none", [&] {
+    OutputOptions options = format("json");
+    options.callees = {"A"};
+    const std::string json = render(graph, options);
+    return json.find("unknown_sites") == std::string::npos ? "none" : json;
+  }());
 }
 
 // A program that only its own recursive calls reach is still a root of
@@ -393,8 +542,9 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
   };
   const Case cases[] = {
       {"calls",
-       "caller,callee,kind,known,resolved_from,file,line,column,copy_chain\n"
-       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,"
+       "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+       "chain\n"
+       "P,\"T\"\"\\\\\\x0A\\xC3\",call,literal,,,"
        "\"dir\\\\x/a\"\"b,\\x0D\\x0Ac\\xFF.cbl\",4,12,\n"},
       {"quickfix",
        // The path as its bytes, but for the line ends; the names escaped.
@@ -402,13 +552,23 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
        "(call)\n"},
       {"matrix", "caller/callee,\"T\"\"\\\\\\x0A\\xC3 (missing)\"\nP,1\n"},
       {"dot",
-       "digraph \"calls\" {\n"
-       "  rankdir=LR;\n"
-       "  node [shape=box];\n"
-       "  n0 [label=\"P\"];\n"
-       "  n1 [label=\"T\\\"\\\\\\\\\\\\x0A\\\\xC3\", style=dashed];\n"
-       "  n0 -> n1 [label=\"1\"];\n"
-       "}\n"},
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n0 [label="P", URL="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl", tooltip="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:1"];
+  n1 [label="T\"\\\\\\x0A\\xC3", style=dashed];
+  n0 -> n1 [label="1", URL="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl", tooltip="dir\\\\x/a\"b,\\x0D\\x0Ac\\xFF.cbl:4"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node0 [label="program"];
+    legend_node4 [label="not in the tree", style=dashed];
+    legend_from0 [label="", shape=point];
+    legend_to0 [label="", shape=point];
+    legend_from0 -> legend_to0 [label="call"];
+  }
+}
+)dot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -459,6 +619,128 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
     }));
     EXPECT_EQ(1u, offered);
   }
+}
+
+// Every sort of node dot draws apart, each linked to its file; --show
+// brings in what is left out by default, --cluster groups by folder, and
+// the legend names only what the picture holds.
+TEST(RenderDot, DrawsEachSortApartWithLinksAndALegend) {
+  std::vector<FileResult> results{
+      file("src/main.cbl", {unit("MAIN", "src/main.cbl", 1)},
+           {call("MAIN", "CUSTREC", CallKind::copy, "src/main.cbl", 3, 8),
+            call("MAIN", "PAY", CallKind::call, "src/main.cbl", 10),
+            call("MAIN", "CEE3ABD", CallKind::call, "src/main.cbl", 11),
+            call("MAIN", "GONE", CallKind::link, "src/main.cbl", 12, 8),
+            call("MAIN", "MENU", CallKind::transid, "src/main.cbl", 13, 8)}),
+      file("lib/pay.cbl", {unit("PAY", "lib/pay.cbl", 2)}, {}),
+      file(
+          "jcl/night.jcl", {},
+          {call("NIGHT:STEP1", "MAIN", CallKind::exec, "jcl/night.jcl", 4, 3)}),
+  };
+  const CallGraph graph =
+      build_call_graph(std::move(results), builtin_system_names());
+  const std::string_view head =
+      "digraph \"calls\" {\n"
+      "  rankdir=LR;\n"
+      "  node [shape=box];\n";
+  const std::string_view edges =
+      "  n2 -> n1 [label=\"1\", style=bold, color=blue, URL=\"src/main.cbl\", "
+      "tooltip=\"src/main.cbl:12\"];\n"
+      "  n2 -> n3 [label=\"1\", URL=\"src/main.cbl\", "
+      "tooltip=\"src/main.cbl:10\"];\n";
+  const std::string_view later_edges =
+      "  n2 -> n5 [label=\"1\", style=bold, color=orange, "
+      "URL=\"src/main.cbl\", tooltip=\"src/main.cbl:13\"];\n"
+      "  n6 -> n2 [label=\"1\", color=brown, URL=\"jcl/night.jcl\", "
+      "tooltip=\"jcl/night.jcl:4\"];\n";
+  const std::string_view legend_edges =
+      "    legend_from0 [label=\"\", shape=point];\n"
+      "    legend_to0 [label=\"\", shape=point];\n"
+      "    legend_from0 -> legend_to0 [label=\"call\"];\n"
+      "    legend_from1 [label=\"\", shape=point];\n"
+      "    legend_to1 [label=\"\", shape=point];\n"
+      "    legend_from1 -> legend_to1 [label=\"link\", style=bold, "
+      "color=blue];\n";
+  const std::string_view later_legend_edges =
+      "    legend_from5 [label=\"\", shape=point];\n"
+      "    legend_to5 [label=\"\", shape=point];\n"
+      "    legend_from5 -> legend_to5 [label=\"transid\", style=bold, "
+      "color=orange];\n"
+      "    legend_from6 [label=\"\", shape=point];\n"
+      "    legend_to6 [label=\"\", shape=point];\n"
+      "    legend_from6 -> legend_to6 [label=\"exec\", color=brown];\n";
+  const std::string_view end = "  }\n}\n";
+  OutputOptions options = format("dot");
+  EXPECT_EQ(std::string(head) +
+                "  n1 [label=\"GONE\", style=dashed];\n"
+                "  n2 [label=\"MAIN\", URL=\"src/main.cbl\", "
+                "tooltip=\"src/main.cbl:1\"];\n"
+                "  n3 [label=\"PAY\", URL=\"lib/pay.cbl\", "
+                "tooltip=\"lib/pay.cbl:2\"];\n"
+                "  n5 [label=\"MENU\", shape=hexagon, style=dashed];\n"
+                "  n6 [label=\"NIGHT:STEP1\", shape=component, "
+                "URL=\"jcl/night.jcl\", tooltip=\"jcl/night.jcl:4\"];\n" +
+                std::string(edges) + std::string(later_edges) +
+                "  subgraph cluster_legend {\n"
+                "    label=\"legend\";\n"
+                "    color=gray;\n"
+                "    legend_node0 [label=\"program\"];\n"
+                "    legend_node2 [label=\"transaction\", shape=hexagon];\n"
+                "    legend_node3 [label=\"job step\", shape=component];\n"
+                "    legend_node4 [label=\"not in the tree\", "
+                "style=dashed];\n" +
+                std::string(legend_edges) + std::string(later_legend_edges) +
+                std::string(end),
+            render(graph, options));
+
+  options.show_system = true;
+  options.show_copybooks = true;
+  options.cluster = true;
+  EXPECT_EQ(
+      std::string(head) +
+          "  n0 [label=\"CEE3ABD\", style=rounded, color=gray, "
+          "fontcolor=gray];\n"
+          "  n1 [label=\"GONE\", style=dashed];\n"
+          "  n4 [label=\"CUSTREC\", shape=note, style=dashed];\n"
+          "  n5 [label=\"MENU\", shape=hexagon, style=dashed];\n"
+          "  subgraph cluster_0 {\n"
+          "    label=\"jcl\";\n"
+          "    n6 [label=\"NIGHT:STEP1\", shape=component, "
+          "URL=\"jcl/night.jcl\", tooltip=\"jcl/night.jcl:4\"];\n"
+          "  }\n"
+          "  subgraph cluster_1 {\n"
+          "    label=\"lib\";\n"
+          "    n3 [label=\"PAY\", URL=\"lib/pay.cbl\", "
+          "tooltip=\"lib/pay.cbl:2\"];\n"
+          "  }\n"
+          "  subgraph cluster_2 {\n"
+          "    label=\"src\";\n"
+          "    n2 [label=\"MAIN\", URL=\"src/main.cbl\", "
+          "tooltip=\"src/main.cbl:1\"];\n"
+          "  }\n"
+          "  n2 -> n0 [label=\"1\", URL=\"src/main.cbl\", "
+          "tooltip=\"src/main.cbl:11\"];\n" +
+          std::string(edges) +
+          "  n2 -> n4 [label=\"1\", style=dashed, color=gray, "
+          "URL=\"src/main.cbl\", tooltip=\"src/main.cbl:3\"];\n" +
+          std::string(later_edges) +
+          "  subgraph cluster_legend {\n"
+          "    label=\"legend\";\n"
+          "    color=gray;\n"
+          "    legend_node0 [label=\"program\"];\n"
+          "    legend_node1 [label=\"copybook\", shape=note];\n"
+          "    legend_node2 [label=\"transaction\", shape=hexagon];\n"
+          "    legend_node3 [label=\"job step\", shape=component];\n"
+          "    legend_node4 [label=\"not in the tree\", style=dashed];\n"
+          "    legend_node5 [label=\"system\", style=rounded, color=gray, "
+          "fontcolor=gray];\n" +
+          std::string(legend_edges) + std::string(later_legend_edges) +
+          "    legend_from8 [label=\"\", shape=point];\n"
+          "    legend_to8 [label=\"\", shape=point];\n"
+          "    legend_from8 -> legend_to8 [label=\"copy\", style=dashed, "
+          "color=gray];\n" +
+          std::string(end),
+      render(graph, options));
 }
 
 }  // namespace

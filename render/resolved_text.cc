@@ -26,4 +26,16 @@ std::string resolved_from_text(const CallGraph& graph, std::uint32_t from) {
   return text;
 }
 
+std::string reason_text(const CallGraph& graph, const CallRow& row) {
+  if (!row.unknown_part) return {};
+  const GraphSite& site = *row.site;
+  std::string text = graph.texts[site.reason];
+  if (text.empty()) return text;
+  if (site.reason_file != 0 || site.reason_line != 0) {
+    text += " " + graph.texts[site.reason_file] + ":" +
+            std::to_string(site.reason_line);
+  }
+  return text;
+}
+
 }  // namespace tabulon

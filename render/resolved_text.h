@@ -25,4 +25,10 @@ std::string_view row_known_name(const CallRow& row);
 // for a literal's row and an unknown one.
 std::string resolved_from_text(const CallGraph& graph, std::uint32_t from);
 
+// Why the target of an open or unknown site's own row is not known, as
+// "TEXT FILE:LINE" (the statement that made it so; the place left out
+// when the reason names none). Empty for every other row, and for a site
+// whose reason has no text.
+std::string reason_text(const CallGraph& graph, const CallRow& row);
+
 }  // namespace tabulon

@@ -3,33 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "callgraph/graph_queries.h"
 #include "model/cobol_name.h"
+#include "render/call_hierarchy.h"
 
 namespace tabulon {
 namespace {
 
-// Whether each node answers to one of `names` (all nodes when there are
-// none): its own name or one of its ENTRY names, worked out once per node
-// rather than once per row.
-std::vector<bool> nodes_named(const CallGraph& graph,
-                              const std::vector<std::string>& names) {
-  std::vector<bool> named(graph.nodes.size(), names.empty());
-  if (names.empty()) return named;
-  NameSet wanted(names.begin(), names.end());
-  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-    const GraphNode& node = graph.nodes[i];
-    named[i] = wanted.contains(node.name) ||
-               std::any_of(node.entries.begin(), node.entries.end(),
-                           [&](const GraphEntry& entry) {
-                             return wanted.contains(entry.name);
-                           });
-  }
-  return named;
-}
-
 bool filtering(const OutputOptions& options) {
   return !options.callers.empty() || !options.callees.empty() ||
-         options.unresolved_only || options.missing;
+         options.unresolved_only || options.missing || !options.kinds.empty();
 }
 
 std::vector<bool> shown_nodes(const Selection& selection) {
@@ -39,7 +22,8 @@ std::vector<bool> shown_nodes(const Selection& selection) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       const GraphNode& node = graph.nodes[i];
       shown[i] = node.kind == NodeKind::program &&
-                 !node.definitions.empty() && !node.called_by_other;
+                 !node.definitions.empty() && !node.called_by_other &&
+                 (!selection.options.unstarted || node.started_by.empty());
     }
     return shown;
   }
@@ -58,6 +42,22 @@ std::vector<bool> shown_nodes(const Selection& selection) {
 
 }  // namespace
 
+std::vector<bool> nodes_named(const CallGraph& graph,
+                              const std::vector<std::string>& names) {
+  std::vector<bool> named(graph.nodes.size(), names.empty());
+  if (names.empty()) return named;
+  NameSet wanted(names.begin(), names.end());
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    const GraphNode& node = graph.nodes[i];
+    named[i] = wanted.contains(node.name) ||
+               std::any_of(node.entries.begin(), node.entries.end(),
+                           [&](const GraphEntry& entry) {
+                             return wanted.contains(entry.name);
+                           });
+  }
+  return named;
+}
+
 bool is_missing(const GraphNode& node) { return node_missing(node); }
 
 bool row_kept(const Selection& selection, const CallRow& row) {
@@ -65,6 +65,7 @@ bool row_kept(const Selection& selection, const CallRow& row) {
   if (options.uncalled) return false;
   if (!selection.callee_named[row.callee]) return false;
   if (!selection.caller_named[row.site->caller]) return false;
+  if (!kind_kept(options, row.site->kind)) return false;
   if (options.unresolved_only && !target_not_known(row.site->known)) {
     return false;
   }
@@ -81,9 +82,41 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
   });
 }
 
+std::vector<std::uint32_t> sites_could_reach(const Selection& selection) {
+  const CallGraph& graph = selection.graph;
+  std::vector<bool> targets(graph.nodes.size(), false);
+  if (selection.options.uncalled) {
+    targets = selection.shown;
+  } else if (!selection.options.callers.empty()) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      targets[i] = selection.callee_named[i] && !graph.nodes[i].unknown;
+    }
+  } else {
+    return {};
+  }
+  return sites_that_could_reach(graph, targets);
+}
+
 Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
-  Selection selection{graph, options, nodes_named(graph, options.callers),
-                      nodes_named(graph, options.callees), {}};
+  Selection selection{graph,
+                      options,
+                      nodes_named(graph, options.callers),
+                      nodes_named(graph, options.callees),
+                      {}};
+  // --depth widens the one of --callers and --callees given (the command
+  // line refuses both with it) to the nodes within its steps.
+  if (options.depth != 1 && !options.uncalled) {
+    const std::vector<GraphEdge> edges = hierarchy_edges(graph, options);
+    if (!options.callers.empty()) {
+      selection.callee_named =
+          nodes_within(edges, selection.callee_named,
+                       HierarchyDirection::callers, options.depth);
+    } else if (!options.callees.empty()) {
+      selection.caller_named =
+          nodes_within(edges, selection.caller_named,
+                       HierarchyDirection::callees, options.depth);
+    }
+  }
   selection.shown = shown_nodes(selection);
   return selection;
 }

@@ -9,6 +9,7 @@
 // the writing to the formats.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "callgraph/call_graph.h"
@@ -27,7 +28,8 @@ struct Selection {
   // By node index: whether a document that draws nodes shows it. Without
   // filters, every program of the tree and every end of a row; with
   // filters, the ends of the rows kept; with --uncalled, the programs of
-  // the tree that no other program calls.
+  // the tree that no other program calls (with --unstarted, that nothing
+  // starts either).
   std::vector<bool> shown;
 };
 
@@ -58,7 +60,18 @@ bool for_each_kept_row(const Selection& selection, Visit&& visit) {
 // The edges of the rows kept (callgraph/graph_edges.h).
 [[nodiscard]] std::vector<GraphEdge> kept_edges(const Selection& selection);
 
+// By node index: whether the node answers to one of `names` (its own name
+// or an ENTRY name, as names compare); every node when there are none.
+[[nodiscard]] std::vector<bool> nodes_named(
+    const CallGraph& graph, const std::vector<std::string>& names);
+
 // A node that is called but no program of the tree and no unknown target.
 [[nodiscard]] bool is_missing(const GraphNode& node);
+
+// For --callers, the programs named; for --uncalled, the programs listed:
+// the open and unknown sites that could reach one of them
+// (callgraph/graph_queries.h), in graph order. Empty for other documents.
+[[nodiscard]] std::vector<std::uint32_t> sites_could_reach(
+    const Selection& selection);
 
 }  // namespace tabulon

@@ -12,7 +12,7 @@ namespace {
 LineEnd find_portable(const char* text, std::size_t size) {
   bool tab = false;
   for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] == '\n') return {i, tab};
+    if (text[i] == '\n' || text[i] == '\r') return {i, tab};
     tab = tab || text[i] == '\t';
   }
   return {size, tab};
@@ -22,14 +22,16 @@ LineEnd find_portable(const char* text, std::size_t size) {
 // SSE2 is part of every x86-64 processor: no target attribute needed.
 LineEnd find_sse2(const char* text, std::size_t size) {
   const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
   const __m128i tabs = _mm_set1_epi8('\t');
   bool tab = false;
   std::size_t at = 0;
   for (; size - at >= 16; at += 16) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    const auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
+                     _mm_cmpeq_epi8(bytes, returns))));
     const auto tab_bits =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs)));
     if (ends != 0) {

@@ -20,8 +20,10 @@ enum class LineEndSearch : std::uint8_t { portable, sse2 };
 // The fastest search that this processor runs.
 [[nodiscard]] LineEndSearch fastest_line_end_search();
 
-// Where the line that starts at `text` ends: the index of its first LF,
-// `size` when it holds none; and whether a tab stands before that.
+// Where the line that starts at `text` ends: the index of its first LF or
+// CR, `size` when it holds neither; and whether a tab stands before that.
+// (A CR ends a line alone, as in files written on old Macintosh systems,
+// or with the LF after it: source/line_input.h takes the pair as one.)
 struct LineEnd {
   std::size_t end = 0;
   bool tab = false;

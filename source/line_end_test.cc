@@ -51,6 +51,9 @@ TEST(FindLineEnd, AgreesWithTheReference) {
       {std::string(31, 'A') + "\t\n", 32, true},
       {std::string(16, 'A') + "\n\t", 16, false},
       {"\t" + std::string(40, 'A'), 41, true},
+      {std::string(17, 'A') + "\r\n", 17, false},
+      {"A\tB\rC\n", 3, true},
+      {std::string(33, 'A') + "\r", 33, false},
   };
   for (const Case& c : cases) {
     for (const LineEndSearch search : SEARCHES) {

@@ -76,13 +76,20 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
     const char* start = input.data + input.begin;
     const std::size_t held = input.end - input.begin;
     const LineEnd line_end = find_line_end(input.search, start, held);
-    if (line_end.end < held) {
+    const bool more_to_read = input.file != nullptr && !input.at_eof;
+    // A CR ends its line; so does CR LF, which takes the LF with it. A CR
+    // at the end of what is held waits for the byte after it.
+    const bool cr = line_end.end < held && start[line_end.end] == '\r';
+    const bool cr_lf =
+        cr && line_end.end + 1 < held && start[line_end.end + 1] == '\n';
+    if (line_end.end < held &&
+        (!cr || line_end.end + 1 < held || !more_to_read)) {
       piece = {start, line_end.end, !input.in_line, true, line_end.tab};
-      input.begin += line_end.end + 1;
+      input.begin += line_end.end + (cr_lf ? 2 : 1);
       input.in_line = false;
       return true;
     }
-    if (input.file == nullptr || input.at_eof) {
+    if (!more_to_read) {
       if (held == 0 && !input.in_line) return false;
       piece = {start, held, !input.in_line, true, line_end.tab};
       input.begin = input.end;

@@ -1,8 +1,9 @@
 // source/line_input.h: the physical lines of one file.
 //
-// Owns the reading of a file's bytes: through a fixed buffer from an open
-// descriptor (a source, never held whole), or from text in memory (a
-// copybook the cache holds), cut into lines at LF. A UTF-8 byte order
+// Owns the reading of a file's bytes: through a fixed buffer from a file
+// open for reading (a source, never held whole), or from text in memory
+// (a copybook the cache holds), cut into lines at LF, CR LF or a CR
+// alone (the line end of old Macintosh files). A UTF-8 byte order
 // mark at the start of the text is not text. Leaves what the bytes of a
 // line mean (the source format) to source/source_format.h. Never prints
 // or allocates.
@@ -39,7 +40,8 @@ struct LineInput {
   LineEndSearch search = fastest_line_end_search();
 };
 
-// One piece of a physical line, without its line end (LF, or CR LF).
+// One piece of a physical line, without its line end (LF, CR LF, or a
+// CR alone).
 struct LinePiece {
   const char* data = nullptr;
   std::size_t size = 0;

@@ -181,10 +181,15 @@ SourceFormat detect_source_format(std::string_view block) {
   int seen = 0;
   std::size_t at = byte_order_mark_size(block);
   while (at < block.size() && seen < FORMAT_SAMPLE_LINES) {
-    std::size_t stop = block.find('\n', at);
+    // Lines end as source/line_input.h cuts them: at LF, CR LF or CR.
+    std::size_t stop = block.find_first_of("\r\n", at);
     if (stop == std::string_view::npos) stop = block.size();
     const std::string_view line = block.substr(at, stop - at);
     at = stop + 1;
+    if (stop + 1 < block.size() && block[stop] == '\r' &&
+        block[stop + 1] == '\n') {
+      ++at;
+    }
     const char* s = line.data();
     const char* e = s + line.size();
     const char* first = skip_spaces(s, e);

@@ -190,10 +190,55 @@ TEST(LineEnds, CrLfAndNoLineEndAtTheEnd) {
       {"CALL A.\r\r\nCALL B\r", SourceFormat::free, "CALL A . CALL B"},
       {"", SourceFormat::free, ""},
       {"\n\n\r\n", SourceFormat::fixed, ""},
+      // A CR alone ends its line too, in either format, and so in a
+      // fixed-format file the areas of the next line count after it.
+      {"       CALL A.\r      *CALL B.\r       CALL 'C\r      -    'D'.\r",
+       SourceFormat::fixed, "CALL A . CALL 'C" + std::string(58, ' ') + "D' ."},
+      {"CALL A.\rCALL B\r\rCALL C", SourceFormat::free,
+       "CALL A . CALL B CALL C"},
+      {"       CALL A.\r\n\r       CALL B.\n", SourceFormat::automatic,
+       "CALL A . CALL B ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.tokens, tokens_of(c.text, with_format(c.format)));
+  }
+}
+
+// The same lines with every kind of line end give the same tokens at the
+// same lines and columns, also where a CR LF or a CR stands at the edge of
+// the read buffer (each line end at every offset around it).
+TEST(LineEnds, EveryLineEndAcrossTheBufferEdge) {
+  const std::string line = "       CALL 'PGM' USING X.";
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    for (std::size_t shift = 0; shift < 5; ++shift) {
+      SCOPED_TRACE("line end " + std::to_string(end.size()) + ", shift " +
+                   std::to_string(shift));
+      // Lines up to just before the buffer's edge, then one whose line
+      // end starts from three bytes before the edge to one after it.
+      std::string text;
+      std::size_t lines = 0;
+      while (text.size() + line.size() + end.size() < SOURCE_BUFFER_SIZE - 40) {
+        text += line + end;
+        ++lines;
+      }
+      const std::size_t end_at = SOURCE_BUFFER_SIZE - 3 + shift;
+      text += "       CALL " + std::string(end_at - text.size() - 12, 'Q') + end;
+      text += line + end;
+      lines += 2;
+      ScratchDirectory scratch;
+      write_file(scratch / "P.cbl", text);
+      Read read;
+      read_all(read, scratch / "P.cbl", with_format(SourceFormat::fixed));
+      EXPECT_EQ(lines, read.reader.line_count);
+      std::string last;
+      for (const char* column : {":8", ":13", ":19", ":25", ":26"}) {
+        last += " 0:" + std::to_string(lines) + column;
+      }
+      EXPECT_TRUE(read.positions.ends_with(last))
+          << read.positions.substr(read.positions.size() - 80);
+      EXPECT_TRUE(read.warnings.empty());
+    }
   }
 }
 
@@ -208,8 +253,4 @@ TEST(LineEnds, LineCountIsTheSourcesOwn) {
 }
 
 }  // namespace
-}  // namespace tabulon
-
-namespace tabulon {
-namespace {}  // namespace
 }  // namespace tabulon

@@ -12,10 +12,19 @@ constexpr std::size_t TOKEN_BATCH = 64;
 
 // Moves the reader's warnings found since the last call into the result,
 // so that its warnings and the scanner's stay in the order they arose.
-void take_reader_warnings(TokenReader& reader, FileResult& result,
-                          std::size_t& taken) {
-  for (; taken < reader.warnings.size(); ++taken) {
-    result.warnings.push_back(std::move(reader.warnings[taken]));
+void take_reader_warnings(TokenReader& reader, FileResult& result) {
+  for (Warning& warning : reader.warnings) {
+    result.warnings.push_back(std::move(warning));
+  }
+  reader.warnings.clear();
+}
+
+// Once the warnings pile up past what the run shows, only those it shows
+// stay (keep_shown_warnings), so that a hostile file's warnings cost
+// bounded memory.
+void bound_kept_warnings(FileResult& result) {
+  if (result.warnings.size() >= 4 * FILE_WARNING_LIMIT) {
+    keep_shown_warnings(result, FILE_WARNING_LIMIT);
   }
 }
 
@@ -28,7 +37,6 @@ FileResult scan_source_file(const std::string& path,
   FileResult result;
   result.path = display_path;
   TokenReader reader;
-  std::size_t taken = 0;
   // The reader classifies each word as the scanner reads it, once: the
   // words of a cached copybook are not classified again at each COPY.
   ReadOptions classifying = options;
@@ -43,15 +51,14 @@ FileResult scan_source_file(const std::string& path,
     for (;;) {
       const std::size_t count = next_tokens(reader, tokens);
       if (count == 0) break;
-      if (reader.warnings.size() != taken) {
-        take_reader_warnings(reader, result, taken);
-      }
+      if (!reader.warnings.empty()) take_reader_warnings(reader, result);
       for (std::size_t i = 0; i < count; ++i) scan_token(scanner, tokens[i]);
+      bound_kept_warnings(result);
     }
-    take_reader_warnings(reader, result, taken);
+    take_reader_warnings(reader, result);
     finish_scan(scanner);
   }
-  take_reader_warnings(reader, result, taken);
+  take_reader_warnings(reader, result);
   result.line_count = reader.line_count;
   result.read_failed = reader.read_failed;
   result.binary = reader.binary;

@@ -30,8 +30,11 @@ struct ScanWorkspace {
 // with `read_failed` and a warning, a binary one with `binary` and a
 // warning, both without program units. The reader's warnings and the
 // statement scanner's (statements/statement_scanner.h, which states the
-// rules) come in the order they arose. Memory grows with the units,
-// calls and data names of the file, never with its bytes.
+// rules) come in the order they arose; past 4 * FILE_WARNING_LIMIT of
+// them, only those a run shows are kept and the rest counted in
+// `dropped_warnings` (model/file_result.h keep_shown_warnings), so that
+// warnings too cost bounded memory. Memory grows with the units, calls
+// and data names of the file, never with its bytes.
 FileResult scan_source_file(const std::string& path,
                             const std::string& display_path,
                             const ReadOptions& options, CopybookCache& cache,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -180,6 +181,33 @@ TEST(SourceScan, SkipsABinaryFile) {
   EXPECT_TRUE(result.programs.empty());
   EXPECT_TRUE(result.sites.empty());
   EXPECT_EQ(1u, result.warnings.size());
+}
+
+// A source that gives a warning on every line keeps no more of them than
+// a run shows, at any time: the rest are counted, and the names of the
+// copybooks they miss kept once each.
+TEST(SourceScan, WarningsPastWhatARunShowsAreCounted) {
+  ScratchDirectory scratch;
+  InDirectory here(scratch.path());
+  std::string text = ">>SOURCE FREE\n";
+  constexpr std::size_t LINES = 3000;
+  for (std::size_t i = 0; i < LINES; ++i) {
+    text += i % 2 == 0 ? "DISPLAY 'OPEN\n"
+                       : "COPY M" + std::to_string(i % 7) + ".\n";
+  }
+  write_file("P.cbl", text);
+  const FileResult result = scan("P.cbl");
+  EXPECT_LE(result.warnings.size(), 4 * FILE_WARNING_LIMIT);
+  EXPECT_EQ(LINES, result.warnings.size() + result.dropped_warnings.count);
+  std::vector<std::string> missing = result.dropped_warnings.missing_copybooks;
+  for (const Warning& warning : result.warnings) {
+    if (!warning.missing_copybook.empty()) {
+      missing.push_back(warning.missing_copybook);
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  EXPECT_EQ(7u, missing.size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/name_key.h"
 
 namespace tabulon {
@@ -18,7 +19,8 @@ void add_range(Json& ranges, std::vector<TextRange>& seen, const TextRange& rang
 
 // The key and the type the item names, from its data or else its name.
 struct ItemKey {
-  std::string type;  // "program" or "variable"
+  std::string type;  // "program", "variable", "transaction" or "job"
+  std::string caller;  // of a job step
   std::string key;
   std::string path;
   std::uint32_t statement = 0;
@@ -32,6 +34,7 @@ ItemKey item_key(const Json& item) {
     if (const auto type = string_member(*data, "type")) found.type = std::string(*type);
     if (const auto key = string_member(*data, "key")) found.key = std::string(*key);
     if (const auto path = string_member(*data, "path")) found.path = std::string(*path);
+    if (const auto caller = string_member(*data, "caller")) found.caller = std::string(*caller);
     if (const auto statement = integer_member(*data, "statement")) {
       found.statement = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*statement, 0, UINT32_MAX));
     }
@@ -78,6 +81,66 @@ bool single_target(const FileIndex& index, const std::vector<std::uint32_t>& sit
   return count == 1;
 }
 
+// Where transaction `name` is defined: its first DEFINE (a starts site
+// whose caller it is), or nullptr.
+const IndexedSite* transaction_definition(const WorkspaceIndex& workspace,
+                                          const std::string& key, std::string& path) {
+  for (const auto& file : workspace.files) {
+    if (!file) continue;
+    for (const IndexedSite& site : file->sites) {
+      if (site.kind == SiteKind::starts && transaction_key(site.caller) == key) {
+        path = file->path;
+        return &site;
+      }
+    }
+  }
+  return nullptr;
+}
+
+Json transaction_item(const QueryContext& context, const std::string& key,
+                      std::string_view name, const std::string& fallback_path,
+                      const TextRange& fallback_range) {
+  std::string path = fallback_path;
+  const IndexedSite* definition = transaction_definition(*context.workspace, key, path);
+  Json item = Json::object();
+  item["name"] = std::string(name);
+  item["kind"] = SYMBOL_EVENT;
+  item["uri"] = file_uri_of_path(path);
+  const TextRange range = definition != nullptr ? definition->range : fallback_range;
+  item["range"] = range_json(range);
+  item["selectionRange"] = range_json(range);
+  item["detail"] = definition != nullptr ? "transaction, defined at " + place_text(path, definition->line)
+                                         : "transaction defined in no file of the workspace";
+  item["data"] = Json{{"type", "transaction"}, {"key", key}};
+  return item;
+}
+
+// The item of a caller that is no unit: a job step or a transaction.
+Json non_unit_item(const QueryContext& context, std::uint32_t file, const IndexedSite& site) {
+  const FileIndex& index = *context.workspace->files[file];
+  if (site.kind == SiteKind::starts) {
+    return transaction_item(context, transaction_key(site.caller), site.caller, index.path,
+                            site.range);
+  }
+  Json item = Json::object();
+  item["name"] = site.caller;
+  item["kind"] = SYMBOL_PACKAGE;
+  item["uri"] = file_uri_of_path(index.path);
+  item["range"] = range_json(site.range);
+  item["selectionRange"] = range_json(site.range);
+  item["detail"] = "job step, " + place_text(index.path, site.line);
+  item["data"] = Json{{"type", "job"}, {"path", index.path}, {"caller", site.caller}};
+  return item;
+}
+
+// The callee item of a site that reaches something.
+Json callee_item(const QueryContext& context, const IndexedSite& site, const std::string& path) {
+  if (site.kind == SiteKind::transid) {
+    return transaction_item(context, site.key, site.target, path, site.range);
+  }
+  return program_item(context, site.key, site.target, "", path, site.range);
+}
+
 }  // namespace
 
 Json prepare_call_hierarchy(const QueryContext& context, const std::string& path,
@@ -102,8 +165,7 @@ Json prepare_call_hierarchy(const QueryContext& context, const std::string& path
       const std::vector<std::uint32_t> sites = statement_sites(index, symbol.index);
       std::uint32_t only = symbol.index;
       if (single_target(index, sites, only)) {
-        const IndexedSite& site = index.sites[only];
-        items.push_back(program_item(context, site.key, site.target, "", path, site.range));
+        items.push_back(callee_item(context, index.sites[only], path));
       } else if (index.sites[symbol.index].kind != SiteKind::malformed) {
         items.push_back(variable_item(context, file, symbol.index));
       }
@@ -131,15 +193,30 @@ Json incoming_calls(const QueryContext& context, const Json& item) {
                          {"fromRanges", Json::array({range_json(site.range)})}});
     return calls;
   }
-  // Callers grouped by (file, unit), in path order as callers_of keeps them.
+  if (key.type == "job") return calls;  // nothing calls a job step
+  // Callers grouped by (file, unit), in path order as callers_of keeps them;
+  // job steps and transactions by their name.
   const std::vector<SiteRef>& sites = callers_of(workspace, key.key);
   std::size_t at = 0;
   while (at < sites.size()) {
     const std::uint32_t file = sites[at].file;
     const FileIndex& index = *workspace.files[file];
     std::map<std::uint32_t, std::vector<std::uint32_t>> by_unit;
+    std::map<std::string, std::vector<std::uint32_t>> by_caller;
     for (; at < sites.size() && sites[at].file == file; ++at) {
-      by_unit[index.sites[sites[at].site].unit].push_back(sites[at].site);
+      const IndexedSite& site = index.sites[sites[at].site];
+      if (site.unit == NO_UNIT && !site.caller.empty()) {
+        by_caller[site.caller].push_back(sites[at].site);
+      } else {
+        by_unit[site.unit].push_back(sites[at].site);
+      }
+    }
+    for (const auto& [caller, caller_sites] : by_caller) {
+      Json ranges = Json::array();
+      std::vector<TextRange> seen;
+      for (const std::uint32_t site : caller_sites) add_range(ranges, seen, index.sites[site].range);
+      calls.push_back(Json{{"from", non_unit_item(context, file, index.sites[caller_sites.front()])},
+                           {"fromRanges", std::move(ranges)}});
     }
     for (const auto& [unit, unit_sites] : by_unit) {
       if (unit == NO_UNIT) continue;
@@ -172,9 +249,28 @@ Json outgoing_calls(const QueryContext& context, const Json& item) {
     for (const std::uint32_t site : sites) {
       const IndexedSite& row = index->sites[site];
       if (row.unknown_part || row.key.empty()) continue;
-      calls.push_back(Json{{"to", program_item(context, row.key, row.target, "",
-                                               index->path, row.range)},
+      calls.push_back(Json{{"to", callee_item(context, row, index->path)},
                            {"fromRanges", Json::array({range_json(row.range)})}});
+    }
+    return calls;
+  }
+  if (key.type == "transaction" || key.type == "job") {
+    // A transaction starts the programs its DEFINEs name; a job step runs
+    // its programs. Both stand where their sites stand.
+    for (std::uint32_t f = 0; f < workspace.files.size(); ++f) {
+      if (!workspace.files[f]) continue;
+      const FileIndex& index = *workspace.files[f];
+      if (key.type == "job" && index.path != key.path) continue;
+      for (const IndexedSite& site : index.sites) {
+        const bool mine = key.type == "job"
+                              ? site.kind == SiteKind::exec && site.caller == key.caller
+                              : site.kind == SiteKind::starts &&
+                                    transaction_key(site.caller) == key.key;
+        if (!mine || site.unknown_part || site.key.empty()) continue;
+        calls.push_back(Json{{"to", program_item(context, site.key, site.target, "",
+                                                 index.path, site.range)},
+                             {"fromRanges", Json::array({range_json(site.range)})}});
+      }
     }
     return calls;
   }
@@ -203,10 +299,8 @@ Json outgoing_calls(const QueryContext& context, const Json& item) {
     }
     auto found = by_callee.find(callee_key);
     if (found == by_callee.end()) {
-      Json to = callee_key[0] == '\x01'
-                    ? variable_item(context, file, s)
-                    : program_item(context, site.key, site.target, "", index.path,
-                                   site.range);
+      Json to = callee_key[0] == '\x01' ? variable_item(context, file, s)
+                                        : callee_item(context, site, index.path);
       found = by_callee.emplace(callee_key, std::make_pair(std::move(to),
                                                            std::vector<TextRange>{}))
                   .first;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "lsp/protocol/file_uri.h"
-#include "lsp/workspace/file_scan.h"
 
 namespace tabulon {
 namespace {
@@ -113,9 +112,9 @@ Json location_json(const std::string& path, const TextRange& range) {
 }
 
 bool is_system_program(const QueryContext& context, std::string_view name) {
-  static const std::vector<std::string> NONE;
-  return is_system_name(name, context.system_names != nullptr ? *context.system_names
-                                                              : NONE);
+  if (context.system_names != nullptr) return is_system_name(*context.system_names, name);
+  static const SystemNames BUILTIN = builtin_system_names();
+  return is_system_name(BUILTIN, name);
 }
 
 std::string place_text(const std::string& path, std::uint32_t line) {

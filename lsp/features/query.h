@@ -16,6 +16,7 @@
 #include "lsp/protocol/json_rpc.h"
 #include "lsp/protocol/text_position.h"
 #include "lsp/workspace/workspace_index.h"
+#include "model/system_names.h"
 
 namespace tabulon {
 
@@ -26,7 +27,7 @@ struct QueryContext {
   // The text of the document a position request names, when the editor
   // has it open (for the word under the cursor); nullptr otherwise.
   const std::string* text = nullptr;
-  const std::vector<std::string>* system_names = nullptr;
+  const SystemNames* system_names = nullptr;  // nullptr: the built-in list
 };
 
 enum class SymbolKindAt : std::uint8_t { none, unit, entry, site, copy };
@@ -62,7 +63,7 @@ inline constexpr int SYMBOL_EVENT = 24;
 Json range_json(const TextRange& range);
 Json location_json(const std::string& path, const TextRange& range);
 
-// Whether the runtime supplies program `name` (lsp/workspace/file_scan.h).
+// Whether the runtime supplies program `name` (model/system_names.h).
 [[nodiscard]] bool is_system_program(const QueryContext& context,
                                      std::string_view name);
 

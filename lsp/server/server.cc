@@ -1,5 +1,6 @@
 #include "lsp/server/server.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "lsp/features/navigation.h"
 #include "lsp/features/workspace_symbols.h"
 #include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/name_key.h"
+#include "lsp/workspace/overlay_file_system.h"
 #include "lsp/workspace/scan_batch.h"
 #include "lsp/workspace/source_walk.h"
 
@@ -71,11 +74,14 @@ bool exists_on_disk(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::vector<std::string> system_names_of(const Server& server) {
-  std::vector<std::string> names;
+// The system names of every folder, for answers that span folders.
+SystemNames system_names_of(const Server& server) {
+  SystemNames names = builtin_system_names();
+  std::string error;
   for (const WorkspaceFolder& folder : server.folders) {
-    names.insert(names.end(), folder.settings.system_names.begin(),
-                 folder.settings.system_names.end());
+    for (const std::string& pattern : folder.settings.system_names) {
+      (void)add_system_pattern(names, pattern, error);
+    }
   }
   return names;
 }
@@ -150,7 +156,7 @@ void publish(Server& server, const std::string& path, Json diagnostics) {
 }
 
 void publish_open_documents(Server& server) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
@@ -288,7 +294,7 @@ bool needs_index(std::string_view method) {
 
 void answer_query(Server& server, const Json& id, std::string_view method,
                   const Json& params) {
-  const std::vector<std::string> system_names = system_names_of(server);
+  const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
   context.encoding = server.encoding;
@@ -657,6 +663,10 @@ void deliver_scan(Server& server, WorkspaceScanOutcome outcome) {
   server.published.clear();
   flush_edits(server);
   publish_open_documents(server);
+  // The scan's threads freed their readers' buffers and the copybook
+  // caches into arenas of their own, which the C library keeps; what the
+  // session keeps from here on is the index alone.
+  ::malloc_trim(0);
   answer_waiting(server);
 }
 
@@ -664,7 +674,13 @@ void flush_edits(Server& server) {
   if (!server.scanned || server.dirty.empty()) return;
   std::set<std::string> scan;
   std::vector<std::string> gone;
+  std::set<std::size_t> job_folders;
   for (const std::string& path : server.dirty) {
+    if (is_job_file(path)) {
+      const std::size_t folder = folder_of(server.folders, path);
+      if (folder != SIZE_MAX) job_folders.insert(folder);
+      continue;
+    }
     const bool open = server.documents.count(path) != 0;
     if (is_source(server, path)) {
       if (open || exists_on_disk(path)) {
@@ -698,6 +714,29 @@ void flush_edits(Server& server) {
   if (!batch.sources.empty()) {
     for (FileIndex& result : run_scan_batch(batch)) put_file(server.index, std::move(result));
   }
+  // A changed JCL file can change every job that calls it: the folder's
+  // jobs are read again, and those no longer there forgotten.
+  for (const std::size_t folder : job_folders) {
+    OverlayFileSystem files(real_file_system(), batch.overlays);
+    std::vector<std::string> messages;
+    std::vector<FileIndex> jobs =
+        scan_folder_jobs(files, server.folders[folder].root, server.folders[folder].settings,
+                         server.encoding, messages);
+    std::set<std::string> present;
+    for (const FileIndex& job : jobs) present.insert(job.path);
+    std::vector<std::string> stale;
+    for (const auto& [path, id] : server.index.file_ids) {
+      if (is_job_file(path) && folder_of(server.folders, path) == folder &&
+          present.count(path) == 0) {
+        stale.push_back(path);
+      }
+    }
+    for (const std::string& path : stale) remove_file(server.index, path);
+    for (FileIndex& job : jobs) put_file(server.index, std::move(job));
+  }
+  // A batch on many threads leaves their arenas full of freed readers
+  // (see deliver_scan); a small one is not worth the walk of the heap.
+  if (batch.jobs > 1) ::malloc_trim(0);
   publish_open_documents(server);
 }
 

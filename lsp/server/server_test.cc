@@ -342,5 +342,52 @@ TEST(ServerScan, SettingsFileGivesCopyDirectories) {
   EXPECT_EQ(tree.uri("books/INNER.cpy"), definition["result"][0]["uri"]);
 }
 
+TEST(ServerJobs, JobStepsAndTransactionsAreCallers) {
+  Tree tree;
+  write_application(tree);
+  tree.write("NIGHTLY.jcl", "//NIGHTLY JOB (ACCT),'NIGHT'\n//STEP1    EXEC PGM=SUB\n");
+  tree.write("DEFS.csd", "DEFINE TRANSACTION(TX01) GROUP(BANK) PROGRAM(SUBA)\n");
+  Session session;
+  session.initialize(tree);
+  const Json prepared = session.request("textDocument/prepareCallHierarchy",
+                                        session.at(tree, "SUB.cbl", 1, 20));
+  ASSERT_EQ(1u, prepared["result"].size());
+  const Json incoming = session.request("callHierarchy/incomingCalls",
+                                        Json{{"item", prepared["result"][0]}});
+  std::vector<std::string> callers;
+  for (const Json& call : incoming["result"]) {
+    callers.push_back(call["from"]["name"].get<std::string>() + " " +
+                      std::to_string(call["from"]["kind"].get<int>()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"MAIN 12", "NIGHTLY:STEP1 4"}), callers);
+  // The step's program name in the JCL: line 2 (0-based 1), after PGM=.
+  const Json& step = incoming["result"][1];
+  EXPECT_EQ(tree.uri("NIGHTLY.jcl"), step["from"]["uri"]);
+  EXPECT_EQ((Json{{"line", 1}, {"character", 20}}), step["fromRanges"][0]["start"]);
+  // On PGM=SUB in the JCL: the program, and its references hold the step.
+  const Json in_jcl = session.request("textDocument/definition",
+                                      session.at(tree, "NIGHTLY.jcl", 1, 21));
+  ASSERT_EQ(1u, in_jcl["result"].size());
+  EXPECT_EQ(tree.uri("SUB.cbl"), in_jcl["result"][0]["uri"]);
+  // SUBA is started by transaction TX01, which starts nothing else.
+  const Json suba = session.request("textDocument/prepareCallHierarchy",
+                                    session.at(tree, "SUBA.cbl", 0, 20));
+  const Json started = session.request("callHierarchy/incomingCalls",
+                                       Json{{"item", suba["result"][0]}});
+  ASSERT_EQ(2u, started["result"].size());
+  const Json& transaction = started["result"][0]["from"];
+  EXPECT_EQ("TX01", transaction["name"]);
+  EXPECT_EQ(24, transaction["kind"]);
+  const Json programs =
+      session.request("callHierarchy/outgoingCalls", Json{{"item", transaction}});
+  ASSERT_EQ(1u, programs["result"].size());
+  EXPECT_EQ("SUBA", programs["result"][0]["to"]["name"]);
+  // An edit of the JCL in the editor: the step now runs SUBB.
+  session.open(tree, "NIGHTLY.jcl", "//NIGHTLY JOB (ACCT),'NIGHT'\n//STEP1    EXEC PGM=SUBB\n");
+  const Json after = session.request("callHierarchy/incomingCalls",
+                                     Json{{"item", prepared["result"][0]}});
+  EXPECT_EQ(1u, after["result"].size());
+}
+
 }  // namespace
 }  // namespace tabulon

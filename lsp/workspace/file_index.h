@@ -54,6 +54,9 @@ struct IndexedUnit {
 // same `statement` number.
 struct IndexedSite {
   std::uint32_t unit = NO_UNIT;  // the caller, in FileIndex::units
+  // A caller that is no unit: the job step ("JOB:STEP") of an exec site,
+  // the transaction of a starts site; "" otherwise.
+  std::string caller;
   std::uint32_t statement = 0;
   SiteKind kind = SiteKind::call;
   SiteKnown known = SiteKnown::literal;
@@ -61,6 +64,9 @@ struct IndexedSite {
   // name); for an unknown site, and the unknown part of an open one, the
   // data name, with `unknown_part` set.
   std::string target;
+  // name_key of the target; for a transid site, transaction_key
+  // (lsp/workspace/job_scan.h), so that a transaction and a program of
+  // one name stay apart.
   std::string key;
   bool unknown_part = false;
   std::string data_name;

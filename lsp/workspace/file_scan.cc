@@ -12,9 +12,11 @@
 #include <utility>
 
 #include "model/file_result.h"
+#include "model/system_names.h"
 #include "statements/statement_scanner.h"
 #include "statements/word_class.h"
 #include "lsp/protocol/file_uri.h"
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/name_key.h"
 
 namespace tabulon {
@@ -408,6 +410,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       site.range = copy_name_range(source, call.copy_chain.front().line, nullptr);
       site.copybook_at = real_path(call.at.file) + ":" + std::to_string(call.at.line);
     }
+    const bool transaction = kind == SiteKind::transid;
     const bool has_values = (call.known == TargetKnown::resolved ||
                              call.known == TargetKnown::open) &&
                             call.values < result.value_sets.size();
@@ -415,7 +418,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
       for (const ResolvedValue& value : result.value_sets[call.values].values) {
         IndexedSite row = site;
         row.target = value.value;
-        row.key = name_key(value.value);
+        row.key = transaction ? transaction_key(value.value) : name_key(value.value);
         row.resolved_from = steps_text(value);
         index.sites.push_back(std::move(row));
       }
@@ -423,7 +426,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     if (!has_values || call.known == TargetKnown::open) {
       IndexedSite row = std::move(site);
       row.target = call.target;
-      row.key = name_key(call.target);
+      row.key = transaction ? transaction_key(call.target) : name_key(call.target);
       row.unknown_part = row.known == SiteKnown::open || row.known == SiteKnown::unknown;
       if (row.kind == SiteKind::malformed) row.key.clear();
       index.sites.push_back(std::move(row));
@@ -435,7 +438,10 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     IndexedWarning indexed;
     indexed.message = warning.message;
     if (!warning.missing_copybook.empty()) {
-      if (is_system_name(warning.missing_copybook, {})) continue;
+      if (options.system_names != nullptr &&
+          is_system_name(*options.system_names, warning.missing_copybook)) {
+        continue;
+      }
       indexed.code = "copybook-not-found";
     } else if (is_copybook_warning_code(warning.message)) {
       indexed.code = "copy-cycle";
@@ -462,33 +468,6 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     index.warnings.push_back(std::move(indexed));
   }
   return index;
-}
-
-bool is_system_name(std::string_view name, const std::vector<std::string>& extra) {
-  static constexpr std::array<std::string_view, 11> EXACT{
-      "SQLCA", "SQLDA", "CBLTDLI", "AIBTDLI", "CEETDLI", "DFSRRC00",
-      "IKJEFT01", "IKJEFT1A", "IKJEFT1B", "DSNTIAR", "DSNTIAC"};
-  static constexpr std::array<std::string_view, 6> PREFIXES{
-      "DFH", "CEE", "DSN", "CMQ", "MQ", "IGZ"};
-  const std::string key = name_key(name);
-  for (const std::string_view exact : EXACT) {
-    if (key == exact) return true;
-  }
-  for (const std::string_view prefix : PREFIXES) {
-    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) {
-      return true;
-    }
-  }
-  for (const std::string& pattern : extra) {
-    const std::string pattern_key = name_key(pattern);
-    if (!pattern_key.empty() && pattern_key.back() == '*') {
-      const std::string_view prefix(pattern_key.data(), pattern_key.size() - 1);
-      if (key.compare(0, prefix.size(), prefix) == 0) return true;
-    } else if (key == pattern_key) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace tabulon

@@ -58,11 +58,5 @@ struct ScanRequest {
                                   const ScanRequest& request,
                                   CopybookCache& cache);
 
-// Whether `name` (a program or copybook name) is one that the runtime
-// supplies: the built-in list of CICS, Language Environment, DB2, IMS and
-// MQ names, or one of `extra` (names, or prefixes ending in `*`),
-// ignoring case.
-[[nodiscard]] bool is_system_name(std::string_view name,
-                                  const std::vector<std::string>& extra);
 
 }  // namespace tabulon

@@ -1,5 +1,6 @@
 #include "lsp/workspace/workspace_scan.h"
 
+#include "lsp/workspace/job_scan.h"
 #include "lsp/workspace/scan_batch.h"
 #include "lsp/workspace/source_walk.h"
 
@@ -13,7 +14,16 @@ WorkspaceFolder make_folder(const std::string& root, const Json& client,
                      root + (root == "/" ? "" : "/") + std::string(SETTINGS_FILE_NAME),
                      messages);
   if (!client.is_null()) apply_settings(folder.settings, client, messages);
+  auto names = std::make_shared<SystemNames>(builtin_system_names());
+  for (const std::string& pattern : folder.settings.system_names) {
+    std::string error;
+    if (!add_system_pattern(*names, pattern, error)) {
+      messages.push_back("setting systemNames: " + error + "; ignored");
+    }
+  }
+  folder.system_names = std::move(names);
   folder.options = read_options_of(folder.settings, root);
+  folder.options.system_names = folder.system_names.get();
   return folder;
 }
 
@@ -52,6 +62,14 @@ WorkspaceScanOutcome run_workspace_scan(
   batch.progress = progress;
   batch.stop = stop;
   std::vector<FileIndex> results = run_scan_batch(batch);
+  for (const WorkspaceFolder& folder : plan.folders) {
+    if (stop != nullptr && stop->load()) break;
+    for (FileIndex& jobs : scan_folder_jobs(real_file_system(), folder.root,
+                                            folder.settings, plan.encoding,
+                                            outcome.messages)) {
+      results.push_back(std::move(jobs));
+    }
+  }
   for (FileIndex& result : results) {
     if (result.read_failed && result.units.empty() && result.sites.empty() &&
         result.warnings.empty()) {

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lsp/workspace/settings.h"
+#include "model/system_names.h"
 #include "lsp/workspace/workspace_index.h"
 
 namespace tabulon {
@@ -23,7 +25,10 @@ namespace tabulon {
 struct WorkspaceFolder {
   std::string root;  // absolute, normal
   FolderSettings settings;
-  ReadOptions options;  // read_options_of(settings, root)
+  // The built-in system names and the settings' patterns; shared by every
+  // copy of the folder, so that `options` may point at it.
+  std::shared_ptr<const SystemNames> system_names;
+  ReadOptions options;  // read_options_of(settings, root), with the names
 };
 
 // Makes a folder at `root`: defaults, then `root`/.tabulon.json, then

@@ -1,0 +1,5 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. PAYCALC.
+       PROCEDURE DIVISION.
+           CALL 'PAYTAX'.
+           GOBACK.
