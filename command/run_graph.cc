@@ -13,6 +13,7 @@
 #include "command/job_sources.h"
 #include "command/message_text.h"
 #include "command/options.h"
+#include "command/project_settings.h"
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
@@ -445,6 +446,11 @@ int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
       return EXIT_USAGE_ERROR;
     case CommandOutcome::run:
       break;
+  }
+  std::vector<std::string> settings_messages;
+  apply_path_settings(options, settings_messages);
+  for (const std::string& line : settings_messages) {
+    (void)write_to_sink(err, "tabulon-graph: " + line + "\n");
   }
   return run_with_options(options, out, err);
 }
