@@ -222,6 +222,20 @@ const RunSource* source_named_by(const Document& document,
   return nullptr;
 }
 
+// What the copybook search knows of the tree: its folders that hold a
+// copybook (unless `search` is off), every folder, and the sources.
+RunTree run_tree_of(const WalkResult& walk,
+                    const std::vector<RunSource>& sources, bool search) {
+  RunTree tree;
+  if (search) tree.copybook_directories = walk.copybook_directories;
+  tree.directories = walk.directories;
+  tree.sources.reserve(sources.size());
+  for (const RunSource& source : sources) {
+    tree.sources.push_back(source.identity);
+  }
+  return tree;
+}
+
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
@@ -305,7 +319,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
-      unshown_missing_copybooks, &copy_budget_passed, &loaded);
+      unshown_missing_copybooks, &copy_budget_passed, &loaded,
+      run_tree_of(walk, sources, options.tree_copybooks));
   progress.erase();
   // A copybook is known only once it is read: a -o that names one is
   // refused before anything is written.
