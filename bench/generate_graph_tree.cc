@@ -1,7 +1,7 @@
 // bench/generate_graph_tree.cc: writes the seeded COBOL tree of the graph
 // benchmark.
 //
-// Writes the programs and copybooks of bench/graph_tree.h under a
+// Writes the programs, copybooks and jobs of bench/graph_tree.h under a
 // directory, several files at a time; the bytes depend on the options
 // alone, never on --jobs. Prints one line: the files, programs,
 // copybooks, bytes and lines written.
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   for (std::thread& thread : threads) thread.join();
   if (failed) return 1;
 
-  std::printf("%zu files (%u programs, %zu copybooks), %" PRIu64
+  std::printf("%zu files (%u programs, %zu copybooks, JCL and CSD), %" PRIu64
               " bytes, %" PRIu64 " lines (%" PRIu64 " in programs), in %s\n",
               files, options.shape.programs, files - options.shape.programs,
               bytes.load(), lines.load(), program_lines.load(),

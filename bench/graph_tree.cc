@@ -12,6 +12,12 @@ constexpr unsigned PROGRAMS_PER_SYSTEM = 250;
 // The first programs of a system are batch programs, the rest online.
 constexpr unsigned BATCH_PER_SYSTEM = 150;
 constexpr unsigned LOCAL_COPYBOOKS = 4;  // in each program directory
+// Steps of a job, and so batch programs a job runs.
+constexpr unsigned STEPS_PER_JOB = 10;
+constexpr unsigned JOBS_PER_SYSTEM =
+    (BATCH_PER_SYSTEM + STEPS_PER_JOB - 1) / STEPS_PER_JOB;
+// Each system's jcl/ holds its jobs, its PROC and its .csd file.
+constexpr unsigned JCL_FILES_PER_SYSTEM = JOBS_PER_SYSTEM + 2;
 // Area A is column 8 of a fixed-format line, the last code column 72.
 constexpr std::size_t FIXED_CODE_COLUMNS = 65;
 
@@ -1039,6 +1045,102 @@ std::size_t generate_program(const TreeShape& shape, unsigned number,
   return w.line_count;
 }
 
+// A name JCL can run: at most eight characters, no hyphen.
+bool jcl_name(const std::string& name) {
+  return name.size() <= 8 && name.find('-') == std::string::npos;
+}
+
+std::string base36(unsigned value, int width) {
+  static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text(static_cast<std::size_t>(width), '0');
+  for (int i = width - 1; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = DIGITS[value % 36];
+    value /= 36;
+  }
+  return text;
+}
+
+std::string proc_name(unsigned system) {
+  return std::string(SYSTEM_CODES[system % SYSTEM_CODE_COUNT]) + "BATCH";
+}
+
+// One step of a job that runs `program`, in one of four ways.
+void job_step(unsigned step, const std::string& program, unsigned system,
+              Random& rng, std::string& text) {
+  const std::string name = "STEP" + digits(step, 2);
+  switch (rng.below(4)) {
+    case 0:
+      text += "//" + name + "   EXEC PGM=" + program + ",\n";
+      text += "//             REGION=0M,COND=(4,LT)   " +
+              comment_text(rng, 3) + "\n";
+      text += "//SYSOUT   DD SYSOUT=*\n";
+      break;
+    case 1:
+      text += "//" + name + "   EXEC " + proc_name(system) + ",PROG=" +
+              program + "\n";
+      break;
+    case 2:
+      text += "//" + name + "   EXEC PGM=IKJEFT01,DYNAMNBR=20\n";
+      text += "//SYSTSPRT DD SYSOUT=*\n//SYSTSIN  DD *\n";
+      text += "  DSN SYSTEM(DB2P)\n  RUN PROGRAM(" + program +
+              ") PLAN(PLAN" + digits(system, 3) + ") -\n";
+      text += "      LIB('PROD.LOADLIB')\n  END\n/*\n";
+      break;
+    default:
+      text += "//" + name + "   EXEC PGM=DFSRRC00,PARM='BMP," + program +
+              ",PSB" + digits(step, 3) + "'\n";
+      text += "//IMS      DD DSN=IMS.PSBLIB,DISP=SHR\n";
+      break;
+  }
+  if (rng.chance(300)) {
+    // Control cards whose text looks like a step but is data.
+    text += "//SYSIN    DD *\n  SORT FIELDS=(1,8,CH,A)\n";
+    text += " EXEC PGM=" + program + "\n/*\n";
+  }
+}
+
+// File `k` of system `system`'s jcl/: a job, the PROC or the .csd file.
+std::size_t generate_jcl_file(const TreeShape& shape, unsigned system,
+                              unsigned k, std::string& path, std::string& text,
+                              Random& rng) {
+  const std::string code = SYSTEM_CODES[system % SYSTEM_CODE_COUNT];
+  const std::string directory = system_directory(system) + "/jcl/";
+  const unsigned first = system * PROGRAMS_PER_SYSTEM;
+  const unsigned last = std::min(shape.programs, first + PROGRAMS_PER_SYSTEM);
+  if (k == JOBS_PER_SYSTEM) {
+    path = directory + proc_name(system) + ".prc";
+    text += "//" + proc_name(system) + " PROC PROG=IEFBR14,HLQ=PROD\n";
+    text += "//* the system's batch step: its program and its files\n";
+    text += "//RUN      EXEC PGM=&PROG\n";
+    text += "//STEPLIB  DD DSN=&HLQ..LOADLIB,DISP=SHR\n";
+    text += "//SYSOUT   DD SYSOUT=*\n";
+  } else if (k == JOBS_PER_SYSTEM + 1) {
+    path = directory + code + "CICS.csd";
+    text += "* CICS transactions of system " + code + "\n";
+    for (unsigned p = first + BATCH_PER_SYSTEM; p < last; ++p) {
+      if (!jcl_name(program_name(p))) continue;
+      text += "DEFINE TRANSACTION(" + base36(p, 4) + ") GROUP(" + code +
+              digits(system, 3) + ")\n";
+      if (rng.chance(200)) text += "* " + comment_text(rng, 4) + "\n";
+      text += "       PROGRAM(" + program_name(p) + ") TWASIZE(0)\n";
+    }
+  } else {
+    path = directory + code + "J" + digits(k, 3) + ".jcl";
+    text += "//" + code + "J" + digits(k, 3) + " JOB (" + code +
+            "),'NIGHTLY RUN',CLASS=A,\n";
+    text += "//             MSGCLASS=X\n//*\n//* " + comment_text(rng, 6) +
+            "\n//*\n";
+    for (unsigned step = 0; step < STEPS_PER_JOB; ++step) {
+      const unsigned p = first + k * STEPS_PER_JOB + step;
+      if (p >= last || p >= first + BATCH_PER_SYSTEM) break;
+      const std::string program = program_name(p);
+      if (!jcl_name(program)) continue;
+      job_step(step, program, system, rng, text);
+    }
+  }
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 }  // namespace
 
 std::vector<std::string> tree_directories(const TreeShape& shape) {
@@ -1047,13 +1149,15 @@ std::vector<std::string> tree_directories(const TreeShape& shape) {
     directories.push_back(system_directory(system));
     directories.push_back(program_directory(system * 2));
     directories.push_back(program_directory(system * 2 + 1));
+    directories.push_back(system_directory(system) + "/jcl");
   }
   return directories;
 }
 
 std::size_t tree_file_count(const TreeShape& shape) {
   return std::size_t{shape.programs} + shared_copybook_count(shape) +
-         std::size_t{system_count(shape)} * 2 * LOCAL_COPYBOOKS;
+         std::size_t{system_count(shape)} *
+             (2 * LOCAL_COPYBOOKS + JCL_FILES_PER_SYSTEM);
 }
 
 std::size_t generate_tree_file(const TreeShape& shape, std::size_t index,
@@ -1083,6 +1187,15 @@ std::size_t generate_tree_file(const TreeShape& shape, std::size_t index,
     return w.line_count;
   }
   index -= shared;
+  const std::size_t local = std::size_t{system_count(shape)} * 2 *
+                            LOCAL_COPYBOOKS;
+  if (index >= local) {
+    index -= local;
+    return generate_jcl_file(shape,
+                             static_cast<unsigned>(index / JCL_FILES_PER_SYSTEM),
+                             static_cast<unsigned>(index % JCL_FILES_PER_SYSTEM),
+                             path, text, rng);
+  }
   const auto directory = static_cast<unsigned>(index / LOCAL_COPYBOOKS);
   const auto k = static_cast<unsigned>(index % LOCAL_COPYBOOKS);
   const std::string name = local_copybook_name(directory, k);

@@ -11,6 +11,8 @@
 //   copy/                 the shared copybooks (the run's -I directory)
 //   SYSNNN/batch/         batch programs of one system of about 250
 //   SYSNNN/online/        CICS programs of that system
+//   SYSNNN/jcl/           its batch jobs, its PROC and its CICS
+//                         transactions (DFHCSDUP input)
 // where SYS is a two-letter code (ac, cu, ln, ...). Each program directory
 // also holds a few copybooks of its own, found beside the source.
 //
@@ -39,6 +41,13 @@
 //   - nested programs, ENTRY names, END PROGRAM in most programs.
 // The calls name programs of the same system mostly, programs anywhere in
 // the tree, and a few names that are no program of the tree.
+//
+// The jobs of a system run each of its batch programs once, ten steps a
+// job: by EXEC PGM=, through the system's PROC with the program as an
+// override, by RUN PROGRAM in the SYSTSIN data of an IKJEFT01 step, or as
+// a BMP of DFSRRC00; statements continued over lines, comments, and
+// in-stream data that holds EXEC text. Its .csd file defines one
+// transaction for each online program, over two lines with a comment.
 #pragma once
 
 #include <cstddef>

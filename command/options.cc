@@ -38,6 +38,7 @@ enum LongOnly : int {
   VERSION,
   JCL_EXT,
   PROC_DIR,
+  NO_TREE_COPYBOOKS,
 };
 
 const option LONG_OPTIONS[] = {
@@ -62,6 +63,7 @@ const option LONG_OPTIONS[] = {
     {"system", required_argument, nullptr, SYSTEM},
     {"system-file", required_argument, nullptr, SYSTEM_FILE},
     {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
+    {"no-tree-copybooks", no_argument, nullptr, NO_TREE_COPYBOOKS},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -482,6 +484,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case NO_SYSTEM_NAMES:
       options.builtin_system_names = false;
       return true;
+    case NO_TREE_COPYBOOKS:
+      options.tree_copybooks = false;
+      return true;
     case 'o':
       if (*argument == '\0') {
         message = invalid_argument(argument, "output", "a file name is needed");
@@ -597,6 +602,8 @@ or .cbx, in any case. A file named as PATH is always a source.
 Reading:
   -I, --copy-dir=DIR        search copybooks in DIR, after the including
                               file's own directory (repeatable, in order)
+      --no-tree-copybooks   search no more than those: not the folders of
+                              the PATHs that hold a .cpy or .copy file
       --ext=LIST            source extensions in directories, comma
                               separated (replaces the list above)
       --jcl-ext=LIST        more extensions of JCL files (besides .jcl,

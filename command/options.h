@@ -39,6 +39,9 @@ struct GraphOptions {
   JobReadOptions batch;  // --jcl-ext, --proc-dir
   // --exclude patterns: entries below a PATH that the walk leaves out.
   std::vector<std::string> excludes;
+  // The copybook search covers, after -I, the directories under the
+  // PATHs that hold a copybook (--no-tree-copybooks: not).
+  bool tree_copybooks = true;
   std::vector<std::string> paths;  // the PATH operands, in the order given
   std::string output_file;         // -o; "" writes to standard output
   unsigned jobs = 0;               // -j; 0: one per core

@@ -13,6 +13,7 @@
 #include "command/job_sources.h"
 #include "command/message_text.h"
 #include "command/options.h"
+#include "command/project_settings.h"
 #include "command/run_summary.h"
 #include "command/scan_pool.h"
 #include "command/source_list.h"
@@ -221,6 +222,20 @@ const RunSource* source_named_by(const Document& document,
   return nullptr;
 }
 
+// What the copybook search knows of the tree: its folders that hold a
+// copybook (unless `search` is off), every folder, and the sources.
+RunTree run_tree_of(const WalkResult& walk,
+                    const std::vector<RunSource>& sources, bool search) {
+  RunTree tree;
+  if (search) tree.copybook_directories = walk.copybook_directories;
+  tree.directories = walk.directories;
+  tree.sources.reserve(sources.size());
+  for (const RunSource& source : sources) {
+    tree.sources.push_back(source.identity);
+  }
+  return tree;
+}
+
 int run_with_options(const GraphOptions& options, OutputSink& out,
                      OutputSink& err) {
   const Clock::time_point start = Clock::now();
@@ -304,7 +319,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
       [&](std::size_t done, std::size_t count) {
         progress.show_read(done, count);
       },
-      unshown_missing_copybooks, &copy_budget_passed, &loaded);
+      unshown_missing_copybooks, &copy_budget_passed, &loaded,
+      run_tree_of(walk, sources, options.tree_copybooks));
   progress.erase();
   // A copybook is known only once it is read: a -o that names one is
   // refused before anything is written.
@@ -445,6 +461,11 @@ int run_graph(int argc, char** argv, OutputSink& out, OutputSink& err) {
       return EXIT_USAGE_ERROR;
     case CommandOutcome::run:
       break;
+  }
+  std::vector<std::string> settings_messages;
+  apply_path_settings(options, settings_messages);
+  for (const std::string& line : settings_messages) {
+    (void)write_to_sink(err, "tabulon-graph: " + line + "\n");
   }
   return run_with_options(options, out, err);
 }

@@ -70,13 +70,14 @@ std::vector<FileResult> scan_sources(
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     std::vector<std::vector<std::string>>& unshown_missing_copybooks,
-    bool* copy_budget_passed, FileSystem* files) {
+    bool* copy_budget_passed, FileSystem* files, RunTree tree) {
   std::vector<FileResult> results(sources.size());
   unshown_missing_copybooks.assign(sources.size(), {});
   CopybookCacheLimits limits;
   limits.run_copy_bytes = run_copy_budget(sources.size());
   const std::unique_ptr<CopybookCache> cache = make_copybook_cache(
       files != nullptr ? *files : real_file_system(), limits);
+  set_run_tree(*cache, std::move(tree));
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));

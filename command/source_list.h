@@ -47,12 +47,15 @@ std::vector<RunSource> sort_sources(const std::vector<WalkedSource>& walked);
 // (when given) is set: some COPY statements were then left out, which
 // ones depending on the threads, and the results are not to be shown.
 // Every file is read through `files` (the system's own when nullptr).
+// `tree` is what the copybook search knows of the run's tree
+// (set_run_tree in copy/token_reader.h).
 std::vector<FileResult> scan_sources(
     const std::vector<RunSource>& sources, const ReadOptions& options,
     unsigned jobs, CallGraphBuilder& graph,
     const std::function<void(std::size_t done, std::size_t count)>& progress,
     std::vector<std::vector<std::string>>& unshown_missing_copybooks,
-    bool* copy_budget_passed = nullptr, FileSystem* files = nullptr);
+    bool* copy_budget_passed = nullptr, FileSystem* files = nullptr,
+    RunTree tree = {});
 
 // Puts the warnings of `result` in order and keeps the first
 // FILE_WARNING_LIMIT, as keep_shown_warnings (model/file_result.h) does,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "filesystem/display_path.h"
@@ -15,8 +16,14 @@
 namespace tabulon {
 namespace {
 
-constexpr std::string_view COPYBOOK_EXTENSIONS[] = {
-    "", ".cpy", ".CPY", ".cbl", ".CBL", ".cob", ".COB", ".copy"};
+// The candidates of a name: first as written and with the extensions only
+// copybooks have; only when none of those is anywhere in the search, with
+// the extensions of programs, so that a COPY INQCUST takes INQCUST.cpy of
+// another folder over the program INQCUST.cbl beside the source.
+constexpr std::string_view COPYBOOK_EXTENSIONS[] = {"", ".cpy", ".CPY",
+                                                    ".copy"};
+constexpr std::string_view PROGRAM_EXTENSIONS[] = {".cbl", ".CBL", ".cob",
+                                                   ".COB"};
 
 std::string joined(const std::string& directory, std::string_view name) {
   if (directory.empty() || (!name.empty() && name[0] == '/')) {
@@ -103,16 +110,24 @@ std::string find_ignoring_case(CopybookCacheState& state,
   return {};
 }
 
+// One candidate group searched: each candidate in every directory (the
+// own one, the -I ones, the tree's) before the next.
 std::string search(CopybookCacheState& state, std::string_view name,
                    const std::string& own_directory,
                    const std::vector<std::string>& copy_directories,
+                   std::span<const std::string_view> extensions,
                    bool ignoring_case) {
-  for (std::string_view extension : COPYBOOK_EXTENSIONS) {
+  const std::vector<std::string>& tree = state.tree.copybook_directories;
+  const std::size_t count = 1 + copy_directories.size() + tree.size();
+  for (std::string_view extension : extensions) {
     std::string candidate(name);
     candidate += extension;
-    for (std::size_t d = 0; d <= copy_directories.size(); ++d) {
+    for (std::size_t d = 0; d < count; ++d) {
       const std::string& directory =
-          d == 0 ? own_directory : copy_directories[d - 1];
+          d == 0 ? own_directory
+          : d <= copy_directories.size()
+              ? copy_directories[d - 1]
+              : tree[d - 1 - copy_directories.size()];
       if (ignoring_case) {
         std::string match = find_ignoring_case(state, directory, candidate);
         if (!match.empty()) return match;
@@ -122,6 +137,23 @@ std::string search(CopybookCacheState& state, std::string_view name,
           return path;
         }
       }
+    }
+  }
+  return {};
+}
+
+// The whole search: the copybook candidates as written, then ignoring
+// case, and only then the program candidates the same way.
+std::string search_all(CopybookCacheState& state, std::string_view name,
+                       const std::string& own_directory,
+                       const std::vector<std::string>& copy_directories) {
+  for (const std::span<const std::string_view> group :
+       {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
+        std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
+    for (const bool ignoring_case : {false, true}) {
+      std::string path = search(state, name, own_directory, copy_directories,
+                                group, ignoring_case);
+      if (!path.empty()) return path;
     }
   }
   return {};
@@ -285,10 +317,7 @@ const std::string& cached_search(
     if (known != state.found.end()) return *known->second;
   }
   std::string path =
-      search(state, name, own_directory, copy_directories, false);
-  if (path.empty()) {
-    path = search(state, name, own_directory, copy_directories, true);
-  }
+      search_all(state, name, own_directory, copy_directories);
   std::lock_guard<std::mutex> lock(state.mutex);
   const std::string& kept = *state.found_paths.insert(std::move(path)).first;
   return *state.found.emplace(key, &kept).first->second;
@@ -355,6 +384,43 @@ std::uint64_t run_copy_budget(std::size_t source_count) {
   const std::uint64_t count = source_count;
   if (count > UINT64_MAX / PER_SOURCE) return UINT64_MAX;
   return count * PER_SOURCE > AT_LEAST ? count * PER_SOURCE : AT_LEAST;
+}
+
+void set_run_tree(CopybookCache& cache, RunTree tree) {
+  std::sort(tree.sources.begin(), tree.sources.end());
+  cache.state->tree = std::move(tree);
+}
+
+bool is_run_source(const CopybookCache& cache, const FileIdentity& identity) {
+  const std::vector<FileIdentity>& sources = cache.state->tree.sources;
+  return std::binary_search(sources.begin(), sources.end(), identity);
+}
+
+std::string files_named(CopybookCache& cache, std::string_view name) {
+  CopybookCacheState& state = *cache.state;
+  constexpr std::size_t SHOWN = 3;
+  std::call_once(state.named_files_made, [&] {
+    for (const std::string& directory : state.tree.directories) {
+      const std::shared_ptr<const CopybookListing> list =
+          listing(state, directory);
+      if (list == nullptr) continue;
+      for (const std::string& file : list->names) {
+        const std::size_t dot = file.rfind('.');
+        std::vector<std::string>& paths = state.named_files[folded(
+            dot == std::string::npos || dot == 0 ? file : file.substr(0, dot))];
+        if (paths.size() < SHOWN) paths.push_back(joined(directory, file));
+      }
+    }
+  });
+  const auto found = state.named_files.find(folded(name));
+  if (found == state.named_files.end()) return {};
+  std::string shown;
+  for (const std::string& path : found->second) {
+    if (!state.files->is_regular_file(path)) continue;
+    if (!shown.empty()) shown += ", ";
+    shown += display_path(*state.files, path);
+  }
+  return shown;
 }
 
 bool charge_run_copy(CopybookCache& cache, std::uint64_t bytes) {

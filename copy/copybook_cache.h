@@ -181,6 +181,12 @@ struct CopybookCacheState {
   // the most they may.
   std::atomic<std::size_t> lexed_bytes{0};
   std::size_t lexed_limit = LEXED_CACHE_LIMIT;
+  // The run's tree (set_run_tree), `sources` sorted; and, made on the
+  // first copybook not found, the files of `tree.directories` by their
+  // name without its extension (upper-cased) -> up to 3 paths.
+  RunTree tree;
+  std::once_flag named_files_made;
+  std::unordered_map<std::string, std::vector<std::string>> named_files;
   // The copybook text its readers expanded, and the most they may.
   std::atomic<std::uint64_t> run_copied{0};
   std::uint64_t run_copy_limit = UINT64_MAX;
@@ -227,6 +233,17 @@ std::shared_ptr<const CopybookText> copybook_text(CopybookCache& cache,
                                                   CopybookMemo& memo,
                                                   const std::string& path,
                                                   const ReadOptions& options);
+
+// Whether the file `identity` is one of the run's sources.
+[[nodiscard]] bool is_run_source(const CopybookCache& cache,
+                                 const FileIdentity& identity);
+
+// The display paths of up to 3 files under the run's PATHs whose name
+// without its extension is `name` ignoring case, ", "-joined; "" when
+// there is none. Lists the tree's directories once per run, on the first
+// call.
+[[nodiscard]] std::string files_named(CopybookCache& cache,
+                                      std::string_view name);
 
 // Counts `bytes` of copybook text against the run's budget; false, with
 // nothing counted, when they would pass it (and from then on).

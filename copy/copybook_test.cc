@@ -49,7 +49,17 @@ TEST(CopySearch, CandidateBeforeDirectoryBeforeIgnoringCase) {
       {{"copy/A", "src/A.cpy"}, "COPY A.", "copy/A"},
       {{"copy/A.cpy", "src/A.cpy.cpy"}, "COPY 'A.cpy'.", "copy/A.cpy"},
       {{"copy/A.cbl", "more/A.cpy"}, "COPY A.", "more/A.cpy"},
-      {{"copy/A.CBL", "copy/A.cob", "copy/A.copy"}, "COPY A.", "copy/A.CBL"},
+      // A program's extension only when no copybook's is anywhere, even
+      // ignoring case.
+      {{"copy/A.CBL", "copy/A.cob", "copy/A.copy"}, "COPY A.", "copy/A.copy"},
+      {{"src/INQCUST.cbl", "more/inqcust.CPY"},
+       "COPY INQCUST.",
+       "more/inqcust.CPY"},
+      {{"src/INQCUST.cbl", "copy/INQCUST.COB"},
+       "COPY INQCUST.",
+       "src/INQCUST.cbl"},
+      {{"copy/A.cob", "more/a.CBL"}, "COPY A.", "copy/A.cob"},
+      {{"more/a.Cob"}, "COPY A.", "more/a.Cob"},
       {{"copy/A.copy"}, "copy a.", "copy/A.copy"},
       // Ignoring case only when nothing matches exactly.
       {{"copy/custrec.CPY"}, "COPY CUSTREC.", "copy/custrec.CPY"},
@@ -83,6 +93,58 @@ TEST(CopySearch, CandidateBeforeDirectoryBeforeIgnoringCase) {
     EXPECT_EQ("'" + c.found + "' X .", read.tokens);
     EXPECT_TRUE(read.warnings.empty());
   }
+}
+
+// The run's tree: its copybook directories are searched after -I, in
+// their order; a COPY that finds a source of the run says so; one not
+// found says where a file of that name stands under the PATHs.
+TEST(CopySearch, TheRunsTree) {
+  ScratchDirectory scratch;
+  for (const char* folder : {"src", "copy", "lib", "lib/a", "lib/b", "doc"}) {
+    ::mkdir((scratch / folder).c_str(), 0777);
+  }
+  write_file(scratch / "lib/a/A.cpy", fixed("LIB-A."));
+  write_file(scratch / "lib/b/A.cpy", fixed("LIB-B."));
+  write_file(scratch / "lib/b/B.cpy", fixed("LIB-B-B."));
+  write_file(scratch / "copy/B.cpy", fixed("COPY-B."));
+  write_file(scratch / "src/PROG.cbl", fixed("PROG."));
+  write_file(scratch / "doc/GONE.txt", "text\n");
+  write_file(scratch / "doc/gone.md", "text\n");
+  write_file(scratch / "src/P.cbl",
+             fixed("COPY A. COPY B. COPY PROG.") + fixed("COPY GONE.") +
+                 fixed("COPY NONE."));
+  InDirectory here(scratch.path());
+  auto cache = make_copybook_cache();
+  struct stat status;
+  ASSERT_EQ(0, ::stat("src/PROG.cbl", &status));
+  set_run_tree(*cache,
+               RunTree{{"lib/a", "lib/b"},
+                       {".", "./copy", "./doc", "./lib", "./lib/a", "./lib/b",
+                        "./src"},
+                       {{status.st_dev, status.st_ino}}});
+  TokenReader reader;
+  ReaderWorkspace workspace;
+  ReadOptions options;
+  options.copy_directories = {"copy"};
+  ASSERT_TRUE(
+      open_source(reader, "src/P.cbl", "src/P.cbl", options, *cache, workspace));
+  std::string seen;
+  Token token;
+  while (next_text_token(reader, token)) seen += shown(token) + " ";
+  EXPECT_EQ("LIB-A . COPY-B . PROG . ", seen);
+  std::vector<std::string> warnings;
+  for (const Warning& warning : reader.warnings) {
+    warnings.push_back(warning.file + ":" + std::to_string(warning.line) +
+                       ": " + warning.message);
+  }
+  const std::vector<std::string> expected = {
+      "src/P.cbl:1: copybook PROG is src/PROG.cbl, a source of this run; "
+      "read as a copybook",
+      "src/P.cbl:2: copybook GONE not found (not searched: a file of that "
+      "name is doc/GONE.txt, doc/gone.md)",
+      "src/P.cbl:3: copybook NONE not found",
+  };
+  EXPECT_EQ(expected, warnings);
 }
 
 TEST(CopySearch, MissingCopybookIsAWarningAndTheRunGoesOn) {

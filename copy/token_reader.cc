@@ -45,7 +45,14 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
                                     ? *state.options.system_names
                                     : builtin;
     if (!is_system_name(system, name)) {
-      warn(reader, holder, line, "copybook " + name + " not found", name);
+      const std::string elsewhere = files_named(*state.cache, name);
+      warn(reader, holder, line,
+           "copybook " + name + " not found" +
+               (elsewhere.empty()
+                    ? std::string()
+                    : " (not searched: a file of that name is " + elsewhere +
+                          ")"),
+           name);
     }
     return false;
   }
@@ -66,6 +73,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
     warn(reader, holder, line,
          "copybook " + name + " is a binary file, not read");
     return false;
+  }
+  if (is_run_source(*state.cache, {text->device, text->inode})) {
+    warn(reader, holder, line,
+         "copybook " + name + " is " + text->display +
+             ", a source of this run; read as a copybook");
   }
   if (text->grew) {
     warn(reader, holder, line,

@@ -180,6 +180,18 @@ struct CopybookCacheLimits {
   std::uint64_t run_copy_bytes = UINT64_MAX;
 };
 
+// What the copybook search knows of the run's tree (set_run_tree).
+struct RunTree {
+  // Searched after the -I directories, in this order: the directories
+  // under the PATHs that hold a file with a copybook extension.
+  std::vector<std::string> copybook_directories;
+  // Every directory under the PATHs: where "copybook NAME not found"
+  // looks for a file of that name, to say where it is.
+  std::vector<std::string> directories;
+  // The run's sources: a COPY that finds one is warned of.
+  std::vector<FileIdentity> sources;
+};
+
 // The run's budget of copies for `source_count` sources: 2 MiB a source,
 // and 2 GiB at least, far past what real programs copy.
 [[nodiscard]] std::uint64_t run_copy_budget(std::size_t source_count);
@@ -210,6 +222,9 @@ std::unique_ptr<CopybookCache> make_copybook_cache(
 // The bytes that the tokens and warnings kept for the copybooks of
 // `cache` take now (at most its limits' lexed_bytes).
 [[nodiscard]] std::size_t kept_token_bytes(const CopybookCache& cache);
+
+// Gives `cache` the run's tree, before any reader uses it.
+void set_run_tree(CopybookCache& cache, RunTree tree);
 
 // True once the readers of `cache` together would have expanded more than
 // its limits' run_copy_bytes of copybook text.

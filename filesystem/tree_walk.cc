@@ -178,9 +178,14 @@ bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   frame.path_length = path.size();
+  result.directories.push_back(path);
+  bool copybooks = false;
   for (const Entry& entry : entries) {
+    copybooks = copybooks || (entry.type != DT_DIR &&
+                              has_copybook_extension(entry.name));
     take_entry(descriptor, path, entry.name, entry.type, entry.inode, frame);
   }
+  if (copybooks) result.copybook_directories.push_back(path);
   if (progress) progress(result.sources.size());
   return true;
 }
@@ -361,6 +366,11 @@ bool has_source_extension(std::string_view file_name,
     if (same) return true;
   }
   return false;
+}
+
+bool has_copybook_extension(std::string_view file_name) {
+  static const std::vector<std::string> COPYBOOK_EXTENSIONS{"cpy", "copy"};
+  return has_source_extension(file_name, COPYBOOK_EXTENSIONS);
 }
 
 WalkResult FileSystem::walk(const WalkRequest& request) {

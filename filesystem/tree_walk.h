@@ -48,6 +48,11 @@ struct WalkResult {
   std::vector<WalkWarning> inaccessible;
   std::vector<WalkedSource> sources;  // in walk order, duplicates possible
   std::vector<WalkWarning> warnings;  // in walk order
+  // Every directory listed, in walk order (as WalkedSource::path names
+  // files), and those of them that hold a file with a copybook extension
+  // (has_copybook_extension): where the copybook search looks after -I.
+  std::vector<std::string> directories;
+  std::vector<std::string> copybook_directories;
   // Some of the tree could not be read: a directory that refuses to be
   // opened or listed, a PATH that is no regular file or directory.
   bool incomplete = false;
@@ -100,5 +105,9 @@ WalkResult walk_paths(
 // dot has no extension.
 [[nodiscard]] bool has_source_extension(
     std::string_view file_name, const std::vector<std::string>& extensions);
+
+// Whether `file_name` has an extension that only copybooks have: .cpy or
+// .copy, in any case.
+[[nodiscard]] bool has_copybook_extension(std::string_view file_name);
 
 }  // namespace tabulon

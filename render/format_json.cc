@@ -77,7 +77,11 @@ void render_json(const Selection& selection, Document& document) {
     first = false;
     out += "    {\"name\": ";
     append_quoted(out, node.name);
-    out += ", \"definitions\": ";
+    // A copybook, a transaction and a job step may share a program's
+    // name: the namespace tells them apart.
+    out += ", \"namespace\": \"";
+    out += node_kind_name(node.kind);
+    out += "\", \"definitions\": ";
     append_json_places(out, node.definitions);
     out += ", \"entries\": [";
     for (std::size_t e = 0; e < node.entries.size(); ++e) {

@@ -1,5 +1,6 @@
 // The matrix format: CSV, a row per caller, a column per callee.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/field_quote.h"
@@ -8,11 +9,28 @@
 namespace tabulon {
 namespace {
 
+// A node of another namespace than programs says which, since a
+// copybook or a transaction may share a program's name: "CUST
+// (copybook)", "CUST (missing copybook)". Job steps are named
+// JOB:STEP, which no program can be, and need no mark.
+std::string namespaced(const GraphNode& node, std::string_view mark) {
+  std::string heading = node.name;
+  const bool apart =
+      node.kind == NodeKind::copybook || node.kind == NodeKind::transaction;
+  if (!apart && mark.empty()) return heading;
+  heading += " (";
+  heading += mark;
+  if (apart && !mark.empty()) heading += ' ';
+  if (apart) heading += node_kind_name(node.kind);
+  heading += ')';
+  return heading;
+}
+
 std::string matrix_heading(const GraphNode& node) {
   if (node.unknown) {
     return node.name.empty() ? "(malformed)" : node.name + " (unknown)";
   }
-  return is_missing(node) ? node.name + " (missing)" : node.name;
+  return namespaced(node, is_missing(node) ? "missing" : "");
 }
 
 }  // namespace
@@ -48,7 +66,7 @@ void render_matrix(const Selection& selection, Document& document) {
   std::size_t next = 0;  // the first edge not yet written
   for (std::size_t row = 0; row < graph.nodes.size(); ++row) {
     if (!is_row[row]) continue;
-    append_csv(out, graph.nodes[row].name);
+    append_csv(out, namespaced(graph.nodes[row], ""));
     for (std::size_t column = 0; column < columns.size(); ++column) {
       out += ',';
       std::uint64_t count = 0;

@@ -158,12 +158,12 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
       {"json",
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
-    {"name": "MENU", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
-    {"name": "PAY", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "started_by": [], "called": true},
-    {"name": "TAX", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true}
+    {"name": "LOGGER", "namespace": "program", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "namespace": "program", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "MENU", "namespace": "program", "definitions": [{"file": "menu.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "ODD\"1", "namespace": "program", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "PAY", "namespace": "program", "definitions": [{"file": "a,b/pay.cbl", "line": 1}], "entries": [{"name": "PAYX", "file": "a,b/pay.cbl", "line": 2}], "missing": false, "system": false, "started_by": [], "called": true},
+    {"name": "TAX", "namespace": "program", "definitions": [{"file": "tax.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true}
   ],
   "calls": [
     {"caller": "PAY", "callee": "TAX", "kind": "xctl", "known": "literal", "target": "TAX", "data_name": "", "resolved_from": [], "reason": null, "file": "cpy/x.cpy", "line": 3, "column": 12, "copy_chain": [{"file": "a,b/pay.cbl", "line": 7}, {"file": "cpy/y.cpy", "line": 2}]},
@@ -312,8 +312,8 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
        true,
        R"({
   "programs": [
-    {"name": "LOGGER", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
+    {"name": "LOGGER", "namespace": "program", "definitions": [], "entries": [], "missing": true, "system": false, "started_by": [], "called": true},
+    {"name": "MAIN", "namespace": "program", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
   "calls": [
     {"caller": "MAIN", "callee": "LOGGER", "kind": "call", "known": "literal", "target": "LOGGER", "data_name": "", "resolved_from": [], "reason": null, "file": "main.cbl", "line": 12, "column": 12, "copy_chain": []}
@@ -340,7 +340,8 @@ TEST(RenderOutput, FilteredDocumentsShowOnlyTheEndsOfTheirCalls) {
       {"json",
        {"nobody"},
        false,
-       "{\n  \"programs\": [],\n  \"calls\": [],\n  \"unknown_sites\": []\n}\n"},
+       "{\n  \"programs\": [],\n  \"calls\": [],\n  \"unknown_sites\": "
+       "[]\n}\n"},
   };
   const CallGraph graph = sample_graph();
   for (const Case& c : cases) {
@@ -384,8 +385,8 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
       {"json",
        R"({
   "programs": [
-    {"name": "MAIN", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
-    {"name": "ODD\"1", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
+    {"name": "MAIN", "namespace": "program", "definitions": [{"file": "main.cbl", "line": 2}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false},
+    {"name": "ODD\"1", "namespace": "program", "definitions": [{"file": "odd\\x0Aname.cbl", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false}
   ],
   "calls": [],
   "unknown_sites": [
@@ -741,6 +742,32 @@ TEST(RenderDot, DrawsEachSortApartWithLinksAndALegend) {
           "color=gray];\n" +
           std::string(end),
       render(graph, options));
+}
+
+// A copybook and a transaction may share a program's name: the matrix
+// and json say which namespace each node is in, so that no two columns
+// or objects read the same.
+TEST(RenderOutput, NodesOfOtherNamespacesSayWhichTheyAreIn) {
+  std::vector<FileResult> results{
+      file("main.cbl", {unit("MAIN", "main.cbl", 1)},
+           {call("MAIN", "CUST", CallKind::copy, "main.cbl", 3, 8),
+            call("MAIN", "CUST", CallKind::call, "main.cbl", 10),
+            call("MAIN", "CUST", CallKind::transid, "main.cbl", 11, 8)}),
+      file("cust.cbl", {unit("CUST", "cust.cbl", 1)}, {}),
+  };
+  const CallGraph graph = build_call_graph(std::move(results));
+  EXPECT_EQ(
+      "caller/callee,CUST,CUST (missing copybook),CUST (missing "
+      "transaction)\n"
+      "MAIN,1,1,1\n",
+      render(graph, format("matrix")));
+  const std::string json = render(graph, format("json"));
+  for (const std::string_view object :
+       {"{\"name\": \"CUST\", \"namespace\": \"program\", ",
+        "{\"name\": \"CUST\", \"namespace\": \"copybook\", ",
+        "{\"name\": \"CUST\", \"namespace\": \"transaction\", "}) {
+    EXPECT_NE(std::string::npos, json.find(object)) << object << json;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "filesystem/file_system.h"
 #include "lsp/protocol/text_position.h"
 #include "lsp/workspace/file_index.h"
-#include "lsp/workspace/settings.h"
+#include "settings/project_settings.h"
 
 namespace tabulon {
 

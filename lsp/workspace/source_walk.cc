@@ -41,7 +41,7 @@ bool is_under(const std::string& root, const std::string& path) {
 std::vector<std::string> walk_folder_sources(const std::string& root,
                                              const FolderSettings& settings,
                                              std::vector<std::string>& messages) {
-  const WalkResult walked = walk_paths({root}, settings.extensions);
+  const WalkResult walked = walk_paths({root}, settings.extensions, {}, settings.exclude);
   for (const WalkWarning& warning : walked.inaccessible) {
     messages.push_back(warning.path + ": " + warning.text);
   }

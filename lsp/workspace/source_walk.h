@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/workspace/settings.h"
+#include "settings/project_settings.h"
 
 namespace tabulon {
 

@@ -13,7 +13,7 @@ WorkspaceFolder make_folder(const std::string& root, const Json& client,
   read_settings_file(folder.settings,
                      root + (root == "/" ? "" : "/") + std::string(SETTINGS_FILE_NAME),
                      messages);
-  if (!client.is_null()) apply_settings(folder.settings, client, messages);
+  if (client.is_object()) apply_settings(folder.settings, encode_json(client), messages);
   auto names = std::make_shared<SystemNames>(builtin_system_names());
   for (const std::string& pattern : folder.settings.system_names) {
     std::string error;

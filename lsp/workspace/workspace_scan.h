@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lsp/workspace/settings.h"
+#include "lsp/protocol/json_rpc.h"
+#include "settings/project_settings.h"
 #include "model/system_names.h"
 #include "lsp/workspace/workspace_index.h"
 

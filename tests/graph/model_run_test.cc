@@ -111,7 +111,7 @@ TEST(ModelRun, SystemNamesInJsonAndBadLists) {
   const ProcessRun json = run_graph_in(scratch, {"-q", "--format=json", "."});
   EXPECT_EQ(0, json.status);
   EXPECT_NE(std::string::npos,
-            json.out.find("{\"name\": \"CEE3ABD\", \"definitions\": [], "
+            json.out.find("{\"name\": \"CEE3ABD\", \"namespace\": \"program\", \"definitions\": [], "
                           "\"entries\": [], \"missing\": false, \"system\": "
                           "true, \"started_by\": [], \"called\": true}"))
       << json.out;

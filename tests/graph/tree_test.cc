@@ -111,6 +111,31 @@ TEST(TreeRun, SameDocumentForEveryThreadCount) {
   EXPECT_EQ(serial.err, parallel.err);
 }
 
+// The tree's folders that hold copybooks are searched without -I: the
+// run gives what -I copy gives. Without that search each copybook is not
+// found, and the warning says where a file of its name is.
+TEST(TreeRun, CopybooksOfTheTreeAreFoundWithoutCopyDirectories) {
+  ScratchDirectory with;
+  ScratchDirectory without;
+  ScratchDirectory off;
+  const ProcessRun given = run_on_tree({"--format", "json"}, with);
+  copy_tree(TESTDATA + "/tree", without.path());
+  const ProcessRun found = run_process(
+      without.path(), {TABULON_GRAPH_BINARY, "-q", "--format", "json", "."});
+  EXPECT_EQ(given.status, found.status);
+  EXPECT_EQ(given.out, found.out);
+  EXPECT_EQ(given.err, found.err);
+  copy_tree(TESTDATA + "/tree", off.path());
+  const ProcessRun missed =
+      run_process(off.path(), {TABULON_GRAPH_BINARY, "-q", "--format", "edges",
+                               "--no-tree-copybooks", "."});
+  EXPECT_NE(std::string::npos,
+            missed.err.find("fixed/REPL.cbl:8: copybook CALLANY not found "
+                            "(not searched: a file of that name is "
+                            "copy/CALLANY.cpy)\n"))
+      << missed.err;
+}
+
 TEST(TreeRun, GraphvizRendersTheDotDocument) {
   if (!command_exists("dot")) {
     GTEST_SKIP() << "Graphviz's dot is not installed (Debian: graphviz)";

@@ -1,9 +1,11 @@
-// lsp/workspace/settings.h: how a workspace folder is read.
+// settings/project_settings.h: how a folder of sources is read, from a
+// file in it.
 //
 // Owns the settings of a folder and where they come from: the defaults,
-// then a `.tabulon.json` file at the folder's root, then what the client
-// sends (initializationOptions, workspace/didChangeConfiguration), each
-// overriding the fields it names. The JSON object, also under a key
+// then a `.tabulon.json` file at the folder's root, then (for
+// tabulon-lsp) what the client sends, each overriding the fields it
+// names; tabulon-graph reads the same file at each PATH that is a
+// directory (command/project_settings.h). The JSON object, also under a key
 // "tabulon" (as an editor's settings nest it), has these fields:
 //   copyDirectories  array of directories searched for copybooks, after
 //                    the including file's own; relative ones are taken
@@ -25,7 +27,6 @@
 #include <vector>
 
 #include "copy/token_reader.h"
-#include "lsp/protocol/json_rpc.h"
 
 namespace tabulon {
 
@@ -42,9 +43,11 @@ struct FolderSettings {
   bool debug_lines = false;
 };
 
-// Applies the fields that `object` (or its "tabulon" member) names onto
-// `settings`. Problems go to `messages`, one line each.
-void apply_settings(FolderSettings& settings, const Json& object,
+// Applies the fields that the JSON object `text` (or its "tabulon"
+// member) names onto `settings`. Problems go to `messages`, one line
+// each; text that is no JSON object is one of them. The JSON library
+// stays inside this component, so that no caller depends on it.
+void apply_settings(FolderSettings& settings, std::string_view text,
                     std::vector<std::string>& messages);
 
 // Reads `path` (a .tabulon.json) and applies it. A missing file is no

@@ -1,4 +1,4 @@
-#include "lsp/workspace/settings.h"
+#include "settings/project_settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,52 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
-#include "lsp/protocol/file_uri.h"
+#include <nlohmann/json.hpp>
+
 
 namespace tabulon {
 namespace {
+
+using Json = nlohmann::json;
+
+const Json* member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+// `path` with "." and empty segments dropped and ".." taken with the
+// segment before it, lexically.
+std::string normal_path(std::string_view path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string_view> segments;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view segment = path.substr(at, slash - at);
+    at = slash + 1;
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (!segments.empty() && segments.back() != "..") {
+        segments.pop_back();
+      } else if (!absolute) {
+        segments.push_back(segment);
+      }
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out.push_back('/');
+    out.append(segments[i]);
+  }
+  return out.empty() ? "." : out;
+}
 
 bool read_strings(const Json& object, std::string_view key,
                   std::vector<std::string>& out,
@@ -34,12 +75,10 @@ bool read_strings(const Json& object, std::string_view key,
   return true;
 }
 
-}  // namespace
-
-void apply_settings(FolderSettings& settings, const Json& object,
-                    std::vector<std::string>& messages) {
-  const Json* nested = object_member(object, "tabulon");
-  const Json& from = nested != nullptr ? *nested : object;
+void apply_object(FolderSettings& settings, const Json& object,
+                  std::vector<std::string>& messages) {
+  const Json* nested = member(object, "tabulon");
+  const Json& from = nested != nullptr && nested->is_object() ? *nested : object;
   if (!from.is_object()) return;
   read_strings(from, "copyDirectories", settings.copy_directories, messages);
   std::vector<std::string> extensions;
@@ -78,6 +117,18 @@ void apply_settings(FolderSettings& settings, const Json& object,
   }
 }
 
+}  // namespace
+
+void apply_settings(FolderSettings& settings, std::string_view text,
+                    std::vector<std::string>& messages) {
+  const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    messages.push_back("settings are not a JSON object; ignored");
+    return;
+  }
+  apply_object(settings, parsed, messages);
+}
+
 void read_settings_file(FolderSettings& settings, const std::string& path,
                         std::vector<std::string>& messages) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -113,13 +164,13 @@ void read_settings_file(FolderSettings& settings, const std::string& path,
   }
   ::close(descriptor);
   if (!ok) return;
-  const Json parsed = parse_json(text);
+  const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     messages.push_back(path + ": not a JSON object, not read");
     return;
   }
   std::vector<std::string> found;
-  apply_settings(settings, parsed, found);
+  apply_object(settings, parsed, found);
   for (std::string& message : found) messages.push_back(path + ": " + message);
 }
 

@@ -1,0 +1,16 @@
+//BNKNITE  JOB (BANK),'NIGHTLY RUN',CLASS=A,MSGCLASS=X,
+//             NOTIFY=&SYSUID
+//*
+//* The bank's nightly run: interest and standing orders, then the
+//* rate report through DB2.
+//*
+//NIGHT    EXEC BNKBATCH
+//RATES    EXEC PGM=IKJEFT01,DYNAMNBR=20
+//STEPLIB  DD DSN=BANK.PROD.LOAD,DISP=SHR
+//SYSTSPRT DD SYSOUT=*
+//SYSTSIN  DD *
+  DSN SYSTEM(DB2P)
+  RUN PROGRAM(BNKRATE) PLAN(BNKPLAN) -
+      LIB('BANK.PROD.LOAD')
+  END
+/*
