@@ -285,35 +285,52 @@ void add_value(Collector& c, std::string_view text, std::vector<FlowStep> steps,
   c.values.push_back(FlowValue{std::string(text), std::move(steps)});
 }
 
+// Says why `subject` holds a value not known at the start of the run.
+// When the value came through a MOVE of it, the MOVE is the statement
+// that made the site open, and the reason names it.
+void add_initial_unknown(Collector& c, const std::string& subject,
+                         const std::string& predicate,
+                         const SourcePosition& entry,
+                         const std::vector<FlowStep>& steps) {
+  if (!steps.empty() && steps.back().how == FlowStepHow::move_name) {
+    add_unknown(c, "MOVE " + subject + ", which " + predicate,
+                steps.back().at);
+    return;
+  }
+  add_unknown(c, subject + " " + predicate, entry);
+}
+
 void initial_values(const UnitAnalysis& a, std::uint32_t x,
                     const std::vector<std::uint64_t>& subscripts,
                     const std::vector<FlowStep>& steps, Collector& c) {
   const DataItem& it = a.layout.items[x];
   const std::string name = item_name(it);
+  const auto unknown = [&](const std::string& subject,
+                           const std::string& predicate) {
+    add_initial_unknown(c, subject, predicate, it.at, steps);
+  };
   switch (it.section) {
     case StorageSection::linkage:
-      add_unknown(c, name + " is in the LINKAGE SECTION", it.at);
+      unknown(name, "is in the LINKAGE SECTION");
       return;
     case StorageSection::file:
-      add_unknown(c, name + " is a file record", it.at);
+      unknown(name, "is a file record");
       return;
     case StorageSection::other:
-      add_unknown(c, name + " is not in WORKING-STORAGE", it.at);
+      unknown(name, "is not in WORKING-STORAGE");
       return;
     default:
       break;
   }
   for (std::uint32_t k = x; k != NO_ITEM; k = a.layout.items[k].parent) {
     if (a.layout.items[k].external) {
-      add_unknown(c, name + " is EXTERNAL", it.at);
+      unknown(name, "is EXTERNAL");
       return;
     }
   }
   if (!it.laid_out) {
-    add_unknown(c,
-                it.level == 0 ? name + " is " + it.reason
-                              : name + ": " + it.reason,
-                it.at);
+    unknown(name, it.level == 0 ? "is " + it.reason
+                                : "has no known size: " + it.reason);
     return;
   }
   const std::vector<TableDimension> dims = table_dimensions(a.layout, x);
@@ -323,7 +340,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
   for (std::size_t d = 0; d < dims.size(); ++d) {
     if (one) {
       if (subscripts[d] == 0 || subscripts[d] > dims[d].count) {
-        add_unknown(c, name + ": a subscript past the table's end", it.at);
+        unknown(name, "has a subscript past the table's end");
         return;
       }
       low[d] = subscripts[d] - 1;
@@ -332,7 +349,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
       high[d] = dims[d].count;
       count *= dims[d].count;
       if (count > OCCURRENCE_LIMIT) {
-        add_unknown(c, name + ": more occurrences than are followed", it.at);
+        unknown(name, "has more occurrences than are followed");
         return;
       }
     }
@@ -361,7 +378,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
         }
         where += ")";
       }
-      add_unknown(c, where + ": " + why, it.at);
+      unknown(where, "has " + why);
     }
     std::size_t d = dims.size();
     while (d-- > 0) {
