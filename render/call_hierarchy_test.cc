@@ -17,7 +17,8 @@ using testing::call;
 using testing::unit;
 
 // A -> B -> C -> A (a cycle through a LINK), D -> C twice, D -> B by XCTL,
-// E -> D; F stands apart. Nodes in name order: A B C D E F (0..5).
+// E -> D; F calls only through a data name of no known value. Nodes in
+// name order: A B C D E F (0..5), then the data name's.
 CallGraph cycle_graph() {
   std::vector<FileResult> results;
   results.push_back(testing::file(
@@ -32,6 +33,7 @@ CallGraph cycle_graph() {
           call("D", "C", CallKind::call, "g.cbl", 32),
           call("D", "B", CallKind::xctl, "g.cbl", 33, 8),
           call("E", "D", CallKind::call, "g.cbl", 41),
+          testing::data_call("F", "WS-P", CallKind::call, {}, "g.cbl", 51),
       }));
   return build_call_graph(std::move(results));
 }
@@ -51,16 +53,16 @@ TEST(NodesWithin, FollowsEachDirectionToItsDepthThroughCycles) {
   struct Case {
     HierarchyDirection direction;
     unsigned depth;
-    std::vector<bool> within;  // A B C D E F
+    std::vector<bool> within;  // A B C D E F WS-P
   };
   const Case cases[] = {
-      {HierarchyDirection::callers, 1, {0, 0, 1, 0, 0, 0}},
-      {HierarchyDirection::callers, 2, {0, 1, 1, 1, 0, 0}},
-      {HierarchyDirection::callers, 3, {1, 1, 1, 1, 1, 0}},
-      {HierarchyDirection::callers, 0, {1, 1, 1, 1, 1, 0}},
-      {HierarchyDirection::callees, 1, {0, 0, 1, 0, 0, 0}},
-      {HierarchyDirection::callees, 2, {1, 0, 1, 0, 0, 0}},
-      {HierarchyDirection::callees, 0, {1, 1, 1, 0, 0, 0}},
+      {HierarchyDirection::callers, 1, {0, 0, 1, 0, 0, 0, 0}},
+      {HierarchyDirection::callers, 2, {0, 1, 1, 1, 0, 0, 0}},
+      {HierarchyDirection::callers, 3, {1, 1, 1, 1, 1, 0, 0}},
+      {HierarchyDirection::callers, 0, {1, 1, 1, 1, 1, 0, 0}},
+      {HierarchyDirection::callees, 1, {0, 0, 1, 0, 0, 0, 0}},
+      {HierarchyDirection::callees, 2, {1, 0, 1, 0, 0, 0, 0}},
+      {HierarchyDirection::callees, 0, {1, 1, 1, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
@@ -144,6 +146,7 @@ TEST(RenderTree, DrawsTheHierarchyToItsDepth) {
        "          -> B (call) g.cbl:2:12 (cycle)\n"
        "    -> C (call) g.cbl:31:12, 2 calls (shown above)\n"},
       {{"F"}, {}, 0, {}, "F\n"},
+      {{}, {"F"}, 0, {}, "F\n  -> WS-P (call, not known) g.cbl:51:12\n"},
       {{"B", "A"},
        {},
        0,

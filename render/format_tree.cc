@@ -28,6 +28,11 @@ void append_edge_line(std::string& out, const CallGraph& graph,
   append_node_name(out, graph.nodes[far_end(edge, direction)]);
   out += " (";
   out += call_kind_name(edge.kind);
+  // The node of a data name whose value is not known, or of a malformed
+  // call, stands for no program: say so, as quickfix does.
+  if (graph.nodes[edge.callee].unknown && edge.kind != CallKind::malformed) {
+    out += ", not known";
+  }
   out += ") ";
   const GraphSite& first = graph.sites[edge.first_site];
   append_escaped(out, graph.texts[first.file]);
