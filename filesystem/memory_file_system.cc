@@ -156,14 +156,18 @@ WalkResult MemoryFileSystem::walk(const WalkRequest& request) {
   const auto walk_directory = [&](const auto& self, const std::string& shown,
                                   const std::string& at) -> void {
     if (!listed.insert(at).second) return;
+    result.directories.push_back(shown);
+    bool copybooks = false;
     std::vector<std::pair<std::string, std::string>> below;
     for (const std::string& name : names_in(at)) {
       if (name[0] == '.') continue;
+      const std::string child = at == "/" ? "/" + name : at + "/" + name;
+      copybooks =
+          copybooks || (!is_directory(child) && has_copybook_extension(name));
       std::string path = shown;
       if (!path.empty() && path.back() != '/') path += '/';
       path += name;
       if (is_excluded(request.excludes, path, name)) continue;
-      const std::string child = at == "/" ? "/" + name : at + "/" + name;
       if (is_directory(child)) {
         below.emplace_back(std::move(path), child);
       } else if (has_source_extension(name, request.extensions)) {
@@ -172,6 +176,7 @@ WalkResult MemoryFileSystem::walk(const WalkRequest& request) {
                          FileIdentity{MEMORY_DEVICE, files_.at(child).inode}});
       }
     }
+    if (copybooks) result.copybook_directories.push_back(shown);
     if (request.progress) request.progress(result.sources.size());
     for (const auto& [path, child] : below) self(self, path, child);
   };

@@ -392,6 +392,8 @@ TEST_F(TreeWalk, MemoryWalkGoesAsTheSystemWalk) {
       memory_paths.push_back(source.path + (source.named ? " named" : ""));
     }
     EXPECT_EQ(disk_paths, memory_paths);
+    EXPECT_EQ(on_disk.directories, in_memory.directories);
+    EXPECT_EQ(on_disk.copybook_directories, in_memory.copybook_directories);
     EXPECT_TRUE(in_memory.warnings.empty());
   }
   WalkRequest missing{{"src", "gone"}, DEFAULT_EXTENSIONS, {}, {}};
