@@ -262,9 +262,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     walked_extensions.insert(walked_extensions.end(), more->begin(),
                              more->end());
   }
-  const WalkResult walk = walk_paths(
-      options.paths, walked_extensions,
-      [&](std::size_t found) { progress.show_found(found); }, options.excludes);
+  WalkRequest request{options.paths, walked_extensions, options.excludes,
+                      [&](std::size_t found) { progress.show_found(found); }};
+  const WalkResult walk = real_file_system().walk(request);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {

@@ -63,6 +63,12 @@ std::string record_file_problem(const RecordFileStatus& status) {
   return {};
 }
 
+std::string record_file_growth(const RecordFileStatus& status) {
+  return "grew while it was read; only its first " +
+         std::to_string(status.size) +
+         (status.size == 1 ? " byte" : " bytes") + " read";
+}
+
 void split_records(RecordSplitter& splitter, std::string_view chunk,
                    const RecordHandler& handler) {
   while (!chunk.empty()) {
@@ -137,6 +143,8 @@ RecordFileStatus read_record_file(FileSystem& files, const std::string& path,
     status.read_failed = true;
     status.error = file.error;
   }
+  status.grew = file.grew;
+  status.size = file.size;
   if (!status.binary) finish_records(splitter, handler);
   status.line_count = splitter.line_count;
   return status;

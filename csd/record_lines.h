@@ -65,6 +65,9 @@ struct RecordFileStatus {
   bool read_failed = false;  // not opened, or a read refused midway
   bool binary = false;       // NUL bytes at its start: no line handed on
   bool not_regular = false;  // a directory, FIFO, device: not read
+  // Held more at its end than when it was opened: only `size` bytes read.
+  bool grew = false;
+  std::uint64_t size = 0;
   int error = 0;             // errno of the failure, 0 when none
   std::uint32_t line_count = 0;
 };
@@ -81,6 +84,10 @@ struct RecordFileStatus {
 // reader words it ("cannot open: ...", "binary file, not read"); "" when
 // the file was read.
 std::string record_file_problem(const RecordFileStatus& status);
+
+// The warning for a file that grew while it was read, as the COBOL reader
+// words it.
+std::string record_file_growth(const RecordFileStatus& status);
 
 // The same rules on bytes already in memory, for tests and fuzzers.
 RecordFileStatus split_record_text(std::string_view text,

@@ -1,9 +1,13 @@
 #include "dataflow/control_flow.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "dataflow/word_text.h"
+#include "model/cobol_name.h"
 
 namespace tabulon {
 namespace {
@@ -11,23 +15,45 @@ namespace {
 constexpr std::uint32_t ENTRY_NODE = 0;
 constexpr std::uint32_t EXIT_NODE = 1;
 
-// Words that begin a statement.
+// Words that begin a statement, in word_less order.
+constexpr std::string_view VERBS[] = {
+    "ACCEPT",   "ADD",        "ALLOCATE", "ALTER",    "CALL",
+    "CANCEL",   "CLOSE",      "COMMIT",   "COMPUTE",  "CONTINUE",
+    "DELETE",   "DISABLE",    "DISPLAY",  "DIVIDE",   "ENABLE",
+    "ENTRY",    "EVALUATE",   "EXEC",     "EXECUTE",  "EXHIBIT",
+    "EXIT",     "FREE",       "GENERATE", "GO",       "GOBACK",
+    "IF",       "INITIALIZE", "INITIATE", "INSPECT",  "INVOKE",
+    "JSON",     "MERGE",      "MOVE",     "MULTIPLY", "NEXT",
+    "OPEN",     "PERFORM",    "PURGE",    "RAISE",    "READ",
+    "READY",    "RECEIVE",    "RELEASE",  "RESET",    "RESUME",
+    "RETURN",   "REWRITE",    "ROLLBACK", "SEARCH",   "SEND",
+    "SERVICE",  "SET",        "SORT",     "START",    "STOP",
+    "STRING",   "SUBTRACT",   "SUPPRESS", "TERMINATE", "TRANSFORM",
+    "UNLOCK",   "UNSTRING",   "USE",      "VALIDATE", "WRITE",
+    "XML"};
+
+static_assert(std::is_sorted(std::begin(VERBS), std::end(VERBS), word_less));
+
+// Where the verbs of each first letter begin in VERBS.
+constexpr std::array<std::uint8_t, 27> VERB_STARTS = [] {
+  std::array<std::uint8_t, 27> starts{};
+  std::size_t k = 0;
+  for (int letter = 0; letter < 26; ++letter) {
+    starts[letter] = static_cast<std::uint8_t>(k);
+    while (k < std::size(VERBS) && VERBS[k][0] - 'A' == letter) ++k;
+  }
+  starts[26] = static_cast<std::uint8_t>(k);
+  return starts;
+}();
+
 bool is_verb(std::string_view w) {
-  return is_one_of(
-      w, {"ACCEPT",   "ADD",      "ALLOCATE", "ALTER",     "CALL",
-          "CANCEL",   "CLOSE",    "COMMIT",   "COMPUTE",   "CONTINUE",
-          "DELETE",   "DISABLE",  "DISPLAY",  "DIVIDE",    "ENABLE",
-          "ENTRY",    "EVALUATE", "EXEC",     "EXECUTE",   "EXHIBIT",
-          "EXIT",     "FREE",     "GENERATE", "GO",        "GOBACK",
-          "IF",       "INITIALIZE", "INITIATE", "INSPECT", "INVOKE",
-          "JSON",     "MERGE",    "MOVE",     "MULTIPLY",  "NEXT",
-          "OPEN",     "PERFORM",  "PURGE",    "RAISE",     "READ",
-          "READY",    "RECEIVE",  "RELEASE",  "RESET",     "RESUME",
-          "RETURN",   "REWRITE",  "ROLLBACK", "SEARCH",    "SEND",
-          "SERVICE",  "SET",      "SORT",     "START",     "STOP",
-          "STRING",   "SUBTRACT", "SUPPRESS", "TERMINATE", "TRANSFORM",
-          "UNLOCK",   "UNSTRING", "USE",      "VALIDATE",  "WRITE",
-          "XML"});
+  if (w.size() < 2 || w.size() > 10) return false;
+  const int letter = upper_byte(w[0]) - 'A';
+  if (letter < 0 || letter >= 26) return false;
+  for (std::size_t k = VERB_STARTS[letter]; k < VERB_STARTS[letter + 1]; ++k) {
+    if (same_word(VERBS[k], w)) return true;
+  }
+  return false;
 }
 
 // Words that open a phrase a statement may or may not run.
@@ -90,9 +116,11 @@ struct PerformRange {
 };
 
 struct Builder {
-  Builder(const UnitTokens& u, const StorageLayout& l) : unit(u), layout(l) {}
+  Builder(const UnitTokens& u, StorageLayout& l, const NameSet* r)
+      : unit(u), layout(l), relevant(r) {}
   const UnitTokens& unit;
-  const StorageLayout& layout;
+  StorageLayout& layout;
+  const NameSet* relevant;
   std::size_t i = 0;
   std::size_t end = 0;
   ProcedureFlow flow;
@@ -113,6 +141,17 @@ struct Builder {
   std::vector<Jump> handlers;
   std::vector<std::uint32_t> io_nodes;  // each followed by its own next
   bool in_declaratives = false;
+  bool has_declaratives = false;
+  // The items and labels by upper-cased name.
+  // Keys view the unit's token bytes, which outlive the builder.
+  template <typename Value>
+  using ViewMap =
+      std::unordered_map<std::string_view, Value, NameHash, NameEqual>;
+  ViewMap<std::vector<std::uint32_t>> items_named;
+  // A filter over the names of items_named and `relevant`: a name whose
+  // bits are not all set names neither, which saves most lookups.
+  std::array<std::uint64_t, 4> name_filter{};
+  ViewMap<std::vector<std::size_t>> labels_named;
 
   std::string_view text(std::size_t at) const { return unit.text(at); }
   const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }
@@ -156,17 +195,62 @@ void merge(std::vector<std::uint32_t>& into,
   into.insert(into.end(), more.begin(), more.end());
 }
 
+// Two bits of a 256-bit filter for a name, from its length and its
+// first and last bytes in any case.
+std::pair<unsigned, unsigned> filter_bits(std::string_view name) {
+  if (name.empty()) return {0, 0};
+  const unsigned first = static_cast<unsigned char>(upper_byte(name.front()));
+  const unsigned last = static_cast<unsigned char>(upper_byte(name.back()));
+  const unsigned size = static_cast<unsigned>(name.size());
+  return {(first * 31 + size * 7) & 255, (last * 17 + size * 13 + first) & 255};
+}
+
+void add_to_filter(Builder& b, std::string_view name) {
+  const auto [x, y] = filter_bits(name);
+  b.name_filter[x >> 6] |= std::uint64_t{1} << (x & 63);
+  b.name_filter[y >> 6] |= std::uint64_t{1} << (y & 63);
+}
+
+bool may_be_known(const Builder& b, std::string_view name) {
+  if (b.relevant == nullptr) return true;
+  const auto [x, y] = filter_bits(name);
+  return (b.name_filter[x >> 6] >> (x & 63) & 1) != 0 &&
+         (b.name_filter[y >> 6] >> (y & 63) & 1) != 0;
+}
+
+bool names_no_storage(const Builder& b, std::string_view name) {
+  for (std::string_view index : b.layout.index_names) {
+    if (same_word(index, name)) return true;
+  }
+  for (const ConditionName& c : b.layout.conditions) {
+    if (same_word(c.name, name)) return true;
+  }
+  for (const StorageAlias& a : b.layout.aliases) {
+    if (same_word(a.name, name)) return true;
+  }
+  return false;
+}
+
 // The item a name with its qualifiers names.
-void resolve(const Builder& b, DataRef& ref,
+void resolve(Builder& b, DataRef& ref,
              const std::vector<std::string_view>& qualifiers) {
-  const std::vector<DataItem>& items = b.layout.items;
+  if (!may_be_known(b, ref.name)) return;
+  std::vector<DataItem>& items = b.layout.items;
   std::uint32_t found = NO_ITEM;
   int count = 0;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (!same_word(items[k].name, ref.name)) continue;
-    // Each qualifier names a group around the item, innermost first.
+  const auto named = b.items_named.find(ref.name);
+  static const std::vector<std::uint32_t> none;
+  for (const std::uint32_t k : named == b.items_named.end() ? none
+                                                            : named->second) {
+    // Each qualifier names a group around the item, innermost first;
+    // a name no entry describes fits any.
     std::uint32_t p = items[k].parent;
     bool fits = true;
+    if (items[k].level == 0) {
+      found = k;
+      ++count;
+      continue;
+    }
     for (std::string_view q : qualifiers) {
       while (p != NO_ITEM && !same_word(items[p].name, q)) p = items[p].parent;
       if (p == NO_ITEM) {
@@ -176,13 +260,29 @@ void resolve(const Builder& b, DataRef& ref,
       p = items[p].parent;
     }
     if (!fits) continue;
-    found = static_cast<std::uint32_t>(k);
+    found = k;
     ++count;
   }
   if (count == 1) {
     ref.item = found;
   } else if (count > 1) {
     ref.ambiguous = true;
+  } else if (!ref.name.empty() &&
+             (b.relevant == nullptr ||
+              b.relevant->find(ref.name) != b.relevant->end()) &&
+             !names_no_storage(b, ref.name)) {
+    // A name no entry describes: an item of its own, whose size and
+    // first value are not known.
+    DataItem implicit;
+    implicit.name = ref.name;
+    implicit.level = 0;
+    implicit.at = ref.at;
+    implicit.area = static_cast<std::uint32_t>(items.size());
+    implicit.end = implicit.area + 1;
+    implicit.reason = "not described in this program";
+    ref.item = implicit.area;
+    b.items_named[ref.name].push_back(implicit.area);
+    b.layout.items.push_back(std::move(implicit));
   }
 }
 
@@ -241,12 +341,20 @@ DataRef read_ref(Builder& b) {
   return ref;
 }
 
+// A word the reader classified as none that starts or ends a statement,
+// a phrase or a header: an operand, whatever its text.
+bool is_operand(const UnitToken& t) {
+  return t.kind == TokenKind::word &&
+         (t.word_class & UNIT_WORD_CLASSIFIED) != 0 &&
+         (t.word_class & (UNIT_WORD_STATEMENT | UNIT_WORD_HEADER)) == 0;
+}
+
 // Whether the token at `at` ends a statement's operands.
 bool ends_operands(const Builder& b, std::size_t at) {
   if (at >= b.end) return true;
   const UnitToken& t = b.token(at);
   if (t.kind == TokenKind::period) return true;
-  if (t.kind != TokenKind::word) return false;
+  if (t.kind != TokenKind::word || is_operand(t)) return false;
   const std::string_view w = b.text(at);
   return is_verb(w) || is_end_word(w) || is_phrase_word(w) ||
          is_one_of(w, {"ELSE", "WHEN", "THEN"});
@@ -331,6 +439,10 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     const bool space = is_one_of(b.text(b.i), {"SPACE", "SPACES"});
     w.kind = space ? WriteKind::initialize : WriteKind::unknown;
     w.text = space ? "" : "MOVE ZERO";
+    ++b.i;
+  } else if (b.i < b.end && b.token(b.i).kind == TokenKind::other_literal) {
+    w.kind = WriteKind::unknown;
+    w.text = "MOVE of a literal that can name no program (X'..', N'..')";
     ++b.i;
   } else if (b.word_at(b.i, "ALL") || b.word_at(b.i, "FUNCTION") ||
              b.token(b.i).kind != TokenKind::word ||
@@ -777,14 +889,37 @@ void read_statement(Builder& b) {
     b.frontier.clear();
     return;
   }
+  const bool io = is_io_verb(verb) && b.has_declaratives;
+  const bool controls =
+      io || is_one_of(verb, {"CALL", "EXEC", "EXECUTE", "PERFORM", "GO",
+                             "GOBACK", "STOP", "EXIT", "ALTER", "ENTRY",
+                             "SORT", "MERGE"});
+  if (!controls) {
+    // A statement that only writes data is a node only when it writes
+    // something the analysis follows: the others change no state, and
+    // leaving them out keeps the graph to the statements that matter.
+    const std::uint32_t node = b.flow.node_count;
+    const std::size_t before = b.flow.writes.size();
+    if (same_word(verb, "MOVE")) {
+      read_move(b, node, at);
+    } else if (same_word(verb, "SET")) {
+      read_set(b, node, at);
+    } else if (same_word(verb, "INITIALIZE")) {
+      read_initialize(b, node, at);
+    } else if (is_one_of(verb, {"DISPLAY", "CONTINUE", "CANCEL", "OPEN",
+                                "CLOSE", "WRITE", "REWRITE", "DELETE",
+                                "START", "USE", "EXHIBIT", "RELEASE",
+                                "COMMIT", "ROLLBACK", "UNLOCK", "READY",
+                                "RESET"})) {
+      while (!ends_operands(b, b.i)) ++b.i;
+    } else {
+      havoc_operands(b, node, verb, at);
+    }
+    if (b.flow.writes.size() != before) add_node(b);
+    return;
+  }
   const std::uint32_t node = add_node(b);
-  if (same_word(verb, "MOVE")) {
-    read_move(b, node, at);
-  } else if (same_word(verb, "SET")) {
-    read_set(b, node, at);
-  } else if (same_word(verb, "INITIALIZE")) {
-    read_initialize(b, node, at);
-  } else if (same_word(verb, "CALL")) {
+  if (same_word(verb, "CALL")) {
     read_call(b, node, at);
   } else if (same_word(verb, "EXEC") || same_word(verb, "EXECUTE")) {
     read_exec(b, node, at);
@@ -841,7 +976,7 @@ void read_statement(Builder& b) {
   } else {
     havoc_operands(b, node, verb, at);
   }
-  if (is_io_verb(verb)) b.io_nodes.push_back(node);
+  if (io) b.io_nodes.push_back(node);
 }
 
 void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
@@ -911,9 +1046,10 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
 std::size_t find_label(const Builder& b, const Jump& j) {
   std::size_t found = SIZE_MAX;
   std::size_t count = 0;
-  for (std::size_t k = 0; k < b.labels.size(); ++k) {
+  const auto named = b.labels_named.find(j.name);
+  if (named == b.labels_named.end()) return SIZE_MAX;
+  for (const std::size_t k : named->second) {
     const Label& l = b.labels[k];
-    if (!same_word(l.name, j.name)) continue;
     if (!j.qualifier.empty()) {
       if (l.is_section || !same_word(l.section, j.qualifier)) continue;
     }
@@ -1005,8 +1141,20 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header) {
 }
 
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  const StorageLayout& layout) {
-  Builder b{unit, layout};
+                                  StorageLayout& layout,
+                                  const NameSet* relevant) {
+  Builder b{unit, layout, relevant};
+  for (std::size_t k = 0; k < layout.items.size(); ++k) {
+    if (!layout.items[k].name.empty()) {
+      b.items_named[layout.items[k].name].push_back(
+          static_cast<std::uint32_t>(k));
+      add_to_filter(b, layout.items[k].name);
+    }
+  }
+  if (relevant != nullptr) {
+    for (const std::string& name : *relevant) add_to_filter(b, name);
+    for (const StorageAlias& a : layout.aliases) add_to_filter(b, a.name);
+  }
   b.i = begin;
   b.end = unit.tokens.size();
   // The first statements run from the entry.
@@ -1037,6 +1185,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       before_declaratives = b.frontier;
       b.frontier.clear();
       b.in_declaratives = true;
+      b.has_declaratives = true;
       b.i += 2;
       continue;
     }
@@ -1051,6 +1200,21 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
     if (sentence_start && same_word(w, "END") &&
         (b.word_at(b.i + 1, "PROGRAM") || b.word_at(b.i + 1, "FUNCTION"))) {
       break;
+    }
+    // A paragraph or section name in Area A ends the sentence before it
+    // even where no period does.
+    const bool area_a = !sentence_start && t.position.column >= 8 &&
+                        t.position.column <= 11 && is_label_at(b, b.i) &&
+                        b.items_named.find(w) == b.items_named.end();
+    if (area_a) {
+      close_phrases(b);
+      while (!b.frames.empty()) {
+        close_frame(b);
+        close_phrases(b);
+      }
+      merge(b.frontier, b.next_sentence);
+      b.next_sentence.clear();
+      sentence_start = true;
     }
     if (sentence_start && is_label_at(b, b.i)) {
       const bool section = b.word_at(b.i + 1, "SECTION");
@@ -1068,12 +1232,14 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
         l.end = l.node;
         b.labels.push_back(l);
         b.open_section = b.labels.size() - 1;
+        b.labels_named[w].push_back(b.labels.size() - 1);
       } else {
         l.section = b.open_section == SIZE_MAX
                         ? std::string_view()
                         : b.labels[b.open_section].name;
         b.labels.push_back(l);
         b.open_paragraph = b.labels.size() - 1;
+        b.labels_named[w].push_back(b.labels.size() - 1);
       }
       ++b.i;
       while (b.i < b.end && !b.is_period(b.i)) ++b.i;  // SECTION [n]
@@ -1082,6 +1248,10 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       continue;
     }
     sentence_start = false;
+    if (is_operand(t)) {
+      ++b.i;
+      continue;
+    }
     if (same_word(w, "ELSE")) {
       close_phrases(b);
       if (!b.frames.empty() && b.frames.back().kind == FrameKind::if_) {

@@ -90,9 +90,15 @@ struct ProcedureFlow {
 
 // Builds the graph of `unit`'s PROCEDURE DIVISION (its tokens from
 // `begin`, after the header's period, to the end), with data names
-// resolved against `layout`. Time and memory linear in the tokens.
+// resolved against `layout`. A name that no entry describes (a fragment
+// of a program, a copybook not found) and that is no index or condition
+// name gets an item of its own in `layout`, of unknown size and value.
+// With `relevant`, only writes that may reach those names are kept (the
+// layout then holds only their records): a name outside both is no item.
+// Time and memory linear in the tokens.
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  const StorageLayout& layout);
+                                  StorageLayout& layout,
+                                  const NameSet* relevant = nullptr);
 
 // Where the PROCEDURE DIVISION's statements begin among `unit`'s tokens
 // (after the header's period), or the token count when there is none;

@@ -11,15 +11,7 @@ namespace {
 
 constexpr std::uint32_t INITIAL_DEFINITION = 0xFFFFFFFEU;
 
-// How one write bears on the data name a solution is for.
-struct Effect {
-  std::uint32_t write = 0;
-  bool strong = false;  // it replaces what the name held
-  bool unknown = false;
-  std::string reason;   // when unknown
-  bool slice = false;   // a literal moved into a group around the name
-  std::uint64_t slice_offset = 0;
-};
+using Effect = WriteEffect;
 
 bool is_ancestor(const StorageLayout& layout, std::uint32_t group,
                  std::uint32_t item) {
@@ -157,16 +149,13 @@ std::uint32_t node_of_write(const ProcedureFlow& flow, std::uint32_t write) {
   return static_cast<std::uint32_t>(at - flow.first_write.begin()) - 1;
 }
 
-// The effects of one solution, by write.
-struct Effects {
-  std::vector<Effect> list;  // ascending by write
-  const Effect* find(std::uint32_t write) const {
-    const auto at = std::lower_bound(
-        list.begin(), list.end(), write,
-        [](const Effect& e, std::uint32_t w) { return e.write < w; });
-    return at != list.end() && at->write == write ? &*at : nullptr;
-  }
-};
+const Effect* find_effect(const std::vector<Effect>& list,
+                          std::uint32_t write) {
+  const auto at = std::lower_bound(
+      list.begin(), list.end(), write,
+      [](const Effect& e, std::uint32_t w) { return e.write < w; });
+  return at != list.end() && at->write == write ? &*at : nullptr;
+}
 
 void insert_sorted(std::vector<std::uint32_t>& set, std::uint32_t value) {
   const auto at = std::lower_bound(set.begin(), set.end(), value);
@@ -186,28 +175,28 @@ bool unite(std::vector<std::uint32_t>& into,
   return true;
 }
 
-struct Solver {
-  UnitAnalysis& a;
-  std::vector<Effects> effects;  // beside a.solutions
-};
-
-std::size_t solve(Solver& s, std::uint32_t item,
+std::size_t solve(UnitAnalysis& a, std::uint32_t item,
                   const std::vector<std::uint64_t>& subscripts) {
-  UnitAnalysis& a = s.a;
-  for (std::size_t k = 0; k < a.solutions.size(); ++k) {
-    if (a.solutions[k].item == item && a.solutions[k].subscripts == subscripts)
-      return k;
+  for (const std::size_t k : a.solutions_of[item]) {
+    if (a.solutions[k].subscripts == subscripts) return k;
   }
+  a.solutions_of[item].push_back(a.solutions.size());
   UnitAnalysis::Solution solution;
   solution.item = item;
   solution.subscripts = subscripts;
-  Effects effects;
+  std::vector<Effect> effects;
   const ProcedureFlow& flow = a.flow;
-  for (std::uint32_t w = 0; w < flow.writes.size(); ++w) {
+  const std::vector<std::uint32_t>& near =
+      a.writes_by_area[a.layout.items[item].area];
+  std::vector<std::uint32_t> candidates;
+  std::merge(near.begin(), near.end(), a.wide_writes.begin(),
+             a.wide_writes.end(), std::back_inserter(candidates));
+  a.work += candidates.size();
+  for (std::uint32_t w : candidates) {
     Effect e;
     e.write = w;
     if (effect_of(a, flow.writes[w], item, subscripts, e)) {
-      effects.list.push_back(std::move(e));
+      effects.push_back(std::move(e));
     }
   }
   const DataItem& it = a.layout.items[item];
@@ -215,13 +204,16 @@ std::size_t solve(Solver& s, std::uint32_t item,
                               it.section == StorageSection::local ||
                               it.section == StorageSection::linkage;
   solution.all.push_back(INITIAL_DEFINITION);
-  for (const Effect& e : effects.list) solution.all.push_back(e.write);
+  for (const Effect& e : effects) solution.all.push_back(e.write);
   std::sort(solution.all.begin(), solution.all.end());
-  if (flow.followed) {
+  // Each solution in order holds a state per node: that counts against
+  // the unit's bound too, so memory stays linear in the unit.
+  if (flow.followed && a.work + flow.node_count <= a.work_limit) {
     const std::uint32_t n = flow.node_count;
-    // The relevant effects of each node, by position in effects.list.
+    a.work += n;
+    // The relevant effects of each node, by position in effects.
     std::vector<std::uint32_t> first(n + 1, 0);
-    for (const Effect& e : effects.list) ++first[node_of_write(flow, e.write) + 1];
+    for (const Effect& e : effects) ++first[node_of_write(flow, e.write) + 1];
     for (std::uint32_t k = 0; k < n; ++k) first[k + 1] += first[k];
     std::vector<std::vector<std::uint32_t>> in(n);
     std::vector<std::uint32_t> work{0};
@@ -239,7 +231,7 @@ std::size_t solve(Solver& s, std::uint32_t item,
         insert_sorted(out, INITIAL_DEFINITION);
       }
       for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
-        const Effect& e = effects.list[k];
+        const Effect& e = effects[k];
         if (e.strong) out.clear();
         insert_sorted(out, e.write);
       }
@@ -252,9 +244,6 @@ std::size_t solve(Solver& s, std::uint32_t item,
           work.push_back(next);
         }
       }
-      // The entry's own state counts before the first pass reaches it.
-      if (node == 0 && in[0].empty() && !queued[0]) {
-      }
       if (a.work > a.work_limit) over = true;
     }
     if (!over) {
@@ -262,12 +251,13 @@ std::size_t solve(Solver& s, std::uint32_t item,
       solution.reaching = std::move(in);
     }
   }
+  solution.effects = std::move(effects);
   a.solutions.push_back(std::move(solution));
-  s.effects.push_back(std::move(effects));
   return a.solutions.size() - 1;
 }
 
 struct Collector {
+  std::vector<std::size_t>* used = nullptr;  // the solutions looked at
   std::vector<FlowValue> values;
   bool blank = false;
   bool any = false;
@@ -295,32 +285,52 @@ void add_value(Collector& c, std::string_view text, std::vector<FlowStep> steps,
   c.values.push_back(FlowValue{std::string(text), std::move(steps)});
 }
 
+// Says why `subject` holds a value not known at the start of the run.
+// When the value came through a MOVE of it, the MOVE is the statement
+// that made the site open, and the reason names it.
+void add_initial_unknown(Collector& c, const std::string& subject,
+                         const std::string& predicate,
+                         const SourcePosition& entry,
+                         const std::vector<FlowStep>& steps) {
+  if (!steps.empty() && steps.back().how == FlowStepHow::move_name) {
+    add_unknown(c, "MOVE " + subject + ", which " + predicate,
+                steps.back().at);
+    return;
+  }
+  add_unknown(c, subject + " " + predicate, entry);
+}
+
 void initial_values(const UnitAnalysis& a, std::uint32_t x,
                     const std::vector<std::uint64_t>& subscripts,
                     const std::vector<FlowStep>& steps, Collector& c) {
   const DataItem& it = a.layout.items[x];
   const std::string name = item_name(it);
+  const auto unknown = [&](const std::string& subject,
+                           const std::string& predicate) {
+    add_initial_unknown(c, subject, predicate, it.at, steps);
+  };
   switch (it.section) {
     case StorageSection::linkage:
-      add_unknown(c, name + " is in the LINKAGE SECTION", it.at);
+      unknown(name, "is in the LINKAGE SECTION");
       return;
     case StorageSection::file:
-      add_unknown(c, name + " is a file record", it.at);
+      unknown(name, "is a file record");
       return;
     case StorageSection::other:
-      add_unknown(c, name + " is not in WORKING-STORAGE", it.at);
+      unknown(name, "is not in WORKING-STORAGE");
       return;
     default:
       break;
   }
   for (std::uint32_t k = x; k != NO_ITEM; k = a.layout.items[k].parent) {
     if (a.layout.items[k].external) {
-      add_unknown(c, name + " is EXTERNAL", it.at);
+      unknown(name, "is EXTERNAL");
       return;
     }
   }
   if (!it.laid_out) {
-    add_unknown(c, name + ": " + it.reason, it.at);
+    unknown(name, it.level == 0 ? "is " + it.reason
+                                : "has no known size: " + it.reason);
     return;
   }
   const std::vector<TableDimension> dims = table_dimensions(a.layout, x);
@@ -330,7 +340,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
   for (std::size_t d = 0; d < dims.size(); ++d) {
     if (one) {
       if (subscripts[d] == 0 || subscripts[d] > dims[d].count) {
-        add_unknown(c, name + ": a subscript past the table's end", it.at);
+        unknown(name, "has a subscript past the table's end");
         return;
       }
       low[d] = subscripts[d] - 1;
@@ -339,7 +349,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
       high[d] = dims[d].count;
       count *= dims[d].count;
       if (count > OCCURRENCE_LIMIT) {
-        add_unknown(c, name + ": more occurrences than are followed", it.at);
+        unknown(name, "has more occurrences than are followed");
         return;
       }
     }
@@ -368,7 +378,7 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
         }
         where += ")";
       }
-      add_unknown(c, where + ": " + why, it.at);
+      unknown(where, "has " + why);
     }
     std::size_t d = dims.size();
     while (d-- > 0) {
@@ -385,8 +395,8 @@ struct Task {
   std::vector<FlowStep> steps;
 };
 
-void collect(Solver& s, std::size_t first, std::uint32_t node, Collector& c) {
-  UnitAnalysis& a = s.a;
+void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
+             Collector& c) {
   std::vector<Task> tasks;
   tasks.push_back(Task{first, node, {}});
   std::unordered_set<std::uint64_t> seen;
@@ -396,6 +406,7 @@ void collect(Solver& s, std::size_t first, std::uint32_t node, Collector& c) {
     const UnitAnalysis::Solution* sol = &a.solutions[task.solution];
     const std::uint32_t at = sol->in_order ? task.node : 0;
     if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
+    c.used->push_back(task.solution);
     const std::vector<std::uint32_t> definitions =
         sol->in_order ? sol->reaching[at] : sol->all;
     const std::uint32_t item = sol->item;
@@ -407,7 +418,7 @@ void collect(Solver& s, std::size_t first, std::uint32_t node, Collector& c) {
         initial_values(a, item, subscripts, task.steps, c);
         continue;
       }
-      const Effect* e = s.effects[task.solution].find(d);
+      const Effect* e = find_effect(a.solutions[task.solution].effects, d);
       const Write& w = a.flow.writes[d];
       if (e == nullptr) continue;
       if (e->unknown) {
@@ -454,7 +465,7 @@ void collect(Solver& s, std::size_t first, std::uint32_t node, Collector& c) {
             break;
           }
           steps.push_back(FlowStep{FlowStepHow::move_name, source.name, w.at});
-          const std::size_t next = solve(s, source.item, source.subscripts);
+          const std::size_t next = solve(a, source.item, source.subscripts);
           tasks.push_back(Task{next, node_of_write(a.flow, d), std::move(steps)});
           break;
         }
@@ -474,13 +485,24 @@ bool position_less(const SourcePosition& x, const SourcePosition& y) {
 
 }  // namespace
 
-UnitAnalysis analyse_unit(const UnitTokens& unit) {
+UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant) {
   UnitAnalysis a;
   std::size_t header = 0;
   const std::size_t begin = procedure_start(unit, header);
-  a.layout = read_storage_layout(unit, 0, header);
+  a.layout = read_storage_layout(unit, 0, header, relevant);
+  a.flow = read_procedure_flow(unit, begin, a.layout, relevant);
   a.initial = index_initial_storage(a.layout);
-  a.flow = read_procedure_flow(unit, begin, a.layout);
+  a.writes_by_area.resize(a.layout.items.size());
+  a.solutions_of.resize(a.layout.items.size());
+  for (std::uint32_t w = 0; w < a.flow.writes.size(); ++w) {
+    const Write& write = a.flow.writes[w];
+    if (write.kind == WriteKind::shared || write.target.ambiguous ||
+        write.target.item == NO_ITEM) {
+      a.wide_writes.push_back(w);
+    } else {
+      a.writes_by_area[a.layout.items[write.target.item].area].push_back(w);
+    }
+  }
   a.work_limit = 64 * (std::size_t{a.flow.node_count} + a.flow.edges.size()) +
                  (std::size_t{1} << 16);
   return a;
@@ -488,6 +510,7 @@ UnitAnalysis analyse_unit(const UnitTokens& unit) {
 
 SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
   SiteValues result;
+  std::vector<std::size_t> used;
   const DataRef& target = site.target;
   if (target.reference_modified) {
     result.open = true;
@@ -503,17 +526,14 @@ SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
     result.reason_at = site.verb;
     return result;
   }
-  Solver s{analysis, {}};
-  // Solutions made before belong to this unit too, but their effects
-  // are not kept between sites: solve them again where needed.
-  analysis.solutions.clear();
-  const std::size_t first = solve(s, target.item, target.subscripts);
+  const std::size_t first = solve(analysis, target.item, target.subscripts);
   Collector c;
   c.result = &result;
-  collect(s, first, site.node, c);
+  c.used = &used;
+  collect(analysis, first, site.node, c);
   bool all_in_order = true;
-  for (const UnitAnalysis::Solution& sol : analysis.solutions) {
-    all_in_order = all_in_order && sol.in_order;
+  for (const std::size_t k : used) {
+    all_in_order = all_in_order && analysis.solutions[k].in_order;
   }
   if (!all_in_order) {
     result.in_order = false;

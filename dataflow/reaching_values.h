@@ -66,6 +66,16 @@ struct SiteValues {
   SourcePosition why_at;
 };
 
+// How one write bears on the data name of a solution.
+struct WriteEffect {
+  std::uint32_t write = 0;
+  bool strong = false;  // it replaces what the name held
+  bool unknown = false;
+  std::string reason;   // when unknown
+  bool slice = false;   // a literal moved into a group around the name
+  std::uint64_t slice_offset = 0;
+};
+
 // What the analysis of one unit keeps between its sites.
 struct UnitAnalysis {
   StorageLayout layout;
@@ -79,14 +89,24 @@ struct UnitAnalysis {
     bool in_order = false;
     std::vector<std::vector<std::uint32_t>> reaching;  // by node
     std::vector<std::uint32_t> all;  // every definition, out of order
+    std::vector<WriteEffect> effects;  // ascending by write
   };
   std::vector<Solution> solutions;
+  // The writes that may bear on an item of each area, and those that may
+  // bear on any (a CALL's, or through an ambiguous name), ascending.
+  std::vector<std::vector<std::uint32_t>> writes_by_area;
+  std::vector<std::uint32_t> wide_writes;
+  std::vector<std::vector<std::size_t>> solutions_of;  // by item
   std::size_t work = 0;  // spent of the unit's bound
   std::size_t work_limit = 0;
 };
 
-// Reads the layout and the flow of `unit`'s tokens.
-UnitAnalysis analyse_unit(const UnitTokens& unit);
+// Reads the layout and the flow of `unit`'s tokens. With `relevant`, only
+// as much as bears on those names (dataflow/storage_layout.h): the sites
+// asked about then must read names among them, and every name whose value
+// may be moved into one of them must be among them too.
+UnitAnalysis analyse_unit(const UnitTokens& unit,
+                          const NameSet* relevant = nullptr);
 
 // The values that reach `site` of `analysis.flow.sites`.
 SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site);

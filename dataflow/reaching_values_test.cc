@@ -99,11 +99,11 @@ TEST(ReachingValues, TakesTheValuesThatReachTheStatement) {
 TEST(ReachingValues, SaysWhichStatementMakesASiteOpen) {
   const Case cases[] = {
       {"MOVE 'A' TO P. MOVE L-FROM TO P. CALL P.",
-       " | open 12: L-FROM is in the LINKAGE SECTION"},
+       " | open 14: MOVE L-FROM, which is in the LINKAGE SECTION"},
       {"IF I = 1 MOVE L-FROM TO P END-IF. CALL P.",
-       "P0 | open 12: L-FROM is in the LINKAGE SECTION"},
+       "P0 | open 14: MOVE L-FROM, which is in the LINKAGE SECTION"},
       {"ACCEPT P. CALL P.", " | open 14: ACCEPT changes P"},
-      {"CALL N.", " | open 6: N: no VALUE for all of its bytes"},
+      {"CALL N.", " | open 6: N has no VALUE for all of its bytes"},
       {"CALL P(1:4).", " | open 14: reference modification of P"},
       {"MOVE L-FROM TO G. CALL G-PGM.",
        " | open 14: a group move from L-FROM into G"},
@@ -155,7 +155,7 @@ TEST(ReachingValues, ReadsATableThroughItsRedefines) {
       "CALL BIG(4).\n"
       "EXEC CICS XCTL PROGRAM(OPT-PGM(I)) END-EXEC.\n";
   EXPECT_EQ("COACTVWC COACTUPC; COACTUPC; PCUpdate; "
-            " | open 14: BIG(4): no VALUE for all of its bytes; "
+            " | open 14: BIG(4) has no VALUE for all of its bytes; "
             "COACTVWC COACTUPC",
             sites_text(text));
 }

@@ -171,6 +171,7 @@ struct Entry {
   char value_fill = 0;          // SPACE ' ', ZERO '0'; 0 otherwise
   bool value_unknown = false;   // ALL, LOW-VALUE, HIGH-VALUE, NULL, ...
   std::string value_text;
+  SourcePosition value_at;  // the VALUE word
 };
 
 struct Reader {
@@ -190,6 +191,9 @@ struct Reader {
   const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }
   bool is_period(std::size_t at) const {
     return at < end && token(at).kind == TokenKind::period;
+  }
+  bool is_word(std::size_t at) const {
+    return at < end && token(at).kind == TokenKind::word;
   }
   bool word_at(std::size_t at, std::string_view word) const {
     return at < end && token(at).kind == TokenKind::word &&
@@ -317,6 +321,7 @@ void read_clauses(Reader& r, Entry& e, DataItem& item) {
       continue;
     }
     if (same_word(w, "VALUE") || same_word(w, "VALUES")) {
+      e.value_at = t.position;
       ++r.i;
       read_value(r, e);
       continue;
@@ -408,7 +413,7 @@ void read_entry(Reader& r, int level, const UnitToken& level_token) {
       ++r.i;
     }
   }
-  if (level == 1 || level == 77) r.open.clear();
+  if (level == 1 || level == 77 || level == 78) r.open.clear();
   while (!r.open.empty() && r.layout.items[r.open.back()].level >= level) {
     r.open.pop_back();
   }
@@ -455,6 +460,11 @@ void size_items(Reader& r) {
       } else if (usage == Usage::pointer) {
         it.reason = "a pointer's size depends on the addressing mode";
         continue;
+      } else if (!e.has_picture && e.value_literal && usage == Usage::display) {
+        // No PICTURE (a level-78 constant, or an entry that leaves it
+        // out): the literal is the item.
+        it.size = e.value_text.size();
+        it.alphanumeric = true;
       } else if (!e.has_picture) {
         it.reason = "no PICTURE";
         continue;
@@ -563,7 +573,7 @@ void set_images(Reader& r) {
   for (std::size_t k = 0; k < r.layout.items.size(); ++k) {
     DataItem& it = r.layout.items[k];
     const Entry& e = r.entries[k];
-    it.value_at = it.at;
+    it.value_at = e.has_value ? e.value_at : it.at;
     if (!e.has_value || it.initial == InitialKind::text) continue;
     if (!it.laid_out || e.value_unknown || e.value_number ||
         (!it.alphanumeric && e.value_literal)) {
@@ -583,9 +593,73 @@ void set_images(Reader& r) {
 
 }  // namespace
 
+namespace {
+
+// The records to lay out: those that hold a relevant name, and those
+// tied to them by REDEFINES. One entry per level 01, 77 or 78 entry, in
+// order.
+std::vector<bool> relevant_records(const UnitTokens& unit, std::size_t begin,
+                                   std::size_t end, const NameSet& relevant) {
+  struct Record {
+    std::string_view name;
+    std::string_view redefines;
+    bool relevant = false;
+  };
+  std::vector<Record> records;
+  bool entry_start = true;
+  for (std::size_t i = begin; i < end; ++i) {
+    const UnitToken& t = unit.tokens[i];
+    if (t.kind == TokenKind::period) {
+      entry_start = true;
+      continue;
+    }
+    if (t.kind != TokenKind::word) continue;
+    const std::string_view w = unit.text(i);
+    int level = 0;
+    if (entry_start && is_level(w, level) && i + 1 < end &&
+        unit.tokens[i + 1].kind == TokenKind::word) {
+      const std::string_view name = unit.text(i + 1);
+      if (level == 1 || level == 77 || level == 78) {
+        records.push_back(Record{name, {}, false});
+        if (i + 3 < end && same_word(unit.text(i + 2), "REDEFINES")) {
+          records.back().redefines = unit.text(i + 3);
+        }
+      }
+      if (!records.empty() && relevant.find(name) != relevant.end()) {
+        records.back().relevant = true;
+      }
+    }
+    entry_start = false;
+  }
+  // A record that redefines another shares its storage: both or neither.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (Record& r : records) {
+      if (r.redefines.empty()) continue;
+      for (Record& base : records) {
+        if (!same_word(base.name, r.redefines)) continue;
+        if (base.relevant != r.relevant) {
+          base.relevant = r.relevant = true;
+          changed = true;
+        }
+      }
+    }
+  }
+  std::vector<bool> out;
+  out.reserve(records.size());
+  for (const Record& r : records) out.push_back(r.relevant);
+  return out;
+}
+
+}  // namespace
+
 StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
-                                  std::size_t end) {
+                                  std::size_t end, const NameSet* relevant) {
   Reader r(unit, begin, std::min(end, unit.tokens.size()));
+  std::vector<bool> records;
+  if (relevant != nullptr) records = relevant_records(unit, begin, r.end, *relevant);
+  std::size_t records_seen = 0;
+  bool skipping = false;
   bool entry_start = true;
   while (r.i < r.end) {
     const UnitToken& t = r.token(r.i);
@@ -595,7 +669,7 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
       ++r.i;
       continue;
     }
-    if (t.kind != TokenKind::word) {
+    if (t.kind != TokenKind::word || (skipping && !entry_start)) {
       ++r.i;
       continue;
     }
@@ -613,6 +687,7 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
       }
       r.open.clear();
       r.i += 2;
+      skipping = false;
       continue;
     }
     if (is_one_of(w, {"EXEC", "EXECUTE"})) {
@@ -621,6 +696,16 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
       continue;
     }
     int level = 0;
+    if (entry_start && is_level(w, level) && relevant != nullptr &&
+        (level == 1 || level == 77 || level == 78) && r.is_word(r.i + 1)) {
+      skipping = records_seen < records.size() && !records[records_seen];
+      ++records_seen;
+    }
+    if (skipping) {
+      entry_start = false;
+      ++r.i;
+      continue;
+    }
     if (!entry_start || !is_level(w, level)) {
       if (is_one_of(w, {"FD", "SD", "RD", "CD"})) {
         skip_to_period(r);
@@ -635,7 +720,7 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
     ++r.i;
     if (level == 88) {
       read_condition(r, t);
-    } else if ((level >= 1 && level <= 49) || level == 77) {
+    } else if ((level >= 1 && level <= 49) || level == 77 || level == 78) {
       read_entry(r, level, t);
     } else {
       // 66 RENAMES: an alias of bytes of the record before it, which

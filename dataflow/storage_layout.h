@@ -20,6 +20,7 @@
 
 #include "lexer/token.h"
 #include "dataflow/unit_tokens.h"
+#include "model/cobol_name.h"
 
 namespace tabulon {
 
@@ -95,9 +96,14 @@ inline constexpr std::uint64_t OCCURRENCE_LIMIT = 1U << 16;
 
 // Reads the entries among `unit`'s tokens [begin, end) (a DATA DIVISION
 // without its header) into a layout. Bad entries make their items
-// unknown, never stop the read.
+// unknown, never stop the read. With `relevant`, only the records (level
+// 01, 77 and 78 entries with what they hold) that describe one of those
+// names, and the records they redefine or that redefine them, are laid
+// out; the others are skipped, as storage no write to those names can
+// reach.
 StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
-                                  std::size_t end);
+                                  std::size_t end,
+                                  const NameSet* relevant = nullptr);
 
 // One stride of a table around an item: each of `count` occurrences
 // `stride` bytes after the one before.

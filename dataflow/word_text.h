@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tabulon {
@@ -29,6 +30,24 @@ constexpr bool is_one_of(std::string_view word,
     if (same_word(word, w)) return true;
   }
   return false;
+}
+
+// `a` before `b` as upper-cased bytes: the order of a sorted word list.
+constexpr bool word_less(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = upper_byte(a[i]);
+    const char y = upper_byte(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// The word upper-cased, as a key of tables of names.
+inline std::string word_key(std::string_view word) {
+  std::string key(word);
+  for (char& c : key) c = upper_byte(c);
+  return key;
 }
 
 constexpr bool starts_with_word(std::string_view word, std::string_view start) {

@@ -8,8 +8,8 @@
 // display_path needs). Everything above this layer works on paths as
 // strings and never calls the system itself, so that a test can run the
 // readers on a MemoryFileSystem (filesystem/memory_file_system.h) instead
-// of scratch files. Walking the PATHs (filesystem/tree_walk.h) and
-// replacing the -o file (filesystem/output_file.h) live beside it.
+// of scratch files. How the PATHs are walked is filesystem/tree_walk.h;
+// replacing the -o file is filesystem/output_file.h.
 //
 // Paths of any length are taken as they are: the real file system opens a
 // path of PATH_MAX bytes or more through the directories that lead to it,
@@ -78,9 +78,17 @@ struct LoadedFile {
   FileIdentity identity;
 };
 
+struct WalkRequest;
+struct WalkResult;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Walks the PATHs of `request` for sources, as filesystem/tree_walk.h
+  // says. Unless a file system walks its own tree, this is the system's
+  // walk (walk_paths).
+  [[nodiscard]] virtual WalkResult walk(const WalkRequest& request);
 
   // Opens `path` for reading. Only a regular file is opened for reading
   // (a FIFO could block the run, a device could be endless): anything

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "filesystem/display_path.h"
+#include "filesystem/tree_walk.h"
 
 namespace tabulon {
 namespace {
@@ -120,6 +123,75 @@ LoadedFile MemoryFileSystem::load_file(const std::string& path,
 
 bool MemoryFileSystem::is_regular_file(const std::string& path) {
   return find(path) != nullptr;
+}
+
+std::vector<std::string> MemoryFileSystem::names_in(
+    const std::string& absolute_path) const {
+  std::vector<std::string> names;
+  const std::string prefix = absolute_path == "/" ? "/" : absolute_path + "/";
+  const auto take = [&](const std::string& path) {
+    if (!path.starts_with(prefix) || path.size() == prefix.size()) return;
+    const std::string_view rest = std::string_view(path).substr(prefix.size());
+    if (rest.find('/') == std::string_view::npos) names.emplace_back(rest);
+  };
+  for (const auto& [path, file] : files_) take(path);
+  for (const auto& [path, inode] : directories_) take(path);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+WalkResult MemoryFileSystem::walk(const WalkRequest& request) {
+  WalkResult result;
+  for (const std::string& path : request.paths) {
+    const std::string at = absolute(path);
+    if (!files_.contains(at) && !is_directory(at)) {
+      result.inaccessible.push_back({path, std::strerror(ENOENT)});
+    }
+  }
+  if (!result.inaccessible.empty()) return result;
+  std::set<std::string> named;
+  std::set<std::string> listed;
+  // The walk of one directory: its sources in name order, then each of
+  // its directories in turn, as the system's walk goes.
+  const auto walk_directory = [&](const auto& self, const std::string& shown,
+                                  const std::string& at) -> void {
+    if (!listed.insert(at).second) return;
+    result.directories.push_back(shown);
+    bool copybooks = false;
+    std::vector<std::pair<std::string, std::string>> below;
+    for (const std::string& name : names_in(at)) {
+      if (name[0] == '.') continue;
+      const std::string child = at == "/" ? "/" + name : at + "/" + name;
+      copybooks =
+          copybooks || (!is_directory(child) && has_copybook_extension(name));
+      std::string path = shown;
+      if (!path.empty() && path.back() != '/') path += '/';
+      path += name;
+      if (is_excluded(request.excludes, path, name)) continue;
+      if (is_directory(child)) {
+        below.emplace_back(std::move(path), child);
+      } else if (has_source_extension(name, request.extensions)) {
+        result.sources.push_back(
+            WalkedSource{path, false, false,
+                         FileIdentity{MEMORY_DEVICE, files_.at(child).inode}});
+      }
+    }
+    if (copybooks) result.copybook_directories.push_back(shown);
+    if (request.progress) request.progress(result.sources.size());
+    for (const auto& [path, child] : below) self(self, path, child);
+  };
+  for (const std::string& path : request.paths) {
+    const std::string at = absolute(path);
+    if (!named.insert(at).second) continue;
+    const auto file = files_.find(at);
+    if (file != files_.end()) {
+      result.sources.push_back(WalkedSource{
+          path, true, false, FileIdentity{MEMORY_DEVICE, file->second.inode}});
+    } else {
+      walk_directory(walk_directory, path, at);
+    }
+  }
+  return result;
 }
 
 bool MemoryFileSystem::list_directory(const std::string& directory,

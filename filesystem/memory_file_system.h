@@ -35,6 +35,9 @@ class MemoryFileSystem final : public FileSystem {
   // set.
   void set_current_directory(std::string_view path);
 
+  // The walk of filesystem/tree_walk.h over the tree in memory, where
+  // there are no links, FIFOs or unreadable directories to warn about.
+  WalkResult walk(const WalkRequest& request) override;
   OpenedFile open_sequential(const std::string& path) override;
   LoadedFile load_file(const std::string& path, std::uint64_t limit) override;
   bool is_regular_file(const std::string& path) override;
@@ -53,6 +56,8 @@ class MemoryFileSystem final : public FileSystem {
   std::string absolute(std::string_view path) const;
   const File* find(const std::string& path) const;
   bool is_directory(const std::string& absolute_path) const;
+  // The names in the directory at `absolute_path`, sorted.
+  std::vector<std::string> names_in(const std::string& absolute_path) const;
 
   std::map<std::string, File> files_;  // by absolute path
   std::map<std::string, ino_t> directories_;

@@ -39,12 +39,10 @@ struct Frame {
 // walk keeps open.
 constexpr std::size_t HELD_DIRECTORIES = 32;
 
-// Whether an --exclude pattern matches the entry `name` at `path` (the
-// walk's path, which starts with its PATH operand): the name alone, the
-// path, or the path without a leading "./", so that `old`, `src/old` and
-// `*/old/*` all say what a user means.
-bool excluded(const std::vector<std::string>& patterns, std::string_view path,
-              const std::string& name) {
+}  // namespace
+
+bool is_excluded(const std::vector<std::string>& patterns,
+                 std::string_view path, const std::string& name) {
   if (patterns.empty()) return false;
   const std::string whole(path);
   std::string_view relative = path;
@@ -59,6 +57,8 @@ bool excluded(const std::vector<std::string>& patterns, std::string_view path,
   }
   return false;
 }
+
+namespace {
 
 struct Walk {
   const std::vector<std::string>& extensions;
@@ -98,7 +98,7 @@ void Walk::take_entry(int descriptor, std::string& path,
   const bool source_name = has_source_extension(name, extensions);
   const std::size_t length = path.size();
   append_name(path, name);
-  if (excluded(excludes, path, name)) {
+  if (is_excluded(excludes, path, name)) {
     path.resize(length);
     return;
   }
@@ -371,6 +371,11 @@ bool has_source_extension(std::string_view file_name,
 bool has_copybook_extension(std::string_view file_name) {
   static const std::vector<std::string> COPYBOOK_EXTENSIONS{"cpy", "copy"};
   return has_source_extension(file_name, COPYBOOK_EXTENSIONS);
+}
+
+WalkResult FileSystem::walk(const WalkRequest& request) {
+  return walk_paths(request.paths, request.extensions, request.progress,
+                    request.excludes);
 }
 
 }  // namespace tabulon

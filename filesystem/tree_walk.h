@@ -58,6 +58,21 @@ struct WalkResult {
   bool incomplete = false;
 };
 
+// Whether one of the --exclude `patterns` matches the entry `name` at
+// `path` (the walk's path, which starts with its PATH operand): the name
+// alone, the path, or the path without a leading "./", so that `old`,
+// `src/old` and `*/old/*` all say what a user means.
+[[nodiscard]] bool is_excluded(const std::vector<std::string>& patterns,
+                               std::string_view path, const std::string& name);
+
+// What FileSystem::walk is asked: walk_paths's arguments.
+struct WalkRequest {
+  std::vector<std::string> paths;
+  std::vector<std::string> extensions;
+  std::vector<std::string> excludes;
+  std::function<void(std::size_t sources_found)> progress;
+};
+
 // Checks every PATH first (following a symbolic link named as a PATH);
 // when one is inaccessible, returns with `inaccessible` filled and walks
 // nothing. A PATH that names a file or directory an earlier PATH named

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command/graph_test_support.h"
+#include "filesystem/memory_file_system.h"
 #include "tests/test_support.h"
 
 namespace tabulon {
@@ -339,6 +340,67 @@ TEST(HasSourceExtension, ComparesTheLastExtensionInAnyCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.source, has_source_extension(c.name, extensions)) << c.name;
   }
+}
+
+// The walk of a tree in memory goes as the system's walk of the same tree
+// on disk: the same sources in the same order, named or found, with the
+// same extensions, hidden entries and --exclude patterns.
+TEST_F(TreeWalk, MemoryWalkGoesAsTheSystemWalk) {
+  const std::vector<std::string> files{
+      "src/B.cbl",     "src/a.COB",         "src/.hidden/H.cbl",
+      "src/old/O.cbl", "src/new/old/N.cbl", "src/new/C.cbx",
+      "src/new/c.txt", "src/z/Y.cbl.bak",   "src/.dot.cbl",
+      "lone.cbl",      "src/new/D-D.pco",   "src/x.y/P.cobol"};
+  MemoryFileSystem memory;
+  memory.set_current_directory(scratch.path());
+  for (const std::string& file : files) {
+    const std::size_t slash = file.rfind('/');
+    if (slash != std::string::npos) {
+      std::string directory;
+      for (std::size_t at = file.find('/');
+           at != std::string::npos && at <= slash;
+           at = file.find('/', at + 1)) {
+        directory = file.substr(0, at);
+        ::mkdir(directory.c_str(), 0755);
+      }
+    }
+    write_file(file, "");
+    memory.add_file(file, "");
+  }
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::string> excludes;
+  };
+  const Case cases[] = {
+      {{"src"}, {}},
+      {{"./src/", "lone.cbl", "src/new"}, {}},
+      {{"src", "src/.dot.cbl"}, {"old"}},
+      {{"."}, {"*/new/*", "*.pco"}},
+      {{"src/x.y", "src"}, {"src/x.y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paths[0]);
+    WalkRequest request{c.paths, DEFAULT_EXTENSIONS, c.excludes, {}};
+    const WalkResult on_disk = real_file_system().walk(request);
+    const WalkResult in_memory = memory.walk(request);
+    std::vector<std::string> disk_paths;
+    std::vector<std::string> memory_paths;
+    for (const WalkedSource& source : on_disk.sources) {
+      disk_paths.push_back(source.path + (source.named ? " named" : ""));
+    }
+    for (const WalkedSource& source : in_memory.sources) {
+      memory_paths.push_back(source.path + (source.named ? " named" : ""));
+    }
+    EXPECT_EQ(disk_paths, memory_paths);
+    EXPECT_EQ(on_disk.directories, in_memory.directories);
+    EXPECT_EQ(on_disk.copybook_directories, in_memory.copybook_directories);
+    EXPECT_TRUE(in_memory.warnings.empty());
+  }
+  WalkRequest missing{{"src", "gone"}, DEFAULT_EXTENSIONS, {}, {}};
+  const WalkResult gone = memory.walk(missing);
+  ASSERT_EQ(1u, gone.inaccessible.size());
+  EXPECT_EQ("gone", gone.inaccessible[0].path);
+  EXPECT_TRUE(gone.sources.empty());
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ JobFileResult finish_read(CsdReader& reader, const RecordFileStatus& status,
     return result;
   }
   finish_csd(reader);
+  if (status.grew) {
+    result.warnings.push_back(
+        JobWarning{display_path, 0, record_file_growth(status)});
+  }
   add_csd_sites(reader, result);
   return result;
 }

@@ -382,6 +382,8 @@ JclDocument finish_document(JclReader& reader, const RecordFileStatus& status,
     document.binary = status.binary;
     document.read_failed = status.read_failed;
     add_jcl_warning(document, 0, record_file_problem(status));
+  } else if (status.grew) {
+    add_jcl_warning(document, 0, record_file_growth(status));
   }
   return document;
 }

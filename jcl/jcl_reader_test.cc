@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/memory_file_system.h"
+
 namespace tabulon {
 namespace {
 
@@ -216,6 +218,40 @@ TEST(ReadJclText, SaysABinaryFileIsNotRead) {
   EXPECT_TRUE(document.statements.empty());
   ASSERT_EQ(1u, document.warnings.size());
   EXPECT_EQ("binary file, not read", document.warnings[0].message);
+}
+
+TEST(ReadJclRecord, KeepsNoInStreamDataHoweverMuchThereIs) {
+  JclReader reader;
+  std::uint32_t line = 0;
+  const auto record = [&](std::string_view text) {
+    read_jcl_record(reader, RecordLine{text, ++line, false});
+  };
+  record("//BIG JOB 1");
+  record("//S1 EXEC PGM=DFHCSDUP");
+  record("//SYSIN DD *");
+  // SYSIN is read as DFHCSDUP input while it streams by; what it keeps
+  // is the definitions, not the records.
+  for (int i = 0; i < 200000; ++i) record(" LIST ALL OBJECTS EXEC PGM=NOTME");
+  record("/*");
+  record("//S2 EXEC PGM=AFTER");
+  finish_jcl(reader);
+  EXPECT_EQ(4u, reader.document.statements.size());
+  ASSERT_EQ(1u, reader.document.data.size());
+  EXPECT_TRUE(reader.document.data[0].definitions.empty());
+  EXPECT_LE(reader.csd.value.capacity() + reader.csd.word.capacity(), 256u);
+  EXPECT_EQ("PGM=AFTER", reader.document.statements[3].operands);
+}
+
+TEST(ReadJclFile, SaysAFileGrewWhileItWasRead) {
+  MemoryFileSystem files;
+  const std::string text = "//J JOB 1\n//S1 EXEC PGM=A\n//S2 EXEC PGM=B\n";
+  files.add_file("G.jcl", text, 26);  // the second step comes too late
+  const JclDocument document = read_jcl_file(files, "G.jcl", "G.jcl");
+  ASSERT_EQ(2u, document.statements.size());
+  EXPECT_EQ("PGM=A", document.statements[1].operands);
+  ASSERT_EQ(1u, document.warnings.size());
+  EXPECT_EQ("grew while it was read; only its first 26 bytes read",
+            document.warnings[0].message);
 }
 
 TEST(StartsAsJcl, LooksAtTheFirstRecordThatIsNotBlank) {

@@ -151,15 +151,10 @@ void call_proc(Expansion& expansion, const JclDocument& document,
                std::string_view written_name, const std::string& name) {
   const JobPlace at = place_of(document, exec);
   if (holds_symbol(name)) {
-    const Substitution again = substitute_symbols(written_name, frame.symbols);
-    add_unknown(
-        expansion, node, at, frame.chain, std::string(written_name),
-        again.cycle.empty()
-            ? "symbol " +
-                  (again.undefined.empty() ? std::string("in the PROC name")
-                                           : again.undefined.front()) +
-                  " has no value"
-            : "symbol &" + again.cycle + " expands to itself");
+    add_unknown(expansion, node, at, frame.chain, std::string(written_name),
+                "");
+    set_symbol_reason(written_name, frame.symbols,
+                      expansion.result.sites.back());
     return;
   }
   const std::string key = jcl_upper(name);
@@ -175,6 +170,7 @@ void call_proc(Expansion& expansion, const JclDocument& document,
          "PROC " + name + " not found in the tree");
     add_unknown(expansion, node, at, frame.chain, name,
                 "PROC " + name + " not found in the tree");
+    expansion.result.sites.back().reason_elsewhere = true;
     return;
   }
   if (std::find(expansion.calls.begin(), expansion.calls.end(), key) !=

@@ -76,7 +76,11 @@ FileResult job_file_result(JobFileResult&& result) {
       site.target = std::move(job.target);
     }
     if (job.known == JobTargetKnown::unknown) {
-      site.reason = KnownReason{std::move(job.reason), site.at};
+      site.reason =
+          KnownReason{std::move(job.reason),
+                      job.reason_elsewhere
+                          ? FilePlace{job.reason_at.file, job.reason_at.line}
+                          : site.at};
       if (!site.target.empty() && site.target.find('&') != std::string::npos) {
         site.data_name = site.target;
       }

@@ -45,6 +45,11 @@ struct JobSite {
   std::string target;
   std::string written;  // the target as the statement writes it
   std::string reason;   // unknown only: why
+  // The statement the reason stands at: the site's own EXEC unless
+  // `reason_elsewhere`, then `reason_at` (line 0: no one statement, as
+  // for a symbol that nothing gives a value).
+  bool reason_elsewhere = false;
+  JobPlace reason_at;
   std::vector<SymbolStep> resolved_from;  // resolved only
   JobPlace at;                            // the EXEC (the DEFINE for starts)
   // The EXEC statements that called the PROCs holding `at`, outermost

@@ -38,18 +38,28 @@ std::vector<SymbolStep> symbol_steps(std::string_view written,
   return steps;
 }
 
-// Why a name that still holds a symbol is not known.
-std::string symbol_reason(std::string_view written,
-                          const SymbolTable& symbols) {
+}  // namespace
+
+void set_symbol_reason(std::string_view written, const SymbolTable& symbols,
+                       JobSite& site) {
   const Substitution substitution = substitute_symbols(written, symbols);
+  site.reason_elsewhere = true;
+  site.reason_at = JobPlace{};
   if (!substitution.cycle.empty()) {
-    return "symbol &" + substitution.cycle + " expands to itself";
+    site.reason = "symbol &" + substitution.cycle + " expands to itself";
+    // The cycle stands where its first symbol got its value.
+    if (const auto symbol = symbols.find(substitution.cycle);
+        symbol != symbols.end()) {
+      site.reason_at = JobPlace{symbol->second.file, symbol->second.line, 0};
+    }
+  } else if (!substitution.undefined.empty()) {
+    site.reason = "symbol " + substitution.undefined.front() + " has no value";
+  } else {
+    site.reason = "the name holds a symbol that has no value";
   }
-  if (!substitution.undefined.empty()) {
-    return "symbol " + substitution.undefined.front() + " has no value";
-  }
-  return "the name holds a symbol that has no value";
 }
+
+namespace {
 
 // A site to `name`, which came from `written` through the step's symbols.
 JobSite named_site(const StepRun& step, const std::string& name,
@@ -61,7 +71,7 @@ JobSite named_site(const StepRun& step, const std::string& name,
   if (holds_symbol(name)) {
     site.known = JobTargetKnown::unknown;
     site.target = std::string(written);
-    site.reason = symbol_reason(written, symbols);
+    set_symbol_reason(written, symbols, site);
     return site;
   }
   site.target = name;

@@ -47,6 +47,12 @@ struct StepRun {
 // DFHCSDUP input it reads.
 void add_step_sites(const StepRun& step, JobFileResult& result);
 
+// Gives `site`, whose target `written` keeps a symbol, its reason: the
+// symbol in a cycle (at the statement that gave it its value) or the
+// first with no value (at no one statement).
+void set_symbol_reason(std::string_view written, const SymbolTable& symbols,
+                       JobSite& site);
+
 // Whether `program` (any case) is one of the TSO batch programs.
 [[nodiscard]] bool is_tso_batch_program(std::string_view program);
 

@@ -54,7 +54,10 @@ void add_call(State& s, CallKind kind, std::string_view target,
   const std::size_t index = s.result->sites.size();
   s.result->sites.push_back(std::move(site));
   unit(s).calls.push_back(index);
-  if (!data_name.empty()) unit(s).pending.push_back(index);
+  if (!data_name.empty()) {
+    unit(s).pending.push_back(index);
+    unit(s).pending_verbs.push_back(s.verb);
+  }
 }
 
 void add_literal_call(State& s, CallKind kind, std::string_view literal) {

@@ -2,12 +2,10 @@
 
 #include <utility>
 
+#include "dataflow/reaching_values.h"
+
 namespace tabulon {
 namespace {
-
-// What a site through a data name that no literal reaches says of it.
-constexpr std::string_view NO_LITERAL_REASON =
-    "no VALUE or MOVE of a literal to it in its unit";
 
 struct Literals {
   ValueSet found;
@@ -57,29 +55,149 @@ ValueSet literals_of(const State& s, const FactStore& facts,
   return std::move(found.found);
 }
 
+StepHow step_how(FlowStepHow how) {
+  switch (how) {
+    case FlowStepHow::value:
+      return StepHow::value;
+    case FlowStepHow::move:
+      return StepHow::move;
+    case FlowStepHow::move_name:
+      return StepHow::move_name;
+    case FlowStepHow::set_88:
+      return StepHow::set_88;
+    case FlowStepHow::group_move:
+      return StepHow::group_move;
+    case FlowStepHow::table_entry:
+      return StepHow::table_entry;
+  }
+  return StepHow::value;
+}
+
+FilePlace place(const State& s, const SourcePosition& at) {
+  return FilePlace{file_name(s, at.file), at.line};
+}
+
+ValueSet value_set(const State& s, const SiteValues& found) {
+  ValueSet set;
+  for (const FlowValue& v : found.values) {
+    ResolvedValue value;
+    value.value = v.text;
+    for (std::size_t k = 0; k < v.steps.size(); ++k) {
+      const FlowStep& step = v.steps[k];
+      ResolvedStep out{step_how(step.how), std::string(step.name),
+                       place(s, step.at)};
+      // A data name moved in whose value is its own VALUE: a constant, as
+      // the outputs have always named it.
+      if (step.how == FlowStepHow::move_name && k + 2 == v.steps.size() &&
+          v.steps[k + 1].how == FlowStepHow::value) {
+        out.how = StepHow::move_constant;
+      }
+      if (out.how == StepHow::value || out.how == StepHow::table_entry) {
+        if (out.how == StepHow::value) out.name.clear();
+      }
+      value.from.push_back(std::move(out));
+    }
+    set.values.push_back(std::move(value));
+  }
+  return set;
+}
+
+bool same_position(const SourcePosition& a, const SourcePosition& b) {
+  return a.file == b.file && a.line == b.line && a.column == b.column &&
+         a.chain == b.chain;
+}
+
+// Today's reading of a site the flow does not reach: every literal the
+// unit gives its data name, open because the order is not followed.
+void resolve_unordered(State& s, CallSite& site, const std::string& why,
+                       const SourcePosition& at) {
+  site.values = intern_value_set(s.value_sets, *s.result,
+                                 literals_of(s, store(s), site.data_name));
+  site.known = site.values == 0 ? TargetKnown::unknown : TargetKnown::open;
+  site.reason.text = why;
+  site.reason.at = place(s, at);
+}
+
+// The data names a site's value may come from: its own, and every name
+// MOVEd into one of them, as the unit's facts record them.
+NameSet relevant_names(const State& s, const FactStore& facts,
+                       const UnitFrame& frame) {
+  NameSet names;
+  std::vector<std::string_view> work;
+  for (std::size_t call : frame.pending) {
+    const std::string& name = s.result->sites[call].data_name;
+    if (names.emplace(name).second) work.push_back(name);
+  }
+  while (!work.empty()) {
+    const std::string_view name = work.back();
+    work.pop_back();
+    const std::uint32_t named = find_name(facts, name);
+    if (named == NO_INDEX) continue;
+    for (std::uint32_t i = facts.names[named].first; i != NO_INDEX;
+         i = facts.facts[i].next) {
+      const FactStore::Fact& fact = facts.facts[i];
+      if (fact.kind != FactKind::move_name) continue;
+      const auto [at, added] = names.emplace(facts.text(fact));
+      if (added) work.push_back(*at);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 void resolve_calls(State& s, UnitFrame& frame) {
-  // Sites through one data name share its set, worked out once: N
-  // literals reaching M sites cost N + M.
-  NameMap<std::uint32_t> known;
-  for (std::size_t call : frame.pending) {
-    CallSite& site = s.result->sites[call];
-    auto cached = known.find(std::string_view(site.data_name));
-    if (cached == known.end()) {
-      cached = known
-                   .emplace(site.data_name,
-                            intern_value_set(
-                                s.value_sets, *s.result,
-                                literals_of(s, store(s), site.data_name)))
-                   .first;
+  if (frame.pending.empty()) return;
+  UnitTokens& tokens = unit_tokens(s);
+  if (tokens.cut) {
+    for (std::size_t k = 0; k < frame.pending.size(); ++k) {
+      resolve_unordered(s, s.result->sites[frame.pending[k]],
+                        "the unit is too large to follow its values",
+                        frame.pending_verbs[k]);
     }
-    site.values = cached->second;
+    return;
+  }
+  const NameSet relevant = relevant_names(s, store(s), frame);
+  UnitAnalysis analysis = analyse_unit(tokens, &relevant);
+  bool warned = false;
+  std::size_t next_site = 0;
+  for (std::size_t k = 0; k < frame.pending.size(); ++k) {
+    CallSite& site = s.result->sites[frame.pending[k]];
+    const SourcePosition& verb = frame.pending_verbs[k];
+    // The analysis finds the unit's sites in the same order.
+    const FlowSite* found = nullptr;
+    for (std::size_t j = next_site; j < analysis.flow.sites.size(); ++j) {
+      if (same_position(analysis.flow.sites[j].verb, verb)) {
+        found = &analysis.flow.sites[j];
+        next_site = j + 1;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      resolve_unordered(s, site, "the statement is not followed in order",
+                        verb);
+      continue;
+    }
+    const SiteValues values = site_values(analysis, *found);
+    if (!values.in_order && !warned) {
+      warned = true;
+      warn(s, values.why_at,
+           "values in " + frame.name + " not followed in order (" +
+               values.not_followed +
+               "): every assignment counts wherever it stands");
+    }
+    site.values = intern_value_set(s.value_sets, *s.result,
+                                   value_set(s, values));
     if (site.values == 0) {
       site.known = TargetKnown::unknown;
-      site.reason.text = NO_LITERAL_REASON;
     } else {
-      site.known = TargetKnown::resolved;
+      site.known = values.open ? TargetKnown::open : TargetKnown::resolved;
+    }
+    site.reason = KnownReason{};
+    if (values.open) {
+      site.reason.text = values.reason;
+      site.reason.at = place(s, values.reason_at);
+      if (values.reason_at.line == 0) site.reason.at.line = 0;
     }
   }
 }

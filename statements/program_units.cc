@@ -7,6 +7,8 @@ namespace tabulon {
 void push_unit(State& s) {
   s.units.emplace_back();
   if (s.stores->size() < s.units.size()) s.stores->resize(s.units.size());
+  if (s.tokens->size() < s.units.size()) s.tokens->resize(s.units.size());
+  clear_unit_tokens(unit_tokens(s), UNIT_TOKENS_KEPT_BYTES);
   clear_store(store(s));
 }
 

@@ -37,6 +37,7 @@ struct UnitFrame {
   NameSet entry_seen;
   std::vector<std::size_t> calls;    // every site of the unit
   std::vector<std::size_t> pending;  // the sites through a data name
+  std::vector<SourcePosition> pending_verbs;  // their verbs, beside them
   // Units opened while this one was the innermost, and the nested units
   // of those that ended without END PROGRAM: nested in this one if its
   // END PROGRAM comes.
@@ -98,6 +99,8 @@ struct StatementScannerState {
   // The facts of units[i] in (*stores)[i]: the workspace's, kept from
   // source to source.
   std::vector<FactStore>* stores = nullptr;
+  // The tokens of units[i] in (*tokens)[i], likewise.
+  std::vector<UnitTokens>* tokens = nullptr;
 
   // The statement being read.
   SourcePosition verb;
@@ -120,6 +123,13 @@ using State = StatementScannerState;
 inline UnitFrame& unit(State& s) { return s.units.back(); }
 
 inline FactStore& store(State& s) { return (*s.stores)[s.units.size() - 1]; }
+
+inline UnitTokens& unit_tokens(State& s) {
+  return (*s.tokens)[s.units.size() - 1];
+}
+
+// What a cleared token record keeps of its storage for the next unit.
+inline constexpr std::size_t UNIT_TOKENS_KEPT_BYTES = std::size_t{1} << 22;
 
 // call_sites.cc: where tokens stand, as the outputs show it, and what the
 // scan records there.

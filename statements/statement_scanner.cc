@@ -53,6 +53,9 @@ StatementScanner::~StatementScanner() {
   // What the workspace keeps for the next source is bounded now, not when
   // that source's first unit clears its store.
   for (FactStore& store : workspace->stores) clear_store(store);
+  for (UnitTokens& tokens : workspace->tokens) {
+    clear_unit_tokens(tokens, UNIT_TOKENS_KEPT_BYTES);
+  }
 }
 
 void start_scan(StatementScanner& scanner, FileResult& result,
@@ -61,6 +64,7 @@ void start_scan(StatementScanner& scanner, FileResult& result,
   scanner.state = std::make_unique<StatementScannerState>();
   State& s = *scanner.state;
   s.stores = &scanner.workspace->stores;
+  s.tokens = &scanner.workspace->tokens;
   s.result = &result;
   s.files = &files;
   s.chains = &chains;
@@ -78,6 +82,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
     word_class = token.word_class != 0 ? token.word_class
                                        : scanner_word_class(token.text);
   }
+  add_unit_token(unit_tokens(s), token, word_class);
   const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
   s.keyword = keyword;
   s.word_class = word_class;

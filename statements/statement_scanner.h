@@ -49,18 +49,15 @@
 //   END-EXEC" at the EXEC, and a LINK or XCTL read up to there still
 //   counts. A LINK or XCTL without a readable PROGRAM(...) is `malformed`.
 //   A CALL inside any EXEC block (EXEC SQL CALL) is no call.
-// - Literals of a data name come from the VALUE (VALUES) clause of a
-//   level 01-49, 77 or 78 entry, from `MOVE literal TO` it, and from
-//   `MOVE constant TO` it, where the constant has a VALUE literal and is
-//   the receiver of no MOVE of the unit. Literals joined by `&` are one
-//   (up to TOKEN_TEXT_LIMIT bytes). Other statements (SET,
-//   INITIALIZE, READ INTO...) give no literals and change no constant.
-//   A qualified or subscripted name counts as its data name. Data
-//   entries are read outside the PROCEDURE DIVISION; the receivers of a
-//   MOVE end at a period, a literal or a verb. The literals of one call
-//   come in the order their VALUE or MOVE stands in the source (for a
-//   constant, its MOVE); a literal equal to an earlier one
-//   (case-insensitively, trailing blanks dropped) is left out.
+// - A site through a data name takes the values that reach it on some
+//   path of its unit, as dataflow/reaching_values.h follows them over the
+//   unit's tokens, which the scanner keeps while the unit is open (in
+//   the workspace, bounded). The names whose values are followed are the
+//   site's and every name MOVEd into one of them, as the unit's facts
+//   record them. A site the analysis does not find takes every literal
+//   of the facts, open. The values of one site come in the order their
+//   first step stands; a value equal to an earlier one (case-insensitively,
+//   trailing blanks dropped) is left out.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +69,7 @@
 #include "copy/token_reader.h"
 #include "lexer/token.h"
 #include "model/file_result.h"
+#include "dataflow/unit_tokens.h"
 #include "statements/data_name_facts.h"
 #include "statements/word_class.h"
 
@@ -86,6 +84,9 @@ struct StatementScannerState;
 // scanners at once.
 struct StatementWorkspace {
   std::vector<FactStore> stores;
+  // The tokens of the units open, for the analysis of their values
+  // (dataflow/), one per nesting depth beside `stores`.
+  std::vector<UnitTokens> tokens;
 };
 
 // Scans one source with the stores of `workspace`, which must outlive it.

@@ -353,8 +353,10 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>ABCD call resolved P<value T.cbl:1 @3:1"},
       {"PROCEDURE DIVISION.\nMOVE 'AB' & 'CD' TO WS-P.\nCALL WS-P.",
        "T>ABCD call resolved WS-P<move T.cbl:2 @3:1"},
+      // The next run of the unit starts with what this one left.
       {"PROCEDURE DIVISION.\nCALL WS-P.\nMOVE 'LATE' TO WS-P.",
-       "T>LATE call resolved WS-P<move T.cbl:3 @2:1"},
+       "T>LATE call open WS-P<move T.cbl:3 @2:1; "
+       "T>WS-P call open WS-P<none @2:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A WS-P, WS-B.\nCALL WS-P.",
        "T>S1 call resolved WS-P<move T.cbl:2 @3:1"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO WS-A\nInitialize WS-P.\nCALL WS-P.",
@@ -364,7 +366,8 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>S1 call resolved WS-P<move T.cbl:2 @3:43; "
        "T>S2 call resolved WS-P<move T.cbl:3 @3:43"},
       {"PROCEDURE DIVISION.\nMOVE 'S1' TO PGM-TAB(I).\nCALL PGM-TAB(J).",
-       "T>S1 call resolved PGM-TAB<move T.cbl:2 @3:1"},
+       "T>S1 call open PGM-TAB<move T.cbl:2 @3:1; "
+       "T>PGM-TAB call open PGM-TAB<none @3:1"},
       {"01 LIT-MENU PIC X(8) VALUE 'MENU'.\n01 TO-PGM PIC X(8).\n"
        "PROCEDURE DIVISION.\nMOVE LIT-MENU TO TO-PGM.\n"
        "EXEC CICS XCTL PROGRAM(TO-PGM) END-EXEC.",
@@ -372,11 +375,13 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
       {"01 LIT-MENU PIC X(8) VALUE 'MENU'.\nPROCEDURE DIVISION.\n"
        "MOVE LIT-MENU TO TO-PGM.\nMOVE 'OTHER' TO LIT-MENU.\n"
        "CALL TO-PGM.",
-       "T>TO-PGM call unknown TO-PGM<none @5:1"},
+       // LIT-MENU keeps 'OTHER' for the next run of the unit.
+       "T>OTHER call resolved TO-PGM<move-name T.cbl:3 move T.cbl:4 @5:1; "
+       "T>MENU call resolved TO-PGM<move LIT-MENU value T.cbl:1 @5:1"},
       {"01 FROM-PGM PIC X(8) VALUE 'SELF'.\nPROCEDURE DIVISION.\n"
        "MOVE 'A' TO FROM-PGM.\nMOVE FROM-PGM TO TO-PGM.\n"
        "EXEC CICS LINK PROGRAM(TO-PGM) END-EXEC.",
-       "T>TO-PGM link unknown TO-PGM<none @5:1"},
+       "T>A link resolved TO-PGM<move-name T.cbl:4 move T.cbl:3 @5:1"},
       {"PROCEDURE DIVISION.\nMOVE SPACES TO P. MOVE ALL 'X' TO P.\n"
        "MOVE CORR A TO P. MOVE FUNCTION UPPER-CASE('s') TO P. CALL P.",
        "T>P call unknown P<none @3:55"},
@@ -391,38 +396,44 @@ TEST(DynamicTargets, GivesOneRecordPerDistinctLiteralInSourceOrder) {
       "01 P PIC X(8) VALUE 'Sub1'.\n"
       "01 K PIC X(8) VALUE 'SUB3'.\n"
       "PROCEDURE DIVISION.\n"
+      "EVALUATE X\n"
+      "WHEN 1 MOVE 'SUB1' TO P\n"
+      "WHEN 2 MOVE 'SUB2 ' TO P\n"
+      "WHEN 3 MOVE K TO P\n"
+      "WHEN 4 MOVE 'sub2' TO P\n"
+      "WHEN 5 MOVE 'sub3' TO P\n"
+      "END-EVALUATE.\n"
       "CALL P.\n"
-      "CALL 'Z'.\n"
-      "MOVE 'SUB1' TO P.\n"
-      "MOVE 'SUB2 ' TO P.\n"
-      "MOVE K TO P.\n"
-      "MOVE 'sub2' TO P.\n"
-      "MOVE 'sub3' TO P.\n";
+      "CALL 'Z'.\n";
   EXPECT_EQ(
-      "T>Sub1 call resolved P<value T.cbl:1 @4:1; "
-      "T>SUB2 call resolved P<move T.cbl:7 @4:1; "
-      "T>SUB3 call resolved P<move K value T.cbl:2 @4:1; "
-      "T>Z call @5:1",
+      "T>Sub1 call resolved P<value T.cbl:1 @11:1; "
+      "T>SUB2 call resolved P<move T.cbl:6 @11:1; "
+      "T>SUB3 call resolved P<move K value T.cbl:2 @11:1; "
+      "T>Z call @12:1",
       calls_text(scan_tokens(tokens_of(text))));
 }
 
 TEST(DynamicTargets, KeepsManyLiteralsDistinct) {
   // More literals than a name's facts are looked through one by one,
-  // each moved twice in different case, and among them a constant whose
-  // value is one of them.
-  std::string text = "01 K VALUE 'S3'.\nPROCEDURE DIVISION.\nCALL P.\n";
+  // each moved twice in different case on branches of their own, and
+  // among them a constant whose value is one of them. P has no VALUE, so
+  // what it holds on the branch that moves nothing is not known.
+  std::string text =
+      "01 K VALUE 'S3'.\nPROCEDURE DIVISION.\nEVALUATE X\n";
   std::string expected;
   for (int round = 0; round < 2; ++round) {
     for (int i = 1; i <= 12; ++i) {
       const std::string literal = (round == 0 ? "S" : "s") + std::to_string(i);
-      text += "MOVE '" + literal + "' TO P.\n";
+      text += "WHEN " + std::to_string(i) + " MOVE '" + literal + "' TO P\n";
       if (round == 0) {
-        expected += "T>" + literal + " call resolved P<move T.cbl:" +
-                    std::to_string(3 + i + (i > 6 ? 1 : 0)) + " @3:1; ";
+        expected += "T>" + literal + " call open P<move T.cbl:" +
+                    std::to_string(3 + i + (i > 6 ? 1 : 0)) + " @31:1; ";
       }
-      if (i == 6) text += "MOVE K TO P.\n";
+      if (i == 6) text += "WHEN 99 MOVE K TO P\n";
     }
   }
+  text += "END-EVALUATE.\nCALL P.\n";
+  expected += "T>P call open P<none @31:1; ";
   const FileResult result = scan_tokens(tokens_of(text));
   EXPECT_EQ(expected.substr(0, expected.size() - 2), calls_text(result));
 }
@@ -492,9 +503,10 @@ TEST(CopyPositions, NamesTheCopybookAndItsChain) {
   TokenFiles files;
   files.files = {"MAIN.cbl", "copy/INNER.cpy", "copy/OUTER.cpy"};
   files.chains = {{}, {{0, 2}}, {{0, 2}, {1, 7}}};
-  std::vector<Token> tokens = tokens_of("PROGRAM-ID. MAIN.\n01 P PIC X(8).\n");
+  std::vector<Token> tokens = tokens_of(
+      "PROGRAM-ID. MAIN.\n01 P PIC X(8).\nPROCEDURE DIVISION.\n");
   for (const auto& part : {tokens_of("MOVE 'SUB1' TO P.", 1, 1, 4),
-                           tokens_of("PROCEDURE DIVISION.\nCALL P.", 2, 2, 9),
+                           tokens_of("CALL P.", 2, 2, 10),
                            tokens_of("CALL 'SUB2'.", 0, 0, 3)}) {
     tokens.insert(tokens.end(), part.begin(), part.end());
   }

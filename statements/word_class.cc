@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "dataflow/unit_tokens.h"
+
 #include "model/cobol_name.h"
 
 namespace tabulon {
@@ -141,7 +143,7 @@ constexpr std::string_view STATEMENT_WORDS[] = {
     "EXEC",       "EXECUTE",   "EXHIBIT",  "EXIT",     "FREE",
     "GENERATE",   "GIVING",    "GO",       "GOBACK",   "IF",
     "INITIALIZE", "INITIATE",  "INSPECT",  "INVOKE",   "JSON",
-    "MERGE",      "MOVE",      "MULTIPLY", "NEXT",     "NOT",
+    "MERGE",      "MOVE",      "MULTIPLY", "NEXT",     "NOT",      "OPEN",      "INVALID",  "SIZE",
     "ON",         "OTHER",     "OVERFLOW", "PERFORM",  "PROCEDURE",
     "PROGRAM-ID", "PURGE",     "RAISE",    "READ",     "READY",
     "RECEIVE",    "RELEASE",   "RESET",    "RESUME",   "RETURN",
@@ -288,6 +290,10 @@ bool starts_end_word(std::string_view text) {
 }
 
 }  // namespace
+
+static_assert(STATEMENT_WORD == UNIT_WORD_STATEMENT &&
+              HEADER_WORD == UNIT_WORD_HEADER &&
+              WORD_CLASSIFIED == UNIT_WORD_CLASSIFIED);
 
 std::uint8_t scanner_word_class(std::string_view word) {
   std::uint8_t word_class = WORD_CLASSIFIED;

@@ -10,14 +10,15 @@ Json document_links(const QueryContext& context, const std::string& path) {
   if (index == nullptr) return links;
   std::vector<TextRange> seen;
   for (const IndexedCopy& copy : index->copies) {
-    if (!copy.in_source || copy.path.empty()) continue;
+    const std::string& target = copy_path(*index, copy);
+    if (!copy.in_source || target.empty()) continue;
     bool again = false;
     for (const TextRange& range : seen) again = again || range == copy.range;
     if (again) continue;
     seen.push_back(copy.range);
     links.push_back(Json{{"range", range_json(copy.range)},
-                         {"target", file_uri_of_path(copy.path)},
-                         {"tooltip", copy.path}});
+                         {"target", file_uri_of_path(target)},
+                         {"tooltip", target}});
   }
   return links;
 }

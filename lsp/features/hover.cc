@@ -65,7 +65,9 @@ Json hover_at(const QueryContext& context, const std::string& path,
       const IndexedCopy& copy = index.copies[symbol.index];
       range = copy.range;
       text = "**copybook** `" + copy.name + "`\n\n" +
-             (copy.path.empty() ? std::string("not found") : copy.path) + "\n";
+             (copy_path(index, copy).empty() ? std::string("not found")
+                                             : copy_path(index, copy)) +
+             "\n";
       break;
     }
     case SymbolKindAt::none:

@@ -85,12 +85,12 @@ void add_copy_references(const QueryContext& context, const std::string& copyboo
   for (const std::uint32_t user : users_of_copybook(*context.workspace, copybook)) {
     const FileIndex& file = *context.workspace->files[user];
     for (const IndexedCopy& copy : file.copies) {
-      if (copy.path != copybook) continue;
+      if (copy_path(file, copy) != copybook) continue;
       if (copy.in_source) {
         places.insert(Place{file.path, copy.range});
       } else {
-        places.insert(Place{copy.at_path,
-                            name_on_line(line_of_file(copy.at_path, copy.at_line),
+        const std::string& at = copy_at_path(file, copy);
+        places.insert(Place{at, name_on_line(line_of_file(at, copy.at_line),
                                          copy.at_line, copy.name, context.encoding)});
       }
     }
@@ -111,8 +111,8 @@ Json find_definition(const QueryContext& context, const std::string& path,
       add_statement_candidates(context, index, symbol.index, places);
       break;
     case SymbolKindAt::copy:
-      if (!index.copies[symbol.index].path.empty()) {
-        places.insert(Place{index.copies[symbol.index].path, TextRange{}});
+      if (!copy_path(index, index.copies[symbol.index]).empty()) {
+        places.insert(Place{copy_path(index, index.copies[symbol.index]), TextRange{}});
       }
       break;
     case SymbolKindAt::unit:
@@ -147,8 +147,9 @@ Json find_references(const QueryContext& context, const std::string& path,
   const FileIndex& index = *context.workspace->files[file];
   const SymbolAt symbol = symbol_at(*context.workspace, file, position);
   if (symbol.kind == SymbolKindAt::copy) {
-    if (!index.copies[symbol.index].path.empty()) {
-      add_copy_references(context, index.copies[symbol.index].path, places);
+    const std::string& copybook = copy_path(index, index.copies[symbol.index]);
+    if (!copybook.empty()) {
+      add_copy_references(context, copybook, places);
     }
     return locations(places);
   }

@@ -35,7 +35,8 @@ SymbolAt symbol_at(const WorkspaceIndex& workspace, std::uint32_t file,
   }
   for (std::uint32_t i = 0; i < index.copies.size(); ++i) {
     const IndexedCopy& copy = index.copies[i];
-    if (contains(copy.range, position) && (copy.in_source || copy.path.empty())) {
+    if (contains(copy.range, position) &&
+        (copy.in_source || copy.copybook == NO_COPYBOOK_READ)) {
       found.kind = SymbolKindAt::copy;
       found.index = i;
       return found;

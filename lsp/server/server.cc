@@ -178,7 +178,7 @@ void add_dependents(const Server& server, const std::string& path,
   for (const auto& file : server.index.files) {
     if (!file) continue;
     for (const IndexedCopy& copy : file->copies) {
-      if (copy.path.empty() && name_key(copy.name) == name) {
+      if (copy.copybook == NO_COPYBOOK_READ && name_key(copy.name) == name) {
         scan.insert(file->path);
         break;
       }

@@ -107,8 +107,8 @@ void write_application(Tree& tree) {
                                 "WORKING-STORAGE SECTION.",
                                 "01 WS-PGM PIC X(8) VALUE 'SUBA'.",
                                 "PROCEDURE DIVISION.",
-                                "    CALL 'SUB' USING WS-PGM.",
-                                "    MOVE 'SUBB' TO WS-PGM.",
+                                "    CALL 'SUB' USING BY CONTENT WS-PGM.",
+                                "    IF RETURN-CODE = 0 MOVE 'SUBB' TO WS-PGM.",
                                 "    CALL WS-PGM.",
                                 "    COPY LOGCALL.",
                                 "    GOBACK."}));

@@ -16,4 +16,14 @@ std::string_view site_known_name(SiteKnown known) {
   return NAMES[static_cast<std::size_t>(known)];
 }
 
+const std::string& copy_path(const FileIndex& file, const IndexedCopy& copy) {
+  static const std::string NONE;
+  return copy.copybook < file.copybooks.size() ? *file.copybooks[copy.copybook] : NONE;
+}
+
+const std::string& copy_at_path(const FileIndex& file, const IndexedCopy& copy) {
+  return copy.at_copybook < file.copybooks.size() ? *file.copybooks[copy.at_copybook]
+                                                  : file.path;
+}
+
 }  // namespace tabulon

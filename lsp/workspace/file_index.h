@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ enum class SiteKind : std::uint8_t {
 enum class SiteKnown : std::uint8_t { literal, resolved, open, unknown };
 
 std::string_view site_kind_name(SiteKind kind);
+
+struct FileIndex;
+struct IndexedCopy;
+// The copybook a COPY read, "" when none was found.
+const std::string& copy_path(const FileIndex& file, const IndexedCopy& copy);
+// The file that holds a COPY statement: the source, or a copybook.
+const std::string& copy_at_path(const FileIndex& file, const IndexedCopy& copy);
 std::string_view site_known_name(SiteKnown known);
 
 inline constexpr std::uint32_t NO_UNIT = UINT32_MAX;
@@ -80,14 +88,20 @@ struct IndexedSite {
   std::string copybook_at;
 };
 
+inline constexpr std::uint32_t NO_COPYBOOK_READ = UINT32_MAX;
+
+// One COPY or EXEC SQL INCLUDE. The paths it names are indices into its
+// FileIndex's `copybooks`, so that the many COPYs of a tree cost no
+// path each (copy_path says which).
 struct IndexedCopy {
   std::string name;  // as written
-  std::string path;  // absolute path of the copybook read, "" when not found
+  // The copybook read, or NO_COPYBOOK_READ when none was found.
+  std::uint32_t copybook = NO_COPYBOOK_READ;
   // Where the COPY statement stands: in this source (`in_source`), with
-  // `range` the name on its line, or in another copybook at `at_path`
-  // and `at_line`, with `range` the outermost COPY of this source.
+  // `range` the name on its line, or in the copybook `at_copybook` at
+  // `at_line`, with `range` the outermost COPY of this source.
   bool in_source = true;
-  std::string at_path;
+  std::uint32_t at_copybook = NO_COPYBOOK_READ;
   std::uint32_t at_line = 0;  // 1-based
   TextRange range;
 };
@@ -105,8 +119,9 @@ struct FileIndex {
   std::vector<IndexedCopy> copies;
   std::vector<IndexedWarning> warnings;
   // Every copybook read, absolute paths, sorted, each once: the files whose
-  // change makes this one be scanned again.
-  std::vector<std::string> copybooks;
+  // change makes this one be scanned again. Shared: the workspace keeps
+  // one string per path (put_file).
+  std::vector<std::shared_ptr<const std::string>> copybooks;
   std::uint64_t line_count = 0;
   bool read_failed = false;
 };

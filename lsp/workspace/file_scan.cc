@@ -319,14 +319,24 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     return normal_path(request.current_directory + "/" + display);
   };
 
+  // Every copybook read, each once; the reader's file index of each.
+  std::vector<std::string> read_books(files.begin() + (files.empty() ? 0 : 1), files.end());
+  std::sort(read_books.begin(), read_books.end());
+  read_books.erase(std::unique(read_books.begin(), read_books.end()), read_books.end());
+  auto book_of = [&](std::uint32_t file) -> std::uint32_t {
+    if (file == 0 || file >= files.size()) return NO_COPYBOOK_READ;
+    return static_cast<std::uint32_t>(
+        std::lower_bound(read_books.begin(), read_books.end(), files[file]) -
+        read_books.begin());
+  };
   // COPY statements: in the source with the name's range; in a copybook
   // at the outermost COPY of the source that brought it.
   for (const CopyToken& token : copy_tokens) {
     IndexedCopy copy;
     copy.name = token.name;
-    copy.path = token.copybook < files.size() ? files[token.copybook] : "";
+    copy.copybook = token.copybook < files.size() ? book_of(token.copybook) : NO_COPYBOOK_READ;
     copy.in_source = token.at.file == 0;
-    copy.at_path = token.at.file < files.size() ? files[token.at.file] : "";
+    copy.at_copybook = book_of(token.at.file);
     copy.at_line = token.at.line;
     if (copy.in_source) {
       copy.range = name_range(source, token.at.line, token.at.column + 4, token.name,
@@ -338,10 +348,10 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     }
     index.copies.push_back(std::move(copy));
   }
-  for (std::size_t i = 1; i < files.size(); ++i) index.copybooks.push_back(files[i]);
-  std::sort(index.copybooks.begin(), index.copybooks.end());
-  index.copybooks.erase(std::unique(index.copybooks.begin(), index.copybooks.end()),
-                        index.copybooks.end());
+  index.copybooks.reserve(read_books.size());
+  for (std::string& book : read_books) {
+    index.copybooks.push_back(std::make_shared<const std::string>(std::move(book)));
+  }
 
   // Units.
   for (const ProgramUnit& unit : result.programs) {
@@ -457,7 +467,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     } else {
       // In a copybook: shown at the COPY of this source that brought it.
       for (const IndexedCopy& copy : index.copies) {
-        if (copy.path == file) {
+        if (copy_path(index, copy) == file) {
           indexed.range = copy.range;
           break;
         }

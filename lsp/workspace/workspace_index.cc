@@ -37,8 +37,8 @@ void unlink_file(WorkspaceIndex& workspace, std::uint32_t id) {
   for (const IndexedSite& site : index.sites) {
     drop_file_refs(workspace.callers, site.key, id);
   }
-  for (const std::string& copybook : index.copybooks) {
-    drop_user(workspace.copy_users, copybook, id);
+  for (const auto& copybook : index.copybooks) {
+    drop_user(workspace.copy_users, *copybook, id);
   }
 }
 
@@ -74,8 +74,8 @@ void link_file(WorkspaceIndex& workspace, std::uint32_t id) {
     if (site.key.empty() || site.unknown_part) continue;
     insert_sorted(workspace, workspace.callers[site.key], SiteRef{id, s});
   }
-  for (const std::string& copybook : index.copybooks) {
-    std::vector<std::uint32_t>& users = workspace.copy_users[copybook];
+  for (const auto& copybook : index.copybooks) {
+    std::vector<std::uint32_t>& users = workspace.copy_users[*copybook];
     const auto at = std::partition_point(users.begin(), users.end(), [&](std::uint32_t a) {
       return workspace.files[a]->path < index.path;
     });
@@ -86,6 +86,11 @@ void link_file(WorkspaceIndex& workspace, std::uint32_t id) {
 }  // namespace
 
 std::uint32_t put_file(WorkspaceIndex& workspace, FileIndex index) {
+  for (auto& copybook : index.copybooks) {
+    auto& kept = workspace.paths[*copybook];
+    if (!kept) kept = copybook;
+    copybook = kept;
+  }
   const auto found = workspace.file_ids.find(index.path);
   std::uint32_t id = 0;
   if (found != workspace.file_ids.end()) {

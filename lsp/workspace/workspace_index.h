@@ -42,6 +42,8 @@ struct WorkspaceIndex {
   std::unordered_map<std::string, std::vector<UnitRef>> definitions;
   std::unordered_map<std::string, std::vector<SiteRef>> callers;
   std::unordered_map<std::string, std::vector<std::uint32_t>> copy_users;
+  // One string per copybook path, which every file that read it shares.
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> paths;
 };
 
 // Puts `index` in place of what the workspace held for its path (or adds

@@ -1,2 +1,2 @@
-       01  PRE-PGM    PIC X(8) VALUE 'SUBA'.
-       01  WS-Q-X     PIC X(8) VALUE 'SUBB'.
+       01  PRE-PGM    PIC A(8) VALUE 'SUBA'.
+       01  WS-Q-X     PIC A(8) VALUE 'SUBB'.
