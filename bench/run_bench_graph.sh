@@ -298,6 +298,62 @@ say "goal 3 GiB copybook within 2x of without:" \
   "$(verdict "$hostile_rss" "$base_rss" 2.0)"
 rm -rf hostile hostile-base
 
+# --- hostile programs: the values followed in order ------------------------
+# One program of N paragraphs that makes the analysis of the values that
+# reach a call work hardest: every paragraph moves its own literal into
+# the name and PERFORMs a paragraph before it (PERFORM cycles, recursion),
+# every tenth jumps into another section with GO TO, the last falls off
+# the end, and the data division holds 10^4 REDEFINES of one area and an
+# OCCURS without a bound. Time and memory must grow with N, not faster:
+# the larger program is ten times the smaller.
+make_flow_program() {  # file, paragraphs
+  awk -v n="$2" 'BEGIN {
+    print "       IDENTIFICATION DIVISION."
+    print "       PROGRAM-ID. FLOWHARD."
+    print "       DATA DIVISION."
+    print "       WORKING-STORAGE SECTION."
+    print "       01  WS-PGM             PIC X(8) VALUE \x27START\x27."
+    print "       01  WS-AREA            PIC X(8) VALUE \x27AREA\x27."
+    for (i = 0; i < 10000; i++)
+      printf "       01  WS-R%d REDEFINES WS-AREA PIC X(8).\n", i
+    print "       01  WS-T.\n           05  WS-T-E OCCURS UNBOUNDED PIC X(8)."
+    print "       PROCEDURE DIVISION."
+    for (i = 0; i < n; i++) {
+      if (i % 1000 == 0) printf "       S-%d SECTION.\n", i
+      printf "       P-%d.\n", i
+      printf "           MOVE \x27V%d\x27 TO WS-PGM\n", i % 997
+      if (i > 0) printf "           PERFORM P-%d\n", int(i / 2)
+      if (i % 10 == 5) printf "           IF WS-AREA = SPACES GO TO P-%d END-IF\n", (i * 7) % n
+      if (i % 100 == 0) printf "           CALL WS-PGM\n           CALL WS-R%d\n", i % 10000
+      print "           ."
+    }
+  }' >"$1"
+}
+mkdir -p flow-small flow-large
+make_flow_program flow-small/FLOWHARD.cbl 10000
+make_flow_program flow-large/FLOWHARD.cbl 100000
+small_result=$("$timer" --stdout out.flow-small -- "$graph" -q --format edges \
+  flow-small 2>err.flow-small)
+check_status flow-small "$small_result" 0
+large_result=$("$timer" --stdout out.flow-large -- "$graph" -q --format edges \
+  flow-large 2>err.flow-large)
+check_status flow-large "$large_result" 0
+small_ns=${small_result%% *}
+large_ns=${large_result%% *}
+small_rss=${small_result% *}
+small_rss=${small_rss#* }
+large_rss=${large_result% *}
+large_rss=${large_rss#* }
+say "=== hostile programs: values followed in order (10^4 and 10^5 paragraphs)"
+printf '%-30s %10s %10s\n' "" "ms" "MiB" \
+  "10^4 paragraphs" "$(ms "$small_ns")" "$(mib "$small_rss")" \
+  "10^5 paragraphs" "$(ms "$large_ns")" "$(mib "$large_rss")"
+say "time ratio $(ratio "$large_ns" "$small_ns") (linear: about 10)," \
+  "goal at most 20: $(verdict "$large_ns" "$(( small_ns * 20 ))" 1.0)"
+say "memory ratio $(ratio "$large_rss" "$small_rss"), goal at most 10:" \
+  "$(verdict "$large_rss" "$(( small_rss * 10 ))" 1.0)"
+rm -rf flow-small flow-large
+
 # --- growth ----------------------------------------------------------------
 if [ "$growth" = 1 ]; then
   say "=== growth: programs of $growth_lines lines, graph-all -j $jobs and" \

@@ -178,7 +178,8 @@ TEST_F(GraphBinary, ReaderThatStopsEarlyEndsTheRunQuietly) {
       scratch.path(), {"{ \"$1\" src; echo $? >status; } | head -1"}, shell);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
-      "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_chain\n",
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,copy_"
+      "chain\n",
       run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("141\n", read_file(scratch / "status"));
@@ -419,6 +420,22 @@ TEST_F(GraphBinary, WhatTheWalkTakesAndWhatTheSummarySays) {
         << err;
     EXPECT_NE(std::string::npos, err.find(c.err_end + "T s\n")) << err;
   }
+}
+
+// A file is read up to the size it had when it was opened. A file of
+// /proc says it holds nothing and then gives bytes: a file that grows
+// while it is read, on demand. Its bytes are not read, and the run says so.
+TEST_F(GraphBinary, FileThatGrowsWhileReadIsReadUpToItsSizeWhenOpened) {
+  write_file(scratch / "A.cbl",
+             "       PROGRAM-ID. A.\n       COPY '/proc/self/stat'.\n");
+  const BinaryRun run =
+      run_binary(scratch.path(), {"-q", "/proc/version", "A.cbl"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "/proc/version: grew while it was read; only its first 0 bytes read\n"
+      "A.cbl:2: copybook /proc/self/stat grew while it was read; only its "
+      "first 0 bytes read\n",
+      run.err);
 }
 
 TEST_F(GraphBinary, FileSizeLimitIsAWriteErrorNotADeath) {

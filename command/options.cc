@@ -598,6 +598,9 @@ PATH is a source file or a directory. Directories are walked recursively
 (symbolic links to directories are not followed, hidden entries skipped);
 a file in one is a source when its extension is .cbl, .cob, .cobol, .pco
 or .cbx, in any case. A file named as PATH is always a source.
+Files .jcl, .prc and .proc are batch jobs and PROCs (JCL), .csd files
+CICS definitions (DFHCSDUP input): their steps and transactions start
+programs.
 
 Reading:
   -I, --copy-dir=DIR        search copybooks in DIR, after the including

@@ -1,6 +1,8 @@
 #include "dataflow/reaching_values.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -162,19 +164,6 @@ void insert_sorted(std::vector<std::uint32_t>& set, std::uint32_t value) {
   if (at == set.end() || *at != value) set.insert(at, value);
 }
 
-// Unites `more` into `into`; true when `into` grew.
-bool unite(std::vector<std::uint32_t>& into,
-           const std::vector<std::uint32_t>& more) {
-  if (more.empty()) return false;
-  std::vector<std::uint32_t> merged;
-  merged.reserve(into.size() + more.size());
-  std::set_union(into.begin(), into.end(), more.begin(), more.end(),
-                 std::back_inserter(merged));
-  if (merged.size() == into.size()) return false;
-  into.swap(merged);
-  return true;
-}
-
 std::size_t solve(UnitAnalysis& a, std::uint32_t item,
                   const std::vector<std::uint64_t>& subscripts) {
   for (const std::size_t k : a.solutions_of[item]) {
@@ -215,7 +204,24 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
     std::vector<std::uint32_t> first(n + 1, 0);
     for (const Effect& e : effects) ++first[node_of_write(flow, e.write) + 1];
     for (std::uint32_t k = 0; k < n; ++k) first[k + 1] += first[k];
-    std::vector<std::vector<std::uint32_t>> in(n);
+    // States are kept once each: most nodes pass on the set they got.
+    std::vector<std::vector<std::uint32_t>> sets{{}};
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
+    const auto intern = [&](std::vector<std::uint32_t>&& set) {
+      if (set.empty()) return std::uint32_t{0};
+      std::uint64_t h = set.size();
+      for (std::uint32_t v : set) h = (h ^ v) * 0x100000001B3U;
+      std::vector<std::uint32_t>& ids = by_hash[h];
+      for (std::uint32_t id : ids) {
+        if (sets[id] == set) return id;
+      }
+      const auto id = static_cast<std::uint32_t>(sets.size());
+      a.work += set.size();
+      sets.push_back(std::move(set));
+      ids.push_back(id);
+      return id;
+    };
+    std::vector<std::uint32_t> in(n, 0);
     std::vector<std::uint32_t> work{0};
     std::vector<bool> queued(n, false);
     queued[0] = true;
@@ -225,21 +231,39 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
       const std::uint32_t node = work.back();
       work.pop_back();
       queued[node] = false;
-      out = in[node];
-      if (node == 0) {
-        if (fresh_at_entry) out.clear();
-        insert_sorted(out, INITIAL_DEFINITION);
+      std::uint32_t out_id = in[node];
+      if (node == 0 || first[node] != first[node + 1]) {
+        out = sets[in[node]];
+        if (node == 0) {
+          if (fresh_at_entry) out.clear();
+          insert_sorted(out, INITIAL_DEFINITION);
+        }
+        for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
+          const Effect& e = effects[k];
+          if (e.strong) out.clear();
+          insert_sorted(out, e.write);
+        }
+        out_id = intern(std::move(out));
       }
-      for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
-        const Effect& e = effects[k];
-        if (e.strong) out.clear();
-        insert_sorted(out, e.write);
-      }
-      for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
-           ++x) {
+      for (std::uint32_t x = flow.first_edge[node];
+           x < flow.first_edge[node + 1]; ++x) {
         const std::uint32_t next = flow.edges[x];
-        a.work += out.size() + 1;
-        if (unite(in[next], out) && !queued[next]) {
+        ++a.work;
+        const std::uint32_t had = in[next];
+        if (had == out_id || out_id == 0) continue;
+        std::uint32_t now = out_id;
+        if (had != 0) {
+          std::vector<std::uint32_t> merged;
+          merged.reserve(sets[had].size() + sets[out_id].size());
+          std::set_union(sets[had].begin(), sets[had].end(),
+                         sets[out_id].begin(), sets[out_id].end(),
+                         std::back_inserter(merged));
+          a.work += merged.size();
+          if (merged.size() == sets[had].size()) continue;
+          now = intern(std::move(merged));
+        }
+        in[next] = now;
+        if (!queued[next]) {
           queued[next] = true;
           work.push_back(next);
         }
@@ -249,6 +273,7 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
     if (!over) {
       solution.in_order = true;
       solution.reaching = std::move(in);
+      solution.sets = std::move(sets);
     }
   }
   solution.effects = std::move(effects);
@@ -408,7 +433,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
     if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
     c.used->push_back(task.solution);
     const std::vector<std::uint32_t> definitions =
-        sol->in_order ? sol->reaching[at] : sol->all;
+        sol->in_order ? sol->sets[sol->reaching[at]] : sol->all;
     const std::uint32_t item = sol->item;
     const std::vector<std::uint64_t> subscripts = sol->subscripts;
     const DataItem& it = a.layout.items[item];

@@ -87,7 +87,10 @@ struct UnitAnalysis {
     std::uint32_t item = NO_ITEM;
     std::vector<std::uint64_t> subscripts;
     bool in_order = false;
-    std::vector<std::vector<std::uint32_t>> reaching;  // by node
+    // The definitions that reach each node, as an index into `sets`
+    // (0: none): nodes that share a set share its storage.
+    std::vector<std::uint32_t> reaching;
+    std::vector<std::vector<std::uint32_t>> sets;
     std::vector<std::uint32_t> all;  // every definition, out of order
     std::vector<WriteEffect> effects;  // ascending by write
   };
