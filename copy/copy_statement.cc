@@ -70,9 +70,8 @@ void skip_rest_of_copy(Level& level) {
   }
 }
 
-// REPLACING's operand pairs, up to the period that ends the COPY
-// statement (taken). After a pair that cannot be read, the pairs before
-// it count and the rest of the statement is dropped.
+}  // namespace
+
 void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
                     ReplacingSet& replacements) {
   Token token;
@@ -124,8 +123,6 @@ void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
     }
   }
 }
-
-}  // namespace
 
 CopyRead read_copy_statement(TokenReader& reader, Level& level,
                              const Token& copy, std::string& name) {

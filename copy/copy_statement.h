@@ -12,6 +12,13 @@
 
 namespace tabulon::copy_reading {
 
+// REPLACING's operand pairs (or a REPLACE statement's), up to the period
+// that ends the statement (taken), into `replacements`, not yet indexed.
+// After a pair that cannot be read (a warning at `line`), the pairs before
+// it count and the rest of the statement is dropped.
+void read_replacing(TokenReader& reader, Level& level, std::uint32_t line,
+                    ReplacingSet& replacements);
+
 enum class CopyRead {
   none,     // not a statement that names a copybook: nothing was taken
   skipped,  // the statement is gone, its copybook not read

@@ -30,6 +30,7 @@ struct HeldToken {
   TokenKind kind = TokenKind::word;
   bool cut = false;
   std::uint8_t word_class = 0;
+  std::uint32_t copybook = NO_COPYBOOK;  // Token::copybook
   std::string text;
   SourcePosition position;
 };
@@ -38,14 +39,15 @@ inline void hold(HeldToken& held, const Token& token) {
   held.kind = token.kind;
   held.cut = token.cut;
   held.word_class = token.word_class;
+  held.copybook = token.copybook;
   held.text.assign(token.text);
   held.position = token.position;
 }
 
 // A view of `held`, valid while it stays where it is, unchanged.
 inline Token view_of(const HeldToken& held) {
-  return {held.kind, held.cut, held.word_class, NO_COPYBOOK, held.text,
-          held.position};
+  return {held.kind,     held.cut,  held.word_class,
+          held.copybook, held.text, held.position};
 }
 
 // Tokens read ahead of the stream, in a ring whose slots keep their
@@ -176,6 +178,18 @@ struct TokenReaderState {
   std::string replaced_text;
   // The copybook name of the last copy_statement token given.
   std::string copy_name;
+  // The REPLACE statements in force (each ALSO one on top of the ones
+  // before), and their pairs together, the newest first; the tokens of
+  // the expanded text read ahead to match them, and the BY operands of
+  // the last match, waiting to go out.
+  // `replacing` is false while none of them holds anything.
+  bool replacing = false;
+  std::vector<copy_reading::ReplacingSet> replace_stack;
+  copy_reading::ReplacingSet replace_set;
+  copy_reading::TokenQueue ahead;
+  copy_reading::TokenQueue replace_output;
+  std::string ahead_kept;  // the text of a token kept past reads ahead
+  std::string ahead_replaced;  // a word REPLACE changed inside
   std::uint64_t copied_bytes = 0;  // counted for the copies made so far
   std::uint64_t copy_count = 0;
   bool copy_limit_warned = false;

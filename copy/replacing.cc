@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 namespace tabulon::copy_reading {
-namespace {
 
 // class.
 void take_replaced(const TokenReaderState& state, Token& token,
@@ -27,8 +26,6 @@ bool starts_with_word(std::string_view text, std::string_view part) {
          same_ignoring_case(text.substr(0, part.size()), part);
 }
 
-// The word `text` with every `tag` in it replaced, ignoring case, into
-// `out`. True when one was (`out` is left as it was when none was).
 bool replace_inside(std::string_view text, std::string_view tag,
                     std::string_view by, std::string& out) {
   bool replaced = false;
@@ -68,10 +65,10 @@ void replacing_key(TokenKind kind, std::string_view text, std::string& out) {
 
 // Queues the tokens of `replacement`'s BY operand, each at the position
 // of the first token it replaces.
-void queue_replacement(Level& level, const Replacement& replacement,
+void queue_replacement(TokenQueue& output, const Replacement& replacement,
                        const Token& token) {
   for (const HeldToken& word : replacement.by) {
-    HeldToken& out = level.output.push_back();
+    HeldToken& out = output.push_back();
     out.kind = word.kind;
     out.cut = word.cut;
     out.word_class = word.word_class;
@@ -80,98 +77,23 @@ void queue_replacement(Level& level, const Replacement& replacement,
   }
 }
 
+namespace {
+
+// The raw tokens after the current one of a level.
+struct LevelAhead {
+  TokenReaderState& state;
+  Level& level;
+  const HeldToken* peek(std::size_t i) { return peek_raw(level, i); }
+  void skip(std::size_t count) { skip_raw(level, count, state.scratch); }
+  void keep(Token& token) { keep_text(state, token); }
+  std::string& replaced() { return state.replaced_text; }
+};
+
 }  // namespace
 
 Replaced replace_at(TokenReaderState& state, Level& level, Token& token) {
-  ReplacingSet& set = level.replacements;
-  constexpr std::uint32_t NONE = UINT32_MAX;
-  std::uint32_t best = NONE;
-  if (token.kind == TokenKind::word) {
-    const std::string_view text = token.text;
-    const auto look =
-        [&](const std::unordered_map<std::string, std::uint32_t>& words,
-            std::string_view part) {
-          upper_case_into(part, set.key);
-          const auto found = words.find(set.key);
-          if (found != words.end() && found->second < best)
-            best = found->second;
-        };
-    for (const std::size_t size : set.leading_sizes) {
-      if (size > text.size()) break;
-      look(set.leading, text.substr(0, size));
-    }
-    for (const std::size_t size : set.trailing_sizes) {
-      if (size > text.size()) break;
-      look(set.trailing, text.substr(text.size() - size));
-    }
-    if (!set.partial.empty()) {
-      // A tag starts and ends with a colon: each stretch of the word from
-      // one colon to a later one is a tag it may hold.
-      for (std::size_t from = text.find(':'); from != std::string_view::npos;
-           from = text.find(':', from + 1)) {
-        for (std::size_t to = text.find(':', from + 1);
-             to != std::string_view::npos; to = text.find(':', to + 1)) {
-          look(set.partial, text.substr(from, to + 1 - from));
-        }
-      }
-    }
-  }
-  // The whole patterns that start with this token, in order, before the
-  // pair found so far: the first whose other tokens follow wins. Only
-  // they read ahead, as the pairs tried one by one would.
-  replacing_key(token.kind, token.text, set.key);
-  if (const auto candidates = set.whole.find(set.key);
-      candidates != set.whole.end()) {
-    for (const std::uint32_t index : candidates->second) {
-      if (index > best) break;
-      const Replacement& replacement = set.pairs[index];
-      // Reads ahead change what the token may view; the other pairs
-      // still look at it.
-      if (replacement.pattern.size() > 1) keep_text(state, token);
-      bool matched = true;
-      for (std::size_t i = 1; i < replacement.pattern.size() && matched; ++i) {
-        const HeldToken* next = peek_raw(level, i - 1);
-        matched = next != nullptr && same_token(replacement.pattern[i], *next);
-      }
-      if (matched) {
-        best = index;
-        break;
-      }
-    }
-  }
-  if (best == NONE) return Replaced::none;
-  const Replacement& replacement = set.pairs[best];
-  const HeldToken& first = replacement.pattern[0];
-  switch (replacement.mode) {
-    case ReplaceMode::whole:
-      skip_raw(level, replacement.pattern.size() - 1, state.scratch);
-      queue_replacement(level, replacement, token);
-      return Replaced::queued;
-    case ReplaceMode::leading:
-      state.replaced_text.assign(replacement.by_text);
-      state.replaced_text += token.text.substr(first.text.size());
-      take_replaced(state, token, state.replaced_text);
-      return Replaced::in_place;
-    case ReplaceMode::trailing:
-      state.replaced_text.assign(
-          token.text.substr(0, token.text.size() - first.text.size()));
-      state.replaced_text += replacement.by_text;
-      take_replaced(state, token, state.replaced_text);
-      return Replaced::in_place;
-    case ReplaceMode::partial:
-      // A word that is the tag alone is replaced whole, so that a tag
-      // replaced by a literal (CALL :PGM: with ==:PGM:== BY =='X'==)
-      // gives a literal, not a word spelled with quotes.
-      if (same_token(first, token)) {
-        queue_replacement(level, replacement, token);
-        return Replaced::queued;
-      }
-      (void)replace_inside(token.text, first.text, replacement.by_text,
-                           state.replaced_text);
-      take_replaced(state, token, state.replaced_text);
-      return Replaced::in_place;
-  }
-  return Replaced::none;
+  LevelAhead ahead{state, level};
+  return replace_in(state, level.replacements, ahead, level.output, token);
 }
 
 void index_replacing(ReplacingSet& set) {

@@ -48,10 +48,9 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
       const std::string elsewhere = files_named(*state.cache, name);
       warn(reader, holder, line,
            "copybook " + name + " not found" +
-               (elsewhere.empty()
-                    ? std::string()
-                    : " (not searched: a file of that name is " + elsewhere +
-                          ")"),
+               (elsewhere.empty() ? std::string()
+                                  : " (not searched: a file of that name is " +
+                                        elsewhere + ")"),
            name);
     }
     return false;
@@ -270,9 +269,12 @@ bool open_source(TokenReader& reader, const std::string& path,
   return true;
 }
 
-bool next_token(TokenReader& reader, Token& token) {
+namespace {
+
+// The next token of the source with its COPY statements expanded and
+// their REPLACING applied, before any REPLACE statement.
+inline bool next_expanded(TokenReader& reader, Token& token) {
   TokenReaderState* state = reader.state.get();
-  if (state == nullptr) return false;
   while (!state->finished) {
     Level& top = *state->stack.back();
     const Fetched fetched = fetch(reader, top, token);
@@ -295,10 +297,145 @@ bool next_token(TokenReader& reader, Token& token) {
   return false;
 }
 
+// The expanded text after the current token, for a REPLACE pattern longer
+// than one token. A copy_statement token ends every pattern.
+struct ExpandedAhead {
+  TokenReader& reader;
+  const HeldToken* peek(std::size_t i) {
+    TokenQueue& ahead = reader.state->ahead;
+    while (ahead.count <= i) {
+      Token token;
+      if (!next_expanded(reader, token)) return nullptr;
+      hold(ahead.push_back(), token);
+    }
+    const HeldToken* held = &ahead.at(i);
+    return held->kind == TokenKind::copy_statement ? nullptr : held;
+  }
+  void skip(std::size_t count) {
+    Token dropped;
+    for (std::size_t i = 0; i < count; ++i) {
+      reader.state->ahead.pop_front(dropped);
+    }
+  }
+  void keep(Token& token) {
+    std::string& kept = reader.state->ahead_kept;
+    if (token.text.data() == kept.data()) return;
+    kept.assign(token.text);
+    token.text = kept;
+  }
+  // Not the levels' own: the token may view what a COPY's REPLACING
+  // wrote there.
+  std::string& replaced() { return reader.state->ahead_replaced; }
+};
+
+// Makes the pairs of the REPLACE statements in force one set, the newest
+// statement's first.
+void join_replace_stack(TokenReaderState& state) {
+  ReplacingSet joined;
+  for (auto set = state.replace_stack.rbegin();
+       set != state.replace_stack.rend(); ++set) {
+    joined.pairs.insert(joined.pairs.end(), set->pairs.begin(),
+                        set->pairs.end());
+  }
+  index_replacing(joined);
+  state.replace_set = std::move(joined);
+}
+
+// The REPLACE statement whose REPLACE word came from the top level, up to
+// and with its period: REPLACE pairs (in place of those before), REPLACE
+// ALSO pairs (on top of them), REPLACE LAST OFF (the newest gone) or
+// REPLACE OFF (all gone).
+void read_replace_statement(TokenReader& reader, const Token& replace) {
+  TokenReaderState& state = *reader.state;
+  Level& level = *state.stack.back();
+  const std::uint32_t line = replace.position.line;
+  Token token;
+  if (!raw_token(level, token)) return;
+  const bool last = is_word(token, "LAST");
+  if (last && !raw_token(level, token)) return;
+  if (is_word(token, "OFF")) {
+    while (token.kind != TokenKind::period && raw_token(level, token)) {
+    }
+    if (last && !state.replace_stack.empty()) {
+      state.replace_stack.pop_back();
+    } else if (!last) {
+      state.replace_stack.clear();
+    }
+    join_replace_stack(state);
+    return;
+  }
+  const bool also = is_word(token, "ALSO");
+  if (!also) level.lookahead.push_front(token);
+  ReplacingSet set;
+  read_replacing(reader, level, line, set);
+  if (!also) state.replace_stack.clear();
+  state.replace_stack.push_back(std::move(set));
+  join_replace_stack(state);
+}
+
+}  // namespace
+
+namespace {
+
+bool is_replace_word(const Token& token) {
+  return token.kind == TokenKind::word && token.text.size() == 7 &&
+         same_word(token.text, "REPLACE");
+}
+
+// next_token while a REPLACE is in force or its tokens wait.
+bool next_replaced(TokenReader& reader, Token& token) {
+  TokenReaderState* state = reader.state.get();
+  for (;;) {
+    if (!state->replace_output.empty()) {
+      state->replace_output.pop_front(token);
+      return true;
+    }
+    const bool direct = state->ahead.empty();
+    if (!direct) {
+      state->ahead.pop_front(token);
+    } else if (!next_expanded(reader, token)) {
+      return false;
+    }
+    if (direct && is_replace_word(token)) {
+      read_replace_statement(reader, token);
+      continue;
+    }
+    if (state->replace_set.empty()) {
+      state->replacing = !state->ahead.empty();
+      return true;
+    }
+    if (token.kind == TokenKind::copy_statement) return true;
+    ExpandedAhead ahead{reader};
+    if (replace_in(*state, state->replace_set, ahead, state->replace_output,
+                   token) != Replaced::queued) {
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool next_token(TokenReader& reader, Token& token) {
+  TokenReaderState* state = reader.state.get();
+  if (state == nullptr) return false;
+  // Mostly no REPLACE is in force: the token goes out as COPY left it.
+  if (!state->replacing) {
+    if (!next_expanded(reader, token)) return false;
+    if (!is_replace_word(token)) [[likely]]
+      return true;
+    read_replace_statement(reader, token);
+    state->replacing = true;
+  }
+  return next_replaced(reader, token);
+}
+
 std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
   if (tokens.empty() || !next_token(reader, tokens[0])) return 0;
   // Replaying reads no file and touches none of the strings that the
-  // first token may view, and the texts it gives stay in the cache.
+  // first token may view, and the texts it gives stay in the cache; a
+  // REPLACE in force looks at each token itself.
+  const TokenReaderState& state = *reader.state;
+  if (state.finished || state.replacing) return 1;
   const Level& top = *reader.state->stack.back();
   if (top.replay == nullptr || !top.lookahead.empty() || !top.output.empty() ||
       !top.replacements.empty()) {
@@ -313,9 +450,13 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
   for (; level.replay_token < stop; ++level.replay_token, ++count) {
     Token& token = tokens[count];
     replay_token(level, text, text.tokens[level.replay_token], token);
-    // A COPY or EXEC is read by next_token.
+    // A COPY, EXEC or REPLACE is read by next_token.
     if (token.kind == TokenKind::word && token.text.size() == 4 &&
         (same_word(token.text, "COPY") || same_word(token.text, "EXEC"))) {
+      break;
+    }
+    if (token.kind == TokenKind::word && token.text.size() == 7 &&
+        same_word(token.text, "REPLACE")) {
       break;
     }
   }

@@ -88,6 +88,12 @@
 //   copies in turn; words inside literals are never replaced. After a
 //   pair that cannot be read (a warning), the pairs before it apply and
 //   the rest of the COPY statement, up to its period, is dropped.
+// - REPLACE pairs. (the same operands) acts on the expanded text after it,
+//   copybooks and their REPLACING done, until the next REPLACE, REPLACE
+//   OFF. or the end of the source; REPLACE ALSO pairs. adds its pairs
+//   before those in force and REPLACE LAST OFF. takes them away again. A
+//   pattern of several tokens never matches across a copy_statement
+//   token. The statement gives no tokens.
 // - Bounds against hostile text: a token keeps TOKEN_TEXT_LIMIT bytes; a
 //   REPLACING operand ends after 1000 tokens; the copies one source makes
 //   count at most 64 MiB, each the size of its copybook and 256 bytes
