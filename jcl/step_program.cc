@@ -145,12 +145,7 @@ void add_definitions(const StepRun& step, JobFileResult& result) {
       result.warnings.push_back(
           JobWarning{dd.document->path, warning.line, warning.message});
     }
-    if (data.csd_warnings_dropped > 0) {
-      result.warnings.push_back(
-          JobWarning{dd.document->path, 0,
-                     std::to_string(data.csd_warnings_dropped) +
-                         " more warnings on DFHCSDUP input"});
-    }
+    result.warnings_dropped += data.csd_warnings_dropped;
   }
 }
 
