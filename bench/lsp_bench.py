@@ -6,8 +6,11 @@ Content-Length framing) on a tree, and prints one line per figure:
   start_ns        spawn to the answer of the first workspace/symbol
                   (which waits for the first scan): initialised and
                   answering
-  edit_ns         median: didChange of one open program (full text, one
-                  line changed) to its publishDiagnostics of that version
+  edit_ns         median: didChange of one open program (full text, a
+                  comment line added) to the answer of the request after
+                  it, which the server answers once the new text is
+                  scanned; server_ms: the server's own time for it, from
+                  its $/logTrace (the trace is on)
   copybook_ns     median: didChange of an open copybook to the answer of
                   a request made right after it (the programs that copy it
                   are scanned again first); with how many copy it
@@ -62,6 +65,12 @@ class Client:
         self.send({"jsonrpc": "2.0", "id": ident, "method": method, "params": params})
         return self.until(lambda m: m.get("id") == ident and "method" not in m)
 
+    def traced(self, method, params):
+        """The request's answer and the server's own time for it (ms)."""
+        answer = self.request(method, params)
+        trace = self.until(lambda m: m.get("method") == "$/logTrace")
+        return answer, float(trace["params"]["message"].split(" answered in ")[1].split()[0])
+
     def until(self, test):
         while True:
             message = self.receive()
@@ -86,10 +95,10 @@ def main():
     edits, rounds = int(edits), int(rounds)
     start = time.monotonic_ns()
     client = Client(server)
-    client.request("initialize", {"rootUri": uri(tree), "capabilities": {},
+    client.request("initialize", {"rootUri": uri(tree), "capabilities": {}, "trace": "messages",
                                   "initializationOptions": {"copyDirectories": [copydir]}})
     client.notify("initialized", {})
-    symbols = client.request("workspace/symbol", {"query": "A"})
+    symbols, _ = client.traced("workspace/symbol", {"query": "A"})
     start_ns = time.monotonic_ns() - start
     assert "result" in symbols
     print("start_ns %d" % start_ns)
@@ -104,6 +113,7 @@ def main():
                  and m["params"]["uri"] == program_uri)
     version = 1
     samples = []
+    server_samples = []
 
     def edit(record):
         nonlocal version
@@ -115,32 +125,38 @@ def main():
             "contentChanges": [{"text": changed}]})
         # A comment changes no diagnostic: the request after it is answered
         # once the scan of the new text is done.
-        client.request("textDocument/hover", {
+        _, server_ms = client.traced("textDocument/hover", {
             "textDocument": {"uri": program_uri}, "position": {"line": 0, "character": 0}})
         if record:
             samples.append(time.monotonic_ns() - began)
+            server_samples.append(server_ms)
 
     for _ in range(rounds):
         edit(True)
-    print("edit_ns %d" % statistics.median(samples))
+    print("edit_ns %d server_ms %.3f" % (statistics.median(samples),
+                                         statistics.median(server_samples)))
 
     # A copybook that many programs copy.
     book_text = open(copybook, encoding="latin-1").read()
     book_uri = uri(copybook)
     client.notify("textDocument/didOpen", {"textDocument": {
         "uri": book_uri, "languageId": "cobol", "version": 1, "text": book_text}})
-    users = client.request("textDocument/references", {
+    users, _ = client.traced("textDocument/references", {
         "textDocument": {"uri": book_uri}, "position": {"line": 0, "character": 0},
-        "context": {"includeDeclaration": False}})["result"]
+        "context": {"includeDeclaration": False}})
+    users = users["result"]
     book_samples = []
+    book_server = []
     for round_number in range(max(3, rounds // 4)):
         began = time.monotonic_ns()
         client.notify("textDocument/didChange", {
             "textDocument": {"uri": book_uri, "version": 2 + round_number},
             "contentChanges": [{"text": book_text + "      * edit %d\n" % round_number}]})
-        client.request("workspace/symbol", {"query": "ZZZZ"})
+        _, server_ms = client.traced("workspace/symbol", {"query": "ZZZZ"})
         book_samples.append(time.monotonic_ns() - began)
-    print("copybook_ns %d users %d" % (statistics.median(book_samples), len(users)))
+        book_server.append(server_ms)
+    print("copybook_ns %d users %d server_ms %.3f" % (statistics.median(book_samples), len(users),
+                                                      statistics.median(book_server)))
 
     # Incoming calls of the hub.
     item = {"name": hub, "kind": 12, "uri": uri(tree), "range": {
@@ -149,19 +165,22 @@ def main():
                            "end": {"line": 0, "character": 0}},
         "data": {"type": "program", "key": hub}}
     incoming_samples = []
+    incoming_server = []
     callers = 0
     for _ in range(rounds):
         began = time.monotonic_ns()
-        answer = client.request("callHierarchy/incomingCalls", {"item": item})
+        answer, server_ms = client.traced("callHierarchy/incomingCalls", {"item": item})
         incoming_samples.append(time.monotonic_ns() - began)
+        incoming_server.append(server_ms)
         callers = len(answer["result"])
     floor_samples = []
     for _ in range(rounds):
         began = time.monotonic_ns()
-        client.request("workspace/symbol", {"query": "ZZZZ"})
+        client.traced("workspace/symbol", {"query": "ZZZZ"})
         floor_samples.append(time.monotonic_ns() - began)
-    print("incoming_ns %d callers %d bytes %d" % (statistics.median(incoming_samples), callers,
-                                                  len(json.dumps(answer))))
+    print("incoming_ns %d callers %d bytes %d server_ms %.3f" % (
+        statistics.median(incoming_samples), callers, len(json.dumps(answer)),
+        statistics.median(incoming_server)))
     print("floor_ns %d" % statistics.median(floor_samples))
 
     rss_before, _ = client.rss()

@@ -112,8 +112,8 @@ field() { awk -v key="$1" -v n="$2" '$1 == key { print $n }' "$work/lsp.out"; }
 
 say "tabulon-graph -q:               $(ms "$graph_ns") ms, peak RSS $(mib "$graph_kib") MiB"
 say "initialised, first answer:      $(ms "$start_ns") ms = $(ratio "$start_ns" "$graph_ns") x graph (goal 1.5)"
-say "edit of a program re-answered:  $(ms "$(field edit_ns 2)") ms (goal 20)"
-say "edit of a copybook ($(field copybook_ns 4) COPYs): $(ms "$(field copybook_ns 2)") ms (goal 1000)"
-say "incoming calls ($(field incoming_ns 4) callers):  $(ms "$(field incoming_ns 2)") ms (goal 5), of which the client's round trip for an empty answer $(ms "$(field floor_ns 2)") ms and decoding $(field incoming_ns 6) bytes"
+say "edit of a program re-answered:  $(ms "$(field edit_ns 2)") ms at the client, $(field edit_ns 4) ms in the server (goal 20)"
+say "edit of a copybook ($(field copybook_ns 4) COPYs): $(ms "$(field copybook_ns 2)") ms at the client, $(field copybook_ns 6) ms in the server (goal 1000)"
+say "incoming calls ($(field incoming_ns 4) callers):  $(ms "$(field incoming_ns 2)") ms at the client (a round trip of an empty answer: $(ms "$(field floor_ns 2)") ms; $(field incoming_ns 6) bytes to decode), $(field incoming_ns 8) ms in the server (goal 5)"
 say "RSS after the scan:             $(mib "$(field rss_kib 3)") MiB = $(ratio "$(field rss_kib 3)" "$graph_kib") x graph's peak (goal 3); peak $(mib "$(field rss_kib 5)") MiB"
 say "RSS over $(field rss_kib 11) edits:            $(mib "$(field rss_kib 7)") -> $(mib "$(field rss_kib 9)") MiB"

@@ -82,5 +82,46 @@ TEST(GraphHostile, OutOfMemoryOnAnyThreadEndsWithAMessage) {
 #endif
 }
 
+// A job whose in-stream data is far larger than the memory the run may
+// take, and whose last statement is continued over 100,000 lines: the
+// data is read as it streams by and never kept, the statement keeps
+// only its bounded start, and both steps are found.
+TEST(GraphHostile, InStreamDataLargerThanMemoryIsReadThrough) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text = "//BIG JOB 1\n//CSD EXEC PGM=DFHCSDUP\n//SYSIN DD *\n";
+  const std::string card =
+      " DEFINE TRANSACTION(T1) GROUP(G) DESCRIPTION(X) EXEC PGM=NOTME\n";
+  while (text.size() < 96u * 1024 * 1024) text += card;
+  text += "/*\n//LONG EXEC PGM=AFTER,\n";
+  for (int line = 0; line < 100000; ++line) text += "//   A=1,\n";
+  text += "//   B=2\n";
+  write_file(scratch / "src/big.jcl", text);
+  const std::size_t last_line =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  std::string().swap(text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 60000 && exec \"$1\" -q -j 1 --format edges src", "sh",
+       TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status) << run.err.substr(0, 400);
+  EXPECT_EQ(
+      "caller,callee,kind,count,first_file,first_line\n"
+      "BIG:CSD,DFHCSDUP,exec,1,src/big.jcl,2\n"
+      "BIG:LONG,AFTER,exec,1,src/big.jcl," +
+          std::to_string(last_line - 100001) + "\n",
+      run.out);
+  // Each DEFINE with no PROGRAM is a warning; a hundred are shown.
+  EXPECT_EQ(101, std::count(run.err.begin(), run.err.end(), '\n'));
+  EXPECT_NE(std::string::npos, run.err.find("src/big.jcl: "));
+  EXPECT_NE(std::string::npos, run.err.find(" more warnings\n"));
+#endif
+}
+
 }  // namespace
 }  // namespace tabulon

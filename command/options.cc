@@ -726,10 +726,32 @@ std::string format_option_help() {
 
 }  // namespace
 
+// "Formats:" and a line per row of the format table, its help line
+// after the name: "  calls     CSV, one row per call".
+std::string format_list_help() {
+  std::size_t width = 0;
+  for (const OutputFormat& format : output_formats()) {
+    width = std::max(width, format.name.size());
+  }
+  std::string text = "Formats:\n";
+  for (const OutputFormat& format : output_formats()) {
+    text += "  ";
+    text += format.name;
+    text.append(width + 2 - format.name.size(), ' ');
+    text += format.help;
+    text += '\n';
+  }
+  return text + '\n';
+}
+
 std::string_view help_text() {
-  static const std::string text = std::string(HELP_BEFORE_FORMATS) +
-                                  format_option_help() +
-                                  std::string(HELP_AFTER_FORMATS);
+  // The list of formats stands between the output options and the run's.
+  static const std::string text = [] {
+    std::string after(HELP_AFTER_FORMATS);
+    const std::size_t run = after.find("\nRun:\n");
+    after.insert(run + 1, format_list_help());
+    return std::string(HELP_BEFORE_FORMATS) + format_option_help() + after;
+  }();
   return text;
 }
 

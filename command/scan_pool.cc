@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -59,11 +60,19 @@ void* run_worker(void* context) {
 }  // namespace
 
 unsigned default_job_count() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    const int count = CPU_COUNT(&allowed);
+  // A machine of more processors than a cpu_set_t holds (1024) refuses
+  // the fixed mask with EINVAL: the mask grows until the system takes it.
+  for (int processors = CPU_SETSIZE; processors <= 1 << 16; processors *= 2) {
+    cpu_set_t* allowed = CPU_ALLOC(processors);
+    if (allowed == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(processors);
+    CPU_ZERO_S(size, allowed);
+    const bool taken = ::sched_getaffinity(0, size, allowed) == 0;
+    const int count = taken ? CPU_COUNT_S(size, allowed) : 0;
+    const int error = errno;
+    CPU_FREE(allowed);
     if (count > 0) return static_cast<unsigned>(count);
+    if (taken || error != EINVAL) break;
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -658,8 +658,11 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
       }
       continue;
     }
-    if (cics && depth == 1 && is_one_of(command, {"LINK", "XCTL"}) &&
-        same_word(option, "PROGRAM")) {
+    if (cics && depth == 1 &&
+        ((is_one_of(command, {"LINK", "XCTL"}) &&
+          same_word(option, "PROGRAM")) ||
+         (is_one_of(command, {"RETURN", "START", "RUN"}) &&
+          same_word(option, "TRANSID")))) {
       FlowSite site;
       site.verb = at;
       const std::size_t keep = b.i;

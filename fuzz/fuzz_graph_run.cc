@@ -19,6 +19,8 @@
 //   - quickfix lines have FILE:LINE:COLUMN: in them, one line per row of
 //     calls, and the counts of edges add up to the rows of calls;
 //   - -j 1 and -j 4 write the same bytes;
+//   - tree (MAIN's callees, to any depth) is indented level by level,
+//     and dot with --cluster and --show still matches its braces;
 //   - standard error is whole lines too.
 //
 // An input whose first byte has its high bit set is a mode byte, not
@@ -30,16 +32,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "tests/document_check.h"
-#include "fuzz/fuzz_tree.h"
 #include "command/output_sink.h"
 #include "command/run_graph.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_tree.h"
+#include "tests/document_check.h"
 
 namespace {
 
@@ -84,7 +87,6 @@ std::vector<CsvRecord> check_csv(std::string_view text,
   }
   return records;
 }
-
 
 void check_dot(std::string_view text) {
   if (text.substr(0, 7) != "digraph") fail("dot: no digraph");
@@ -135,6 +137,27 @@ void check_quickfix(std::string_view text) {
       }
     }
     if (!found) fail("quickfix: a line without FILE:LINE:COLUMN:");
+  }
+}
+
+// A tree: each root at level 0, each edge line "-> " after two blanks a
+// level, one level deeper at most than the line before it.
+void check_tree(std::string_view text) {
+  std::size_t previous = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t blanks = line.find_first_not_of(' ');
+    if (blanks == std::string_view::npos || blanks % 2 != 0) {
+      fail("tree: a line that is blank or oddly indented");
+    }
+    const std::size_t level = blanks / 2;
+    if (level > previous + 1) fail("tree: a line two levels below its parent");
+    if (level > 0 && line.substr(blanks, 3) != "-> ") {
+      fail("tree: an edge line without its arrow");
+    }
+    previous = level;
   }
 }
 
@@ -269,7 +292,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   args.insert(args.end(), {"--format=calls", "-j", "4", "--", scratch.root});
   const Run parallel = run(args);
   if (parallel.out != calls_output) {
+    std::fprintf(stderr, "-j 1:\n%s\n-j 4:\n%s\n", calls_output.c_str(),
+                 parallel.out.c_str());
     fail("-j 1 and -j 4 wrote different outputs");
   }
+
+  // The hierarchy and dot's drawing options on the same tree: MAIN's
+  // callees to any depth, and every node drawn in folders.
+  const std::string copy_dir = scratch.root + "/copy";
+  const Run tree = run({"tabulon-graph", "-q", "-I", copy_dir, "--format=tree",
+                        "--callees=MAIN", "--depth=all", "--", scratch.root});
+  check_tree(tree.out);
+  const Run drawn =
+      run({"tabulon-graph", "-q", "-I", copy_dir, "--format=dot", "--cluster",
+           "--show=system,copybook", "--", scratch.root});
+  check_dot(drawn.out);
   return 0;
 }

@@ -41,11 +41,7 @@ void add_csd_sites(const CsdReader& reader, JobFileResult& result) {
     result.warnings.push_back(
         JobWarning{result.path, warning.line, warning.message});
   }
-  if (reader.warnings_dropped > 0) {
-    result.warnings.push_back(
-        JobWarning{result.path, 0,
-                   std::to_string(reader.warnings_dropped) + " more warnings"});
-  }
+  result.warnings_dropped += reader.warnings_dropped;
 }
 
 JobFileResult read_csd_text(std::string_view text,

@@ -452,11 +452,7 @@ JobFileResult expand_jobs(const JclDocument& document,
     result.warnings.push_back(
         JobWarning{document.path, warning.line, warning.message});
   }
-  if (document.warnings_dropped > 0) {
-    result.warnings.push_back(JobWarning{
-        document.path, 0,
-        std::to_string(document.warnings_dropped) + " more warnings"});
-  }
+  result.warnings_dropped = document.warnings_dropped;
   if (!document.has_job) return result;
   Expansion expansion{document, library, result, {},    false, {},
                       {},       {},      0,      false, {}};

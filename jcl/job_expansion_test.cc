@@ -199,7 +199,8 @@ TEST(ExpandJobs, FindsWhatRunsInsideTheUtilities) {
           "//B EXEC PGM=DFSRRC00,PARM=(DLI,PGMB,PSBB)",
           "//C EXEC PGM=DFSRRC00,PARM='DBB,PGMC'",
           "//D EXEC PGM=DFSRRC00,PARM='MSG,1'", "//E EXEC IMSBAT,MBR=PGME",
-          "//F EXEC IMSBAT,PARM.G='BMP,PGMF'"}},
+          "//F EXEC IMSBAT,PARM.G='BMP,PGMF'", "//G EXEC IMSBAT",
+          "// SET ALL='BMP,PGMH'", "//H EXEC PGM=DFSRRC00,PARM=&ALL"}},
         {"IMSBAT.prc",
          {"//IMSBAT PROC MBR=", "//G EXEC PGM=DFSRRC00,PARM=(DLI,&MBR)"}}},
        {"J:A exec PGMA literal J.jcl:2:5", "J:B exec PGMB literal J.jcl:3:5",
@@ -207,7 +208,10 @@ TEST(ExpandJobs, FindsWhatRunsInsideTheUtilities) {
         "J:D exec DFSRRC00 literal J.jcl:5:5",
         "J:E.G exec PGME resolved IMSBAT.prc:2:5 < J.jcl:6 "
         "{exec-override MBR=PGME J.jcl:6}",
-        "J:F.G exec PGMF literal IMSBAT.prc:2:5 < J.jcl:7"},
+        "J:F.G exec PGMF literal IMSBAT.prc:2:5 < J.jcl:7",
+        "J:G.G exec &MBR unknown IMSBAT.prc:2:5 < J.jcl:8 (the program of "
+        "PARM=(DLI,&MBR) is empty once its symbols are in place)",
+        "J:H exec PGMH resolved J.jcl:10:5 {set ALL='BMP,PGMH' J.jcl:9}"},
        {}},
       {"DFHCSDUP defines transactions from its SYSIN",
        {{"J.jcl",

@@ -87,6 +87,9 @@ FileResult job_file_result(JobFileResult&& result) {
     }
     file.sites.push_back(std::move(site));
   }
+  // The readers' own bound kept a hundred of each kind; what they only
+  // counted joins the count of the file's warnings that are not shown.
+  file.dropped_warnings.count = result.warnings_dropped;
   for (JobWarning& warning : result.warnings) {
     file.warnings.push_back(Warning{std::move(warning.file), warning.line,
                                     std::move(warning.message), ""});

@@ -9,6 +9,7 @@
 // these two kinds; command/ maps them one to one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ struct JobFileResult {
   std::string path;            // display path
   std::vector<JobSite> sites;  // in the order the jobs run them
   std::vector<JobWarning> warnings;
+  // Warnings the readers counted but did not keep (past their bound of a
+  // hundred each), for the count that ends the file's warnings.
+  std::size_t warnings_dropped = 0;
   std::uint64_t line_count = 0;
   bool read_failed = false;
   bool binary = false;

@@ -100,14 +100,29 @@ void add_tso_runs(const StepRun& step, JobFileResult& result) {
 void add_ims_program(const StepRun& step, JobFileResult& result) {
   const std::vector<std::string> fields = value_list(step.parm);
   const std::vector<std::string> written = value_list(step.parm_written);
-  if (fields.size() >= 2 && !fields[1].empty()) {
+  if (fields.size() >= 2) {
     for (std::string_view region : IMS_PROGRAM_REGIONS) {
       if (!jcl_name_equal(fields[0], region)) continue;
-      const std::string_view as_written = written.size() >= 2
-                                              ? std::string_view(written[1])
-                                              : std::string_view(fields[1]);
-      result.sites.push_back(named_site(step, fields[1], as_written));
-      return;
+      // The field as written, or the whole PARM when symbols brought the
+      // fields, so that the symbols still say where the name came from.
+      const std::string_view as_written =
+          written.size() == fields.size() ? std::string_view(written[1])
+                                          : std::string_view(step.parm_written);
+      if (!fields[1].empty()) {
+        result.sites.push_back(named_site(step, fields[1], as_written));
+        return;
+      }
+      if (holds_symbol(as_written)) {
+        // A symbol that gives the program's field no text names nothing.
+        JobSite site = step_site(step);
+        site.known = JobTargetKnown::unknown;
+        site.target = std::string(as_written);
+        site.written = site.target;
+        site.reason = "the program of PARM=" + step.parm_written +
+                      " is empty once its symbols are in place";
+        result.sites.push_back(std::move(site));
+        return;
+      }
     }
   }
   result.sites.push_back(named_site(step, step.pgm, step.pgm_written));
@@ -130,12 +145,7 @@ void add_definitions(const StepRun& step, JobFileResult& result) {
       result.warnings.push_back(
           JobWarning{dd.document->path, warning.line, warning.message});
     }
-    if (data.csd_warnings_dropped > 0) {
-      result.warnings.push_back(
-          JobWarning{dd.document->path, 0,
-                     std::to_string(data.csd_warnings_dropped) +
-                         " more warnings on DFHCSDUP input"});
-    }
+    result.warnings_dropped += data.csd_warnings_dropped;
   }
 }
 

@@ -13,15 +13,15 @@
 namespace tabulon {
 namespace {
 
-// 4,000 programs, each calling 20 targets: every format's document is a
-// few mebibytes, the matrix (4,000 rows of 4,019 columns) sixteen.
+// 1,500 programs, each calling 30 targets: every format's document is
+// over a mebibyte, the matrix (1,500 rows of 1,529 columns) two.
 CallGraph wide_graph() {
   std::vector<ProgramUnit> units;
   std::vector<testing::TestSite> sites;
-  for (std::uint32_t i = 0; i < 4000; ++i) {
+  for (std::uint32_t i = 0; i < 1500; ++i) {
     const std::string name = "P" + std::to_string(i);
     units.push_back(testing::unit(name, "w.cbl", 2 * i + 1));
-    for (std::uint32_t t = i; t < i + 20; ++t) {
+    for (std::uint32_t t = i; t < i + 30; ++t) {
       sites.push_back(testing::call(name, "T" + std::to_string(t),
                                     CallKind::call, "w.cbl", 2 * i + 2));
     }

@@ -190,21 +190,23 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
 
 // Edges of one caller and callee are ordered by the kind's name, as a
 // reader sorting the CSV would, not by the order the kinds are declared
-// in: one data name that no literal fills, reached by CALL, LINK and
-// XCTL, gives three edges between the same two nodes.
+// in (function is declared after link and xctl): CALL, LINK, XCTL and a
+// FUNCTION of one program give four edges between the same two nodes.
 TEST(RenderOutput, EdgesOfOneCallerAndCalleeFollowTheKindsNames) {
   std::vector<FileResult> results{
-      file("k.cbl", {unit("K", "k.cbl", 1)},
-           {data_call("K", "WS-P", CallKind::xctl, {}, "k.cbl", 3),
-            data_call("K", "WS-P", CallKind::call, {}, "k.cbl", 4),
-            data_call("K", "WS-P", CallKind::link, {}, "k.cbl", 5)}),
+      file("k.cbl", {unit("K", "k.cbl", 1), unit("P", "k.cbl", 20)},
+           {call("K", "P", CallKind::xctl, "k.cbl", 3),
+            call("K", "P", CallKind::function, "k.cbl", 4),
+            call("K", "P", CallKind::link, "k.cbl", 5),
+            call("K", "P", CallKind::call, "k.cbl", 6)}),
   };
   const CallGraph graph = build_call_graph(std::move(results));
   EXPECT_EQ(
       "caller,callee,kind,count,first_file,first_line\n"
-      "K,WS-P,call,1,k.cbl,4\n"
-      "K,WS-P,link,1,k.cbl,5\n"
-      "K,WS-P,xctl,1,k.cbl,3\n",
+      "K,P,call,1,k.cbl,6\n"
+      "K,P,function,1,k.cbl,4\n"
+      "K,P,link,1,k.cbl,5\n"
+      "K,P,xctl,1,k.cbl,3\n",
       render(graph, format("edges")));
 }
 

@@ -43,7 +43,9 @@ void end_exec_program(State& s) {
     add_literal_call(s, s.exec_kind, s.held.view());
   } else if (s.exec_target == ExecTarget::name) {
     add_call(s, s.exec_kind, {}, s.held.view());
-  } else {
+  } else if (s.exec_kind != CallKind::transid) {
+    // RETURN, START and RUN without TRANSID name no transaction; a LINK
+    // or XCTL without PROGRAM is malformed.
     add_call(s, CallKind::malformed, {}, {});
   }
 }
@@ -288,9 +290,13 @@ bool take_exec(State& s, const Token& token, Keyword k) {
 
 // EXEC CICS: the command.
 bool take_exec_cics(State& s, const Token& token, Keyword k) {
-  if ((k == Keyword::link || k == Keyword::xctl) && !s.outside_procedure) {
+  if ((k == Keyword::link || k == Keyword::xctl ||
+       k == Keyword::transid_command) &&
+      !s.outside_procedure) {
     s.step = Step::exec_program;
-    s.exec_kind = k == Keyword::link ? CallKind::link : CallKind::xctl;
+    s.exec_kind = k == Keyword::link   ? CallKind::link
+                  : k == Keyword::xctl ? CallKind::xctl
+                                       : CallKind::transid;
     s.exec_target = ExecTarget::none;
     s.program_option = false;
     s.program_open = false;
@@ -330,8 +336,10 @@ bool take_exec_program(State& s, const Token& token, bool word, Keyword k) {
   } else if (token.kind == TokenKind::close_parenthesis) {
     if (s.depth > 0) --s.depth;
   }
-  s.program_option = s.depth == 0 && k == Keyword::program &&
-                     s.exec_target == ExecTarget::none;
+  const Keyword option =
+      s.exec_kind == CallKind::transid ? Keyword::transid : Keyword::program;
+  s.program_option =
+      s.depth == 0 && k == option && s.exec_target == ExecTarget::none;
   return true;
 }
 

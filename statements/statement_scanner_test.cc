@@ -55,6 +55,24 @@ TEST(CallRecognition, ReadsEveryFormOfCall) {
   expect_calls(cases);
 }
 
+TEST(TransidSites, ReadsTheTransactionOfReturnStartAndRun) {
+  const Case cases[] = {
+      {"EXEC CICS RETURN TRANSID('MENU') END-EXEC.", "T>MENU transid @1:1"},
+      {"EXEC CICS RETURN END-EXEC.", ""},
+      {"EXEC CICS RETURN COMMAREA(A) LENGTH(9) END-EXEC.", ""},
+      {"EXEC CICS START TRANSID('PRNT') INTERVAL(0) END-EXEC.",
+       "T>PRNT transid @1:1"},
+      {"exec cics run transid('ab12') end-exec.", "T>ab12 transid @1:1"},
+      {"EXEC CICS RETURN TRANSID(WS-TRAN) COMMAREA(X) END-EXEC.",
+       "T>WS-TRAN transid unknown WS-TRAN<none @1:1"},
+      {"01 T PIC X(4) VALUE 'BKMN'.\nPROCEDURE DIVISION.\n"
+       "EXEC CICS RUN TRANSID(T) END-EXEC.",
+       "T>BKMN transid resolved T<value T.cbl:1 @3:1"},
+      {"EXEC CICS RETURN TRANSID('MENU').", "T>MENU transid @1:1"},
+  };
+  expect_calls(cases);
+}
+
 TEST(CallRecognition, SkipsCallConventionsBeforeTheTarget) {
   const Case cases[] = {
       {"CALL STATIC 'S1'.", "T>S1 call @1:1"},
@@ -95,7 +113,7 @@ TEST(CallRecognition, IgnoresWhatOnlyLooksLikeACall) {
       "DISPLAY 'CALL X'.",
       "MOVE 'CALL' TO CALL-NAME.",
       "EXEC SQL CALL PROC1 (:A) END-EXEC.",
-      "EXEC CICS RETURN TRANSID('CALL') END-EXEC.",
+      "EXEC CICS SEND TEXT FROM('CALL') END-EXEC.",
       "EXEC CICS START PROGRAM('SUB1') END-EXEC.",
       "CANCEL 'SUB1'.",
   };

@@ -129,6 +129,11 @@ constexpr KeywordName KEYWORD_NAMES[] = {
     {"PASCAL", Keyword::call_convention},
     {"CDECL", Keyword::call_convention},
     {"FASTCALL", Keyword::call_convention},
+    // EXEC CICS RETURN, START and RUN name a transaction in TRANSID(...).
+    {"TRANSID", Keyword::transid},
+    {"RETURN", Keyword::transid_command},
+    {"START", Keyword::transid_command},
+    {"RUN", Keyword::transid_command},
 };
 
 // Words that begin a statement or a phrase of one, and the phrases of

@@ -44,6 +44,8 @@ enum class Keyword : std::uint8_t {
   value,
   xctl,
   call_convention,  // STATIC, STDCALL, WINAPI, PASCAL, CDECL, FASTCALL
+  transid,
+  transid_command,  // RETURN, START, RUN: EXEC CICS commands with TRANSID
 };
 
 // A word's class as Token::word_class carries it: its Keyword in the low
@@ -56,7 +58,7 @@ inline constexpr std::uint8_t KEYWORD_BITS = 0x1F;
 inline constexpr std::uint8_t STATEMENT_WORD = 0x20;
 inline constexpr std::uint8_t HEADER_WORD = 0x40;
 inline constexpr std::uint8_t WORD_CLASSIFIED = 0x80;
-static_assert(static_cast<std::uint8_t>(Keyword::call_convention) <=
+static_assert(static_cast<std::uint8_t>(Keyword::transid_command) <=
               KEYWORD_BITS);
 
 inline Keyword keyword_of(std::uint8_t word_class) {

@@ -179,7 +179,9 @@ Json unit_item(const QueryContext& context, std::uint32_t file, std::uint32_t un
   item["range"] = range_json(indexed.range);
   item["selectionRange"] = range_json(indexed.name_range);
   item["detail"] = detail.empty() ? place_text(index.path, indexed.line) : detail;
-  item["data"] = Json{{"type", "program"}, {"key", indexed.key}};
+  // No `data`: the item's name is the unit's, whose key the follow-up
+  // requests make from it, and a thousand callers cost a thousand
+  // objects less.
   return item;
 }
 

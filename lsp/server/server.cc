@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "lsp/features/call_hierarchy.h"
@@ -27,7 +29,9 @@ namespace {
 constexpr std::string_view COPYBOOK_GLOB{"cpy,CPY,copy,COPY,cbl,CBL,cob,COB"};
 
 void send(Server& server, const Json& message) {
-  if (server.hooks.send) server.hooks.send(encode_json(message));
+  const std::string body = encode_json(message);
+  server.encoded = std::chrono::steady_clock::now();
+  if (server.hooks.send) server.hooks.send(body);
 }
 
 void reply(Server& server, const Json& id, Json result) {
@@ -248,6 +252,7 @@ void handle_initialize(Server& server, const Json& id, const Json& params) {
           params, "capabilities.workspace.didChangeWatchedFiles.dynamicRegistration")) {
     server.watch_registration_supported = dynamic->is_boolean() && dynamic->get<bool>();
   }
+  if (const auto trace = string_member(params, "trace")) server.trace = *trace != "off";
   if (const Json* options = member(params, "initializationOptions")) {
     if (options->is_object()) server.client_settings = *options;
   }
@@ -292,8 +297,25 @@ bool needs_index(std::string_view method) {
          method == "callHierarchy/outgoingCalls" || method == "workspace/symbol";
 }
 
+void answer_query_now(Server& server, const Json& id, std::string_view method,
+                      const Json& params);
+
+// answer_query_now, with edits flushed first and the time it took traced.
 void answer_query(Server& server, const Json& id, std::string_view method,
                   const Json& params) {
+  const auto began = std::chrono::steady_clock::now();
+  flush_edits(server);
+  answer_query_now(server, id, method, params);
+  if (!server.trace) return;
+  const double taken =
+      std::chrono::duration<double, std::milli>(server.encoded - began).count();
+  char text[64];
+  std::snprintf(text, sizeof text, " answered in %.3f ms", taken);
+  notify(server, "$/logTrace", Json{{"message", std::string(method) + text}});
+}
+
+void answer_query_now(Server& server, const Json& id, std::string_view method,
+                      const Json& params) {
   const SystemNames system_names = system_names_of(server);
   QueryContext context;
   context.workspace = &server.index;
@@ -389,7 +411,6 @@ void handle_request(Server& server, const Json& message) {
       server.waiting.push_back(message);
       return;
     }
-    flush_edits(server);
     answer_query(server, id, method, params);
     return;
   }
@@ -529,7 +550,9 @@ void handle_notification(Server& server, const Json& message) {
     }
     return;
   }
-  if (method == "initialized") {
+  if (method == "$/setTrace") {
+    if (const auto value = string_member(params, "value")) server.trace = *value != "off";
+  } else if (method == "initialized") {
     handle_initialized(server);
   } else if (method == "textDocument/didOpen") {
     handle_did_open(server, params);
@@ -654,6 +677,9 @@ void deliver_progress(Server& server, std::uint64_t generation, std::size_t done
 void deliver_scan(Server& server, WorkspaceScanOutcome outcome) {
   if (outcome.generation != server.generation) return;
   server.index = std::move(outcome.index);
+  for (std::size_t i = 0; i < outcome.trees.size() && i < server.folders.size(); ++i) {
+    server.folders[i].tree = std::move(outcome.trees[i]);
+  }
   server.source_count = outcome.source_count;
   server.scanned = true;
   for (const std::string& message : outcome.messages) log_message(server, 2, message);
@@ -699,6 +725,7 @@ void flush_edits(Server& server) {
   ScanBatch batch;
   for (const WorkspaceFolder& folder : server.folders) {
     batch.folder_options.push_back(folder.options);
+    batch.folder_trees.push_back(folder.tree);
   }
   for (const std::string& path : scan) {
     const std::size_t folder = folder_of(server.folders, path);

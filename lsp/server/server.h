@@ -27,6 +27,10 @@
 //   when they change.
 // - A request on a document outside every workspace folder is answered
 //   as if nothing were there (null or []), never with an error.
+// - With trace on ("messages" or "verbose"), each request answered is
+//   followed by $/logTrace: "METHOD answered in N ms", the time from the
+//   start of its handling (or of its answering, for one that waited) to
+//   its answer encoded, edits flushed before it included.
 // - Unknown requests get MethodNotFound; notifications are never
 //   answered; a fault of the stream or of a message becomes an error
 //   response (with id null when it has none) or a window/logMessage, and
@@ -34,6 +38,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -85,6 +90,13 @@ struct Server {
   Json client_settings;  // from initializationOptions / didChangeConfiguration
   std::vector<WorkspaceFolder> folders;
   bool progress_supported = false;
+  // The client's trace setting (initialize's `trace`, $/setTrace): when
+  // not "off", each answered request is followed by a $/logTrace saying
+  // how long the server took from reading it to answering it.
+  bool trace = false;
+  // When the last message was encoded, ready to be written: a trace
+  // counts up to there, not the write, which waits for the client.
+  std::chrono::steady_clock::time_point encoded;
   bool watch_registration_supported = false;
 
   std::map<std::string, OpenDocument> documents;  // by absolute path

@@ -328,6 +328,80 @@ TEST(ServerScan, RequestsWaitForTheFirstScanAndCanBeCancelled) {
   EXPECT_EQ("MAIN", answer["result"][0]["name"]);
 }
 
+TEST(ServerScan, ReportsProgressOnceTheClientMadeItsToken) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  std::vector<WorkspaceScanPlan> plans;
+  session.server.hooks.start_scan = [&](WorkspaceScanPlan plan) { plans.push_back(std::move(plan)); };
+  session.initialize(tree, Json{{"window", {{"workDoneProgress", true}}}});
+  const Json create = session.sent.back();
+  ASSERT_EQ("window/workDoneProgress/create", create["method"]);
+  const Json token = create["params"]["token"];
+  // Nothing is reported before the client has answered.
+  deliver_progress(session.server, plans[0].generation, 1, 6);
+  EXPECT_EQ("window/workDoneProgress/create", session.sent.back()["method"]);
+  handle_message(session.server, make_response(create["id"], nullptr));
+  EXPECT_EQ("begin", session.sent.back()["params"]["value"]["kind"]);
+  EXPECT_EQ(token, session.sent.back()["params"]["token"]);
+  deliver_progress(session.server, plans[0].generation, 3, 6);
+  EXPECT_EQ("report", session.sent.back()["params"]["value"]["kind"]);
+  EXPECT_EQ(50, session.sent.back()["params"]["value"]["percentage"]);
+  deliver_scan(session.server, run_workspace_scan(plans[0], {}, nullptr));
+  bool ended = false;
+  for (const Json& message : session.sent) {
+    ended = ended || (message.value("method", "") == "$/progress" &&
+                      message["params"]["value"]["kind"] == "end");
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST(ServerScan, ShutdownCancelsWaitingRequestsAndSettingsRescan) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  std::vector<WorkspaceScanPlan> plans;
+  session.server.hooks.start_scan = [&](WorkspaceScanPlan plan) { plans.push_back(std::move(plan)); };
+  session.initialize(tree);
+  handle_message(session.server, make_request(Json("w"), "workspace/symbol", Json{{"query", ""}}));
+  // A change of settings starts a new scan; the old one's outcome is
+  // dropped when it comes.
+  session.notify("workspace/didChangeConfiguration",
+                 Json{{"settings", {{"tabulon", {{"exclude", {"SUB*"}}}}}}});
+  ASSERT_EQ(2u, plans.size());
+  deliver_scan(session.server, run_workspace_scan(plans[0], {}, nullptr));
+  EXPECT_FALSE(session.server.scanned);
+  deliver_scan(session.server, run_workspace_scan(plans[1], {}, nullptr));
+  const Json& answer = session.sent.back();
+  EXPECT_EQ("w", answer["id"]);
+  std::vector<std::string> names;
+  for (const Json& symbol : answer["result"]) names.push_back(symbol["name"]);
+  EXPECT_EQ((std::vector<std::string>{"LOGCALL", "LOGGER", "MAIN"}), names);
+  // A scan again, a request waiting, and shutdown: ServerCancelled.
+  session.notify("workspace/didChangeConfiguration", Json{{"settings", Json::object()}});
+  handle_message(session.server, make_request(Json(9), "workspace/symbol", Json{{"query", ""}}));
+  EXPECT_EQ(nullptr, session.request("shutdown", nullptr)["result"]);
+  bool cancelled = false;
+  for (const Json& message : session.sent) {
+    cancelled = cancelled || (message.value("id", Json()) == 9 && error_code(message) == SERVER_CANCELLED);
+  }
+  EXPECT_TRUE(cancelled);
+}
+
+TEST(ServerScan, CopybooksOfTheTreeAreFoundWithoutSettings) {
+  Tree tree;
+  tree.write("src/P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY INNER."}));
+  tree.write("lib/books/INNER.cpy", cobol({"    CALL 'Q'."}));
+  Session session;
+  session.initialize(tree);
+  session.open(tree, "src/P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY INNER."}));
+  const Json definition =
+      session.request("textDocument/definition", session.at(tree, "src/P.cbl", 2, 16));
+  ASSERT_EQ(1u, definition["result"].size());
+  EXPECT_EQ(tree.uri("lib/books/INNER.cpy"), definition["result"][0]["uri"]);
+  EXPECT_EQ((std::vector<std::string>{"missing-program"}), session.codes(tree.uri("src/P.cbl")));
+}
+
 TEST(ServerScan, SettingsFileGivesCopyDirectories) {
   Tree tree;
   tree.write(".tabulon.json", R"({"copyDirectories": ["books"]})");
