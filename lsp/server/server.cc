@@ -677,6 +677,9 @@ void deliver_progress(Server& server, std::uint64_t generation, std::size_t done
 void deliver_scan(Server& server, WorkspaceScanOutcome outcome) {
   if (outcome.generation != server.generation) return;
   server.index = std::move(outcome.index);
+  for (std::size_t i = 0; i < outcome.trees.size() && i < server.folders.size(); ++i) {
+    server.folders[i].tree = std::move(outcome.trees[i]);
+  }
   server.source_count = outcome.source_count;
   server.scanned = true;
   for (const std::string& message : outcome.messages) log_message(server, 2, message);
@@ -722,6 +725,7 @@ void flush_edits(Server& server) {
   ScanBatch batch;
   for (const WorkspaceFolder& folder : server.folders) {
     batch.folder_options.push_back(folder.options);
+    batch.folder_trees.push_back(folder.tree);
   }
   for (const std::string& path : scan) {
     const std::size_t folder = folder_of(server.folders, path);

@@ -388,6 +388,20 @@ TEST(ServerScan, ShutdownCancelsWaitingRequestsAndSettingsRescan) {
   EXPECT_TRUE(cancelled);
 }
 
+TEST(ServerScan, CopybooksOfTheTreeAreFoundWithoutSettings) {
+  Tree tree;
+  tree.write("src/P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY INNER."}));
+  tree.write("lib/books/INNER.cpy", cobol({"    CALL 'Q'."}));
+  Session session;
+  session.initialize(tree);
+  session.open(tree, "src/P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY INNER."}));
+  const Json definition =
+      session.request("textDocument/definition", session.at(tree, "src/P.cbl", 2, 16));
+  ASSERT_EQ(1u, definition["result"].size());
+  EXPECT_EQ(tree.uri("lib/books/INNER.cpy"), definition["result"][0]["uri"]);
+  EXPECT_EQ((std::vector<std::string>{"missing-program"}), session.codes(tree.uri("src/P.cbl")));
+}
+
 TEST(ServerScan, SettingsFileGivesCopyDirectories) {
   Tree tree;
   tree.write(".tabulon.json", R"({"copyDirectories": ["books"]})");

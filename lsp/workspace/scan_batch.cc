@@ -18,6 +18,7 @@ std::vector<FileIndex> run_scan_batch(const ScanBatch& batch) {
   caches.reserve(batch.folder_options.size());
   for (std::size_t i = 0; i < batch.folder_options.size(); ++i) {
     caches.push_back(make_copybook_cache(files));
+    if (i < batch.folder_trees.size()) set_run_tree(*caches.back(), batch.folder_trees[i]);
   }
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};

@@ -31,6 +31,7 @@ struct BatchSource {
 struct ScanBatch {
   std::vector<BatchSource> sources;
   std::vector<ReadOptions> folder_options;  // one per folder
+  std::vector<RunTree> folder_trees;        // one per folder, or none
   // Absolute path -> the editor's text, for every file the editor has
   // open: the batch's reads of those files see these texts.
   std::map<std::string, const std::string*> overlays;

@@ -40,13 +40,22 @@ bool is_under(const std::string& root, const std::string& path) {
 
 std::vector<std::string> walk_folder_sources(const std::string& root,
                                              const FolderSettings& settings,
-                                             std::vector<std::string>& messages) {
+                                             std::vector<std::string>& messages,
+                                             RunTree* tree) {
   const WalkResult walked = walk_paths({root}, settings.extensions, {}, settings.exclude);
   for (const WalkWarning& warning : walked.inaccessible) {
     messages.push_back(warning.path + ": " + warning.text);
   }
   for (const WalkWarning& warning : walked.warnings) {
     messages.push_back(warning.path + ": " + warning.text);
+  }
+  if (tree != nullptr) {
+    for (const std::string& directory : walked.directories) {
+      tree->directories.push_back(normal_path(directory));
+    }
+    for (const std::string& directory : walked.copybook_directories) {
+      tree->copybook_directories.push_back(normal_path(directory));
+    }
   }
   std::vector<std::string> sources;
   sources.reserve(walked.sources.size());

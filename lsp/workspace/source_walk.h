@@ -12,15 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "copy/token_reader.h"
 #include "settings/project_settings.h"
 
 namespace tabulon {
 
 // Absolute paths of the sources under `root` (absolute), sorted. Problems
-// of the walk go to `messages`.
+// of the walk go to `messages`; when `tree` is given, the directories the
+// walk listed and those that hold a copybook go there (absolute), for the
+// copybook search (copy/token_reader.h, RunTree).
 std::vector<std::string> walk_folder_sources(const std::string& root,
                                              const FolderSettings& settings,
-                                             std::vector<std::string>& messages);
+                                             std::vector<std::string>& messages,
+                                             RunTree* tree = nullptr);
 
 // Whether `path` (absolute, normal) lies under `root` and would be one of
 // its sources by name: its extension, no hidden component, no exclude.

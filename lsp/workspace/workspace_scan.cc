@@ -45,17 +45,19 @@ WorkspaceScanOutcome run_workspace_scan(
   outcome.generation = plan.generation;
   ScanBatch batch;
   std::vector<std::string> seen;
+  outcome.trees.resize(plan.folders.size());
   for (std::size_t f = 0; f < plan.folders.size(); ++f) {
     batch.folder_options.push_back(plan.folders[f].options);
     for (std::string& path :
          walk_folder_sources(plan.folders[f].root, plan.folders[f].settings,
-                             outcome.messages)) {
+                             outcome.messages, &outcome.trees[f])) {
       // A source under nested folders belongs to the innermost.
       if (folder_of(plan.folders, path) != f) continue;
       batch.sources.push_back(BatchSource{std::move(path), f});
     }
   }
   outcome.source_count = batch.sources.size();
+  batch.folder_trees = outcome.trees;
   batch.encoding = plan.encoding;
   batch.current_directory = plan.current_directory;
   batch.jobs = plan.jobs != 0 ? plan.jobs : batch_jobs(batch.sources.size());

@@ -30,6 +30,10 @@ struct WorkspaceFolder {
   // copy of the folder, so that `options` may point at it.
   std::shared_ptr<const SystemNames> system_names;
   ReadOptions options;  // read_options_of(settings, root), with the names
+  // What the copybook search knows of the folder's tree (its directories
+  // that hold copybooks are searched after the copy directories), as the
+  // last walk found it.
+  RunTree tree;
 };
 
 // Makes a folder at `root`: defaults, then `root`/.tabulon.json, then
@@ -54,6 +58,7 @@ struct WorkspaceScanOutcome {
   std::uint64_t generation = 0;
   WorkspaceIndex index;
   std::vector<std::string> messages;  // for window/logMessage
+  std::vector<RunTree> trees;  // one per folder of the plan
   std::size_t source_count = 0;
   bool stopped = false;  // ended early by `stop`: the index is partial
 };
