@@ -1,8 +1,8 @@
 // The dot format: a Graphviz digraph of the nodes and their edges, with a
 // legend of what it draws, every node and edge linked to its file.
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +33,7 @@ enum class NodeSort : std::uint8_t {
 };
 
 // One row per NodeSort, in its order, which is the legend's.
-constexpr std::array<NodeLook, 7> NODE_LOOKS{{
+constexpr NodeLook NODE_LOOKS[] = {
     {"program", ""},
     {"copybook", ", shape=note"},
     {"transaction", ", shape=hexagon"},
@@ -41,7 +41,11 @@ constexpr std::array<NodeLook, 7> NODE_LOOKS{{
     {"not in the tree", ", style=dashed"},
     {"system", ", style=rounded, color=gray, fontcolor=gray"},
     {"target not known", ", shape=ellipse, color=red, fontcolor=red"},
-}};
+};
+static_assert(std::size(NODE_LOOKS) ==
+                  static_cast<std::size_t>(NodeSort::unknown) + 1,
+              "one look per sort of node");
+constexpr std::size_t NODE_SORT_COUNT = std::size(NODE_LOOKS);
 
 NodeSort node_sort(const GraphNode& node) {
   if (node.unknown) return NodeSort::unknown;
@@ -137,7 +141,7 @@ void append_legend(std::string& out, const std::vector<bool>& sorts,
   out += "  subgraph cluster_legend {\n";
   out += "    label=\"legend\";\n";
   out += "    color=gray;\n";
-  for (std::size_t s = 0; s < NODE_LOOKS.size(); ++s) {
+  for (std::size_t s = 0; s < NODE_SORT_COUNT; ++s) {
     if (!sorts[s]) continue;
     out += "    legend_node" + std::to_string(s) + " [label=";
     append_quoted(out, NODE_LOOKS[s].legend);
@@ -172,7 +176,7 @@ void render_dot(const Selection& selection, Document& document) {
   const OutputOptions& options = selection.options;
   std::string& out = document.out;
   std::vector<bool> drawn(graph.nodes.size(), false);
-  std::vector<bool> sorts(NODE_LOOKS.size(), false);
+  std::vector<bool> sorts(NODE_SORT_COUNT, false);
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     drawn[i] = selection.shown[i] && node_drawn(graph.nodes[i], options);
     if (drawn[i])

@@ -7,87 +7,59 @@
 // rows of render/output_format.h, each written by a file of its own
 // (render/format_*.cc).
 //
-// Every name and path in every format goes through escape_text
-// (render/text_escape.h) first, so a newline or a byte that is not
-// UTF-8 shows as \xHH and a backslash as "\\"; then the format's own
-// quoting applies (CSV quotes, JSON and dot string escapes). Lines end in
+// Every name and path goes through escape_text (render/text_escape.h)
+// first, so a newline or a byte that is not UTF-8 shows as \xHH and a
+// backslash as "\\"; then the format's own quoting applies (CSV quotes,
+// JSON and dot string escapes). The one exception is the path of a
+// quickfix line, written as its bytes for the editor to open
+// (render/quickfix_path.h). Every CSV field that starts with = + - @ TAB
+// or CR gets an apostrophe in front (render/field_quote.h). Lines end in
 // LF. Names are the graph's display spellings: a call of an ENTRY name is
 // a call of the program that holds the ENTRY, a target that is not known
 // is shown by its data name, and a malformed call has no callee name.
 //
 // Filters. --callers NAME keeps the calls whose callee is NAME (a
-// program's name or one of its ENTRY names; an unresolved data name also
-// matches), --callees NAME the calls whose caller is NAME, both
-// case-insensitively; names given to one option more than once are
+// program's name or one of its ENTRY names; the data name of a target not
+// known also matches), --callees NAME the calls whose caller is NAME, as
+// names compare; names given to one option more than once are
 // alternatives (any of them), different options must all hold (AND):
-// `--callers B --callees A` keeps the calls from A to B. --unresolved
-// keeps every row of the sites whose target is not known whole (known
-// open or unknown, malformed ones among them). --missing keeps
-// the calls whose target is no program of the tree, so that each format
-// lists the missing names with their callers (`edges` once per caller).
-// --uncalled writes a list of programs instead of calls (below) and the
-// call filters do not apply to it.
+// `--callers B --callees A` keeps the calls from A to B. --depth N widens
+// the one of them given to every node within N - 1 steps
+// (render/call_hierarchy.h). --kind keeps the calls of the kinds named.
+// --unresolved keeps every row of the sites whose target is not known
+// whole (known open or unknown, malformed ones among them). --missing
+// keeps the calls whose target is no program of the tree, so that each
+// format lists the missing names with their callers (`edges` once per
+// caller). --uncalled writes a list of programs instead of calls (below)
+// and the call filters do not apply to it. Which filters a format takes
+// is its row's (render/output_format.h).
 //
-// Formats, when the document is about calls:
-//   calls     CSV (RFC 4180 quoting), heading
-//               caller,callee,kind,known,resolved_from,file,line,column,
-//               copy_chain
-//             one row per call and target in the graph's order (file,
-//             line, column, callee); kind is the statement, known the row's
-//             class (render/resolved_text.h), resolved_from the steps of
-//             a value. file, line and column are those of the verb (CALL
-//             or EXEC); copy_chain is the COPY statements that brought the
-//             line, outermost first, as FILE:LINE joined by ">", empty
-//             when the line stands in the source itself (a path that holds
-//             ">" makes it ambiguous; json gives the chain as a list).
+// Formats, when the document is about calls (the man page has each in
+// full):
+//   calls     CSV, heading caller,callee,kind,known,resolved_from,reason,
+//             file,line,column,copy_chain; one row per call and target in
+//             the graph's order; kind is the statement, known the row's
+//             class, resolved_from the steps of a value, reason why the
+//             unknown part of an open or unknown site is not known
+//             (render/resolved_text.h), copy_chain the COPY statements
+//             that brought the line, as FILE:LINE joined by ">".
 //   edges     CSV, heading caller,callee,kind,count,first_file,first_line;
-//             one row per caller, callee and kind, sorted by them; first_
-//             is the first of its calls in the graph's order.
-//   matrix    CSV: a heading "caller/callee" then one column per callee,
-//             then one row per caller, both sorted by name; a cell holds
-//             the number of calls from the row to the column (all kinds
-//             together), empty for none. A callee that is no program of
-//             the tree is headed "NAME (missing)", an unknown target
-//             "NAME (unknown)", the target of malformed calls
-//             "(malformed)".
+//             one row per caller, callee and kind, sorted by them.
+//   matrix    CSV: a row per caller, a column per callee, both in name
+//             order, the count of calls in each cell; headings say
+//             "(missing)", "(unknown)", "(malformed)" and the namespace
+//             of copybooks and transactions.
 //   quickfix  FILE:LINE:COLUMN: CALLER -> CALLEE (KIND), or (KIND, KNOWN)
-//             for a row that is not a literal's; one line per row in the
-//             graph's order; CALLEE is "?" for a malformed call.
-//   dot       digraph "calls" for Graphviz, one node per program and
-//             target ("nI" ids, the name as label): programs of the tree
-//             are boxes, missing programs dashed boxes, unknown targets
-//             red ellipses. One edge per caller, callee and kind, labelled
-//             with its count, drawn as the kind's row says (model/kinds.h):
-//             call solid, link bold blue, xctl bold dark green; an edge to
-//             a target not known, as a malformed call's, dotted red.
-//             Without filters every program of the tree is drawn, called
-//             or not; with filters only the ends of the calls kept.
-//   json      one object; each program and each call is one line of it
-//             (wrapped here):
-//     {
-//       "programs": [
-//         {"name": "PAY", "definitions": [{"file": "src/pay.cbl",
-//          "line": 2}], "entries": [{"name": "PAYTAX", "file":
-//          "src/pay.cbl", "line": 30}], "missing": false, "called": true},
-//         ...
-//       ],
-//       "calls": [
-//         {"caller": "MAIN", "callee": "PAY", "kind": "call", "known":
-//          "resolved", "target": "pay", "data_name": "WS-PGM", "resolved_from":
-//          "move src/main.cbl:40", "file": "src/main.cbl", "line": 52,
-//          "column": 12, "copy_chain": [{"file": "src/main.cbl",
-//          "line": 9}]},
-//         ...
-//       ]
-//     }
-//             "programs" holds the programs of the tree and the missing
-//             ones (no definitions, "missing": true) in name order, the
-//             same nodes as dot draws apart from unknown targets;
-//             "called" is true when a call of another program reaches it,
-//             as --uncalled reads it. "target" is the
-//             name as the statement writes it, "data_name" the identifier
-//             ("" for a literal), "resolved_from" and "copy_chain" as in
-//             calls.
+//             and ": REASON" for a row that is not a literal's.
+//   dot       digraph "calls": each sort of node in its own shape, each
+//             kind of edge in its kind's style, URL and tooltip on every
+//             node and edge, a legend of what is drawn; --cluster and
+//             --show as the man page says.
+//   json      {"programs": [...], "calls": [...]}, one line per element;
+//             resolved_from as a list of steps, reason as an object or
+//             null, every node with its namespace.
+//   tree      the hierarchy of the programs --callers or --callees names,
+//             one line per edge, indented per level (format_tree.cc).
 //
 // With --uncalled the document lists the programs of the tree that no call
 // of another program reaches (a program called only by itself is listed),
