@@ -39,6 +39,7 @@ enum LongOnly : int {
   JCL_EXT,
   PROC_DIR,
   NO_TREE_COPYBOOKS,
+  DEFINE,
 };
 
 const option LONG_OPTIONS[] = {
@@ -64,6 +65,7 @@ const option LONG_OPTIONS[] = {
     {"system-file", required_argument, nullptr, SYSTEM_FILE},
     {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
     {"no-tree-copybooks", no_argument, nullptr, NO_TREE_COPYBOOKS},
+    {"define", required_argument, nullptr, DEFINE},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -487,6 +489,20 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case NO_TREE_COPYBOOKS:
       options.tree_copybooks = false;
       return true;
+    case DEFINE: {
+      const std::string_view text = argument;
+      const std::size_t equals = text.find('=');
+      const std::string_view name = text.substr(0, equals);
+      if (name.empty()) {
+        message = invalid_argument(argument, "define", "NAME=VALUE is needed");
+        return false;
+      }
+      options.read.defines.emplace_back(
+          std::string(name), equals == std::string_view::npos
+                                 ? std::string()
+                                 : std::string(text.substr(equals + 1)));
+      return true;
+    }
     case 'o':
       if (*argument == '\0') {
         message = invalid_argument(argument, "output", "a file name is needed");
@@ -619,6 +635,8 @@ Reading:
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
                               code
+      --define=NAME=VALUE   NAME is defined, with VALUE, for >>IF
+                              (repeatable; as the compiler would be told)
       --system=LIST         names the runtime supplies besides the
                               built-in ones (CICS, LE, DB2, IMS, MQ): names
                               and PREFIX* patterns, comma separated

@@ -187,6 +187,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   start_lexer(lexer, format_to_read(format, copybook.format),
               options.debug_lines, options.word_class, 0, 0, warnings,
               copybook.display);
+  define_names(lexer.source, options.defines);
   Token token;
   std::size_t warned = 0;
   const auto keep_warnings = [&] {
@@ -223,6 +224,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   copybook.lexed_format = format;
   copybook.lexed_debug_lines = options.debug_lines;
   copybook.lexed_word_class = options.word_class;
+  copybook.lexed_defines = options.defines;
 }
 
 // What the tokens and warnings kept for `copybook` take.
