@@ -12,6 +12,7 @@
 
 #include "filesystem/display_path.h"
 #include "lexer/lexer.h"
+#include "model/cobol_name.h"
 
 namespace tabulon {
 namespace {
@@ -38,7 +39,7 @@ std::string joined(const std::string& directory, std::string_view name) {
 std::string folded(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = fold_name_byte(c);
   }
   return upper;
 }
