@@ -300,6 +300,25 @@ TEST(BuildCallGraph, OrdersSitesOfOneCopybookLineByCallerAndChain) {
   EXPECT_EQ("b.cbl", graph.texts.at(first_copy(2).file));
 }
 
+// A site whose line or column the reader could not count stands at the
+// largest 32-bit number: its file says so once, the rest stays silent.
+TEST(BuildCallGraph, SaysWhereAPlaceCouldNotBeCounted) {
+  std::vector<FileResult> results{
+      file("huge.cbl", {unit("H", "huge.cbl", 1)},
+           {call("H", "A", CallKind::call, "huge.cbl", UINT32_MAX),
+            call("H", "B", CallKind::call, "huge.cbl", 7, UINT32_MAX),
+            call("H", "C", CallKind::call, "huge.cbl", 9)}),
+      file("fine.cbl", {unit("F", "fine.cbl", 1)},
+           {call("F", "A", CallKind::call, "fine.cbl", 4)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  ASSERT_EQ(1u, graph.warnings.size());
+  EXPECT_EQ("huge.cbl", graph.warnings[0].file);
+  EXPECT_EQ(0u, graph.warnings[0].line);
+  EXPECT_EQ("lines or columns past 4294967295 are shown as 4294967295",
+            graph.warnings[0].message);
+}
+
 // Program, copybook and transaction names live apart: one spelling in
 // three namespaces is three nodes, and an ENTRY name reaches programs
 // only. A transaction is defined where the site that starts its program
