@@ -39,6 +39,7 @@ enum LongOnly : int {
   JCL_EXT,
   PROC_DIR,
   NO_TREE_COPYBOOKS,
+  REPLACE_ON_FAILURE,
   DEFINE,
 };
 
@@ -48,6 +49,7 @@ const option LONG_OPTIONS[] = {
     {"jcl-ext", required_argument, nullptr, JCL_EXT},
     {"proc-dir", required_argument, nullptr, PROC_DIR},
     {"exclude", required_argument, nullptr, EXCLUDE},
+    {"replace-on-failure", no_argument, nullptr, REPLACE_ON_FAILURE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
@@ -418,6 +420,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       }
       options.excludes.emplace_back(argument);
       return true;
+    case REPLACE_ON_FAILURE:
+      options.replace_on_failure = true;
+      return true;
     case FORMAT:
       return take_format(argument, options.output, message);
     case CALLERS:
@@ -667,6 +672,8 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               (system, copybook; left out by default)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
+      --replace-on-failure  replace FILE also when a source could not be
+                              read (it is left as it was by default)
 
 Run:
   -j, --jobs=N              read with N threads (default: one per
