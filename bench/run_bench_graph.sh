@@ -298,6 +298,54 @@ say "goal 3 GiB copybook within 2x of without:" \
   "$(verdict "$hostile_rss" "$base_rss" 2.0)"
 rm -rf hostile hostile-base
 
+# One data name that takes N literals, each in a WHEN of one EVALUATE,
+# called at M places: every site can reach every value, so the document
+# has N * M rows, but the run keeps one shared set of values (N + M); rows
+# are made only as they are written. Against the same program with one
+# WHEN and one call.
+values_times_sites() {  # directory, N, M
+  mkdir -p "$1"
+  awk -v n="$2" -v m="$3" 'BEGIN {
+    print "       IDENTIFICATION DIVISION."
+    print "       PROGRAM-ID. BIG."
+    print "       DATA DIVISION."
+    print "       WORKING-STORAGE SECTION."
+    print "       01 WS-P PIC X(8)."
+    print "       01 WS-CODE PIC 9(5)."
+    print "       PROCEDURE DIVISION."
+    print "           EVALUATE WS-CODE"
+    for (i = 0; i < n; i++)
+      printf "             WHEN %d MOVE \x27P%06d\x27 TO WS-P\n", i, i
+    print "           END-EVALUATE."
+    for (i = 0; i < m; i++) print "           CALL WS-P."
+  }' >"$1/BIG.cbl"
+}
+values_times_sites nxm-wide 10000 10000
+values_times_sites nxm-small 2000 2000
+values_times_sites nxm-base 1 1
+wide_result=$("$timer" --stdout out.nxm -- "$graph" -q --format edges \
+  nxm-wide 2>err.nxm)
+check_status nxm-wide "$wide_result" 0
+small_result=$("$timer" --stdout out.nxm -- "$graph" -q --format calls \
+  nxm-small 2>err.nxm)
+check_status nxm-small "$small_result" 0
+[ "$(wc -l <out.nxm)" -gt 4000000 ] || fail "2000 x 2000: not 4000000 rows"
+nxm_base=$("$timer" --stdout out.nxm -- "$graph" -q --format edges \
+  nxm-base 2>err.nxm)
+check_status nxm-base "$nxm_base" 0
+rss_of() { local r=${1% *}; echo "${r#* }"; }
+say "=== values times sites: peak RSS (MiB) and ratio to 1 x 1"
+printf '%-34s %8s %8s\n' \
+  "10,000 x 10,000, --format edges" "$(mib "$(rss_of "$wide_result")")" \
+  "$(ratio "$(rss_of "$wide_result")" "$(rss_of "$nxm_base")")" \
+  "2,000 x 2,000, 4M rows of calls" "$(mib "$(rss_of "$small_result")")" \
+  "$(ratio "$(rss_of "$small_result")" "$(rss_of "$nxm_base")")" \
+  "1 x 1 (the base of the ratios)" "$(mib "$(rss_of "$nxm_base")")" "1.00"
+say "goal both under 256 MiB:" \
+  "$(verdict "$(rss_of "$wide_result")" 262144 0.99999)," \
+  "$(verdict "$(rss_of "$small_result")" 262144 0.99999)"
+rm -rf nxm-wide nxm-small nxm-base out.nxm err.nxm
+
 # --- hostile programs: the values followed in order ------------------------
 # One program of N paragraphs that makes the analysis of the values that
 # reach a call work hardest: every paragraph moves its own literal into

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -19,47 +21,65 @@ namespace {
 constexpr std::uint32_t NONE = UINT32_MAX;
 
 // One place that defines a name: a unit's PROGRAM-ID, or an ENTRY of it.
+// Points into the units, which outlive the table.
 struct Definition {
-  FilePlace at;          // the unit's PROGRAM-ID
-  std::string spelling;  // the name as the unit or the ENTRY writes it
-  std::string unit;      // the unit's name, for an ENTRY; "" otherwise
-  FilePlace entry_at;    // the ENTRY statement, for an ENTRY
-  bool function = false;
+  const ProgramUnit* unit = nullptr;
+  const EntryName* entry = nullptr;  // nullptr: the unit's own name
+
+  const FilePlace& at() const { return unit->defined_at; }
+  // The name as the unit or the ENTRY writes it.
+  const std::string& spelling() const {
+    return entry != nullptr ? entry->name : unit->name;
+  }
+  // The unit's name, for an ENTRY; "" otherwise.
+  std::string_view unit_name() const {
+    return entry != nullptr ? std::string_view(unit->name) : "";
+  }
 };
 
 // Where each name of the tree is defined. A unit's own name wins over an
 // ENTRY of another unit with the same name; both are reported.
 struct NameTable {
-  std::map<std::string, std::vector<Definition>> units;
-  std::map<std::string, std::vector<Definition>> entries;
+  std::unordered_map<std::string, std::vector<Definition>> units;
+  std::unordered_map<std::string, std::vector<Definition>> entries;
 };
 
 NameTable collect_names(const std::vector<ProgramUnit>& units) {
   NameTable names;
+  names.units.reserve(units.size());
+  std::vector<std::pair<std::string, const EntryName*>> keys;
   for (const ProgramUnit& unit : units) {
-    const std::string key = name_key(unit.name);
-    names.units[key].push_back(
-        {unit.defined_at, unit.name, "", {}, unit.function});
-    std::vector<std::string> seen{key};  // one unit, each name once
+    std::string key = name_key(unit.name);
+    // Each name once per unit, its own first: sorted, so that a unit of
+    // many ENTRY names costs their number's logarithm each, not their
+    // number.
+    keys.clear();
     for (const EntryName& entry : unit.entries) {
-      std::string entry_key = name_key(entry.name);
-      if (std::find(seen.begin(), seen.end(), entry_key) != seen.end()) {
+      keys.emplace_back(name_key(entry.name), &entry);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) {
+                       return a.first < b.first;
+                     });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].first == key || (i > 0 && keys[i].first == keys[i - 1].first)) {
         continue;
       }
-      names.entries[entry_key].push_back(
-          {unit.defined_at, entry.name, unit.name, entry.at, false});
-      seen.push_back(std::move(entry_key));
+      names.entries[keys[i].first].push_back({&unit, keys[i].second});
     }
+    names.units[std::move(key)].push_back({&unit, nullptr});
   }
   const auto by_place = [](const Definition& a, const Definition& b) {
-    return std::tie(a.at.file, a.at.line, a.unit, a.spelling) <
-           std::tie(b.at.file, b.at.line, b.unit, b.spelling);
+    const auto a_unit = a.unit_name();
+    const auto b_unit = b.unit_name();
+    return std::tie(a.at().file, a.at().line, a_unit, a.spelling()) <
+           std::tie(b.at().file, b.at().line, b_unit, b.spelling());
   };
-  for (auto& [key, places] : names.units) {
-    std::sort(places.begin(), places.end(), by_place);
+  for (auto& entry : names.units) {
+    std::sort(entry.second.begin(), entry.second.end(), by_place);
   }
-  for (auto& [key, places] : names.entries) {
-    std::sort(places.begin(), places.end(), by_place);
+  for (auto& entry : names.entries) {
+    std::sort(entry.second.begin(), entry.second.end(), by_place);
   }
   return names;
 }
@@ -84,17 +104,20 @@ std::vector<Warning> duplicate_warnings(const NameTable& names) {
     if (units.size() + entries.size() < 2) return;
     const Definition& first = units.empty() ? entries.front() : units.front();
     std::string message =
-        "program " + first.spelling + " defined more than once:";
+        "program " + first.spelling() + " defined more than once:";
     const char* separator = " ";
     for (const std::vector<Definition>* places : {&units, &entries}) {
       for (const Definition& place : *places) {
         message += separator;
         separator = ", ";
-        message += place_text(place.at);
-        if (!place.unit.empty()) message += " (ENTRY of " + place.unit + ")";
+        message += place_text(place.at());
+        if (place.entry != nullptr) {
+          message += " (ENTRY of " + place.unit->name + ")";
+        }
       }
     }
-    warnings.push_back({first.at.file, first.at.line, std::move(message), ""});
+    warnings.push_back(
+        {first.at().file, first.at().line, std::move(message), ""});
   };
   for (const auto& [key, places] : names.units) {
     warn(places, of(names.entries, key));
@@ -151,8 +174,10 @@ struct TextHash {
 };
 
 struct TextTable {
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
-      index;
+  // Each text once, where it stays while the table lives (a deque never
+  // moves its elements), so that the index can point into it.
+  std::deque<std::string> texts;
+  std::unordered_map<std::string_view, std::uint32_t, TextHash> index;
 
   TextTable() { (void)add(""); }
 
@@ -161,20 +186,19 @@ struct TextTable {
   std::uint32_t add(std::string_view text) {
     const auto found = index.find(text);
     if (found != index.end()) return found->second;
-    const auto next = static_cast<std::uint32_t>(index.size());
-    index.emplace(std::string(text), next);
+    const auto next = static_cast<std::uint32_t>(texts.size());
+    index.emplace(texts.emplace_back(text), next);
     return next;
   }
 
   // Leaves the table as new.
   std::vector<std::string> take() {
-    std::vector<std::string> texts(index.size());
-    for (auto it = index.begin(); it != index.end();) {
-      auto node = index.extract(it++);
-      texts[node.mapped()] = std::move(node.key());
-    }
+    decltype(index)().swap(index);
+    std::vector<std::string> taken(std::make_move_iterator(texts.begin()),
+                                   std::make_move_iterator(texts.end()));
+    std::deque<std::string>().swap(texts);
     (void)add("");
-    return texts;
+    return taken;
   }
 };
 
@@ -252,6 +276,46 @@ std::vector<std::uint32_t> ranks(std::size_t count, Less less) {
     rank[order[i]] = static_cast<std::uint32_t>(i);
   }
   return rank;
+}
+
+// The texts, chains and step lists in byte order, so that the sorts
+// compare numbers and the order never depends on which file the graph
+// took first.
+struct TextOrder {
+  std::vector<std::uint32_t> texts;   // rank of each text
+  std::vector<std::uint32_t> chains;  // of each copy chain
+  std::vector<std::uint32_t> steps;   // of each step list
+};
+
+void order_texts(const CallGraph& graph, TextOrder& order) {
+  const std::vector<std::string>& text = graph.texts;
+  order.texts = ranks(text.size(), [&](std::uint32_t a, std::uint32_t b) {
+    return text[a] < text[b];
+  });
+  const std::vector<std::uint32_t>& text_rank = order.texts;
+  const std::vector<std::vector<ChainPlace>>& chain = graph.chains;
+  const auto place_rank = [&](const ChainPlace& at) {
+    return std::make_pair(text_rank[at.file], at.line);
+  };
+  order.chains = ranks(chain.size(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::lexicographical_compare(
+        chain[a].begin(), chain[a].end(), chain[b].begin(), chain[b].end(),
+        [&](const ChainPlace& x, const ChainPlace& y) {
+          return place_rank(x) < place_rank(y);
+        });
+  });
+  const std::vector<std::vector<GraphStep>>& steps = graph.step_lists;
+  const auto step_rank = [&](const GraphStep& step) {
+    return std::make_tuple(step.how, text_rank[step.name],
+                           text_rank[step.file], step.line);
+  };
+  order.steps = ranks(steps.size(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::lexicographical_compare(
+        steps[a].begin(), steps[a].end(), steps[b].begin(), steps[b].end(),
+        [&](const GraphStep& x, const GraphStep& y) {
+          return step_rank(x) < step_rank(y);
+        });
+  });
 }
 
 // The namespace a site's target lives in: a malformed site's node of no
@@ -475,19 +539,23 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
   }
   std::vector<GraphSite>& sites = graph.sites;
   const std::vector<std::string>& text = graph.texts;
+  // The texts are put in order on a thread of their own while the names
+  // are joined: neither changes what the other reads (the texts, chains
+  // and step lists stay as they are from here on).
+  TextOrder order;
+  std::thread rank_thread(order_texts, std::cref(graph), std::ref(order));
 
   NodeTable table;
   {
     const NameTable names = collect_names(units);
-    std::vector<ProgramUnit>().swap(units);
     graph.warnings = duplicate_warnings(names);
     for (const auto& [key, places] : names.units) {
       GraphNode& node =
           table.nodes[table.find_or_add(NodeKind::program, key, false)];
-      node.name = places.front().spelling;
+      node.name = places.front().spelling();
       for (const Definition& d : places) {
-        node.definitions.push_back(d.at);
-        node.function = node.function || d.function;
+        node.definitions.push_back(d.at());
+        node.function = node.function || d.unit->function;
       }
     }
     // Every unit lists its ENTRY names; one that is no unit's name calls
@@ -496,12 +564,13 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     for (const auto& [key, places] : names.entries) {
       for (const Definition& d : places) {
         const std::uint32_t unit =
-            table.find_or_add(NodeKind::program, name_key(d.unit), false);
-        table.nodes[unit].entries.push_back({d.spelling, d.entry_at});
+            table.find_or_add(NodeKind::program, name_key(d.unit->name), false);
+        table.nodes[unit].entries.push_back(
+            {d.entry->name, d.entry->at});
       }
       if (names.units.count(key) != 0) continue;
       entry_unit[key] = table.find_or_add(
-          NodeKind::program, name_key(places.front().unit), false);
+          NodeKind::program, name_key(places.front().unit->name), false);
     }
 
     // The node of each text named as a caller or a target, found once per
@@ -509,22 +578,26 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     // of one spelling are looked up apart: only a program target is looked
     // up among ENTRY names.
     // The look-ups: 0 a caller, 1 a target of the tree, 2 a target not
-    // known.
-    std::map<std::tuple<NodeKind, int, std::uint32_t>, std::uint32_t> node_of;
+    // known; one table per namespace and look-up, indexed by text, made
+    // the first time a site needs it.
+    constexpr std::size_t NAMESPACES = NODE_KIND_NAMES.size();
+    std::vector<std::vector<std::uint32_t>> node_of(NAMESPACES * 3);
     const auto node_named = [&](NodeKind kind, std::uint32_t name,
                                 bool unknown, bool entries) {
       const int look_up = !entries ? 0 : unknown ? 2 : 1;
-      const auto [found, added] =
-          node_of.try_emplace({kind, look_up, name}, NONE);
-      if (!added) return found->second;
+      std::vector<std::uint32_t>& table_of =
+          node_of[static_cast<std::size_t>(kind) * 3 + look_up];
+      if (table_of.empty()) table_of.assign(text.size(), NONE);
+      std::uint32_t& found = table_of[name];
+      if (found != NONE) return found;
       std::string key = name_key(text[name]);
       const auto entry = entries && !unknown && kind == NodeKind::program
                              ? entry_unit.find(key)
                              : entry_unit.end();
-      found->second = entry != entry_unit.end()
-                          ? entry->second
-                          : table.find_or_add(kind, std::move(key), unknown);
-      return found->second;
+      found = entry != entry_unit.end()
+                  ? entry->second
+                  : table.find_or_add(kind, std::move(key), unknown);
+      return found;
     };
     // Callers are units for most kinds, so they are found among the units'
     // names; a caller that is none (which the scanner never gives) still
@@ -544,6 +617,8 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     }
   }
 
+  std::vector<ProgramUnit>().swap(units);
+
   // The graph's nodes in key order: rank[i] is the index of table node i.
   std::vector<std::uint32_t> by_key(table.keys.size());
   for (std::size_t i = 0; i < by_key.size(); ++i) {
@@ -558,37 +633,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     rank[by_key[i]] = static_cast<std::uint32_t>(i);
   }
 
-  // The texts, chains and step lists in byte order, so that the sort
-  // compares numbers and the order never depends on which file the graph
-  // took first.
-  const std::vector<std::uint32_t> text_rank = ranks(
-      text.size(),
-      [&](std::uint32_t a, std::uint32_t b) { return text[a] < text[b]; });
-  const std::vector<std::vector<ChainPlace>>& chain = graph.chains;
-  const auto place_rank = [&](const ChainPlace& at) {
-    return std::make_pair(text_rank[at.file], at.line);
-  };
-  const std::vector<std::uint32_t> chain_rank =
-      ranks(chain.size(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::lexicographical_compare(
-            chain[a].begin(), chain[a].end(), chain[b].begin(), chain[b].end(),
-            [&](const ChainPlace& x, const ChainPlace& y) {
-              return place_rank(x) < place_rank(y);
-            });
-      });
-  const std::vector<std::vector<GraphStep>>& steps = graph.step_lists;
-  const auto step_rank = [&](const GraphStep& step) {
-    return std::make_tuple(step.how, text_rank[step.name],
-                           text_rank[step.file], step.line);
-  };
-  const std::vector<std::uint32_t> steps_rank =
-      ranks(steps.size(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::lexicographical_compare(
-            steps[a].begin(), steps[a].end(), steps[b].begin(), steps[b].end(),
-            [&](const GraphStep& x, const GraphStep& y) {
-              return step_rank(x) < step_rank(y);
-            });
-      });
+  rank_thread.join();
+  const std::vector<std::uint32_t>& text_rank = order.texts;
+  const std::vector<std::uint32_t>& chain_rank = order.chains;
+  const std::vector<std::uint32_t>& steps_rank = order.steps;
 
   // Each set's values by node, then by how they came, so that a site's
   // rows have a fixed order.

@@ -123,5 +123,71 @@ TEST(GraphHostile, InStreamDataLargerThanMemoryIsReadThrough) {
 #endif
 }
 
+#ifndef TABULON_UNDER_SANITIZER
+// One program whose data name takes `values` literals, each in its own
+// WHEN of one EVALUATE, and is then called at `sites` places: real code
+// does this (a big EVALUATE of program names, then the calls), and every
+// value reaches every site.
+void write_values_times_sites(const std::string& path, int values, int sites) {
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. BIG.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n"
+      "       01 WS-P PIC X(8).\n"
+      "       01 WS-CODE PIC 9(5).\n"
+      "       PROCEDURE DIVISION.\n"
+      "           EVALUATE WS-CODE\n";
+  for (int i = 0; i < values; ++i) {
+    text += "             WHEN " + std::to_string(i) + " MOVE 'P" +
+            std::to_string(100000 + i) + "' TO WS-P\n";
+  }
+  text += "           END-EVALUATE.\n";
+  for (int i = 0; i < sites; ++i) text += "           CALL WS-P.\n";
+  write_file(path, text);
+}
+#endif
+
+// N values reaching M sites cost N + M, not N * M: 2,000 by 2,000 (four
+// million rows, which took gigabytes when each was a record) writes its
+// edges and every row of its calls under 256 MB of address space, on one
+// thread and on several. The larger cases' memory is measured by make
+// bench-graph.
+TEST(GraphHostile, ValuesTimesSitesStayUnderTheBound) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  write_values_times_sites(scratch / "src/BIG.cbl", 2000, 2000);
+  struct Case {
+    const char* format;
+    const char* lines;  // of the document, as wc -l counts them
+  };
+  const Case cases[] = {
+      // A heading, one edge per value and one for the data name: the
+      // EVALUATE may match no WHEN, so each site is open.
+      {"edges", "2002"},
+      {"matrix", "2"},
+      {"calls", "4002001"},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.format) + " -j " + jobs);
+      const testing::ProcessRun run = testing::run_process(
+          scratch.path(),
+          {"/bin/sh", "-c",
+           "ulimit -v 262144 && \"$1\" -q -j \"$2\" --format \"$3\" src "
+           "| wc -l",
+           "sh", TABULON_GRAPH_BINARY, jobs, c.format});
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(std::string(c.lines) + "\n", run.out);
+      EXPECT_EQ(std::string::npos, run.err.find("out of memory")) << run.err;
+    }
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace tabulon

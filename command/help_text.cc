@@ -50,6 +50,8 @@ Reading:
                               for each file from its own text)
       --debug-lines         read debugging lines (D in column 7, >>D) as
                               code
+      --define=NAME=VALUE   NAME is defined, with VALUE, for >>IF
+                              (repeatable; as the compiler would be told)
       --system=LIST         names the runtime supplies besides the
                               built-in ones (CICS, LE, DB2, IMS, MQ): names
                               and PREFIX* patterns, comma separated
@@ -80,6 +82,8 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               (system, copybook; left out by default)
   -o, --output=FILE         write to FILE, replacing it whole, instead of
                               standard output
+      --replace-on-failure  replace FILE also when a source could not be
+                              read (it is left as it was by default)
 
 Run:
   -j, --jobs=N              read with N threads (default: one per

@@ -39,6 +39,8 @@ enum LongOnly : int {
   JCL_EXT,
   PROC_DIR,
   NO_TREE_COPYBOOKS,
+  REPLACE_ON_FAILURE,
+  DEFINE,
 };
 
 const option LONG_OPTIONS[] = {
@@ -47,6 +49,7 @@ const option LONG_OPTIONS[] = {
     {"jcl-ext", required_argument, nullptr, JCL_EXT},
     {"proc-dir", required_argument, nullptr, PROC_DIR},
     {"exclude", required_argument, nullptr, EXCLUDE},
+    {"replace-on-failure", no_argument, nullptr, REPLACE_ON_FAILURE},
     {"format", required_argument, nullptr, FORMAT},
     {"callers", required_argument, nullptr, CALLERS},
     {"callees", required_argument, nullptr, CALLEES},
@@ -64,6 +67,7 @@ const option LONG_OPTIONS[] = {
     {"system-file", required_argument, nullptr, SYSTEM_FILE},
     {"no-system-names", no_argument, nullptr, NO_SYSTEM_NAMES},
     {"no-tree-copybooks", no_argument, nullptr, NO_TREE_COPYBOOKS},
+    {"define", required_argument, nullptr, DEFINE},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -416,6 +420,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       }
       options.excludes.emplace_back(argument);
       return true;
+    case REPLACE_ON_FAILURE:
+      options.replace_on_failure = true;
+      return true;
     case FORMAT:
       return take_format(argument, options.output, message);
     case CALLERS:
@@ -487,6 +494,20 @@ bool take_option(int value, const char* argument, GraphOptions& options,
     case NO_TREE_COPYBOOKS:
       options.tree_copybooks = false;
       return true;
+    case DEFINE: {
+      const std::string_view text = argument;
+      const std::size_t equals = text.find('=');
+      const std::string_view name = text.substr(0, equals);
+      if (name.empty()) {
+        message = invalid_argument(argument, "define", "NAME=VALUE is needed");
+        return false;
+      }
+      options.read.defines.emplace_back(
+          std::string(name), equals == std::string_view::npos
+                                 ? std::string()
+                                 : std::string(text.substr(equals + 1)));
+      return true;
+    }
     case 'o':
       if (*argument == '\0') {
         message = invalid_argument(argument, "output", "a file name is needed");

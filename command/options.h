@@ -44,8 +44,10 @@ struct GraphOptions {
   bool tree_copybooks = true;
   std::vector<std::string> paths;  // the PATH operands, in the order given
   std::string output_file;         // -o; "" writes to standard output
-  unsigned jobs = 0;               // -j; 0: one per core
-  bool quiet = false;              // -q
+  // --replace-on-failure: a run that fails still replaces the -o file.
+  bool replace_on_failure = false;
+  unsigned jobs = 0;   // -j; 0: one per core
+  bool quiet = false;  // -q
   // The runtime's names: the built-in list (unless --no-system-names),
   // every --system value (each checked here) and every --system-file,
   // which the run reads (system_names_of), whatever their order.

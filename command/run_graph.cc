@@ -392,8 +392,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
 
   // The document goes out in chunks as it is rendered, so that it never
   // stands whole in memory; -o still replaces its file only at the end,
-  // and not at all when the run failed and the file holds a document.
-  if (document.sink == nullptr && failed &&
+  // and not at all when the run failed and the file holds a document,
+  // unless asked.
+  if (document.sink == nullptr && failed && !options.replace_on_failure &&
       output_replaces_a_file(document.file)) {
     abandon_output_file(document.file);
     (void)write_to_sink(err,

@@ -358,6 +358,13 @@ TEST_F(RunGraph, FailedRunLeavesAnExistingDocument) {
       "tabulon-graph: 'old.csv' left as it was: the run failed\n",
       failed.err);
   EXPECT_EQ("old\n", read_file("old.csv"));
+  const GraphResult asked = run({"-q", "--replace-on-failure", "-o", "old.csv",
+                                 "A.cbl", "unreadable.cbl"});
+  EXPECT_EQ(EXIT_NOT_READ, asked.status);
+  EXPECT_EQ("unreadable.cbl: not a regular file or directory; skipped\n",
+            asked.err);
+  EXPECT_EQ(run({"-q", "A.cbl"}).out, read_file("old.csv"));
+  write_file("old.csv", "old\n");
   const GraphResult fresh =
       run({"-q", "-o", "new.csv", "A.cbl", "unreadable.cbl"});
   EXPECT_EQ(EXIT_NOT_READ, fresh.status);

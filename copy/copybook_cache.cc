@@ -12,6 +12,7 @@
 
 #include "filesystem/display_path.h"
 #include "lexer/lexer.h"
+#include "model/cobol_name.h"
 
 namespace tabulon {
 namespace {
@@ -38,7 +39,7 @@ std::string joined(const std::string& directory, std::string_view name) {
 std::string folded(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = fold_name_byte(c);
   }
   return upper;
 }
@@ -187,6 +188,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   start_lexer(lexer, format_to_read(format, copybook.format),
               options.debug_lines, options.word_class, 0, 0, warnings,
               copybook.display);
+  define_names(lexer.source, options.defines);
   Token token;
   std::size_t warned = 0;
   const auto keep_warnings = [&] {
@@ -223,6 +225,7 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
   copybook.lexed_format = format;
   copybook.lexed_debug_lines = options.debug_lines;
   copybook.lexed_word_class = options.word_class;
+  copybook.lexed_defines = options.defines;
 }
 
 // What the tokens and warnings kept for `copybook` take.

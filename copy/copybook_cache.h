@@ -88,6 +88,7 @@ struct CopybookText {
   SourceFormat lexed_format = SourceFormat::automatic;
   bool lexed_debug_lines = false;
   WordClassifier lexed_word_class = nullptr;
+  std::vector<std::pair<std::string, std::string>> lexed_defines;
   std::string token_text;  // the texts that are not in `text` as they are
   std::vector<LexedToken> tokens;
   std::vector<LexedWarning> warnings;

@@ -136,9 +136,11 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   start_lexer(level->lexer, format_to_read(state.options.format, text->format),
               state.options.debug_lines, state.options.word_class, file, chain,
               reader.warnings, reader.files[file]);
+  define_names(level->lexer.source, state.options.defines);
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines &&
-      text->lexed_word_class == state.options.word_class) {
+      text->lexed_word_class == state.options.word_class &&
+      text->lexed_defines == state.options.defines) {
     level->replay = text.get();
     level->replay_warning_before =
         text->warnings.empty() ? NO_WARNING : text->warnings.front().before;
@@ -260,6 +262,7 @@ bool open_source(TokenReader& reader, const std::string& path,
   start_lexer(level->lexer, format_to_read(options.format, block),
               options.debug_lines, options.word_class, 0, 0, reader.warnings,
               display_path);
+  define_names(level->lexer.source, options.defines);
   level->directory = directory_of(path);
   level->device = identity.device;
   level->inode = identity.inode;

@@ -161,6 +161,9 @@ struct ReadOptions {
   // one that is not found is no warning. nullptr: the built-in list. Must
   // outlive the reading.
   const SystemNames* system_names = nullptr;
+  // --define NAME=VALUE, in the order given: names the >>IF directives
+  // of every file see as defined (a >>DEFINE of the file comes after).
+  std::vector<std::pair<std::string, std::string>> defines;
 };
 
 // One COPY statement of a chain: the file that holds it and its line.

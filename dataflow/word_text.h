@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/cobol_name.h"
+
 namespace tabulon {
 
-constexpr char upper_byte(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// As COBOL names compare (model/cobol_name.h).
+constexpr char upper_byte(char c) { return fold_name_byte(c); }
 
 // `a` and `b` are the same word in any case of their letters.
 constexpr bool same_word(std::string_view a, std::string_view b) {

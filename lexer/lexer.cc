@@ -235,6 +235,13 @@ bool load_line(Lexer& lexer) {
     take_piece(lexer, piece);
     const LineText line =
         read_line_text(lexer.source, lexer.p, lexer.end, lexer.piece_tab);
+    if (!lexer.source.note.empty()) [[unlikely]] {
+      if (lexer.warnings != nullptr) {
+        lexer.warnings->push_back(
+            {lexer.display, lexer.line, std::move(lexer.source.note), {}});
+      }
+      lexer.source.note.clear();
+    }
     if (lexer.source.expanded_line) lexer.piece_start = line.line_start;
     if (!line.code) continue;
     lexer.p = line.begin;

@@ -88,15 +88,22 @@ constexpr std::string_view call_kind_name(CallKind kind) {
   return kind_row(kind).name;
 }
 
-// The kind's place when kinds are sorted by name, as a reader sorting a
+// Each kind's place when kinds are sorted by name, as a reader sorting a
 // CSV by its kind column would (call, copy, exec, ...): worked out from
-// the names, so that a new row needs no rank of its own.
-constexpr std::uint8_t kind_order(CallKind kind) {
-  std::uint8_t before = 0;
-  for (const KindRow& row : KIND_ROWS) {
-    if (row.name < call_kind_name(kind)) ++before;
+// the names when compiling, so that a new row needs no rank of its own
+// and a sort pays one load per compare.
+inline constexpr std::array<std::uint8_t, KIND_COUNT> KIND_ORDERS = [] {
+  std::array<std::uint8_t, KIND_COUNT> orders{};
+  for (std::size_t i = 0; i < KIND_COUNT; ++i) {
+    for (const KindRow& row : KIND_ROWS) {
+      if (row.name < KIND_ROWS[i].name) ++orders[i];
+    }
   }
-  return before;
+  return orders;
+}();
+
+constexpr std::uint8_t kind_order(CallKind kind) {
+  return KIND_ORDERS[static_cast<std::size_t>(kind)];
 }
 
 // The kind called `name` (exactly as call_kind_name spells it); false

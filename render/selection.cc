@@ -28,10 +28,15 @@ std::vector<bool> shown_nodes(const Selection& selection) {
     return shown;
   }
   if (!filtering(selection.options)) {
+    // Every row is kept: its ends are the callers of the sites and the
+    // nodes some row targets, found without counting edges.
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-      shown[i] = graph.nodes[i].kind == NodeKind::program &&
-                 !graph.nodes[i].definitions.empty();
+      const GraphNode& node = graph.nodes[i];
+      shown[i] = node.called ||
+                 (node.kind == NodeKind::program && !node.definitions.empty());
     }
+    for (const GraphSite& site : graph.sites) shown[site.caller] = true;
+    return shown;
   }
   for (const GraphEdge& edge : kept_edges(selection)) {
     shown[edge.caller] = true;

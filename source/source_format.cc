@@ -1,5 +1,6 @@
 #include "source/source_format.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "source/line_input.h"
@@ -44,6 +45,232 @@ void read_set_directive(SourceLines& lines, const char* s, const char* e) {
   }
 }
 
+// The words of a directive's operands: names, literals (their value),
+// numbers and the comparison signs, up to `e` or a `*>` comment.
+std::vector<std::string> directive_words(const char* s, const char* e) {
+  std::vector<std::string> words;
+  while (true) {
+    s = skip_spaces(s, e);
+    if (s == e || (e - s >= 2 && s[0] == '*' && s[1] == '>')) break;
+    if (*s == '\'' || *s == '"') {
+      const char quote = *s;
+      const char* q = s + 1;
+      while (q < e && *q != quote) ++q;
+      words.emplace_back("'" + std::string(s + 1, q) + "'");
+      s = q < e ? q + 1 : e;
+      continue;
+    }
+    if (*s == '=' || *s == '<' || *s == '>') {
+      const char* q = s + 1;
+      while (q < e && (*q == '=' || *q == '<' || *q == '>')) ++q;
+      words.emplace_back(s, q);
+      s = q;
+      continue;
+    }
+    const char* q = s;
+    while (q < e && !is_blank(*q) && *q != '=' && *q != '<' && *q != '>' &&
+           *q != '\'' && *q != '"') {
+      ++q;
+    }
+    if (q == s) ++q;
+    std::string word(s, q);
+    for (char& c : word) c = upper(c);
+    words.push_back(std::move(word));
+    s = q;
+  }
+  return words;
+}
+
+const DirectiveName* find_name(const SourceLines& lines,
+                               const std::string& name) {
+  for (auto at = lines.names.rbegin(); at != lines.names.rend(); ++at) {
+    if (at->name == name) return &*at;
+  }
+  return nullptr;
+}
+
+// A literal's value, a number as written, or a defined name's value;
+// nullopt for a name whose value is not known here.
+std::optional<std::string> operand_value(const SourceLines& lines,
+                                         const std::string& word) {
+  if (!word.empty() && word[0] == '\'') return word.substr(1, word.size() - 2);
+  if (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' ||
+                        word[0] == '+')) {
+    return word;
+  }
+  const DirectiveName* name = find_name(lines, word);
+  if (name == nullptr || !name->known) return std::nullopt;
+  return name->value;
+}
+
+bool is_number(const std::string& text, long double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtold(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+// The value of the condition of `>>IF words`; nullopt when the names it
+// needs are not defined here (the build may define them) or its form is
+// not one read here (AND, OR, arithmetic).
+std::optional<bool> condition_value(const SourceLines& lines,
+                                    std::vector<std::string> words,
+                                    std::string& unknown) {
+  if (words.empty()) return std::nullopt;
+  const std::string subject = words[0];
+  std::size_t at = 1;
+  const auto is = [&](std::string_view word) {
+    return at < words.size() && words[at] == word;
+  };
+  if (is("IS")) ++at;
+  bool negated = false;
+  if (is("NOT")) {
+    negated = true;
+    ++at;
+  }
+  if (is("DEFINED") && at + 1 == words.size()) {
+    const DirectiveName* name = find_name(lines, subject);
+    if (name == nullptr) {
+      unknown = subject;
+      return std::nullopt;
+    }
+    return name->defined != negated;
+  }
+  // The comparison: = < > <= >= <>, or EQUAL [TO], GREATER [THAN],
+  // LESS [THAN], each with [OR EQUAL [TO]].
+  std::string sign;
+  if (at < words.size() &&
+      (words[at][0] == '=' || words[at][0] == '<' || words[at][0] == '>')) {
+    sign = words[at++];
+  } else if (is("EQUAL")) {
+    sign = "=";
+    ++at;
+    if (is("TO")) ++at;
+  } else if (is("GREATER") || is("LESS")) {
+    sign = is("GREATER") ? ">" : "<";
+    ++at;
+    if (is("THAN")) ++at;
+    if (is("OR") && at + 1 < words.size() && words[at + 1] == "EQUAL") {
+      sign += "=";
+      at += 2;
+      if (is("TO")) ++at;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (at + 1 != words.size()) return std::nullopt;
+  const std::optional<std::string> left = operand_value(lines, subject);
+  const std::optional<std::string> right = operand_value(lines, words[at]);
+  if (!left || !right) {
+    unknown = !left ? subject : words[at];
+    return std::nullopt;
+  }
+  int order = 0;
+  long double a = 0;
+  long double b = 0;
+  if (is_number(*left, a) && is_number(*right, b)) {
+    order = a < b ? -1 : a > b ? 1 : 0;
+  } else {
+    order = left->compare(*right) < 0 ? -1 : left->compare(*right) > 0 ? 1 : 0;
+  }
+  bool holds = false;
+  if (sign == "=") {
+    holds = order == 0;
+  } else if (sign == "<>") {
+    holds = order != 0;
+  } else if (sign == "<") {
+    holds = order < 0;
+  } else if (sign == ">") {
+    holds = order > 0;
+  } else if (sign == "<=") {
+    holds = order <= 0;
+  } else if (sign == ">=") {
+    holds = order >= 0;
+  } else {
+    return std::nullopt;
+  }
+  return negated ? !holds : holds;
+}
+
+bool reading_lines(const SourceLines& lines) {
+  return lines.conditions.empty() || lines.conditions.back().reading;
+}
+
+// >>IF, >>ELSE, >>END-IF and >>DEFINE, with `word` the directive's name
+// and [s, e) its operands. True when it was one of them.
+bool read_conditional(SourceLines& lines, std::string_view word, const char* s,
+                      const char* e) {
+  if (same_word(word, "IF")) {
+    OpenCondition open;
+    open.outer_reading = reading_lines(lines);
+    if (!open.outer_reading) {
+      open.reading = false;  // inside a branch not read: no note either
+      lines.conditions.push_back(open);
+      return true;
+    }
+    std::string unknown;
+    const std::optional<bool> holds =
+        condition_value(lines, directive_words(s, e), unknown);
+    open.decided = holds.has_value();
+    open.holds = holds.value_or(true);
+    open.reading = open.holds || !open.decided;
+    lines.note =
+        !open.decided
+            ? ">>IF cannot be decided here" +
+                  (unknown.empty() ? std::string(" (its form)")
+                                   : " (" + unknown +
+                                         " is not defined here: "
+                                         "--define " +
+                                         unknown + "=VALUE decides it)") +
+                  ": both branches read"
+        : open.holds ? ">>IF holds: its >>ELSE branch, if any, is skipped"
+                     : ">>IF does not hold: its branch is skipped";
+    lines.conditions.push_back(open);
+    return true;
+  }
+  if (same_word(word, "ELSE")) {
+    if (!lines.conditions.empty()) {
+      OpenCondition& open = lines.conditions.back();
+      open.reading = open.outer_reading && (!open.decided || !open.holds);
+    }
+    return true;
+  }
+  if (same_word(word, "END-IF")) {
+    if (!lines.conditions.empty()) lines.conditions.pop_back();
+    return true;
+  }
+  if (same_word(word, "DEFINE")) {
+    if (!reading_lines(lines)) return true;
+    std::vector<std::string> words = directive_words(s, e);
+    if (!words.empty() && words[0] == "CONSTANT") words.erase(words.begin());
+    if (words.empty()) return true;
+    DirectiveName name{words[0], "", true};
+    std::size_t at = 1;
+    if (at < words.size() && words[at] == "AS") ++at;
+    if (at < words.size() && words[at] == "OFF") {
+      name.known = false;
+      name.defined = false;
+      lines.names.push_back(std::move(name));
+      return true;
+    }
+    if (at < words.size() && words[at] == "PARAMETER") {
+      // The build's value: --define gave it, or it is not known here.
+      const DirectiveName* given = find_name(lines, name.name);
+      if (given != nullptr && given->defined) return true;
+      name.known = false;
+    } else if (at < words.size()) {
+      const std::string& value = words[at];
+      name.value = value[0] == '\'' ? value.substr(1, value.size() - 2) : value;
+      // An expression of several words is not worked out.
+      name.known = at + 1 == words.size() ||
+                   (at + 2 == words.size() && words[at + 1] == "OVERRIDE");
+    }
+    lines.names.push_back(std::move(name));
+    return true;
+  }
+  return false;
+}
+
 // A directive line starting at `s` (at `>>` or `$`). Sets the text to the
 // code of a debugging line that is read as code; otherwise the line is
 // skipped.
@@ -57,6 +284,8 @@ void read_directive(SourceLines& lines, LineText& line, const char* s,
   }
   const char* w = skip_spaces(s + 2, e);
   const std::string_view word = name_at(w, e);
+  if (read_conditional(lines, word, w + word.size(), e)) return;
+  if (!reading_lines(lines)) return;
   if (same_word(word, "D")) {
     if (!lines.debug_lines) return;
     line.code = true;
@@ -137,6 +366,21 @@ void expand_tabs(SourceLines& lines, const char*& s, const char*& e, bool tab) {
 
 }  // namespace
 
+void define_names(
+    SourceLines& lines,
+    const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [name, value] : names) {
+    std::string key = name;
+    for (char& c : key) c = upper(c);
+    std::string shown = value;
+    if (shown.size() >= 2 && (shown[0] == '\'' || shown[0] == '"') &&
+        shown.back() == shown[0]) {
+      shown = shown.substr(1, shown.size() - 2);
+    }
+    lines.names.push_back({std::move(key), std::move(shown), true});
+  }
+}
+
 void start_source_lines(SourceLines& lines, SourceFormat format,
                         bool debug_lines) {
   lines.format = format_to_read(format, SourceFormat::fixed);
@@ -145,6 +389,7 @@ void start_source_lines(SourceLines& lines, SourceFormat format,
 
 LineText read_line_text(SourceLines& lines, const char* s, const char* e,
                         bool tab) {
+  const bool reading = reading_lines(lines);
   lines.expanded_line = false;
   if (lines.format == SourceFormat::fixed) expand_tabs(lines, s, e, tab);
   LineText line;
@@ -156,6 +401,9 @@ LineText read_line_text(SourceLines& lines, const char* s, const char* e,
   } else {
     read_free_line(lines, line, s, e);
   }
+  // A branch not read: its lines are skipped, but for the directives that
+  // end it (read above).
+  if (!reading) line.code = false;
   return line;
 }
 

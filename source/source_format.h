@@ -15,7 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tabulon {
 
@@ -57,6 +60,26 @@ inline constexpr std::size_t TAB_COLUMNS = 8;
   return format == SourceFormat::fixed;
 }
 
+// A name of the compiler directives (>>DEFINE, --define), upper-cased,
+// with its value as written (a literal without its quotes); `known` is
+// false for one whose value the build gives (>>DEFINE NAME AS PARAMETER
+// with no --define of it); one set OFF is known not to be defined.
+struct DirectiveName {
+  std::string name;
+  std::string value;
+  bool known = true;
+  bool defined = true;  // false: >>DEFINE NAME AS OFF
+};
+
+// One >>IF being read: whether the lines of its current branch are read,
+// and whether it could be decided at all (undecided: both branches are).
+struct OpenCondition {
+  bool reading = true;
+  bool decided = true;
+  bool holds = false;        // when decided: the condition's value
+  bool outer_reading = true;  // the lines around it are read
+};
+
 // How the lines of one file are read so far: the format, which
 // directives switch from the next line on, and what the last line that
 // held code said.
@@ -72,7 +95,18 @@ struct SourceLines {
   std::array<char, FIXED_TEXT_END> expanded{};
   std::array<std::uint32_t, FIXED_TEXT_END> expanded_bytes{};
   bool expanded_line = false;
+  // Conditional compilation: the names defined (--define first, then the
+  // file's own >>DEFINE, which holds to the end of the file), the >>IF
+  // being read, and the note the last line gave (see read_line_text).
+  std::vector<DirectiveName> names;
+  std::vector<OpenCondition> conditions;
+  std::string note;
 };
+
+// Defines `names` (NAME, VALUE pairs as --define gives them) for the file
+// `lines` reads.
+void define_names(SourceLines& lines,
+                  const std::vector<std::pair<std::string, std::string>>& names);
 
 // Starts reading a file in `format` (fixed or free).
 void start_source_lines(SourceLines& lines, SourceFormat format,
@@ -93,8 +127,13 @@ struct LineText {
 
 // Reads the first piece [s, e) of a physical line (its line end and a CR
 // before it gone; `tab`: a tab may stand in it). A directive line takes
-// effect here, for the lines after it. The text it gives views [s, e) or
-// `lines.expanded`, and stays valid while both do.
+// effect here, for the lines after it: >>SOURCE and $SET SOURCEFORMAT,
+// >>DEFINE, and >>IF, >>ELSE, >>END-IF, which skip the lines of a branch
+// that the condition rules out when it can be decided from the names
+// defined (both branches are read otherwise). Each >>IF leaves a note in
+// `lines.note` saying which it did, for the caller to warn of and clear.
+// The text it gives views [s, e) or `lines.expanded`, and stays valid
+// while both do.
 [[nodiscard]] LineText read_line_text(SourceLines& lines, const char* s,
                                       const char* e, bool tab);
 

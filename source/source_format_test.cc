@@ -223,7 +223,8 @@ TEST(LineEnds, EveryLineEndAcrossTheBufferEdge) {
         ++lines;
       }
       const std::size_t end_at = SOURCE_BUFFER_SIZE - 3 + shift;
-      text += "       CALL " + std::string(end_at - text.size() - 12, 'Q') + end;
+      text +=
+          "       CALL " + std::string(end_at - text.size() - 12, 'Q') + end;
       text += line + end;
       lines += 2;
       ScratchDirectory scratch;
@@ -250,6 +251,115 @@ TEST(LineEnds, LineCountIsTheSourcesOwn) {
   read_all(read, scratch / "P.cbl");
   EXPECT_EQ("A . B . C . X .", read.tokens);
   EXPECT_EQ(3u, read.reader.line_count);
+}
+
+}  // namespace
+}  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace testing;
+
+// >>IF reads the branch its condition picks when the names it needs are
+// defined (by >>DEFINE in the file or by --define), both branches
+// otherwise; each >>IF says which it did.
+TEST(ConditionalDirectives, ReadTheBranchThatCanBeDecided) {
+  struct Case {
+    std::string lines;  // free format, one directive or text a line
+    std::vector<std::pair<std::string, std::string>> defines;
+    std::string tokens;
+    std::string note;  // of the first >>IF
+  };
+  const std::string holds = ">>IF holds: its >>ELSE branch, if any, is skipped";
+  const std::string fails = ">>IF does not hold: its branch is skipped";
+  const Case cases[] = {
+      {">>DEFINE X AS 1\n>>IF X = 1\nA\n>>ELSE\nB\n>>END-IF\nC",
+       {},
+       "A C",
+       holds},
+      {">>DEFINE X AS 2\n>>IF X = 1\nA\n>>ELSE\nB\n>>END-IF\nC",
+       {},
+       "B C",
+       fails},
+      {">>IF X = 1\nA\n>>ELSE\nB\n>>END-IF\nC", {{"x", "1"}}, "A C", holds},
+      {">>IF X IS NOT EQUAL TO 'Q'\nA\n>>END-IF", {{"X", "'Q'"}}, "", fails},
+      {">>IF X DEFINED\nA\n>>ELSE\nB\n>>END-IF", {{"X", ""}}, "A", holds},
+      {">>DEFINE X AS 'A'\n>>DEFINE X AS OFF\n>>IF X NOT DEFINED\nA\n>>END-IF",
+       {},
+       "A",
+       holds},
+      {">>DEFINE X AS OFF\n>>IF X = 1\nA\n>>END-IF",
+       {{"X", "1"}},
+       "A",
+       ">>IF cannot be decided here (X is not defined here: --define "
+       "X=VALUE decides it): both branches read"},
+      {">>IF X > 2\nA\n>>ELSE\nB\n>>END-IF", {{"X", "10"}}, "A", holds},
+      {">>IF X >= 'B'\nA\n>>ELSE\nB\n>>END-IF", {{"X", "A"}}, "B", fails},
+      // Not decidable: both branches read.
+      {">>IF DEBUG DEFINED\nA\n>>ELSE\nB\n>>END-IF\nC",
+       {},
+       "A B C",
+       ">>IF cannot be decided here (DEBUG is not defined here: --define "
+       "DEBUG=VALUE decides it): both branches read"},
+      {">>DEFINE Y AS PARAMETER\n>>IF Y = 1\nA\n>>END-IF",
+       {},
+       "A",
+       ">>IF cannot be decided here (Y is not defined here: --define "
+       "Y=VALUE decides it): both branches read"},
+      {">>DEFINE Y AS PARAMETER\n>>IF Y = 1\nA\n>>END-IF",
+       {{"Y", "2"}},
+       "",
+       fails},
+      {">>IF X = 1 AND Z = 2\nA\n>>END-IF",
+       {{"X", "1"}},
+       "A",
+       ">>IF cannot be decided here (its form): both branches read"},
+      // Nested: a branch not read reads none of its own branches, and
+      // switches nothing.
+      {">>DEFINE X AS 1\n>>IF X = 2\n>>IF X = 1\nA\n>>ELSE\nB\n>>END-IF\n"
+       ">>SOURCE FIXED\nC\n>>ELSE\nD\n>>END-IF\nE",
+       {},
+       "D E",
+       fails},
+      {">>IF X = 1\n>>IF Y = 1\nA\n>>ELSE\nB\n>>END-IF\n>>END-IF",
+       {{"X", "1"}, {"Y", "3"}},
+       "B",
+       holds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ReadOptions options = with_format(SourceFormat::free);
+    options.defines = c.defines;
+    ScratchDirectory scratch;
+    write_file(scratch / "P.cbl", c.lines + "\n");
+    Read read;
+    read_all(read, scratch / "P.cbl", options);
+    EXPECT_EQ(c.tokens, read.tokens);
+    ASSERT_FALSE(read.warnings.empty());
+    const std::string& first = read.warnings[0];
+    EXPECT_EQ(c.note, first.substr(first.find(": ") + 2));
+  }
+}
+
+// In fixed format the directive stands in the text area or the sequence
+// area; a copybook's >>IF sees --define, and its tokens replay the same.
+TEST(ConditionalDirectives, FixedFormatAndCopybooks) {
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy", fixed(">>IF MODE = 'TEST'") +
+                                    fixed("CALL 'T'.") + fixed(">>ELSE") +
+                                    fixed("CALL 'P'.") + fixed(">>END-IF"));
+  write_file(scratch / "P.cbl", fixed("COPY C.") + fixed("COPY C."));
+  ReadOptions options;
+  options.defines = {{"MODE", "TEST"}};
+  InDirectory here(scratch.path());
+  Read read;
+  read_all(read, "P.cbl", options);
+  EXPECT_EQ("CALL 'T' . CALL 'T' .", read.tokens);
+  const std::vector<std::string> notes = {
+      "C.cpy:1: >>IF holds: its >>ELSE branch, if any, is skipped",
+      "C.cpy:1: >>IF holds: its >>ELSE branch, if any, is skipped"};
+  EXPECT_EQ(notes, read.warnings);
 }
 
 }  // namespace

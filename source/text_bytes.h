@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/cobol_name.h"
+
 namespace tabulon {
 
 // Space, tab, comma, semicolon, DEL and the control characters: the bytes
@@ -32,9 +34,8 @@ inline bool is_blank(char c) {
   return BLANK_BYTES[static_cast<unsigned char>(c)];
 }
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-inline char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// As COBOL names compare (model/cobol_name.h).
+inline char upper(char c) { return fold_name_byte(c); }
 // Letters, digits, hyphen and underscore: the characters of a COBOL word
 // as the format rules and directives look at them.
 inline bool is_name_char(char c) {

@@ -80,7 +80,25 @@ void close_unit(State& s, bool by_end_program) {
   }
 }
 
+// A PROGRAM-ID read through COPY: the copybook search found a program,
+// or a program keeps its PROGRAM-ID in a copybook. Either way the calls
+// after it are credited to a unit the including file may not mean, so
+// the COPY that brought it says so, naming both files.
+void warn_program_from_copy(State& s, std::string_view name) {
+  if (s.verb.chain == 0 || s.verb.chain >= s.chains->size()) return;
+  const std::vector<CopySite>& chain = (*s.chains)[s.verb.chain];
+  if (chain.empty()) return;
+  const CopySite& copy = chain.back();
+  s.result->warnings.push_back(
+      Warning{file_name(s, copy.file),
+              copy.line,
+              "COPY brings " + file_name(s, s.verb.file) +
+                  ", which holds its own PROGRAM-ID " + std::string(name),
+              {}});
+}
+
 void open_unit(State& s, std::string_view name) {
+  warn_program_from_copy(s, name);
   ProgramUnit program;
   program.name = name;
   program.defined_at = FilePlace{file_name(s, s.verb.file), s.verb.line};

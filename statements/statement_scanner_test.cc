@@ -562,6 +562,12 @@ TEST(CopyPositions, KeepsTheChainOfAProgramIdFromACopybook) {
   ASSERT_EQ(1u, result.programs[0].copy_chain.size());
   EXPECT_EQ("MAIN.cbl", result.programs[0].copy_chain[0].file);
   EXPECT_EQ(5u, result.programs[0].copy_chain[0].line);
+  // The COPY that brought it says so, naming both files.
+  EXPECT_EQ("MAIN.cbl:5: COPY brings HEAD.cpy, which holds its own "
+            "PROGRAM-ID SUB",
+            warnings_text(result));
+  // A PROGRAM-ID of the source itself is no finding.
+  EXPECT_EQ("", warnings_text(scan_tokens(tokens_of("PROGRAM-ID. SUB."))));
 }
 
 TEST(StatementScanner, StartsAfreshForEachSource) {

@@ -183,3 +183,33 @@ test('utf-8 positions when the client offers them', async (t) => {
   const result = await initialize(server, root, { general: { positionEncodings: ['utf-8', 'utf-16'] } });
   assert.equal(result.capabilities.positionEncoding, 'utf-8');
 });
+
+test('job steps and transactions are callers of the programs they start', async (t) => {
+  const root = bankTree(t);
+  const server = startServer(t);
+  await initialize(server, root);
+  const c = server.connection;
+  const fs = require('node:fs');
+  const rate = fs.readFileSync(path.join(root, 'BNKRATE.cob'), 'utf8').split('\n');
+  const unit = rate.findIndex((l) => /program-id/i.test(l));
+  const prepared = await c.sendRequest('textDocument/prepareCallHierarchy', {
+    textDocument: { uri: uriOf(path.join(root, 'BNKRATE.cob')) },
+    position: { line: unit, character: rate[unit].indexOf('BNKRATE') + 1 } });
+  const incoming = await c.sendRequest('callHierarchy/incomingCalls', { item: prepared[0] });
+  const step = incoming.find((call) => call.from.kind === 4);
+  assert.ok(step, JSON.stringify(incoming.map((call) => call.from.name)));
+  assert.equal(step.from.name, 'BNKNITE:RATES');
+  assert.ok(step.from.uri.endsWith('/jcl/BNKNITE.jcl'));
+  const jcl = fs.readFileSync(path.join(root, 'jcl', 'BNKNITE.jcl'), 'utf8').split('\n');
+  assert.equal(step.fromRanges[0].start.line, jcl.findIndex((l) => /RUN PROGRAM\(BNKRATE\)/.test(l)));
+  // BNKMENU is started by transaction BKMN, whose outgoing call it is.
+  const menu = await c.sendRequest('textDocument/prepareCallHierarchy',
+                                   at(root, 'BNKMENU.cbl', 5, 'BNKMENU'));
+  const callers = await c.sendRequest('callHierarchy/incomingCalls', { item: menu[0] });
+  const transaction = callers.find((call) => call.from.kind === 24);
+  assert.ok(transaction, JSON.stringify(callers.map((call) => call.from.name)));
+  assert.equal(transaction.from.name, 'BKMN');
+  assert.ok(transaction.from.uri.endsWith('/cics/BNKCSD.csd'));
+  const started = await c.sendRequest('callHierarchy/outgoingCalls', { item: transaction.from });
+  assert.deepEqual(started.map((call) => call.to.name), ['BNKMENU']);
+});

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/cobol_name.h"
 #include "model/file_result.h"
 #include "model/system_names.h"
 #include "statements/statement_scanner.h"
@@ -30,9 +31,7 @@ bool word_byte(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upper(char c) { return fold_name_byte(c); }
 
 // Where `name` stands as a whole word (or inside quotes) in `line` from
 // byte `from` on, ignoring case; npos when it does not.

@@ -37,18 +37,27 @@ std::string_view line_of(std::string_view text, std::uint32_t line) {
 }
 
 // The range of `name` on `line` from byte column `column` (1-based) on,
-// ignoring case, or of the rest of the line when it is not there.
+// ignoring case, or on one of the lines after it (a TSO step's program
+// stands in its SYSTSIN data, below its EXEC); of the rest of the line
+// when it is on none of them.
 TextRange name_range(std::string_view text, std::uint32_t line, std::uint32_t column,
                      std::string_view name, PositionEncoding encoding) {
+  constexpr std::uint32_t LINES_AFTER = 60;
+  for (std::uint32_t at_line = line; !name.empty() && at_line <= line + LINES_AFTER; ++at_line) {
+    const std::string_view row = line_of(text, at_line);
+    const std::string upper = name_key(row);
+    const std::size_t from =
+        at_line == line && column > 0 ? std::min<std::size_t>(column - 1, row.size()) : 0;
+    const std::size_t at = upper.find(name_key(name), from);
+    if (at == std::string::npos) continue;
+    return TextRange{{at_line - 1, code_units(row.substr(0, at), encoding)},
+                     {at_line - 1, code_units(row.substr(0, at + name.size()), encoding)}};
+  }
   const std::string_view row = line_of(text, line);
-  const std::string upper = name_key(row);
   const std::size_t from = column > 0 ? std::min<std::size_t>(column - 1, row.size()) : 0;
-  std::size_t at = name.empty() ? std::string::npos : upper.find(name_key(name), from);
-  std::size_t end = at == std::string::npos ? row.size() : at + name.size();
-  if (at == std::string::npos) at = from;
   const std::uint32_t index = line > 0 ? line - 1 : 0;
-  return TextRange{{index, code_units(row.substr(0, at), encoding)},
-                   {index, code_units(row.substr(0, end), encoding)}};
+  return TextRange{{index, code_units(row.substr(0, from), encoding)},
+                   {index, code_units(row, encoding)}};
 }
 
 SiteKnown known_of(TargetKnown known) {
