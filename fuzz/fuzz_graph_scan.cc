@@ -91,7 +91,8 @@ std::string describe(const FileResult& result) {
     text.append(call.caller).append(" -> ").append(call.target);
     text.append(" ").append(call_kind_name(call.kind));
     text.append(" ").append(target_known_name(call.known)).append(" [");
-    for (const ResolvedValue& value : result.value_sets.at(call.values).values) {
+    for (const ResolvedValue& value :
+         result.value_sets.at(call.values).values) {
       text.append(value.value).append(" <");
       for (const ResolvedStep& step : value.from) {
         text.append(step_how_name(step.how)).append(" ").append(step.name);
