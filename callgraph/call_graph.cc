@@ -402,6 +402,32 @@ void mark_called(CallGraph& graph) {
   }
 }
 
+// A line or column that the reader could not count past the largest
+// 32-bit number stands there at that number: each file that holds one
+// says so, once, so that no place is shown wrong without a word.
+void warn_saturated_places(CallGraph& graph) {
+  std::vector<bool> warned(graph.texts.size(), false);
+  std::vector<Warning> more;
+  for (const GraphSite& site : graph.sites) {
+    if ((site.line != UINT32_MAX && site.column != UINT32_MAX) ||
+        warned[site.file]) {
+      continue;
+    }
+    warned[site.file] = true;
+    more.push_back({graph.texts[site.file], 0,
+                    "lines or columns past 4294967295 are shown as "
+                    "4294967295",
+                    ""});
+  }
+  if (more.empty()) return;
+  graph.warnings.insert(graph.warnings.end(), more.begin(), more.end());
+  std::sort(graph.warnings.begin(), graph.warnings.end(),
+            [](const Warning& a, const Warning& b) {
+              return std::tie(a.file, a.line, a.message) <
+                     std::tie(b.file, b.line, b.message);
+            });
+}
+
 }  // namespace
 
 constexpr std::size_t SITE_BLOCK = 16384;
@@ -724,6 +750,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     }
   }
   mark_called(graph);
+  warn_saturated_places(graph);
   return graph;
 }
 

@@ -142,8 +142,10 @@ struct CallGraph {
   // chains[0] is the empty chain of a line that stands in its source.
   std::vector<std::vector<ChainPlace>> chains;
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
-  // name, at its first definition, naming every definition), sorted by
-  // file and line. Names and paths in the message are raw bytes: whoever
+  // name, at its first definition, naming every definition), and
+  // "FILE: lines or columns past 4294967295 are shown as 4294967295" for
+  // a file whose sites stand past what 32 bits count; sorted by file and
+  // line. Names and paths in the message are raw bytes: whoever
   // shows the warning escapes it.
   std::vector<Warning> warnings;
 };

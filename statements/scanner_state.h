@@ -116,6 +116,7 @@ struct StatementScannerState {
   bool program_option = false;  // PROGRAM read, its parenthesis not yet
   bool program_open = false;    // inside PROGRAM(, nothing read yet
   bool data_named = false;
+  bool function_id = false;  // the PROGRAM-ID read is a FUNCTION-ID
 };
 
 using State = StatementScannerState;

@@ -95,6 +95,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
+    s.function_id = token.text.size() == 11;  // FUNCTION-ID, not PROGRAM-ID
   } else if (passes_step(s.step, token.kind, keyword)) {
   } else if (token.kind == TokenKind::period &&
              (s.step == Step::data_clauses || s.step == Step::data_skip)) {

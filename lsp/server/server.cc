@@ -178,6 +178,9 @@ void add_dependents(const Server& server, const std::string& path,
   for (const std::uint32_t user : users_of_copybook(server.index, path)) {
     scan.insert(server.index.files[user]->path);
   }
+  // A source that was indexed before existed before: no COPY that found
+  // nothing can find it now, and the look at every COPY is saved.
+  if (find_file(server.index, path) != nullptr) return;
   const std::string name = name_key(file_base_name_of(path));
   for (const auto& file : server.index.files) {
     if (!file) continue;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -304,6 +305,36 @@ TEST(ServerEdits, CopybookEditScansTheProgramsThatCopyIt) {
       "textDocument/documentLink", Json{{"textDocument", {{"uri", tree.uri("MAIN.cbl")}}}});
   ASSERT_EQ(1u, links["result"].size());
   EXPECT_EQ(tree.uri("LOGCALL.cpy"), links["result"][0]["target"]);
+}
+
+TEST(ServerEdits, WatchedFilesScanWhatTheyChange) {
+  Tree tree;
+  write_application(tree);
+  tree.write("P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY LATER."}));
+  Session session;
+  session.initialize(tree);
+  session.open(tree, "P.cbl", cobol({"PROGRAM-ID. P.", "PROCEDURE DIVISION.", "    COPY LATER."}));
+  EXPECT_EQ((std::vector<std::string>{"copybook-not-found"}), session.codes(tree.uri("P.cbl")));
+  // The copybook appears on disk: the program that looked for it is read
+  // again, and so is a program changed on disk and not open.
+  tree.write("LATER.cpy", cobol({"    CALL 'SUBA'."}));
+  tree.write("SUBB.cbl", cobol({"PROGRAM-ID. SUBB.", "PROCEDURE DIVISION.", "    CALL 'SUBA'."}));
+  std::remove((tree.root + "/LOGGER.cbl").c_str());
+  session.notify("workspace/didChangeWatchedFiles",
+                 Json{{"changes", {{{"uri", tree.uri("LATER.cpy")}, {"type", 1}},
+                                   {{"uri", tree.uri("SUBB.cbl")}, {"type", 2}},
+                                   {{"uri", tree.uri("LOGGER.cbl")}, {"type", 3}}}}});
+  flush_edits(session.server);
+  EXPECT_EQ(std::vector<std::string>{}, session.codes(tree.uri("P.cbl")));
+  const Json references =
+      session.request("textDocument/references", session.at(tree, "SUBA.cbl", 0, 20));
+  std::vector<std::string> uris;
+  for (const Json& location : references["result"]) uris.push_back(location["uri"]);
+  EXPECT_EQ((std::vector<std::string>{tree.uri("MAIN.cbl"), tree.uri("P.cbl"),
+                                      tree.uri("SUBB.cbl")}),
+            uris);
+  const Json gone = session.request("workspace/symbol", Json{{"query", "LOGGER"}});
+  EXPECT_EQ(Json::array(), gone["result"]);
 }
 
 TEST(ServerScan, RequestsWaitForTheFirstScanAndCanBeCancelled) {
