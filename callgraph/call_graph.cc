@@ -516,6 +516,7 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
     row.reason = s.texts.add(site.reason.text);
     row.reason_file = s.texts.add(site.reason.at.file);
     row.reason_line = site.reason.at.line;
+    row.found_file = s.texts.add(site.found_file);
     if (site.known == TargetKnown::resolved ||
         site.known == TargetKnown::open) {
       row.values = graph_set(site.values, callee_namespace(site.kind));
@@ -712,10 +713,18 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     node.name = std::string(trimmed_name(text[name]));
   };
   for (const GraphSite& site : sites) {
-    // A job step or a transaction is defined where its site stands.
+    // A job step or a transaction is defined where its site stands, a
+    // copybook by the file a COPY of it read.
     if (kind_row(site.kind).caller != NodeKind::program) {
       table.nodes[site.caller].definitions.push_back(
           {text[site.file], site.line});
+    }
+    if (site.found_file != 0 && site.known == TargetKnown::literal) {
+      std::vector<FilePlace>& places = table.nodes[site.callee].definitions;
+      const FilePlace place{text[site.found_file], 1};
+      if (std::find(places.begin(), places.end(), place) == places.end()) {
+        places.push_back(place);
+      }
     }
     spell(site.caller, site.caller_name);
     for_each_row(graph, site, [&](const CallRow& row) {
