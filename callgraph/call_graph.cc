@@ -676,6 +676,30 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
                                        text_rank[b.target]);
               });
   }
+  // Sets are numbered as files arrive; their rank by content is what
+  // may order sites, so that the order never follows the threads.
+  const auto value_key = [&](const GraphValue& v) {
+    return std::make_tuple(rank[v.callee], steps_rank[v.from],
+                           text_rank[v.target]);
+  };
+  std::vector<std::uint32_t> set_order(graph.value_sets.size());
+  for (std::size_t i = 0; i < set_order.size(); ++i) {
+    set_order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(set_order.begin(), set_order.end(),
+            [&](std::uint32_t a, std::uint32_t b) {
+              const std::vector<GraphValue>& sa = graph.value_sets[a];
+              const std::vector<GraphValue>& sb = graph.value_sets[b];
+              return std::lexicographical_compare(
+                  sa.begin(), sa.end(), sb.begin(), sb.end(),
+                  [&](const GraphValue& x, const GraphValue& y) {
+                    return value_key(x) < value_key(y);
+                  });
+            });
+  std::vector<std::uint32_t> set_rank(set_order.size());
+  for (std::size_t i = 0; i < set_order.size(); ++i) {
+    set_rank[set_order[i]] = static_cast<std::uint32_t>(i);
+  }
   // The node of a site's first row.
   const auto first_callee = [&](const GraphSite& site) {
     if (site.known == TargetKnown::literal ||
@@ -693,9 +717,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
   };
   const auto rest_key = [&](const GraphSite& c) {
     return std::make_tuple(first_callee(c), kind_order(c.kind), c.known,
-                           c.values, rank[c.caller], text_rank[c.caller_name],
-                           text_rank[c.target], text_rank[c.data_name],
-                           chain_rank[c.copy_chain], text_rank[c.reason]);
+                           set_rank[c.values], rank[c.caller],
+                           text_rank[c.caller_name], text_rank[c.target],
+                           text_rank[c.data_name], chain_rank[c.copy_chain],
+                           text_rank[c.reason]);
   };
   std::sort(sites.begin(), sites.end(),
             [&](const GraphSite& a, const GraphSite& b) {
