@@ -301,6 +301,34 @@ TEST(BuildCallGraph, OrdersSitesOfOneCopybookLineByCallerAndChain) {
   EXPECT_EQ("b.cbl", graph.texts.at(first_copy(2).file));
 }
 
+// Two programs reach one copybook line whose data name each gives its
+// own value, spelled differently: which file arrives first must decide
+// neither the order of the rows nor the spelling of the shared callee.
+TEST(BuildCallGraph, OrdersSitesOfOneLineByTheirValuesNotTheirArrival) {
+  TestSite from_a = data_call("A", "WS-P", CallKind::call,
+                              {value("errlog", StepHow::value, "a.cbl", 9)},
+                              "cpy/log.cpy", 4);
+  from_a.site.copy_chain = {{"a.cbl", 20}};
+  TestSite from_b = data_call("B", "WS-P", CallKind::call,
+                              {value("ERRLOG", StepHow::value, "b.cbl", 7)},
+                              "cpy/log.cpy", 4);
+  from_b.site.copy_chain = {{"b.cbl", 30}};
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)}, {from_a}),
+      file("b.cbl", {unit("B", "b.cbl", 1)}, {from_b}),
+  };
+  const std::string expected = describe(build_call_graph(results));
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node B @b.cbl:1\n"
+      "node errlog called\n"
+      "call A -> errlog call resolved cpy/log.cpy:4:12 from value a.cbl:9\n"
+      "call B -> errlog call resolved cpy/log.cpy:4:12 from value b.cbl:7\n",
+      expected);
+  std::reverse(results.begin(), results.end());
+  EXPECT_EQ(expected, describe(build_call_graph(results)));
+}
+
 // Which copybooks a program uses and which programs use a copybook, each
 // COPY a site of the unit whose text it stands in, whatever chain brought
 // it; a program and a copybook of one name stay apart.

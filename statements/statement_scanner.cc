@@ -73,9 +73,12 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 
 void scan_token(StatementScanner& scanner, const Token& token) {
   // A COPY statement stands where its copybook's tokens follow; it opens,
-  // ends and breaks no statement.
-  if (token.kind == TokenKind::copy_statement) return;
+  // ends and breaks no statement, and is a copy site of the unit.
   State& s = *scanner.state;
+  if (token.kind == TokenKind::copy_statement) {
+    add_copy_site(s, token);
+    return;
+  }
   const bool word = token.kind == TokenKind::word;
   std::uint8_t word_class = 0;
   if (word) {
