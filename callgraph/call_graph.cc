@@ -402,6 +402,32 @@ void mark_called(CallGraph& graph) {
   }
 }
 
+// A line or column that the reader could not count past the largest
+// 32-bit number stands there at that number: each file that holds one
+// says so, once, so that no place is shown wrong without a word.
+void warn_saturated_places(CallGraph& graph) {
+  std::vector<bool> warned(graph.texts.size(), false);
+  std::vector<Warning> more;
+  for (const GraphSite& site : graph.sites) {
+    if ((site.line != UINT32_MAX && site.column != UINT32_MAX) ||
+        warned[site.file]) {
+      continue;
+    }
+    warned[site.file] = true;
+    more.push_back({graph.texts[site.file], 0,
+                    "lines or columns past 4294967295 are shown as "
+                    "4294967295",
+                    ""});
+  }
+  if (more.empty()) return;
+  graph.warnings.insert(graph.warnings.end(), more.begin(), more.end());
+  std::sort(graph.warnings.begin(), graph.warnings.end(),
+            [](const Warning& a, const Warning& b) {
+              return std::tie(a.file, a.line, a.message) <
+                     std::tie(b.file, b.line, b.message);
+            });
+}
+
 }  // namespace
 
 constexpr std::size_t SITE_BLOCK = 16384;
@@ -490,6 +516,7 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
     row.reason = s.texts.add(site.reason.text);
     row.reason_file = s.texts.add(site.reason.at.file);
     row.reason_line = site.reason.at.line;
+    row.found_file = s.texts.add(site.found_file);
     if (site.known == TargetKnown::resolved ||
         site.known == TargetKnown::open) {
       row.values = graph_set(site.values, callee_namespace(site.kind));
@@ -649,6 +676,30 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
                                        text_rank[b.target]);
               });
   }
+  // Sets are numbered as files arrive; their rank by content is what
+  // may order sites, so that the order never follows the threads.
+  const auto value_key = [&](const GraphValue& v) {
+    return std::make_tuple(rank[v.callee], steps_rank[v.from],
+                           text_rank[v.target]);
+  };
+  std::vector<std::uint32_t> set_order(graph.value_sets.size());
+  for (std::size_t i = 0; i < set_order.size(); ++i) {
+    set_order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(set_order.begin(), set_order.end(),
+            [&](std::uint32_t a, std::uint32_t b) {
+              const std::vector<GraphValue>& sa = graph.value_sets[a];
+              const std::vector<GraphValue>& sb = graph.value_sets[b];
+              return std::lexicographical_compare(
+                  sa.begin(), sa.end(), sb.begin(), sb.end(),
+                  [&](const GraphValue& x, const GraphValue& y) {
+                    return value_key(x) < value_key(y);
+                  });
+            });
+  std::vector<std::uint32_t> set_rank(set_order.size());
+  for (std::size_t i = 0; i < set_order.size(); ++i) {
+    set_rank[set_order[i]] = static_cast<std::uint32_t>(i);
+  }
   // The node of a site's first row.
   const auto first_callee = [&](const GraphSite& site) {
     if (site.known == TargetKnown::literal ||
@@ -666,9 +717,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
   };
   const auto rest_key = [&](const GraphSite& c) {
     return std::make_tuple(first_callee(c), kind_order(c.kind), c.known,
-                           c.values, rank[c.caller], text_rank[c.caller_name],
-                           text_rank[c.target], text_rank[c.data_name],
-                           chain_rank[c.copy_chain], text_rank[c.reason]);
+                           set_rank[c.values], rank[c.caller],
+                           text_rank[c.caller_name], text_rank[c.target],
+                           text_rank[c.data_name], chain_rank[c.copy_chain],
+                           text_rank[c.reason]);
   };
   std::sort(sites.begin(), sites.end(),
             [&](const GraphSite& a, const GraphSite& b) {
@@ -686,10 +738,18 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     node.name = std::string(trimmed_name(text[name]));
   };
   for (const GraphSite& site : sites) {
-    // A job step or a transaction is defined where its site stands.
+    // A job step or a transaction is defined where its site stands, a
+    // copybook by the file a COPY of it read.
     if (kind_row(site.kind).caller != NodeKind::program) {
       table.nodes[site.caller].definitions.push_back(
           {text[site.file], site.line});
+    }
+    if (site.found_file != 0 && site.known == TargetKnown::literal) {
+      std::vector<FilePlace>& places = table.nodes[site.callee].definitions;
+      const FilePlace place{text[site.found_file], 1};
+      if (std::find(places.begin(), places.end(), place) == places.end()) {
+        places.push_back(place);
+      }
     }
     spell(site.caller, site.caller_name);
     for_each_row(graph, site, [&](const CallRow& row) {
@@ -724,6 +784,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     }
   }
   mark_called(graph);
+  warn_saturated_places(graph);
   return graph;
 }
 

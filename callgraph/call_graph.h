@@ -45,7 +45,9 @@ struct GraphNode {
   // spells it; for a node with no definition, as the first site that
   // names it spells it (first in the order of CallGraph::sites).
   std::string name;
-  std::vector<FilePlace> definitions;  // empty: nothing of the tree
+  // Empty: nothing of the tree. A copybook is defined by each file that a
+  // COPY of it read, at line 1.
+  std::vector<FilePlace> definitions;
   // Every ENTRY name of every unit of this name, with its place, sorted by
   // name (as names compare) and place. A call of one that is no unit's
   // name is a call of this node (of the first unit that has it).
@@ -119,6 +121,8 @@ struct GraphSite {
   std::uint32_t reason = 0;      // text of KnownReason
   std::uint32_t reason_file = 0;
   std::uint32_t reason_line = 0;
+  // For a copy site, the copybook file read (texts[0]: not found).
+  std::uint32_t found_file = 0;
   CallKind kind = CallKind::call;
   TargetKnown known = TargetKnown::literal;
 };
@@ -142,8 +146,10 @@ struct CallGraph {
   // chains[0] is the empty chain of a line that stands in its source.
   std::vector<std::vector<ChainPlace>> chains;
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
-  // name, at its first definition, naming every definition), sorted by
-  // file and line. Names and paths in the message are raw bytes: whoever
+  // name, at its first definition, naming every definition), and
+  // "FILE: lines or columns past 4294967295 are shown as 4294967295" for
+  // a file whose sites stand past what 32 bits count; sorted by file and
+  // line. Names and paths in the message are raw bytes: whoever
   // shows the warning escapes it.
   std::vector<Warning> warnings;
 };

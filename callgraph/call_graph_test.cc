@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "callgraph/graph_edges.h"
+#include "callgraph/graph_queries.h"
 #include "callgraph/graph_test_records.h"
 
 namespace tabulon {
@@ -298,6 +299,97 @@ TEST(BuildCallGraph, OrdersSitesOfOneCopybookLineByCallerAndChain) {
   EXPECT_EQ(9u, first_copy(0).line);
   EXPECT_EQ(40u, first_copy(1).line);
   EXPECT_EQ("b.cbl", graph.texts.at(first_copy(2).file));
+}
+
+// Two programs reach one copybook line whose data name each gives its
+// own value, spelled differently: which file arrives first must decide
+// neither the order of the rows nor the spelling of the shared callee.
+TEST(BuildCallGraph, OrdersSitesOfOneLineByTheirValuesNotTheirArrival) {
+  TestSite from_a = data_call("A", "WS-P", CallKind::call,
+                              {value("errlog", StepHow::value, "a.cbl", 9)},
+                              "cpy/log.cpy", 4);
+  from_a.site.copy_chain = {{"a.cbl", 20}};
+  TestSite from_b = data_call("B", "WS-P", CallKind::call,
+                              {value("ERRLOG", StepHow::value, "b.cbl", 7)},
+                              "cpy/log.cpy", 4);
+  from_b.site.copy_chain = {{"b.cbl", 30}};
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)}, {from_a}),
+      file("b.cbl", {unit("B", "b.cbl", 1)}, {from_b}),
+  };
+  const std::string expected = describe(build_call_graph(results));
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node B @b.cbl:1\n"
+      "node errlog called\n"
+      "call A -> errlog call resolved cpy/log.cpy:4:12 from value a.cbl:9\n"
+      "call B -> errlog call resolved cpy/log.cpy:4:12 from value b.cbl:7\n",
+      expected);
+  std::reverse(results.begin(), results.end());
+  EXPECT_EQ(expected, describe(build_call_graph(results)));
+}
+
+// Which copybooks a program uses and which programs use a copybook, each
+// COPY a site of the unit whose text it stands in, whatever chain brought
+// it; a program and a copybook of one name stay apart.
+TEST(GraphQueries, LinksProgramsAndCopybooksBothWays) {
+  TestSite nested = call("B", "INNER", CallKind::copy, "outer.cpy", 2);
+  nested.site.copy_chain = {{"b.cbl", 4}};
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)},
+           {call("A", "OUTER", CallKind::copy, "a.cbl", 3),
+            call("A", "B", CallKind::call, "a.cbl", 9)}),
+      file("b.cbl", {unit("B", "b.cbl", 1)},
+           {call("B", "OUTER", CallKind::copy, "b.cbl", 4), nested,
+            call("B", "A", CallKind::copy, "b.cbl", 5)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  const auto named = [&](NodeKind kind, std::string_view name) {
+    std::vector<bool> marks(graph.nodes.size(), false);
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+      marks[i] = graph.nodes[i].kind == kind && graph.nodes[i].name == name;
+    }
+    return marks;
+  };
+  const auto names = [&](const std::vector<bool>& marks) {
+    std::string text;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (!marks[i]) continue;
+      text += std::string(node_kind_name(graph.nodes[i].kind)) + " " +
+              graph.nodes[i].name + "; ";
+    }
+    return text;
+  };
+  EXPECT_EQ("copybook A; copybook INNER; copybook OUTER; ",
+            names(nodes_linked(graph, named(NodeKind::program, "B"),
+                               CallKind::copy, false)));
+  EXPECT_EQ("program A; program B; ",
+            names(nodes_linked(graph, named(NodeKind::copybook, "OUTER"),
+                               CallKind::copy, true)));
+  EXPECT_EQ("program B; ",
+            names(nodes_linked(graph, named(NodeKind::copybook, "A"),
+                               CallKind::copy, true)));
+  EXPECT_EQ("", names(nodes_linked(graph, named(NodeKind::program, "A"),
+                                   CallKind::copy, true)));
+}
+
+// A site whose line or column the reader could not count stands at the
+// largest 32-bit number: its file says so once, the rest stays silent.
+TEST(BuildCallGraph, SaysWhereAPlaceCouldNotBeCounted) {
+  std::vector<FileResult> results{
+      file("huge.cbl", {unit("H", "huge.cbl", 1)},
+           {call("H", "A", CallKind::call, "huge.cbl", UINT32_MAX),
+            call("H", "B", CallKind::call, "huge.cbl", 7, UINT32_MAX),
+            call("H", "C", CallKind::call, "huge.cbl", 9)}),
+      file("fine.cbl", {unit("F", "fine.cbl", 1)},
+           {call("F", "A", CallKind::call, "fine.cbl", 4)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  ASSERT_EQ(1u, graph.warnings.size());
+  EXPECT_EQ("huge.cbl", graph.warnings[0].file);
+  EXPECT_EQ(0u, graph.warnings[0].line);
+  EXPECT_EQ("lines or columns past 4294967295 are shown as 4294967295",
+            graph.warnings[0].message);
 }
 
 // Program, copybook and transaction names live apart: one spelling in

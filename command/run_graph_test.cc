@@ -152,10 +152,10 @@ TEST_F(RunGraph, SummaryCountsTheWholeTreeWhateverTheFilters) {
              "           COPY nobook.\n");  // the same name: shown once
   const std::string expected =
       "src/MAIN.cbl:7: copybook NOBOOK not found\n"
-      "tabulon-graph: 2 files, 16 lines, 2 programs, 6 sites: 3 call, 1 "
+      "tabulon-graph: 2 files, 16 lines, 2 programs, 8 sites: 3 call, 1 "
       "link, 1 xctl, 1 malformed, 0 function, 0 transid, 0 exec, 0 starts, "
-      "0 copy\n"
-      "tabulon-graph: targets: 3 literal, 1 resolved, 0 open, 1 unknown; 1 "
+      "2 copy\n"
+      "tabulon-graph: targets: 5 literal, 1 resolved, 0 open, 1 unknown; 1 "
       "missing program, 1 missing copybook, 0 files not read, T s\n";
   // --callers and --uncalled also say how many sites whose target is not
   // known could reach their programs: here the CALL of WS-NONE.

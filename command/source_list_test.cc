@@ -129,15 +129,21 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
   EXPECT_EQ(open_before, testing::directory_entries("/proc/self/fd").size());
   ASSERT_EQ(3u, results.size());
   const CallGraph graph = finish_call_graph(builder);
-  // The calls stand in the order of their files, which is the sources'.
-  ASSERT_EQ(3u, graph.sites.size());
+  // The calls stand in the order of their files, which is the sources';
+  // each file's COPY is a site too.
+  std::vector<GraphSite> calls;
+  for (const GraphSite& site : graph.sites) {
+    if (site.kind == CallKind::call) calls.push_back(site);
+  }
+  ASSERT_EQ(3u, calls.size());
+  ASSERT_EQ(6u, graph.sites.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(cases[i].top);
     const std::string directory =
         sources[i].display.substr(0, sources[i].display.rfind('/') + 1);
     EXPECT_FALSE(results[i].read_failed);
     EXPECT_TRUE(results[i].warnings.empty());
-    const GraphSite& call = graph.sites[i];
+    const GraphSite& call = calls[i];
     EXPECT_EQ(cases[i].callee, graph.texts[call.target]);
     EXPECT_EQ(directory + "BOOK.cpy", graph.texts[call.file]);
     const std::vector<ChainPlace>& chain = graph.chains[call.copy_chain];

@@ -72,5 +72,26 @@ TEST(ReplaceStatement, InACopybookAndWhereItsTextStands) {
   EXPECT_EQ("0:3:3 0:3:8 0:3:11 0:4:14 0:4:17", read.positions);
 }
 
+// REPLACE ALSO stacks at most 64 statements: the 65th is warned of and
+// left out, the ones before still hold.
+TEST(ReplaceStatement, AlsoIsBounded) {
+  std::string source = "REPLACE ==W0== BY ==V0==.\n";
+  for (int i = 1; i < 65; ++i) {
+    source += "REPLACE ALSO ==W" + std::to_string(i) + "== BY ==V" +
+              std::to_string(i) + "==.\n";
+  }
+  source += "W0 W63 W64.\n";
+  ScratchDirectory scratch;
+  write_file(scratch / "P.cbl", ">>SOURCE FREE\n" + source);
+  Read read;
+  read_all(read, scratch / "P.cbl");
+  EXPECT_EQ("V0 V63 W64 .", read.tokens);
+  ASSERT_EQ(1u, read.warnings.size());
+  EXPECT_NE(std::string::npos,
+            read.warnings[0].find(
+                ":66: REPLACE ALSO more than 64 deep, its pairs not used"))
+      << read.warnings[0];
+}
+
 }  // namespace
 }  // namespace tabulon

@@ -331,6 +331,9 @@ struct ExpandedAhead {
   std::string& replaced() { return reader.state->ahead_replaced; }
 };
 
+// The REPLACE statements that may be in force at once (REPLACE ALSO).
+constexpr std::size_t REPLACE_DEPTH_LIMIT = 64;
+
 // Makes the pairs of the REPLACE statements in force one set, the newest
 // statement's first.
 void join_replace_stack(TokenReaderState& state) {
@@ -372,6 +375,14 @@ void read_replace_statement(TokenReader& reader, const Token& replace) {
   ReplacingSet set;
   read_replacing(reader, level, line, set);
   if (!also) state.replace_stack.clear();
+  // Each statement joins the pairs of all those in force anew, so their
+  // number is bounded: otherwise N REPLACE ALSO would cost N * N.
+  if (state.replace_stack.size() == REPLACE_DEPTH_LIMIT) {
+    warn(reader, level.lexer.file, line,
+         "REPLACE ALSO more than " + std::to_string(REPLACE_DEPTH_LIMIT) +
+             " deep, its pairs not used");
+    return;
+  }
   state.replace_stack.push_back(std::move(set));
   join_replace_stack(state);
 }

@@ -119,6 +119,7 @@
 //   FILE:LINE: copybook NAME not read: the copies of this source would
 //              pass 64 MiB (N copies counted M bytes: each its
 //              copybook's size and 256 more)          (once per source)
+//   FILE:LINE: REPLACE ALSO more than 64 deep, its pairs not used
 //   FILE:LINE: COPY without a copybook name
 //   FILE:LINE: REPLACING pair without BY or without its second operand
 //   FILE:LINE: REPLACING operand unterminated or longer than 1000 tokens

@@ -65,8 +65,8 @@ std::string record_file_problem(const RecordFileStatus& status) {
 
 std::string record_file_growth(const RecordFileStatus& status) {
   return "grew while it was read; only its first " +
-         std::to_string(status.size) +
-         (status.size == 1 ? " byte" : " bytes") + " read";
+         std::to_string(status.size) + (status.size == 1 ? " byte" : " bytes") +
+         " read";
 }
 
 void split_records(RecordSplitter& splitter, std::string_view chunk,
@@ -129,7 +129,8 @@ RecordFileStatus read_record_file(FileSystem& files, const std::string& path,
   std::string block(READ_BLOCK, '\0');
   bool first = true;
   for (;;) {
-    const std::size_t got = file.read(std::span<char>(block.data(), block.size()));
+    const std::size_t got =
+        file.read(std::span<char>(block.data(), block.size()));
     if (got == 0) break;
     const std::string_view bytes(block.data(), got);
     if (first && looks_binary(bytes)) {

@@ -68,7 +68,7 @@ struct RecordFileStatus {
   // Held more at its end than when it was opened: only `size` bytes read.
   bool grew = false;
   std::uint64_t size = 0;
-  int error = 0;             // errno of the failure, 0 when none
+  int error = 0;  // errno of the failure, 0 when none
   std::uint32_t line_count = 0;
 };
 

@@ -69,7 +69,8 @@ TEST(SplitRecordText, HandsOnNothingOfABinaryFile) {
 
 TEST(ReadRecordFile, SaysWhyAFileIsNotRead) {
   const RecordFileStatus missing =
-      read_record_file(real_file_system(), "/nonexistent/tabulon/x.jcl", [](const RecordLine&) {});
+      read_record_file(real_file_system(), "/nonexistent/tabulon/x.jcl",
+                       [](const RecordLine&) {});
   EXPECT_TRUE(missing.read_failed);
   EXPECT_EQ("cannot open: No such file or directory",
             record_file_problem(missing));

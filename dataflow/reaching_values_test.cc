@@ -84,6 +84,11 @@ TEST(ReachingValues, TakesTheValuesThatReachTheStatement) {
        "CALL P END-EVALUATE.",
        "A; B"},
       {"PERFORM SET-IT. CALL P. GOBACK. SET-IT. MOVE 'S' TO P.", "S"},
+      // A paragraph name in Area A ends the sentence before it, period
+      // or not: the PERFORM still finds it.
+      {"PERFORM SET-IT CALL P EXEC CICS RETURN END-EXEC\n"
+       "       SET-IT.\n MOVE 'S' TO P.",
+       "S"},
       {"PERFORM A1 THRU A2. CALL P. GOBACK. A1. MOVE 'X' TO P. A2. MOVE 'Y' "
        "TO P.",
        "Y"},

@@ -23,7 +23,12 @@
 // source so that the reader's buffer ends inside it: the next byte B
 // places the edge 16 * B + 1 bytes into the source's own text, behind
 // blank lines, or with bit 4 behind one blank line that long (a line
-// longer than the buffer).
+// longer than the buffer). Bit 5 defines X=1 and MODE='TEST' for >>IF
+// (--define); bit 6 searches the copybook directory as one of the tree's
+// (RunTree, after the source's own directory) rather than with -I, and
+// names the source as a source of the run, so that a COPY of it is one.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,7 +91,8 @@ std::string describe(const FileResult& result) {
     text.append(call.caller).append(" -> ").append(call.target);
     text.append(" ").append(call_kind_name(call.kind));
     text.append(" ").append(target_known_name(call.known)).append(" [");
-    for (const ResolvedValue& value : result.value_sets.at(call.values).values) {
+    for (const ResolvedValue& value :
+         result.value_sets.at(call.values).values) {
       text.append(value.value).append(" <");
       for (const ResolvedStep& step : value.from) {
         text.append(step_how_name(step.how)).append(" ").append(step.name);
@@ -180,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ReadOptions options;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string pad;
+  bool tree = false;
   if (!input.empty() && (data[0] & 0x80) != 0) {
     static constexpr SourceFormat FORMATS[] = {
         SourceFormat::automatic, SourceFormat::fixed, SourceFormat::free,
@@ -187,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::uint8_t mode = data[0];
     options.format = FORMATS[mode & 3];
     options.debug_lines = (mode & 4) != 0;
+    if ((mode & 32) != 0) options.defines = {{"X", "1"}, {"MODE", "'TEST'"}};
+    tree = (mode & 64) != 0;
     input.remove_prefix(1);
     if ((mode & 8) != 0 && !input.empty()) {
       pad = padding(
@@ -211,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // out, as a copybook that is not there.
     (void)scratch.write(i % 2 == 1 ? name : "copy/" + name, pieces[i].bytes);
   }
-  options.copy_directories.push_back(copy_directory);
+  if (!tree) options.copy_directories.push_back(copy_directory);
 
   const std::string path = scratch.root + "/SRC.cbl";
   const std::string shown = display_path(path);
@@ -221,6 +230,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ScanWorkspace workspace;
   for (int run = 0; run < 2; ++run) {
     const std::unique_ptr<CopybookCache> cache = make_copybook_cache();
+    if (tree) {
+      RunTree run_tree;
+      run_tree.copybook_directories = {copy_directory};
+      run_tree.directories = {scratch.root, copy_directory};
+      struct stat status;
+      if (::stat(path.c_str(), &status) == 0) {
+        run_tree.sources.push_back({status.st_dev, status.st_ino});
+      }
+      set_run_tree(*cache, std::move(run_tree));
+    }
     const FileResult result =
         scan_source_file(path, shown, options, *cache, workspace);
     if (result.path != shown) fail("the result names another file");

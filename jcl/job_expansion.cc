@@ -95,26 +95,27 @@ std::vector<const JclStatement*> dds_after(const JclDocument& document,
   return dds;
 }
 
-// The range of the member `name` or nullopt.
-bool member_range(const JclDocument& member, StatementRange& range) {
-  range.document = &member;
-  range.begin = 0;
-  range.end = member.statements.size();
+// The statements of PROC member `member`: after its PROC statement when
+// its first statement is one (a cataloged PROC may have none), up to its
+// PEND or its end.
+StatementRange member_range(const JclDocument& member) {
+  StatementRange range{&member, 0, member.statements.size(), NO_DATA};
   for (std::size_t i = 0; i < member.statements.size(); ++i) {
     const JclOperation operation = member.statements[i].operation;
-    if (operation == JclOperation::proc && range.proc_statement == NO_DATA) {
+    if (operation == JclOperation::other) continue;
+    if (operation == JclOperation::proc) {
       range.proc_statement = i;
       range.begin = i + 1;
-    } else if (operation == JclOperation::pend) {
+    }
+    break;
+  }
+  for (std::size_t i = range.begin; i < range.end; ++i) {
+    if (member.statements[i].operation == JclOperation::pend) {
       range.end = i;
       break;
-    } else if (operation == JclOperation::exec &&
-               range.proc_statement == NO_DATA) {
-      // A cataloged PROC may have no PROC statement at all.
-      continue;
     }
   }
-  return true;
+  return range;
 }
 
 void run_range(Expansion& expansion, const StatementRange& range, Frame& frame);
@@ -164,7 +165,7 @@ void call_proc(Expansion& expansion, const JclDocument& document,
     range = instream->second;
   } else if (const auto member = expansion.library.members.find(key);
              member != expansion.library.members.end()) {
-    member_range(*member->second, range);
+    range = member_range(*member->second);
   } else {
     warn(expansion, document.path, exec.line,
          "PROC " + name + " not found in the tree");

@@ -163,6 +163,13 @@ TEST(ExpandJobs, ExpandsProcsWithTheirSymbols) {
         "J:TOP.OWN exec OXV resolved OUTER.proc:3:7 < J.jcl:2 "
         "{exec-override X=XV J.jcl:2}"},
        {}},
+      {"a PROC member ends at its PEND",
+       {{"J.jcl", {"//J JOB", "//S EXEC ENDS"}},
+        {"ENDS.prc",
+         {"//ENDS PROC", "//IN EXEC PGM=INSIDE", "// PEND",
+          "//OUT EXEC PGM=PASTPEND"}}},
+       {"J:S.IN exec INSIDE literal ENDS.prc:2:6 < J.jcl:2"},
+       {}},
       {"a PROC member with no PROC statement",
        {{"J.jcl", {"//J JOB", "//S EXEC BARE"}},
         {"BARE.jcl", {"//B1 EXEC PGM=B1PGM"}}},

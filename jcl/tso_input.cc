@@ -98,7 +98,6 @@ void read_tso_record(TsoReader& reader, std::string_view text,
     continues = true;
     text = text.substr(0, last);
   }
-  if (!reader.open) reader.line = line;
   if (reader.command.size() < TSO_COMMAND_KEEP) {
     reader.line_starts.push_back(
         static_cast<std::uint32_t>(reader.command.size()));

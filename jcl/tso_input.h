@@ -25,7 +25,6 @@ struct TsoReader {
   std::vector<TsoRun> runs;
   std::string command;     // the command read so far, continuations joined
   bool open = false;       // the last record ended in a continuation mark
-  std::uint32_t line = 0;  // where the command began
   std::vector<std::uint32_t> line_starts;  // offset of each record's text
   std::vector<std::uint32_t> line_numbers;
 };

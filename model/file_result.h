@@ -119,6 +119,9 @@ struct CallSite {
   // For `resolved` and `open`: an index into FileResult::value_sets.
   std::uint32_t values = 0;
   KnownReason reason;  // for `open` and `unknown`
+  // For a copy site: the display path of the copybook read, which defines
+  // the copybook node; "" when it was not found.
+  std::string found_file;
 };
 
 // Most warnings of one source that a run keeps and shows: a hostile file

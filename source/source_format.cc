@@ -83,10 +83,8 @@ std::vector<std::string> directive_words(const char* s, const char* e) {
 
 const DirectiveName* find_name(const SourceLines& lines,
                                const std::string& name) {
-  for (auto at = lines.names.rbegin(); at != lines.names.rend(); ++at) {
-    if (at->name == name) return &*at;
-  }
-  return nullptr;
+  const auto found = lines.names.find(name);
+  return found == lines.names.end() ? nullptr : &found->second;
 }
 
 // A literal's value, a number as written, or a defined name's value;
@@ -250,7 +248,8 @@ bool read_conditional(SourceLines& lines, std::string_view word, const char* s,
     if (at < words.size() && words[at] == "OFF") {
       name.known = false;
       name.defined = false;
-      lines.names.push_back(std::move(name));
+      std::string key = name.name;
+      lines.names.insert_or_assign(std::move(key), std::move(name));
       return true;
     }
     if (at < words.size() && words[at] == "PARAMETER") {
@@ -265,7 +264,8 @@ bool read_conditional(SourceLines& lines, std::string_view word, const char* s,
       name.known = at + 1 == words.size() ||
                    (at + 2 == words.size() && words[at + 1] == "OVERRIDE");
     }
-    lines.names.push_back(std::move(name));
+    std::string key = name.name;
+    lines.names.insert_or_assign(std::move(key), std::move(name));
     return true;
   }
   return false;
@@ -377,7 +377,8 @@ void define_names(
         shown.back() == shown[0]) {
       shown = shown.substr(1, shown.size() - 2);
     }
-    lines.names.push_back({std::move(key), std::move(shown), true});
+    lines.names.insert_or_assign(key,
+                                 DirectiveName{key, std::move(shown), true});
   }
 }
 

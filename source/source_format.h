@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,7 +99,7 @@ struct SourceLines {
   // Conditional compilation: the names defined (--define first, then the
   // file's own >>DEFINE, which holds to the end of the file), the >>IF
   // being read, and the note the last line gave (see read_line_text).
-  std::vector<DirectiveName> names;
+  std::unordered_map<std::string, DirectiveName> names;  // by name
   std::vector<OpenCondition> conditions;
   std::string note;
 };

@@ -60,6 +60,18 @@ void add_call(State& s, CallKind kind, std::string_view target,
   }
 }
 
+void add_copy_site(State& s, const Token& token) {
+  const std::string_view name = trimmed_name(token.text);
+  if (name.empty()) return;
+  const SourcePosition verb = s.verb;
+  s.verb = token.position;
+  add_call(s, CallKind::copy, name, {});
+  s.verb = verb;
+  if (token.copybook != NO_COPYBOOK) {
+    s.result->sites.back().found_file = file_name(s, token.copybook);
+  }
+}
+
 void add_literal_call(State& s, CallKind kind, std::string_view literal) {
   const std::string_view target = trimmed_name(literal);
   add_call(s, target.empty() ? CallKind::malformed : kind, target, {});

@@ -103,6 +103,7 @@ void open_unit(State& s, std::string_view name) {
   program.name = name;
   program.defined_at = FilePlace{file_name(s, s.verb.file), s.verb.line};
   program.copy_chain = copy_chain(s, s.verb.chain);
+  program.function = s.function_id;
   const std::size_t index = s.result->programs.size();
   s.result->programs.push_back(std::move(program));
   if (unit(s).named) {

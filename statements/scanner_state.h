@@ -116,6 +116,7 @@ struct StatementScannerState {
   bool program_option = false;  // PROGRAM read, its parenthesis not yet
   bool program_open = false;    // inside PROGRAM(, nothing read yet
   bool data_named = false;
+  bool function_id = false;  // the PROGRAM-ID read is a FUNCTION-ID
 };
 
 using State = StatementScannerState;
@@ -147,6 +148,10 @@ void warn_if_cut(State& s, const Token& token);
 // through a data name waits for the unit's end to be resolved.
 void add_call(State& s, CallKind kind, std::string_view target,
               std::string_view data_name);
+// A copy site of the innermost unit at a copy_statement token, naming the
+// copybook as written and the file read (none when not found). Leaves the
+// statement being read as it was.
+void add_copy_site(State& s, const Token& token);
 // A call of a literal target; a blank one is malformed.
 void add_literal_call(State& s, CallKind kind, std::string_view literal);
 

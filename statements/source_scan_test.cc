@@ -88,10 +88,13 @@ TEST(SourceScan, ResolvesThroughCopybooksAndKeepsTheirPositions) {
   EXPECT_EQ(
       "MAIN>SUB0 call resolved WS-PGM<value MAIN.cbl:5 @7:12; "
       "MAIN>SUB1 call resolved WS-PGM<move copy/MOVES.cpy:1 @7:12; "
-      "MAIN>INNER call @2:12",
+      "MAIN>MOVES copy @8:12; MAIN>INNER call @2:12",
       calls_text(result));
-  ASSERT_EQ(2u, result.sites.size());
-  const CallSite& inner = result.sites[1];
+  ASSERT_EQ(3u, result.sites.size());
+  // The COPY is a site of its own, naming the file it read.
+  EXPECT_EQ("copy/MOVES.cpy", result.sites[1].found_file);
+  EXPECT_EQ("MAIN.cbl", result.sites[1].at.file);
+  const CallSite& inner = result.sites[2];
   EXPECT_EQ("copy/MOVES.cpy", inner.at.file);
   ASSERT_EQ(1u, inner.copy_chain.size());
   EXPECT_EQ("MAIN.cbl", inner.copy_chain[0].file);
@@ -154,8 +157,12 @@ TEST(SourceScan, KeepsReaderAndScannerWarningsInTheirOrder) {
   ReadOptions options;
   options.copy_directories = {"copy"};
   const FileResult result = scan("HDR.cbl", options);
-  EXPECT_EQ("HDR>FROMCOPY call @2:12; HDR>AFTER call @4:12; HDR>X link @6:12",
-            calls_text(result));
+  EXPECT_EQ(
+      "HDR>CENTRY copy @3:8; HDR>FROMCOPY call @2:12; HDR>AFTER call @4:12; "
+      "HDR>NOPE copy @5:12; HDR>X link @6:12",
+      calls_text(result));
+  // A COPY that found nothing is a site that read no file.
+  EXPECT_EQ("", result.sites[3].found_file);
   EXPECT_EQ(
       "HDR.cbl:5: copybook NOPE not found; "
       "HDR.cbl:6: EXEC block without END-EXEC",

@@ -161,7 +161,7 @@ bool take_division_header(State& s, Keyword k) {
 
 // END: PROGRAM?
 bool take_after_end(State& s, Keyword k) {
-  if (k == Keyword::program) {
+  if (k == Keyword::program || k == Keyword::function) {
     s.step = Step::end_program;
     return true;
   }

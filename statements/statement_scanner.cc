@@ -73,9 +73,12 @@ void start_scan(StatementScanner& scanner, FileResult& result,
 
 void scan_token(StatementScanner& scanner, const Token& token) {
   // A COPY statement stands where its copybook's tokens follow; it opens,
-  // ends and breaks no statement.
-  if (token.kind == TokenKind::copy_statement) return;
+  // ends and breaks no statement, and is a copy site of the unit.
   State& s = *scanner.state;
+  if (token.kind == TokenKind::copy_statement) {
+    add_copy_site(s, token);
+    return;
+  }
   const bool word = token.kind == TokenKind::word;
   std::uint8_t word_class = 0;
   if (word) {
@@ -95,6 +98,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
+    s.function_id = token.text.size() == 11;  // FUNCTION-ID, not PROGRAM-ID
   } else if (passes_step(s.step, token.kind, keyword)) {
   } else if (token.kind == TokenKind::period &&
              (s.step == Step::data_clauses || s.step == Step::data_skip)) {

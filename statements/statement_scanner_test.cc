@@ -325,6 +325,22 @@ TEST(ProgramUnits, AddsEntryNamesToTheirUnit) {
   for (const UnitCase& c : cases) expect_units(c);
 }
 
+TEST(ProgramUnits, ReadsUserDefinedFunctionsAsUnitsOfTheirOwn) {
+  // A file of functions: each FUNCTION-ID is a unit up to its END
+  // FUNCTION, and its calls are its own, not the file's or the next
+  // unit's.
+  const FileResult result = scan_tokens(tokens_of(
+      "FUNCTION-ID. rss-parser.\nPROCEDURE DIVISION.\nCALL 'X'.\n"
+      "END FUNCTION rss-parser.\nPROGRAM-ID. MAIN.\nPROCEDURE DIVISION.\n"
+      "CALL 'Y'.\nEND PROGRAM MAIN."));
+  EXPECT_EQ("rss-parser@1; MAIN@5", programs_text(result));
+  EXPECT_EQ("rss-parser>X call @3:1; MAIN>Y call @7:1", calls_text(result));
+  EXPECT_EQ("", warnings_text(result));
+  ASSERT_EQ(2u, result.programs.size());
+  EXPECT_TRUE(result.programs[0].function);
+  EXPECT_FALSE(result.programs[1].function);
+}
+
 TEST(ProgramUnits, NamesAFileWithoutProgramIdAfterItsBaseName) {
   struct NameCase {
     std::string_view path;

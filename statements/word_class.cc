@@ -118,6 +118,8 @@ constexpr KeywordName KEYWORD_NAMES[] = {
     {"PROCEDURE", Keyword::procedure},
     {"RECURSIVE", Keyword::program_id_clause},
     {"PROGRAM-ID", Keyword::program_id},
+    // A user-defined function's unit opens and ends as a program's does.
+    {"FUNCTION-ID", Keyword::program_id},
     {"ENVIRONMENT", Keyword::other_division},
     {"IDENTIFICATION", Keyword::other_division},
     {"CORRESPONDING", Keyword::corresponding},

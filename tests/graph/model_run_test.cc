@@ -65,20 +65,21 @@ TEST(ModelRun, SystemNamesAreNeitherMissingNorWarned) {
     std::string_view warned;   // stderr without the summary
   };
   const Case cases[] = {
+      // Programs first, then copybooks: the namespaces' order.
       {{},
-       "GONE,SHOPLOG",
+       "GONE,SHOPLOG,SHOPBOOK",
        "MAIN.cbl:4: copybook SHOPBOOK not found\n"},
       {{"--system=SHOPLOG,SHOPBOOK"}, "GONE", ""},
       {{"--system", "SHOPLOG", "--system", "SHOPBOOK"}, "GONE", ""},
       {{"--system-file=shop.txt"}, "GONE", ""},
       {{"--no-system-names"},
-       "CEE3ABD,GONE,SHOPLOG",
+       "CEE3ABD,GONE,SHOPLOG,DFHAID,SHOPBOOK",
        "MAIN.cbl:3: copybook DFHAID not found\n"
        "MAIN.cbl:4: copybook SHOPBOOK not found\n"},
       // The options' order does not matter: the built-in names go, the
       // file's come.
       {{"--system-file=shop.txt", "--no-system-names"},
-       "CEE3ABD,GONE",
+       "CEE3ABD,GONE,DFHAID",
        "MAIN.cbl:3: copybook DFHAID not found\n"},
   };
   for (const Case& c : cases) {
