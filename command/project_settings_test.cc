@@ -1,6 +1,7 @@
 #include "command/project_settings.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,10 @@ namespace {
 
 struct Folder {
   explicit Folder(const std::string& settings) {
-    root = std::filesystem::temp_directory_path() / "project-settings-test";
-    std::filesystem::create_directories(root);
+    // A directory of its own: ctest runs the cases as processes at once.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "project-settings-test.XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
     std::ofstream(root / ".tabulon.json") << settings;
   }
   ~Folder() { std::filesystem::remove_all(root); }

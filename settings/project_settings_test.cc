@@ -39,9 +39,9 @@ TEST(ApplySettings, TakesTheFieldsItNamesAndReportsTheWrongOnes) {
 }
 
 TEST(ReadSettingsFile, MissingIsNoFaultBadIsSaid) {
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / "settings-test";
-  std::filesystem::create_directories(directory);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "settings-test.XXXXXX").string();
+  const std::filesystem::path directory = ::mkdtemp(pattern.data());
   FolderSettings settings;
   std::vector<std::string> messages;
   read_settings_file(settings, (directory / "none.json").string(), messages);
