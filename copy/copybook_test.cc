@@ -420,6 +420,7 @@ TEST(CopyReplacing, Forms) {
       {"A C A B.", "==A== BY ==3== ==A C== BY ==2==", "3 C 3 B ."},
       {"MOVE 'A' TO A.", "==A== BY ==X== =='A'== BY =='Y'==",
        "MOVE 'Y' TO X ."},
+      {"MOVE '' TO A.", "=='' TO== BY ==INTO==", "MOVE INTO A ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copybook + " REPLACING " + c.replacing);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -110,6 +111,9 @@ struct ReplacingSet {
   // Whole patterns by their first token (replacing_key), each list in
   // the pairs' order.
   std::unordered_map<std::string, std::vector<std::uint32_t>> whole;
+  // The first bytes of those tokens (upper-cased for a word).
+  std::array<bool, 256> whole_first_bytes{};
+  bool whole_empty_first = false;  // one starts with a token of no text
   // LEADING and TRAILING words and :TAG: words, upper-cased, -> the first
   // pair of that word and mode.
   std::unordered_map<std::string, std::uint32_t> leading;

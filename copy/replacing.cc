@@ -104,6 +104,11 @@ void index_replacing(ReplacingSet& set) {
     if (replacement.mode == ReplaceMode::whole) {
       replacing_key(first.kind, first.text, key);
       set.whole[key].push_back(index);
+      if (key.size() > 1) {
+        set.whole_first_bytes[static_cast<unsigned char>(key[1])] = true;
+      } else {
+        set.whole_empty_first = true;  // an empty literal
+      }
       continue;
     }
     upper_case_into(first.text, key);

@@ -84,8 +84,17 @@ Replaced replace_in(TokenReaderState& state, ReplacingSet& set, Ahead& ahead,
   // The whole patterns that start with this token, in order, before the
   // pair found so far: the first whose other tokens follow wins. Only
   // they read ahead, as the pairs tried one by one would.
-  replacing_key(token.kind, token.text, set.key);
-  if (const auto candidates = set.whole.find(set.key);
+  // Most tokens start with a byte no whole pattern starts with: they
+  // cost one look at a table, not a key.
+  const bool may_start =
+      token.text.empty()
+          ? set.whole_empty_first
+          : set.whole_first_bytes[static_cast<unsigned char>(
+                token.kind == TokenKind::word ? upper(token.text[0])
+                                              : token.text[0])];
+  if (may_start) replacing_key(token.kind, token.text, set.key);
+  if (const auto candidates =
+          may_start ? set.whole.find(set.key) : set.whole.end();
       candidates != set.whole.end()) {
     for (const std::uint32_t index : candidates->second) {
       if (index > best) break;
