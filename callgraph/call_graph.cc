@@ -716,11 +716,13 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     return std::make_tuple(text_rank[c.file], c.line, c.column);
   };
   const auto rest_key = [&](const GraphSite& c) {
-    return std::make_tuple(first_callee(c), kind_order(c.kind), c.known,
-                           set_rank[c.values], rank[c.caller],
-                           text_rank[c.caller_name], text_rank[c.target],
-                           text_rank[c.data_name], chain_rank[c.copy_chain],
-                           text_rank[c.reason]);
+    // Every field of a site takes part, so that no two sites that differ
+    // are left in the order the files came in.
+    return std::make_tuple(
+        first_callee(c), kind_order(c.kind), c.known, set_rank[c.values],
+        rank[c.caller], text_rank[c.caller_name], text_rank[c.target],
+        text_rank[c.data_name], chain_rank[c.copy_chain], text_rank[c.reason],
+        text_rank[c.reason_file], c.reason_line, text_rank[c.found_file]);
   };
   std::sort(sites.begin(), sites.end(),
             [&](const GraphSite& a, const GraphSite& b) {

@@ -155,6 +155,35 @@ TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrSites) {
   }
 }
 
+// Two sites at one copybook line, each through a value set of its own
+// file: their order, and the spelling their target takes from the first,
+// come from what the sets hold, never from which file the graph took
+// first (a set's index).
+TEST(BuildCallGraph, OrdersSitesOfOnePlaceByTheirSetsContent) {
+  TestSite from_z = data_call("Z", "WS-LOG", CallKind::call,
+                              {value("errlog01", StepHow::value, "z.cbl", 5)},
+                              "c.cpy", 4);
+  from_z.site.copy_chain = {{"z.cbl", 9}};
+  TestSite from_a = data_call("A", "WS-LOG", CallKind::call,
+                              {value("ERRLOG01", StepHow::value, "a.cbl", 5)},
+                              "c.cpy", 4);
+  from_a.site.copy_chain = {{"a.cbl", 9}};
+  std::vector<FileResult> results{
+      file("z.cbl", {unit("Z", "z.cbl", 1)}, {from_z}),
+      file("a.cbl", {unit("A", "a.cbl", 1)}, {from_a}),
+  };
+  const std::string expected = describe(build_call_graph(results));
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node ERRLOG01 called\n"
+      "node Z @z.cbl:1\n"
+      "call A -> ERRLOG01 call resolved c.cpy:4:12 from value a.cbl:5\n"
+      "call Z -> ERRLOG01 call resolved c.cpy:4:12 from value z.cbl:5\n",
+      expected);
+  std::reverse(results.begin(), results.end());
+  EXPECT_EQ(expected, describe(build_call_graph(results)));
+}
+
 TEST(BuildCallGraph, KeepsAProgramDefinedTwiceAsOneNodeAndWarns) {
   std::vector<FileResult> results{
       file("old/pay.cbl", {unit("PAYCALC", "old/pay.cbl", 4)},
