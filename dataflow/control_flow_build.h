@@ -1,0 +1,196 @@
+// dataflow/control_flow_build.h: the state read_procedure_flow builds a
+// unit's graph in, and the steps that read statements into it.
+//
+// A Builder walks the PROCEDURE DIVISION's tokens once, from b.i to
+// b.end. Each statement becomes a node that the frontier (the nodes
+// control may leave from) leads to; open IF, EVALUATE, loops and
+// phrases are frames; labels, jumps and PERFORM ranges are collected as
+// they are read and linked once the division is read
+// (dataflow/control_flow.cc). The steps here never print or fail: a
+// construct they cannot follow marks the flow not followed, with why,
+// and the build goes on so that the caller gets every other fact.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dataflow/control_flow.h"
+#include "dataflow/word_text.h"
+#include "model/cobol_name.h"
+
+namespace tabulon::flow_build {
+
+inline constexpr std::uint32_t ENTRY_NODE = 0;
+inline constexpr std::uint32_t EXIT_NODE = 1;
+
+enum class FrameKind : std::uint8_t { if_, evaluate, loop, phrase };
+
+struct Frame {
+  FrameKind kind = FrameKind::if_;
+  std::vector<std::uint32_t> origin;  // where the frame began
+  std::vector<std::uint32_t> exits;   // branches done, breaks
+  std::uint32_t head = 0;             // a loop's head
+  bool second = false;                // ELSE, WHEN OTHER seen; WHEN seen
+  bool other = false;
+};
+
+struct Label {
+  std::string_view name;
+  std::string_view section;  // "" for a section itself, or none
+  bool is_section = false;
+  std::uint32_t node = 0;     // its first node
+  std::uint32_t end = 0;      // the node its range ends at
+  bool declarative = false;
+};
+
+struct Jump {
+  std::uint32_t from = 0;
+  std::string_view name;
+  std::string_view qualifier;
+  std::string_view in_section;  // the section the statement stands in
+  SourcePosition at;
+};
+
+struct PerformRange {
+  std::uint32_t call = 0;
+  std::uint32_t back = 0;  // where the range returns to
+  Jump first;
+  Jump last;  // name "" when no THRU
+  bool loops = false;
+};
+
+struct Builder {
+  Builder(const UnitTokens& u, StorageLayout& l, const NameSet* r)
+      : unit(u), layout(l), relevant(r) {}
+  const UnitTokens& unit;
+  StorageLayout& layout;
+  const NameSet* relevant;
+  std::size_t i = 0;
+  std::size_t end = 0;
+  ProcedureFlow flow;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_list;
+  // Writes per node, collected in node order.
+  std::vector<std::uint32_t> write_node;
+  std::vector<std::uint32_t> frontier;
+  std::vector<Frame> frames;
+  std::vector<std::uint32_t> next_sentence;
+  std::vector<std::uint32_t> paragraph_exits;  // EXIT PARAGRAPH
+  std::vector<std::uint32_t> section_exits;    // EXIT SECTION
+  std::vector<Label> labels;
+  std::size_t open_paragraph = SIZE_MAX;  // in labels
+  std::size_t open_section = SIZE_MAX;
+  std::vector<Jump> jumps;
+  std::vector<PerformRange> performs;
+  std::vector<std::uint32_t> cics_nodes;
+  std::vector<Jump> handlers;
+  std::vector<std::uint32_t> io_nodes;  // each followed by its own next
+  bool in_declaratives = false;
+  bool has_declaratives = false;
+  // The items and labels by upper-cased name.
+  // Keys view the unit's token bytes, which outlive the builder.
+  template <typename Value>
+  using ViewMap =
+      std::unordered_map<std::string_view, Value, NameHash, NameEqual>;
+  ViewMap<std::vector<std::uint32_t>> items_named;
+  // A filter over the names of items_named and `relevant`: a name whose
+  // bits are not all set names neither, which saves most lookups.
+  std::array<std::uint64_t, 4> name_filter{};
+  ViewMap<std::vector<std::size_t>> labels_named;
+
+  std::string_view text(std::size_t at) const { return unit.text(at); }
+  const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }
+  bool is_word(std::size_t at) const {
+    return at < end && token(at).kind == TokenKind::word;
+  }
+  bool word_at(std::size_t at, std::string_view w) const {
+    return is_word(at) && same_word(text(at), w);
+  }
+  bool is_period(std::size_t at) const {
+    return at < end && token(at).kind == TokenKind::period;
+  }
+};
+
+// Words (dataflow/control_flow_words.cc).
+
+// Whether `w` begins a statement.
+bool is_verb(std::string_view w);
+// Whether `w` opens a phrase a statement may or may not run.
+bool is_phrase_word(std::string_view w);
+// Whether `w` is an END- word that closes a statement.
+bool is_end_word(std::string_view w);
+// Whether `w` is a file I/O verb, at which a DECLARATIVES section may run.
+bool is_io_verb(std::string_view w);
+// An unsigned decimal integer of at most 12 digits; false otherwise.
+bool integer_text(std::string_view text, std::uint64_t& value);
+
+// Nodes, writes and data references (dataflow/control_flow_builder.cc).
+
+// Marks the flow not followed with `why` at `at`; the first reason wins.
+void not_followed(Builder& b, std::string why, const SourcePosition& at);
+void add_edge(Builder& b, std::uint32_t from, std::uint32_t to);
+// A node that the frontier leads to; it becomes the frontier.
+std::uint32_t add_node(Builder& b);
+// Records that `node` writes `w`; writes must come in node order.
+void add_write(Builder& b, std::uint32_t node, Write w);
+// Appends `more` to `into`.
+void merge(std::vector<std::uint32_t>& into,
+           const std::vector<std::uint32_t>& more);
+// Adds `name` to the filter that may_be_known consults before a lookup.
+void add_to_filter(Builder& b, std::string_view name);
+// Sets ref's item to the one its name and qualifiers name, if one does.
+void resolve(Builder& b, DataRef& ref,
+             const std::vector<std::string_view>& qualifiers);
+// Reads a data reference at b.i: name, OF/IN qualifiers, subscripts,
+// reference modification. Leaves b.i after it.
+DataRef read_ref(Builder& b);
+// A word the reader classified as none that starts or ends a statement,
+// a phrase or a header: an operand, whatever its text.
+bool is_operand(const UnitToken& t);
+// Whether the token at `at` ends a statement's operands.
+bool ends_operands(const Builder& b, std::size_t at);
+// Whether the token at `at` may begin a data reference.
+bool could_be_ref(const Builder& b, std::size_t at);
+// Every data reference among the operands from b.i on gets a write of
+// an unknown value; b.i ends at the operands' end.
+void havoc_operands(Builder& b, std::uint32_t node, std::string_view verb,
+                    const SourcePosition& at);
+// A write of an unknown value to `ref`, or through a 66 name.
+void unknown_write(Builder& b, std::uint32_t node, DataRef ref, std::string why,
+                   const SourcePosition& at);
+
+// Statements that write data (dataflow/control_flow_writes.cc). Each
+// reads the operands after its verb at b.i for the statement's `node`,
+// whose verb stands at `at`, and leaves b.i at the operands' end.
+
+void read_move(Builder& b, std::uint32_t node, const SourcePosition& at);
+void read_set(Builder& b, std::uint32_t node, const SourcePosition& at);
+void read_initialize(Builder& b, std::uint32_t node, const SourcePosition& at);
+// CALL target [USING ...] [RETURNING x]: the site, then what the callee
+// may change.
+void read_call(Builder& b, std::uint32_t node, const SourcePosition& at);
+// EXEC ... END-EXEC: what it writes, CICS handler labels, the commands
+// that may raise a condition, and those that end the run.
+void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at);
+
+// Statement structure (dataflow/control_flow_statements.cc).
+
+// Closes the phrases open at the innermost frames.
+void close_phrases(Builder& b);
+// Closes the innermost frame; its branches join the frontier.
+void close_frame(Builder& b);
+// Skips a condition: up to a verb, THEN, or a word that ends a branch.
+void skip_condition(Builder& b);
+// Ends the open paragraph (and EXIT PARAGRAPH) at a node of its own.
+void close_paragraph(Builder& b);
+// Ends the open paragraph and section at nodes of their own.
+void close_section(Builder& b);
+// One statement from its verb at b.i; b.i ends past it.
+void read_statement(Builder& b);
+
+}  // namespace tabulon::flow_build
