@@ -541,6 +541,7 @@ SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
     result.open = true;
     result.reason = "reference modification of " + std::string(target.name);
     result.reason_at = site.verb;
+    result.reason_at_site = true;
     return result;
   }
   if (target.ambiguous || target.item == NO_ITEM) {
@@ -549,6 +550,7 @@ SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
                     (target.ambiguous ? " is ambiguous"
                                       : " is not described in this program");
     result.reason_at = site.verb;
+    result.reason_at_site = true;
     return result;
   }
   const std::size_t first = solve(analysis, target.item, target.subscripts);
@@ -568,6 +570,7 @@ SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
     } else {
       result.not_followed = "more paths than are followed in order";
       result.why_at = site.verb;
+      result.why_at_site = true;
     }
   }
   std::stable_sort(c.values.begin(), c.values.end(),
@@ -588,8 +591,24 @@ SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site) {
                     : c.blank ? "only spaces reach it"
                               : "no value reaches it";
     result.reason_at = site.verb;
+    result.reason_at_site = true;
   }
   return result;
+}
+
+std::uint64_t site_values_key(UnitAnalysis& analysis, const FlowSite& site) {
+  const DataRef& target = site.target;
+  if (target.reference_modified || target.ambiguous ||
+      target.item == NO_ITEM) {
+    return 0;
+  }
+  const std::size_t first = solve(analysis, target.item, target.subscripts);
+  const UnitAnalysis::Solution& sol = analysis.solutions[first];
+  // collect() reads the site's node only through the set that reaches it;
+  // what it follows from there depends on the writes alone.
+  const std::uint64_t set =
+      sol.in_order ? std::uint64_t{sol.reaching[site.node]} : 0xFFFFFFFFu;
+  return (std::uint64_t{first} + 1) << 32 | set;
 }
 
 }  // namespace tabulon

@@ -64,6 +64,11 @@ struct SiteValues {
   bool in_order = true;
   std::string not_followed;
   SourcePosition why_at;
+  // Whether reason_at and why_at are the site's own verb rather than a
+  // place the values came from: what a site of the same key must take
+  // from itself (site_values_key).
+  bool reason_at_site = false;
+  bool why_at_site = false;
 };
 
 // How one write bears on the data name of a solution.
@@ -113,5 +118,13 @@ UnitAnalysis analyse_unit(const UnitTokens& unit,
 
 // The values that reach `site` of `analysis.flow.sites`.
 SiteValues site_values(UnitAnalysis& analysis, const FlowSite& site);
+
+// What decides the values of `site` besides its own verb: its data name's
+// solution and the definitions that reach the site. Sites of one analysis
+// with the same key, not 0, get the same site_values but for the places
+// marked reason_at_site and why_at_site, so a caller may work them out
+// once per key: a name called at many sites then costs its values once,
+// not once per site. 0 for a site whose values need no solution.
+std::uint64_t site_values_key(UnitAnalysis& analysis, const FlowSite& site);
 
 }  // namespace tabulon

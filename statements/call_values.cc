@@ -1,5 +1,7 @@
 #include "statements/scanner_state.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "dataflow/reaching_values.h"
@@ -159,6 +161,11 @@ void resolve_calls(State& s, UnitFrame& frame) {
   }
   const NameSet relevant = relevant_names(s, store(s), frame);
   UnitAnalysis analysis = analyse_unit(tokens, &relevant);
+  struct Answer {
+    SiteValues values;  // its list of values cleared once interned
+    std::uint32_t set = 0;
+  };
+  std::unordered_map<std::uint64_t, Answer> answers;
   bool warned = false;
   std::size_t next_site = 0;
   for (std::size_t k = 0; k < frame.pending.size(); ++k) {
@@ -178,16 +185,30 @@ void resolve_calls(State& s, UnitFrame& frame) {
                         verb);
       continue;
     }
-    const SiteValues values = site_values(analysis, *found);
+    // A name called at many sites that the same definitions reach has
+    // its values worked out and interned once; only the places taken
+    // from the site itself differ.
+    const std::uint64_t key = site_values_key(analysis, *found);
+    auto known = key == 0 ? answers.end() : answers.find(key);
+    if (known == answers.end()) {
+      Answer answer;
+      answer.values = site_values(analysis, *found);
+      answer.set = intern_value_set(s.value_sets, *s.result,
+                                    value_set(s, answer.values));
+      answer.values.values.clear();
+      known = key == 0 ? answers.insert_or_assign(0, std::move(answer)).first
+                       : answers.emplace(key, std::move(answer)).first;
+    }
+    const Answer& answer = known->second;
+    const SiteValues& values = answer.values;
     if (!values.in_order && !warned) {
       warned = true;
-      warn(s, values.why_at,
+      warn(s, values.why_at_site ? found->verb : values.why_at,
            "values in " + frame.name + " not followed in order (" +
                values.not_followed +
                "): every assignment counts wherever it stands");
     }
-    site.values = intern_value_set(s.value_sets, *s.result,
-                                   value_set(s, values));
+    site.values = answer.set;
     if (site.values == 0) {
       site.known = TargetKnown::unknown;
     } else {
@@ -195,10 +216,13 @@ void resolve_calls(State& s, UnitFrame& frame) {
     }
     site.reason = KnownReason{};
     if (values.open) {
+      const SourcePosition& at =
+          values.reason_at_site ? found->verb : values.reason_at;
       site.reason.text = values.reason;
-      site.reason.at = place(s, values.reason_at);
-      if (values.reason_at.line == 0) site.reason.at.line = 0;
+      site.reason.at = place(s, at);
+      if (at.line == 0) site.reason.at.line = 0;
     }
+    if (key == 0) answers.erase(0);
   }
 }
 
