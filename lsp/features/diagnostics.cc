@@ -1,7 +1,10 @@
 #include "lsp/features/diagnostics.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
+
+#include "lsp/workspace/job_scan.h"
 
 namespace tabulon {
 namespace {
@@ -23,6 +26,19 @@ Json file_diagnostics(const QueryContext& context, const std::string& path) {
   for (const IndexedWarning& warning : index->warnings) {
     found.push_back(Found{warning.range, SEVERITY_WARNING, warning.code, warning.message});
   }
+  // The transactions some DEFINE of the workspace names, when this file
+  // returns to one.
+  std::set<std::string> transactions;
+  for (const IndexedSite& site : index->sites) {
+    if (site.kind != SiteKind::transid) continue;
+    for (const auto& file : context.workspace->files) {
+      if (!file) continue;
+      for (const IndexedSite& other : file->sites) {
+        if (other.kind == SiteKind::starts) transactions.insert(transaction_key(other.caller));
+      }
+    }
+    break;
+  }
   std::uint32_t last_statement = UINT32_MAX;
   for (const IndexedSite& site : index->sites) {
     if (site.kind == SiteKind::malformed) continue;
@@ -38,6 +54,14 @@ Json file_diagnostics(const QueryContext& context, const std::string& path) {
       continue;
     }
     if (site.key.empty()) continue;
+    if (site.kind == SiteKind::transid) {
+      if (transactions.count(site.key) == 0) {
+        found.push_back(Found{site.range, SEVERITY_WARNING, "missing-transaction",
+                              "transaction " + site.target +
+                                  " is defined in no CSD file of the workspace"});
+      }
+      continue;
+    }
     if (definitions_of(*context.workspace, site.key).empty() &&
         !is_system_program(context, site.target)) {
       found.push_back(Found{site.range, SEVERITY_WARNING, "missing-program",

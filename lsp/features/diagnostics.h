@@ -7,6 +7,8 @@
 //   missing-program     a call of a program that no file of the
 //                       workspace defines and the runtime does not supply
 //                       (warning)
+//   missing-transaction a RETURN, START or RUN TRANSID of a transaction
+//                       that no DEFINE of a .csd file names (warning)
 //   duplicate-program   a program defined in more than one place, at
 //                       each definition (warning)
 //   unknown-target      a call through a data name whose value is not

@@ -43,6 +43,11 @@ Json hover_at(const QueryContext& context, const std::string& path,
           continue;
         }
         if (site.key.empty()) continue;
+        if (site.kind == SiteKind::transid) {
+          // A transaction is no program: its DEFINE is in a .csd file.
+          text += "- transaction `" + site.target + "`\n";
+          continue;
+        }
         text += "- " + where_defined(context, site.key, site.target);
         if (!site.resolved_from.empty()) text += "  (from " + site.resolved_from + ")\n";
       }

@@ -487,6 +487,15 @@ TEST(ServerJobs, JobStepsAndTransactionsAreCallers) {
       session.request("callHierarchy/outgoingCalls", Json{{"item", transaction}});
   ASSERT_EQ(1u, programs["result"].size());
   EXPECT_EQ("SUBA", programs["result"][0]["to"]["name"]);
+  // A program returning to TX01 is fine; to TX99, no DEFINE names it.
+  session.open(tree, "TXP.cbl",
+               cobol({"PROGRAM-ID. TXP.", "PROCEDURE DIVISION.",
+                      "    EXEC CICS RETURN TRANSID('TX01') END-EXEC.",
+                      "    EXEC CICS RETURN TRANSID('TX99') END-EXEC."}));
+  const Json diagnostics = session.diagnostics(tree.uri("TXP.cbl"));
+  ASSERT_EQ(1u, diagnostics.size());
+  EXPECT_EQ("missing-transaction", diagnostics[0]["code"]);
+  EXPECT_EQ(3, diagnostics[0]["range"]["start"]["line"]);
   // An edit of the JCL in the editor: the step now runs SUBB.
   session.open(tree, "NIGHTLY.jcl", "//NIGHTLY JOB (ACCT),'NIGHT'\n//STEP1    EXEC PGM=SUBB\n");
   const Json after = session.request("callHierarchy/incomingCalls",
