@@ -31,8 +31,7 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     w.text = "MOVE of a literal that can name no program (X'..', N'..')";
     ++b.i;
   } else if (b.word_at(b.i, "ALL") || b.word_at(b.i, "FUNCTION") ||
-             b.token(b.i).kind != TokenKind::word ||
-             !could_be_ref(b, b.i)) {
+             !b.is_word(b.i) || !could_be_ref(b, b.i)) {
     w.kind = WriteKind::unknown;
     w.text = "MOVE of a value not followed";
     while (!b.word_at(b.i, "TO") && !ends_operands(b, b.i)) ++b.i;
