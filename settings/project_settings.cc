@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filesystem/display_path.h"
+
 
 namespace tabulon {
 namespace {
@@ -21,36 +23,6 @@ const Json* member(const Json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;
   const auto found = value.find(key);
   return found == value.end() ? nullptr : &*found;
-}
-
-// `path` with "." and empty segments dropped and ".." taken with the
-// segment before it, lexically.
-std::string normal_path(std::string_view path) {
-  const bool absolute = !path.empty() && path[0] == '/';
-  std::vector<std::string_view> segments;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view segment = path.substr(at, slash - at);
-    at = slash + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (!segments.empty() && segments.back() != "..") {
-        segments.pop_back();
-      } else if (!absolute) {
-        segments.push_back(segment);
-      }
-      continue;
-    }
-    segments.push_back(segment);
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out.push_back('/');
-    out.append(segments[i]);
-  }
-  return out.empty() ? "." : out;
 }
 
 bool read_strings(const Json& object, std::string_view key,
@@ -181,9 +153,9 @@ ReadOptions read_options_of(const FolderSettings& settings,
   options.debug_lines = settings.debug_lines;
   for (const std::string& directory : settings.copy_directories) {
     if (!directory.empty() && directory[0] == '/') {
-      options.copy_directories.push_back(normal_path(directory));
+      options.copy_directories.push_back(normalised_path(directory, true));
     } else {
-      options.copy_directories.push_back(normal_path(root + "/" + directory));
+      options.copy_directories.push_back(normalised_path(root + "/" + directory, true));
     }
   }
   return options;

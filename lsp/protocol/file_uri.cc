@@ -1,6 +1,6 @@
 #include "lsp/protocol/file_uri.h"
 
-#include <vector>
+#include "filesystem/display_path.h"
 
 namespace tabulon {
 namespace {
@@ -84,32 +84,7 @@ std::string file_uri_of_path(std::string_view path) {
 }
 
 std::string normal_path(std::string_view path) {
-  const bool absolute = !path.empty() && path[0] == '/';
-  std::vector<std::string_view> segments;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view segment = path.substr(at, slash - at);
-    at = slash + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (!segments.empty() && segments.back() != "..") {
-        segments.pop_back();
-      } else if (!absolute) {
-        segments.push_back(segment);
-      }
-      continue;
-    }
-    segments.push_back(segment);
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out.push_back('/');
-    out.append(segments[i]);
-  }
-  if (out.empty()) out = ".";
-  return out;
+  return normalised_path(path, true);
 }
 
 }  // namespace tabulon
