@@ -23,9 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lexer/token.h"
+#include "dataflow/flow_words.h"
 #include "dataflow/storage_layout.h"
 #include "dataflow/unit_tokens.h"
+#include "lexer/token.h"
 
 namespace tabulon {
 
@@ -99,6 +100,13 @@ struct ProcedureFlow {
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   StorageLayout& layout,
                                   const NameSet* relevant = nullptr);
+// The same, with the tokens' FlowWords (dataflow/flow_words.h) worked
+// out into `words`, whose storage a caller that reads unit after unit
+// keeps for the next.
+ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
+                                  StorageLayout& layout,
+                                  const NameSet* relevant,
+                                  std::vector<FlowWord>& words);
 
 // Where the PROCEDURE DIVISION's statements begin among `unit`'s tokens
 // (after the header's period), or the token count when there is none;
