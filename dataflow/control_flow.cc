@@ -109,23 +109,33 @@ bool is_label_at(const Builder& b, std::size_t at) {
 
 }  // namespace
 
-std::size_t procedure_start(const UnitTokens& unit, std::size_t& header) {
+std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
+                            std::vector<std::uint32_t>* entry_starts) {
   const std::size_t n = unit.tokens.size();
-  for (std::size_t k = 0; k + 1 < n; ++k) {
+  if (entry_starts != nullptr) entry_starts->clear();
+  bool entry_start = true;
+  for (std::size_t k = 0; k < n; ++k) {
     const UnitToken& t = unit.tokens[k];
-    // PROCEDURE is a statement word: one the reader classified as an
-    // operand is not it, whatever its text, which spares most texts a look.
-    if (t.kind != TokenKind::word || is_operand(t) ||
-        !same_word(unit.text(k), "PROCEDURE") ||
-        unit.tokens[k + 1].kind != TokenKind::word ||
-        !same_word(unit.text(k + 1), "DIVISION")) {
+    if (t.kind == TokenKind::period) {
+      entry_start = true;
       continue;
     }
-    header = k;
-    for (std::size_t j = k + 2; j < n; ++j) {
-      if (unit.tokens[j].kind == TokenKind::period) return j + 1;
+    if (t.kind != TokenKind::word) continue;
+    // PROCEDURE is a statement word: one the reader classified as an
+    // operand is not it, whatever its text, which spares most texts a look.
+    if (k + 1 < n && !is_operand(t) && same_word(unit.text(k), "PROCEDURE") &&
+        unit.tokens[k + 1].kind == TokenKind::word &&
+        same_word(unit.text(k + 1), "DIVISION")) {
+      header = k;
+      for (std::size_t j = k + 2; j < n; ++j) {
+        if (unit.tokens[j].kind == TokenKind::period) return j + 1;
+      }
+      return n;
     }
-    return n;
+    if (entry_start && entry_starts != nullptr) {
+      entry_starts->push_back(static_cast<std::uint32_t>(k));
+    }
+    entry_start = false;
   }
   header = n;
   return n;

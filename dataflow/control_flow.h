@@ -110,7 +110,10 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
 
 // Where the PROCEDURE DIVISION's statements begin among `unit`'s tokens
 // (after the header's period), or the token count when there is none;
-// `header` gets the index of the PROCEDURE word.
-std::size_t procedure_start(const UnitTokens& unit, std::size_t& header);
+// `header` gets the index of the PROCEDURE word. With `entry_starts`, it
+// gets index_entry_starts of the tokens before the header
+// (dataflow/storage_layout.h), worked out in the same pass.
+std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
+                            std::vector<std::uint32_t>* entry_starts = nullptr);
 
 }  // namespace tabulon
