@@ -580,6 +580,43 @@ TEST(GraphEdges, CountsRowsOfSharedSetsPerCallerCalleeAndKind) {
   EXPECT_EQ("WS-P", graph.nodes[unknown[0].callee].name);
 }
 
+// The sites stand in place order, not caller order: a caller whose units
+// stand in two files, with another caller's file between them, has its
+// rows in two places, and a set its sites share in both files still
+// counts as one group whose first site is the first of all.
+TEST(GraphEdges, JoinsTheRowsOfACallerWhoseSitesStandApart) {
+  const std::vector<ResolvedValue> y = {value("Y", StepHow::value, "a.cbl", 3)};
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)},
+           {call("A", "X", CallKind::call, "a.cbl", 10),
+            data_call("A", "WS-P", CallKind::call, y, "a.cbl", 20)}),
+      file("b.cbl", {unit("B", "b.cbl", 1)},
+           {call("B", "X", CallKind::call, "b.cbl", 10),
+            call("B", "A", CallKind::call, "b.cbl", 11)}),
+      file("c.cbl", {unit("A", "c.cbl", 1)},
+           {call("A", "X", CallKind::call, "c.cbl", 5),
+            data_call("A", "WS-P", CallKind::call, y, "c.cbl", 6),
+            call("A", "B", CallKind::call, "c.cbl", 7)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  std::string text;
+  for (const GraphEdge& edge :
+       graph_edges(graph, [](const CallRow&) { return true; })) {
+    const GraphSite& first = graph.sites[edge.first_site];
+    text += graph.nodes[edge.caller].name + " -> " +
+            graph.nodes[edge.callee].name + " " + std::to_string(edge.count) +
+            " first " + graph.texts[first.file] + ":" +
+            std::to_string(first.line) + "\n";
+  }
+  EXPECT_EQ(
+      "A -> B 1 first c.cbl:7\n"
+      "A -> X 2 first a.cbl:10\n"
+      "A -> Y 2 first a.cbl:20\n"
+      "B -> A 1 first b.cbl:11\n"
+      "B -> X 1 first b.cbl:10\n",
+      text);
+}
+
 // A target the runtime supplies is a system node, never missing; a program
 // or copybook of the tree keeps its own name, whatever the list says, and
 // a data name is never the runtime's.
