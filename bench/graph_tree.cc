@@ -422,6 +422,11 @@ void generate_copybook(const TreeShape& shape, CopyKind kind,
 
 // --- programs -------------------------------------------------------------
 
+// PERFORMs name the paragraphs numbered below PERFORMED_NUMBERS, and the
+// decoy CALL-nnnn paragraphs numbered below PERFORMED_CALLS.
+constexpr unsigned PERFORMED_NUMBERS = 40;
+constexpr unsigned PERFORMED_CALLS = 100;
+
 struct ProgramPlan {
   unsigned number = 0;
   std::string name;
@@ -434,6 +439,15 @@ struct ProgramPlan {
   unsigned system_size = 0;
   std::vector<std::string> fields;
   unsigned paragraph = 0;
+  // What the PERFORMs name and what the paragraphs hold, by number, so
+  // that the procedure division can end with a paragraph for each name
+  // performed but never written: a PERFORM of a missing paragraph is
+  // rare in code that compiles, and it sends the values analysis of the
+  // whole unit to its fallback.
+  std::vector<bool> numbered_performed = std::vector<bool>(PERFORMED_NUMBERS);
+  std::vector<bool> numbered_written = std::vector<bool>(PERFORMED_NUMBERS);
+  std::vector<bool> call_performed = std::vector<bool>(PERFORMED_CALLS);
+  std::vector<bool> call_written = std::vector<bool>(PERFORMED_CALLS);
 };
 
 class ProgramBuilder {
@@ -516,7 +530,7 @@ class ProgramBuilder {
       if (rng.chance(300)) move += " WS-LAST-PGM";
       w.code(indent, move);
       if (rng.chance(200))
-        w.code(indent, "PERFORM " + paragraph_name(rng.below(40)));
+        w.code(indent, "PERFORM " + performed(rng.below(PERFORMED_NUMBERS)));
       w.code(indent, "CALL WS-NEXT-PGM" + using_clause());
     } else if (r < 8 && plan.constant_names > 0) {
       w.code(indent, "MOVE LIT-PGM-" +
@@ -594,6 +608,24 @@ class ProgramBuilder {
            NOUNS[number % std::size(NOUNS)];
   }
 
+  static std::string call_paragraph_name(unsigned number) {
+    return "CALL-" + digits(number, 4);
+  }
+
+  // The name of paragraph `number` (below PERFORMED_NUMBERS), noted as
+  // performed.
+  std::string performed(unsigned number) {
+    plan.numbered_performed[number] = true;
+    return paragraph_name(number);
+  }
+
+  // The name of the decoy paragraph CALL-`number` (below PERFORMED_CALLS),
+  // noted as performed.
+  std::string performed_call(unsigned number) {
+    plan.call_performed[number] = true;
+    return call_paragraph_name(number);
+  }
+
   void decoy(unsigned indent) {
     switch (rng.below(6)) {
       case 0:
@@ -605,7 +637,7 @@ class ProgramBuilder {
                            " FAILED'");
         break;
       case 2:
-        w.code(indent, "PERFORM CALL-" + digits(rng.below(100), 4));
+        w.code(indent, "PERFORM " + performed_call(rng.below(PERFORMED_CALLS)));
         break;
       case 3:
         w.code(indent, "ADD 1 TO WS-CALL-COUNT");
@@ -667,8 +699,11 @@ class ProgramBuilder {
       }
       w.code(indent, "END-IF");
     } else if (r < 660) {
-      std::string perform = "PERFORM " + paragraph_name(rng.below(40));
-      if (rng.chance(300)) perform += " THRU " + paragraph_name(rng.below(40));
+      std::string perform =
+          "PERFORM " + performed(rng.below(PERFORMED_NUMBERS));
+      if (rng.chance(300)) {
+        perform += " THRU " + performed(rng.below(PERFORMED_NUMBERS));
+      }
       w.code(indent, perform);
     } else if (r < 710) {
       w.code(indent,
@@ -737,7 +772,7 @@ class ProgramBuilder {
     } else if (r < 70) {
       w.code(indent, "ADD 1 TO " + field());
     } else {
-      w.code(indent, "PERFORM " + paragraph_name(rng.below(40)));
+      w.code(indent, "PERFORM " + performed(rng.below(PERFORMED_NUMBERS)));
     }
   }
 
@@ -875,21 +910,24 @@ void procedure_division(const TreeShape& shape, ProgramPlan& plan,
   ProgramBuilder builder(shape, plan, w, rng);
   w.code(0, "0000-MAIN.");
   for (unsigned i = 0; i < 4; ++i) {
-    w.code(4, "PERFORM " + ProgramBuilder::paragraph_name(i));
+    w.code(4, "PERFORM " + builder.performed(i));
   }
   if (nested_caller) {
     w.code(4, "CALL '" + plan.name + "-N' USING WS-COMMAREA");
   }
-  w.code(4, plan.online ? "EXEC CICS RETURN END-EXEC" : "GOBACK.");
+  w.code(4, plan.online ? "EXEC CICS RETURN END-EXEC." : "GOBACK.");
   if (has_entry(plan.number)) {
     w.code(0, "ENTRY '" + entry_name(plan.number) + "' USING LK-PARMS.");
   }
   while (w.line_count < lines) {
     const unsigned number = plan.paragraph++;
     if (rng.chance(40)) {
-      w.code(0, "CALL-" + digits(number, 4) + ".");  // a paragraph, no call
+      // A paragraph, no call.
+      w.code(0, ProgramBuilder::call_paragraph_name(number) + ".");
+      if (number < PERFORMED_CALLS) plan.call_written[number] = true;
     } else {
       w.code(0, ProgramBuilder::paragraph_name(number) + ".");
+      if (number < PERFORMED_NUMBERS) plan.numbered_written[number] = true;
     }
     if (rng.chance(300)) {
       w.comment("----------------------------------------------------");
@@ -899,6 +937,18 @@ void procedure_division(const TreeShape& shape, ProgramPlan& plan,
     const unsigned statements = 3 + rng.below(22);
     for (unsigned i = 0; i < statements; ++i) builder.statement(4);
     w.code(4, ".");
+  }
+  // The paragraphs performed and not yet written, after the others so
+  // that the random numbers, and so every line above, stay as they are.
+  for (unsigned k = 0; k < PERFORMED_NUMBERS; ++k) {
+    if (!plan.numbered_performed[k] || plan.numbered_written[k]) continue;
+    w.code(0, ProgramBuilder::paragraph_name(k) + ".");
+    w.code(4, "EXIT.");
+  }
+  for (unsigned k = 0; k < PERFORMED_CALLS; ++k) {
+    if (!plan.call_performed[k] || plan.call_written[k]) continue;
+    w.code(0, ProgramBuilder::call_paragraph_name(k) + ".");
+    w.code(4, "EXIT.");
   }
   if (plan.error_copybook) {
     const unsigned number = rng.below(groups) * 10 + 8;

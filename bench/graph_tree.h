@@ -38,7 +38,10 @@
 //     other options in varying order over several lines;
 //   - decoys: END-CALL, CALL-nnnn paragraphs, CALL in literals and in
 //     comments, WS-CALL-COUNT, EXEC CICS HANDLE ABEND PROGRAM(...);
-//   - nested programs, ENTRY names, END PROGRAM in most programs.
+//   - nested programs, ENTRY names, END PROGRAM in most programs;
+//   - a paragraph for every name a PERFORM gives, the ones no other
+//     paragraph holds at the end of the PROCEDURE DIVISION as EXIT
+//     paragraphs, so that the values analysis follows every unit in order.
 // The calls name programs of the same system mostly, programs anywhere in
 // the tree, and a few names that are no program of the tree.
 //

@@ -9,9 +9,10 @@
 // up to a bound.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,17 +28,24 @@ inline constexpr std::uint8_t UNIT_WORD_STATEMENT = 0x20;
 inline constexpr std::uint8_t UNIT_WORD_HEADER = 0x40;
 inline constexpr std::uint8_t UNIT_WORD_CLASSIFIED = 0x80;
 
+// 24 bytes: a unit keeps one per token of its DATA and PROCEDURE DIVISION,
+// so each byte here is a megabyte of a large unit, on every worker.
 struct UnitToken {
   TokenKind kind = TokenKind::word;
   std::uint8_t word_class = 0;  // statements/word_class.h, 0 if not known
+  std::uint16_t size = 0;       // at most TOKEN_TEXT_LIMIT
   std::uint32_t offset = 0;     // of its text in UnitTokens::bytes
-  std::uint32_t size = 0;
   SourcePosition position;
 };
 
+static_assert(TOKEN_TEXT_LIMIT <= UINT16_MAX, "UnitToken::size holds a text");
+
 struct UnitTokens {
   std::vector<UnitToken> tokens;
-  std::string bytes;
+  // The texts, back to back, in the first `byte_count` bytes; the rest is
+  // room for those to come, so that adding one is a copy and no more.
+  std::vector<char> bytes;
+  std::size_t byte_count = 0;
   bool cut = false;  // tokens past UNIT_TOKEN_BYTE_LIMIT were not kept
 
   // The offsets are in range by construction (add_unit_token).
@@ -54,31 +62,50 @@ struct UnitTokens {
 // cannot hold memory beyond a bound that the file's size sets anyway.
 inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 
+// Makes room for `more` bytes past `byte_count`, at least doubling, so
+// that the copies of a growing record stay linear in its size.
+inline void grow_unit_bytes(UnitTokens& unit, std::size_t more) {
+  unit.bytes.resize(
+      std::max({unit.bytes.size() * 2, unit.byte_count + more,
+                std::size_t{4096}}));
+}
+
+// A token's text can be longer than TOKEN_TEXT_LIMIT only if its maker
+// broke the reader's contract; it is then kept cut, as the reader cuts.
 inline void add_unit_token(UnitTokens& unit, const Token& token,
                            std::uint8_t word_class) {
-  if (unit.bytes.size() + token.text.size() > UNIT_TOKEN_BYTE_LIMIT) {
+  const std::size_t size = std::min(token.text.size(), TOKEN_TEXT_LIMIT);
+  if (unit.byte_count + size > UNIT_TOKEN_BYTE_LIMIT) {
     unit.cut = true;
     return;
   }
-  UnitToken kept;
+  if (unit.bytes.size() - unit.byte_count < size) grow_unit_bytes(unit, size);
+  if (size != 0) {
+    std::memcpy(unit.bytes.data() + unit.byte_count, token.text.data(), size);
+  }
+  // The fields are written in place: a record built aside and copied in
+  // is loaded wider than it was stored, which stalls on every token.
+  UnitToken& kept = unit.tokens.emplace_back();
   kept.kind = token.kind;
   kept.word_class = word_class;
-  kept.offset = static_cast<std::uint32_t>(unit.bytes.size());
-  kept.size = static_cast<std::uint32_t>(token.text.size());
+  kept.size = static_cast<std::uint16_t>(size);
+  kept.offset = static_cast<std::uint32_t>(unit.byte_count);
   kept.position = token.position;
-  unit.bytes.append(token.text);
-  unit.tokens.push_back(kept);
+  unit.byte_count += size;
 }
 
-// Empties the record, keeping its storage unless it outgrew `kept_bytes`.
+// Empties the record, keeping its storage unless, texts and tokens
+// together, it outgrew `kept_bytes`.
 inline void clear_unit_tokens(UnitTokens& unit, std::size_t kept_bytes) {
   unit.cut = false;
-  if (unit.bytes.capacity() > kept_bytes) {
-    std::string().swap(unit.bytes);
+  unit.byte_count = 0;
+  const std::size_t held =
+      unit.bytes.capacity() + unit.tokens.capacity() * sizeof(UnitToken);
+  if (held > kept_bytes) {
+    std::vector<char>().swap(unit.bytes);
     std::vector<UnitToken>().swap(unit.tokens);
     return;
   }
-  unit.bytes.clear();
   unit.tokens.clear();
 }
 

@@ -1,4 +1,5 @@
 // The json format: one object, a line per program and per call.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,27 @@ void append_json_places(std::string& out,
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i > 0) out += ", ";
     append_json_place(out, places[i].file, places[i].line);
+  }
+  out += ']';
+}
+
+// A node's definitions; one that came through COPY carries its chain:
+// {"file": ..., "line": N, "copy_chain": [{"file": ..., "line": N}]}.
+void append_json_definitions(std::string& out, const GraphNode& node) {
+  out += '[';
+  for (std::size_t i = 0; i < node.definitions.size(); ++i) {
+    if (i > 0) out += ", ";
+    const FilePlace& at = node.definitions[i];
+    if (i >= node.definition_chains.size() ||
+        node.definition_chains[i].empty()) {
+      append_json_place(out, at.file, at.line);
+      continue;
+    }
+    out += "{\"file\": ";
+    append_quoted(out, at.file);
+    out += ", \"line\": " + std::to_string(at.line) + ", \"copy_chain\": ";
+    append_json_places(out, node.definition_chains[i]);
+    out += '}';
   }
   out += ']';
 }
@@ -81,8 +103,11 @@ void render_json(const Selection& selection, Document& document) {
     // name: the namespace tells them apart.
     out += ", \"namespace\": \"";
     out += node_kind_name(node.kind);
-    out += "\", \"definitions\": ";
-    append_json_places(out, node.definitions);
+    // Only a unit of FUNCTION-ID says so, so that a tree without one
+    // reads as it always has.
+    out += node.function ? "\", \"function\": true" : "\"";
+    out += ", \"definitions\": ";
+    append_json_definitions(out, node);
     out += ", \"entries\": [";
     for (std::size_t e = 0; e < node.entries.size(); ++e) {
       if (e > 0) out += ", ";
@@ -110,6 +135,20 @@ void render_json(const Selection& selection, Document& document) {
     // As --uncalled reads it: a program called only by itself is not.
     out += ", \"called\": ";
     out += node.called_by_other ? "true" : "false";
+    if (selection.options.unused_copybooks) {
+      // Which of its files no COPY read: its name may be used by another.
+      out += ", \"unused\": [";
+      const auto files = std::lower_bound(
+          graph.unused_copybooks.begin(), graph.unused_copybooks.end(),
+          UnusedCopybook{static_cast<std::uint32_t>(i), 0});
+      for (auto it = files;
+           it != graph.unused_copybooks.end() && it->node == i; ++it) {
+        if (it != files) out += ", ";
+        const FilePlace& at = node.definitions[it->definition];
+        append_json_place(out, at.file, at.line);
+      }
+      out += ']';
+    }
     out += '}';
     if (!end_row(document)) return;
   }

@@ -55,6 +55,76 @@ TEST(CallRecognition, ReadsEveryFormOfCall) {
   expect_calls(cases);
 }
 
+// Every FUNCTION of procedure code is a site, intrinsic or not (the
+// graph keeps those of the tree's FUNCTION-IDs), at the word FUNCTION,
+// and leaves the statement around it as it reads it.
+TEST(FunctionSites, ReadsEveryInvocationAtTheWordFunction) {
+  const Case cases[] = {
+      {"COMPUTE X = FUNCTION ADD-TAX(A) + FUNCTION LENGTH(B).",
+       "T>ADD-TAX function @1:13; T>LENGTH function @1:35"},
+      {"DISPLAY FUNCTION CURRENT-DATE.", "T>CURRENT-DATE function @1:9"},
+      {"DISPLAY function\n  add-tax (A).", "T>add-tax function @1:9"},
+      {"MOVE FUNCTION F(1) TO P. CALL P.",
+       "T>F function @1:6; T>P call unknown P<none @1:26"},
+      {"CALL 'X' USING FUNCTION F(A). CALL 'Y'.",
+       "T>X call @1:1; T>F function @1:16; T>Y call @1:31"},
+      {"IF FUNCTION F(A) = 1 CALL 'X' END-IF.",
+       "T>F function @1:4; T>X call @1:22"},
+  };
+  expect_calls(cases);
+}
+
+TEST(FunctionSites, ReadsNoSiteWhereNoFunctionIsInvoked) {
+  const Case cases[] = {
+      // The REPOSITORY paragraph declares functions.
+      {"ENVIRONMENT DIVISION.\nCONFIGURATION SECTION.\nREPOSITORY.\n"
+       "FUNCTION ADD-TAX\nFUNCTION ALL INTRINSIC.\nPROCEDURE DIVISION.\n"
+       "CALL 'X'.",
+       "T>X call @7:1"},
+      {"DATA DIVISION.\n78 W VALUE FUNCTION F.\nPROCEDURE DIVISION.", ""},
+      {"FUNCTION-ID. F.\nPROCEDURE DIVISION.\nEND FUNCTION F.", ""},
+      {"EXEC SQL SELECT FUNCTION X END-EXEC.", ""},
+      {"DISPLAY FUNCTION.", ""},
+      {"DISPLAY FUNCTION 'X'.", ""},
+      {"DISPLAY FUNCTION CALL 'X'.", "T>X call @1:18"},
+  };
+  expect_calls(cases);
+}
+
+// A prototype that a REPOSITORY paragraph declares is invoked by its
+// name and arguments, without the word FUNCTION, in its unit and the
+// units nested in it; INTRINSIC names and a paragraph of the same name
+// are no invocation.
+TEST(FunctionSites, ReadsAPrototypesNameWithItsArgumentsAsAnInvocation) {
+  const std::string_view repository =
+      "ENVIRONMENT DIVISION.\nCONFIGURATION SECTION.\nREPOSITORY.\n"
+      "FUNCTION ADD-TAX AS 'addtax'\nFUNCTION LENGTH UPPER-CASE INTRINSIC\n"
+      "FUNCTION Round-Up.\nDATA DIVISION.\nPROCEDURE DIVISION.\n";
+  const Case cases[] = {
+      {"COMPUTE X = ADD-TAX(A) + LENGTH(B) + ROUND-UP (C).",
+       "T>ADD-TAX function @9:13; T>ROUND-UP function @9:38"},
+      {"COMPUTE X = FUNCTION ADD-TAX(A).", "T>ADD-TAX function @9:13"},
+      {"PERFORM ADD-TAX. MOVE add-tax\n(1) TO Y.",
+       "T>add-tax function @9:23"},
+      {"DISPLAY UPPER-CASE('x') ADD-TAX.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = std::string(repository) + std::string(c.text);
+    EXPECT_EQ(c.expected, calls_text(scan_tokens(tokens_of(text))));
+  }
+  // FUNCTION ALL INTRINSIC declares no prototype; a nested unit sees its
+  // outer unit's, the unit after the outer one's END PROGRAM does not.
+  const FileResult result = scan_tokens(tokens_of(
+      "PROGRAM-ID. A.\nENVIRONMENT DIVISION.\nREPOSITORY.\n"
+      "FUNCTION ALL INTRINSIC FUNCTION F.\nPROCEDURE DIVISION.\n"
+      "DISPLAY LENGTH(X).\nPROGRAM-ID. B.\nPROCEDURE DIVISION.\n"
+      "DISPLAY F(1).\nEND PROGRAM B.\nEND PROGRAM A.\nPROGRAM-ID. C.\n"
+      "PROCEDURE DIVISION.\nDISPLAY F(1).\nEND PROGRAM C."));
+  EXPECT_EQ("B>F function @9:9", calls_text(result));
+  EXPECT_EQ("", warnings_text(result));
+}
+
 TEST(TransidSites, ReadsTheTransactionOfReturnStartAndRun) {
   const Case cases[] = {
       {"EXEC CICS RETURN TRANSID('MENU') END-EXEC.", "T>MENU transid @1:1"},
@@ -418,7 +488,7 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>A link resolved TO-PGM<move-name T.cbl:4 move T.cbl:3 @5:1"},
       {"PROCEDURE DIVISION.\nMOVE SPACES TO P. MOVE ALL 'X' TO P.\n"
        "MOVE CORR A TO P. MOVE FUNCTION UPPER-CASE('s') TO P. CALL P.",
-       "T>P call unknown P<none @3:55"},
+       "T>UPPER-CASE function @3:24; T>P call unknown P<none @3:55"},
       {"01 ws-pgm value 'X1'.\nPROCEDURE DIVISION. CALL WS-PGM.",
        "T>X1 call resolved WS-PGM<value T.cbl:1 @2:21"},
   };
