@@ -87,6 +87,13 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
   });
 }
 
+bool for_each_kept_edge(const Selection& selection, const EdgeVisit& visit) {
+  if (selection.options.uncalled) return true;
+  return for_each_edge(
+      selection.graph,
+      [&](const CallRow& row) { return row_kept(selection, row); }, visit);
+}
+
 std::vector<std::uint32_t> sites_could_reach(const Selection& selection) {
   const CallGraph& graph = selection.graph;
   std::vector<bool> targets(graph.nodes.size(), false);
