@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t INITIAL_DEFINITION = 0xFFFFFFFEU;
 
+// Most bytes of initial values read for one data name.
+constexpr std::uint64_t VALUE_BYTES_LIMIT = std::uint64_t{1} << 24;
+
 using Effect = WriteEffect;
 
 bool is_ancestor(const StorageLayout& layout, std::uint32_t group,
@@ -379,6 +382,12 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
       }
     }
   }
+  // Every byte of every occurrence is read: a bound on them all keeps the
+  // time and memory of one name within reason, whatever its size.
+  if (it.size > VALUE_BYTES_LIMIT / count) {
+    unknown(name, "has more bytes than are followed");
+    return;
+  }
   std::vector<std::uint64_t> at = low;
   std::string bytes;
   std::string why;
@@ -455,13 +464,13 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
         case WriteKind::literal:
         case WriteKind::condition: {
           std::string_view text = w.text;
-          std::string padded;
           if (e->slice) {
-            padded = w.text;
-            const std::uint64_t end = e->slice_offset + it.size;
-            if (padded.size() < end) padded.resize(end, ' ');
-            padded = padded.substr(e->slice_offset, it.size);
-            text = padded;
+            // The literal's bytes where the item lies in the group; the
+            // spaces that pad it there are trailing blanks, which a value
+            // drops.
+            text = e->slice_offset < text.size()
+                       ? text.substr(e->slice_offset, it.size)
+                       : std::string_view();
             steps.push_back(
                 FlowStep{FlowStepHow::group_move, w.target.name, w.at});
           } else if (w.kind == WriteKind::condition) {
