@@ -534,6 +534,12 @@ UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant,
                                  &workspace.entry_starts);
   a.flow = read_procedure_flow(unit, begin, a.layout, relevant,
                                workspace.words);
+  if (workspace.words.capacity() > FLOW_WORKSPACE_KEPT) {
+    std::vector<FlowWord>().swap(workspace.words);
+  }
+  if (workspace.entry_starts.capacity() > FLOW_WORKSPACE_KEPT) {
+    std::vector<std::uint32_t>().swap(workspace.entry_starts);
+  }
   a.initial = index_initial_storage(a.layout);
   a.writes_by_area.resize(a.layout.items.size());
   a.solutions_of.resize(a.layout.items.size());

@@ -110,6 +110,7 @@ struct StatementScannerState {
   std::vector<FactStore>* stores = nullptr;
   // The tokens of units[i] in (*tokens)[i], likewise.
   std::vector<UnitTokens>* tokens = nullptr;
+  FlowWorkspace* flow = nullptr;  // the workspace's, for resolve_calls
 
   // The statement being read.
   SourcePosition verb;
