@@ -36,7 +36,8 @@ std::size_t find_label(const Builder& b, const Jump& j) {
   std::size_t count = 0;
   const auto named = b.labels_named.find(j.name);
   if (named == b.labels_named.end()) return SIZE_MAX;
-  for (const std::size_t k : named->second) {
+  for (std::size_t k = named->second.first; k != SIZE_MAX;
+       k = b.labels[k].next_named) {
     const Label& l = b.labels[k];
     if (!j.qualifier.empty()) {
       if (l.is_section || !same_word(l.section, j.qualifier)) continue;
@@ -243,16 +244,19 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       l.node = add_node(b);
       if (section) {
         l.end = l.node;
-        b.labels.push_back(l);
-        b.open_section = b.labels.size() - 1;
-        b.labels_named[w].push_back(b.labels.size() - 1);
       } else {
         l.section = b.open_section == SIZE_MAX
                         ? std::string_view()
                         : b.labels[b.open_section].name;
-        b.labels.push_back(l);
-        b.open_paragraph = b.labels.size() - 1;
-        b.labels_named[w].push_back(b.labels.size() - 1);
+      }
+      const std::size_t index = b.labels.size();
+      b.labels.push_back(l);
+      (section ? b.open_section : b.open_paragraph) = index;
+      const auto [named, added] =
+          b.labels_named.try_emplace(w, index, index);
+      if (!added) {
+        b.labels[named->second.second].next_named = index;
+        named->second.second = index;
       }
       ++b.i;
       while (b.i < b.end && !b.is_period(b.i)) ++b.i;  // SECTION [n]

@@ -48,6 +48,7 @@ struct Label {
   std::uint32_t node = 0;     // its first node
   std::uint32_t end = 0;      // the node its range ends at
   bool declarative = false;
+  std::size_t next_named = SIZE_MAX;  // the next label of its name
 };
 
 struct Jump {
@@ -104,7 +105,9 @@ struct Builder {
   // A filter over the names of items_named and `relevant`: a name whose
   // bits are not all set names neither, which saves most lookups.
   std::array<std::uint64_t, 4> name_filter{};
-  ViewMap<std::vector<std::size_t>> labels_named;
+  // The first and last label of each name, in labels; the others of the
+  // name follow Label::next_named, in order.
+  ViewMap<std::pair<std::size_t, std::size_t>> labels_named;
 
   std::string_view text(std::size_t at) const { return unit.text(at); }
   const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }
