@@ -248,12 +248,15 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
         }
         out_id = intern(std::move(out));
       }
-      for (std::uint32_t x = flow.first_edge[node];
-           x < flow.first_edge[node + 1]; ++x) {
+      // Each edge counts against the bound, whether it changes a state
+      // or not; none does when the node passes on no definition.
+      const std::uint32_t edge_end = flow.first_edge[node + 1];
+      a.work += edge_end - flow.first_edge[node];
+      for (std::uint32_t x = out_id == 0 ? edge_end : flow.first_edge[node];
+           x < edge_end; ++x) {
         const std::uint32_t next = flow.edges[x];
-        ++a.work;
         const std::uint32_t had = in[next];
-        if (had == out_id || out_id == 0) continue;
+        if (had == out_id) continue;
         std::uint32_t now = out_id;
         if (had != 0) {
           std::vector<std::uint32_t> merged;
