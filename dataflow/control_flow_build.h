@@ -82,7 +82,10 @@ struct Builder {
   // Writes per node, collected in node order.
   std::vector<std::uint32_t> write_node;
   std::vector<std::uint32_t> frontier;
+  // The open frames, innermost last: frames[0, frame_count). Those past
+  // the count keep their storage for the next frame opened.
   std::vector<Frame> frames;
+  std::size_t frame_count = 0;
   std::vector<std::uint32_t> next_sentence;
   std::vector<std::uint32_t> paragraph_exits;  // EXIT PARAGRAPH
   std::vector<std::uint32_t> section_exits;    // EXIT SECTION
@@ -188,6 +191,11 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at);
 
 // Statement structure (dataflow/control_flow_statements.cc).
 
+// Opens a frame of `kind` inside the others, with nothing in it yet; the
+// reference holds until the next frame opens.
+Frame& open_frame(Builder& b, FrameKind kind);
+// The innermost open frame; there must be one.
+inline Frame& innermost(Builder& b) { return b.frames[b.frame_count - 1]; }
 // Closes the phrases open at the innermost frames.
 void close_phrases(Builder& b);
 // Closes the innermost frame; its branches join the frontier.
