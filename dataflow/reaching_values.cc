@@ -385,9 +385,10 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
       }
     }
   }
-  // Every byte of every occurrence is read: a bound on them all keeps the
-  // time and memory of one name within reason, whatever its size.
-  if (it.size > VALUE_BYTES_LIMIT / count) {
+  // Every byte of every occurrence is read (at least one, even of a table
+  // of none): a bound on them all keeps the time and memory of one name
+  // within reason, whatever its size.
+  if (it.size > VALUE_BYTES_LIMIT / std::max<std::uint64_t>(count, 1)) {
     unknown(name, "has more bytes than are followed");
     return;
   }
