@@ -8,9 +8,10 @@
 
 namespace tabulon {
 
-std::vector<std::string> unread_copybooks(const WalkResult& walk,
-                                          const std::vector<RunSource>& sources,
-                                          const LoadedFilesRecord& loaded) {
+std::vector<std::string> unread_copybooks(
+    std::vector<WalkedCopybook> copybooks,
+    const std::vector<std::string>& directories,
+    const std::vector<RunSource>& sources, const LoadedFilesRecord& loaded) {
   std::vector<FileIdentity> source_files;
   source_files.reserve(sources.size());
   for (const RunSource& source : sources) {
@@ -22,8 +23,9 @@ std::vector<std::string> unread_copybooks(const WalkResult& walk,
     std::string display;
   };
   std::vector<Candidate> candidates;
+  candidates.reserve(copybooks.size());
   std::string path;
-  for (const WalkedCopybook& copybook : walk.copybooks) {
+  for (const WalkedCopybook& copybook : copybooks) {
     // An identity of inode 0 is not known (a test's made-up file).
     const bool known = copybook.identity.inode != 0;
     if (known && (loaded.loaded_as(copybook.identity) != nullptr ||
@@ -31,7 +33,7 @@ std::vector<std::string> unread_copybooks(const WalkResult& walk,
                                      copybook.identity))) {
       continue;
     }
-    path = walk.directories[copybook.directory];
+    path = directories[copybook.directory];
     if (!path.empty() && path.back() != '/') path += '/';
     path += copybook.name;
     candidates.push_back({&copybook, display_path(path)});
