@@ -18,6 +18,11 @@ std::vector<std::string> unread_copybooks(
     source_files.push_back(source.identity);
   }
   std::sort(source_files.begin(), source_files.end());
+  std::vector<std::string> unopened;
+  for (const std::string& path : loaded.unopened()) {
+    unopened.push_back(display_path(path));
+  }
+  std::sort(unopened.begin(), unopened.end());
   struct Candidate {
     const WalkedCopybook* copybook = nullptr;
     std::string display;
@@ -36,7 +41,11 @@ std::vector<std::string> unread_copybooks(
     path = directories[copybook.directory];
     if (!path.empty() && path.back() != '/') path += '/';
     path += copybook.name;
-    candidates.push_back({&copybook, display_path(path)});
+    std::string display = display_path(path);
+    if (std::binary_search(unopened.begin(), unopened.end(), display)) {
+      continue;
+    }
+    candidates.push_back({&copybook, std::move(display)});
   }
   // Each file's paths together, the one to keep first.
   std::sort(candidates.begin(), candidates.end(),

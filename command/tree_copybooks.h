@@ -22,7 +22,10 @@ namespace tabulon {
 // none of the files `loaded` loaded (a copybook found through -I, through
 // another folder of the tree or through a link is the same file) and none
 // that is one of `sources` (a file read as a program is none of the
-// tree's copybooks). Each file once, by identity: by the path that is no
+// tree's copybooks). A copybook whose load failed before it was opened
+// (its identity is then not known) was still found by a COPY: one with
+// the display path of such a load is none either. Each file once, by
+// identity: by the path that is no
 // link before a link, then by the display path first in byte order.
 // Sorted bytewise. Takes the list, so that its memory is given back
 // before the graph takes the paths.
