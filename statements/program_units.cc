@@ -68,6 +68,15 @@ void close_unit(State& s, bool by_end_program) {
   const bool named = frame.named;
   const std::size_t program = frame.program;
   s.units.pop_back();
+  if (s.prototypes) {
+    // The unit's prototypes end with it.
+    s.prototypes = false;
+    for (const UnitFrame& open : s.units) {
+      s.prototypes = s.prototypes || !open.prototypes.empty();
+    }
+    s.function_watch = s.function_next || s.declaring || s.prototypes ||
+                       s.prototype_next;
+  }
   if (s.units.empty()) {
     if (named) s.last_outer = program;
     push_unit(s);
