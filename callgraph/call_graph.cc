@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "callgraph/called_marks.h"
+#include "callgraph/function_sites.h"
 #include "callgraph/graph_order.h"
 #include "callgraph/intern_tables.h"
 #include "callgraph/node_names.h"
@@ -71,6 +72,8 @@ struct CallGraphBuilderState {
   ListTable<ChainPlace> chains;
   ListTable<GraphStep> steps;
   SetTable sets;
+  // The function sites, which wait for every unit of the tree.
+  PendingFunctions functions;
 };
 
 std::size_t row_count(const CallGraph& graph, const GraphSite& site) {
@@ -124,7 +127,21 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
     found->second = s.sets.add(std::move(set), kind);
     return found->second;
   };
+  const auto chain_of = [&](const CallSite& site) {
+    std::vector<ChainPlace> chain;
+    chain.reserve(site.copy_chain.size());
+    for (const FilePlace& at : site.copy_chain) {
+      chain.push_back({s.texts.add(at.file), at.line});
+    }
+    return s.chains.add(std::move(chain));
+  };
   for (const CallSite& site : result.sites) {
+    if (site.kind == CallKind::function) {
+      s.functions.push_back({s.texts.add(site.caller), s.texts.add(site.target),
+                             s.texts.add(site.at.file), site.at.line,
+                             site.column, chain_of(site)});
+      continue;
+    }
     if (s.sites.empty() || s.sites.back().size() == SITE_BLOCK) {
       s.sites.emplace_back().reserve(SITE_BLOCK);
     }
@@ -145,12 +162,7 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
         site.known == TargetKnown::open) {
       row.values = graph_set(site.values, callee_namespace(site.kind));
     }
-    std::vector<ChainPlace> chain;
-    chain.reserve(site.copy_chain.size());
-    for (const FilePlace& at : site.copy_chain) {
-      chain.push_back({s.texts.add(at.file), at.line});
-    }
-    row.copy_chain = s.chains.add(std::move(chain));
+    row.copy_chain = chain_of(site);
   }
   std::vector<CallSite>().swap(result.sites);
   std::vector<ValueSet>(1).swap(result.value_sets);
@@ -173,7 +185,10 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     const std::lock_guard<std::mutex> lock(s.mutex);
     units = std::move(s.units);
     s.units.clear();
-    std::size_t count = 0;
+    graph.texts = s.texts.take();
+    const std::vector<GraphSite> functions =
+        defined_function_sites(s.functions, units, graph.texts);
+    std::size_t count = functions.size();
     for (const std::vector<GraphSite>& block : s.sites) count += block.size();
     graph.sites.reserve(count);
     for (std::vector<GraphSite>& block : s.sites) {
@@ -181,7 +196,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
       std::vector<GraphSite>().swap(block);
     }
     s.sites.clear();
-    graph.texts = s.texts.take();
+    graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());
     graph.chains = s.chains.take();
     graph.step_lists = s.steps.take();
     graph.value_sets = std::move(s.sets.sets);

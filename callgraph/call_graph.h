@@ -48,6 +48,11 @@ struct GraphNode {
   // Empty: nothing of the tree. A copybook is defined by each file that a
   // COPY of it read, at line 1.
   std::vector<FilePlace> definitions;
+  // Beside `definitions`, the COPY chain of each (outermost COPY first)
+  // for a unit whose PROGRAM-ID came through COPY; empty when none did.
+  // A copybook that two programs COPY defines a unit in each, one place
+  // twice: the chains tell the definitions apart.
+  std::vector<std::vector<FilePlace>> definition_chains;
   // Every ENTRY name of every unit of this name, with its place, sorted by
   // name (as names compare) and place. A call of one that is no unit's
   // name is a call of this node (of the first unit that has it).

@@ -206,6 +206,74 @@ TEST(BuildCallGraph, KeepsAProgramDefinedTwiceAsOneNodeAndWarns) {
       describe(build_call_graph(results)));
 }
 
+// A FUNCTION site is an edge only to a unit of FUNCTION-ID, found
+// however its name is spelled and in whichever file, read before or
+// after the caller; an intrinsic's (LENGTH), or one that names a
+// program, leaves no site, node or warning.
+TEST(BuildCallGraph, KeepsOnlyTheFunctionSitesOfTheTreesFunctions) {
+  TestSite copied = call("MAIN", "ADD-TAX", CallKind::function,
+                         "cpy/taxes.cpy", 2, 16);
+  copied.site.copy_chain = {{"main.cbl", 8}};
+  ProgramUnit function = unit("Add-Tax", "tax.cbl", 2);
+  function.function = true;
+  std::vector<FileResult> results{
+      file("main.cbl", {unit("MAIN", "main.cbl", 1)},
+           {call("MAIN", "add-tax", CallKind::function, "main.cbl", 5, 20),
+            call("MAIN", "LENGTH", CallKind::function, "main.cbl", 6, 20),
+            call("MAIN", "PAYCALC", CallKind::function, "main.cbl", 7, 20),
+            copied}),
+      file("pay.cbl", {unit("PAYCALC", "pay.cbl", 1)}, {}),
+      file("tax.cbl", {function},
+           {call("Add-Tax", "ADD-TAX", CallKind::function, "tax.cbl", 9)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  EXPECT_EQ(
+      "node Add-Tax @tax.cbl:2 called\n"
+      "node MAIN @main.cbl:1\n"
+      "node PAYCALC @pay.cbl:1\n"
+      "call MAIN -> Add-Tax function literal cpy/taxes.cpy:2:16\n"
+      "call MAIN -> Add-Tax function literal main.cbl:5:20\n"
+      "call Add-Tax -> Add-Tax function literal tax.cbl:9:12\n",
+      describe(graph));
+  ASSERT_EQ(3u, graph.sites.size());
+  EXPECT_EQ(1u, graph.chains[graph.sites[0].copy_chain].size());
+  EXPECT_TRUE(graph.nodes[0].function);
+}
+
+// A copybook that two programs COPY, holding a PROGRAM-ID, defines a unit
+// in each at one place: each definition keeps the chain that brought it,
+// and the warning names each by its chain. The same place through the
+// same COPYs (a file read twice) is one definition, and warns nothing.
+TEST(BuildCallGraph, NamesDefinitionsThatCopyBroughtByTheirChains) {
+  ProgramUnit in_a = unit("SHARED", "cpy/shared.cpy", 2);
+  in_a.copy_chain = {{"a.cbl", 12}, {"cpy/outer.cpy", 3}};
+  ProgramUnit in_b = unit("SHARED", "cpy/shared.cpy", 2);
+  in_b.copy_chain = {{"b.cbl", 5}, {"cpy/outer.cpy", 3}};
+  ProgramUnit once = unit("ONCE", "once.cbl", 1);
+  std::vector<FileResult> results{
+      file("b.cbl", {unit("B", "b.cbl", 1), in_b}, {}),
+      file("a.cbl", {unit("A", "a.cbl", 1), in_a}, {}),
+      file("once.cbl", {once}, {}),
+      file("once.cbl", {once}, {}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node B @b.cbl:1\n"
+      "node ONCE @once.cbl:1\n"
+      "node SHARED @cpy/shared.cpy:2 @cpy/shared.cpy:2\n"
+      "warning cpy/shared.cpy:2: program SHARED defined more than once: "
+      "cpy/shared.cpy:2 via a.cbl:12 COPY outer > cpy/outer.cpy:3 COPY "
+      "shared, cpy/shared.cpy:2 via b.cbl:5 COPY outer > cpy/outer.cpy:3 "
+      "COPY shared\n",
+      describe(graph));
+  ASSERT_EQ(4u, graph.nodes.size());
+  EXPECT_TRUE(graph.nodes[2].definition_chains.empty());
+  ASSERT_EQ(2u, graph.nodes[3].definition_chains.size());
+  EXPECT_EQ(in_a.copy_chain, graph.nodes[3].definition_chains[0]);
+  EXPECT_EQ(in_b.copy_chain, graph.nodes[3].definition_chains[1]);
+}
+
 // An ENTRY name is a name of its unit: a call of it is a call of the
 // unit. An ENTRY that is also another unit's name yields to the unit and
 // is reported with it; every unit still lists all its ENTRY names, each
@@ -510,6 +578,43 @@ TEST(GraphEdges, CountsRowsOfSharedSetsPerCallerCalleeAndKind) {
       graph_edges(graph, [](const CallRow& row) { return row.unknown_part; });
   ASSERT_EQ(1u, unknown.size());
   EXPECT_EQ("WS-P", graph.nodes[unknown[0].callee].name);
+}
+
+// The sites stand in place order, not caller order: a caller whose units
+// stand in two files, with another caller's file between them, has its
+// rows in two places, and a set its sites share in both files still
+// counts as one group whose first site is the first of all.
+TEST(GraphEdges, JoinsTheRowsOfACallerWhoseSitesStandApart) {
+  const std::vector<ResolvedValue> y = {value("Y", StepHow::value, "a.cbl", 3)};
+  std::vector<FileResult> results{
+      file("a.cbl", {unit("A", "a.cbl", 1)},
+           {call("A", "X", CallKind::call, "a.cbl", 10),
+            data_call("A", "WS-P", CallKind::call, y, "a.cbl", 20)}),
+      file("b.cbl", {unit("B", "b.cbl", 1)},
+           {call("B", "X", CallKind::call, "b.cbl", 10),
+            call("B", "A", CallKind::call, "b.cbl", 11)}),
+      file("c.cbl", {unit("A", "c.cbl", 1)},
+           {call("A", "X", CallKind::call, "c.cbl", 5),
+            data_call("A", "WS-P", CallKind::call, y, "c.cbl", 6),
+            call("A", "B", CallKind::call, "c.cbl", 7)}),
+  };
+  const CallGraph graph = build_call_graph(results);
+  std::string text;
+  for (const GraphEdge& edge :
+       graph_edges(graph, [](const CallRow&) { return true; })) {
+    const GraphSite& first = graph.sites[edge.first_site];
+    text += graph.nodes[edge.caller].name + " -> " +
+            graph.nodes[edge.callee].name + " " + std::to_string(edge.count) +
+            " first " + graph.texts[first.file] + ":" +
+            std::to_string(first.line) + "\n";
+  }
+  EXPECT_EQ(
+      "A -> B 1 first c.cbl:7\n"
+      "A -> X 2 first a.cbl:10\n"
+      "A -> Y 2 first a.cbl:20\n"
+      "B -> A 1 first b.cbl:11\n"
+      "B -> X 1 first b.cbl:10\n",
+      text);
 }
 
 // A target the runtime supplies is a system node, never missing; a program

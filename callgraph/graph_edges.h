@@ -3,8 +3,8 @@
 // An edge is every row of one caller to one callee of one kind. Edges are
 // counted from groups of sites that share their caller, kind, class and
 // value set, each group's set expanded once: N values at M sites cost
-// N + M, never a row per site and value. Never prints; allocates only
-// the groups and the edges.
+// N + M, never a row per site and value. Never prints; allocates the
+// edges, and the groups and rows of one caller's sites at a time.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,10 @@ namespace tabulon {
 struct GraphEdge {
   std::uint32_t caller = 0;  // index into CallGraph::nodes
   std::uint32_t callee = 0;
-  CallKind kind = CallKind::call;
-  std::uint64_t count = 0;  // rows
   // The index in CallGraph::sites of the edge's first row's site.
   std::uint32_t first_site = 0;
+  CallKind kind = CallKind::call;
+  std::uint64_t count = 0;  // rows
 };
 
 // Decides whether a row counts. It sees one row of each group of sites

@@ -21,6 +21,8 @@ struct Definition {
   const EntryName* entry = nullptr;  // nullptr: the unit's own name
 
   const FilePlace& at() const { return unit->defined_at; }
+  // The COPY statements that brought the PROGRAM-ID, outermost first.
+  const std::vector<FilePlace>& chain() const { return unit->copy_chain; }
   // The name as the unit or the ENTRY writes it.
   const std::string& spelling() const {
     return entry != nullptr ? entry->name : unit->name;
@@ -66,8 +68,9 @@ NameTable collect_names(const std::vector<ProgramUnit>& units) {
   const auto by_place = [](const Definition& a, const Definition& b) {
     const auto a_unit = a.unit_name();
     const auto b_unit = b.unit_name();
-    return std::tie(a.at().file, a.at().line, a_unit, a.spelling()) <
-           std::tie(b.at().file, b.at().line, b_unit, b.spelling());
+    return std::tie(a.at().file, a.at().line, a.chain(), a_unit,
+                    a.spelling()) < std::tie(b.at().file, b.at().line,
+                                             b.chain(), b_unit, b.spelling());
   };
   for (auto& entry : names.units) {
     std::sort(entry.second.begin(), entry.second.end(), by_place);
@@ -80,6 +83,43 @@ NameTable collect_names(const std::vector<ProgramUnit>& units) {
 
 std::string place_text(const FilePlace& at) {
   return at.file + ":" + std::to_string(at.line);
+}
+
+// One definition, as sorted: the same place through the same COPYs as
+// the one before is the same definition (a file read twice, or an ENTRY
+// written twice), not another.
+bool same_definition(const Definition& a, const Definition& b) {
+  return a.at() == b.at() && a.chain() == b.chain() &&
+         (a.entry == nullptr) == (b.entry == nullptr) &&
+         a.unit_name() == b.unit_name();
+}
+
+// The name a COPY statement gave the file it brought, as far as the
+// file's path tells it: its last component up to the first period.
+std::string_view copied_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const std::size_t period = path.find('.');
+  return period == 0 || period == std::string_view::npos
+             ? path
+             : path.substr(0, period);
+}
+
+// "FILE:LINE", and for a PROGRAM-ID that COPY brought the statements
+// that did, outermost first: "FILE:LINE via A.cbl:12 COPY X > X.cpy:3
+// COPY Y". A copybook that two programs COPY defines a unit in each at
+// one place; the chains tell the two apart.
+std::string definition_text(const Definition& d) {
+  std::string text = place_text(d.at());
+  const std::vector<FilePlace>& chain = d.chain();
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    text += i == 0 ? " via " : " > ";
+    text += place_text(chain[i]);
+    text += " COPY ";
+    text += copied_name(i + 1 < chain.size() ? chain[i + 1].file
+                                             : d.at().file);
+  }
+  return text;
 }
 
 // One warning for each name with more than one definition, naming all of
@@ -100,16 +140,21 @@ std::vector<Warning> duplicate_warnings(const NameTable& names) {
     std::string message =
         "program " + first.spelling() + " defined more than once:";
     const char* separator = " ";
+    std::size_t distinct = 0;
     for (const std::vector<Definition>* places : {&units, &entries}) {
-      for (const Definition& place : *places) {
+      for (std::size_t i = 0; i < places->size(); ++i) {
+        const Definition& place = (*places)[i];
+        if (i > 0 && same_definition((*places)[i - 1], place)) continue;
+        ++distinct;
         message += separator;
         separator = ", ";
-        message += place_text(place.at());
+        message += definition_text(place);
         if (place.entry != nullptr) {
           message += " (ENTRY of " + place.unit->name + ")";
         }
       }
     }
+    if (distinct < 2) return;
     warnings.push_back(
         {first.at().file, first.at().line, std::move(message), ""});
   };
@@ -162,10 +207,16 @@ NodeTable join_node_names(const std::vector<ProgramUnit>& units,
     GraphNode& node =
         table.nodes[table.find_or_add(NodeKind::program, key, false)];
     node.name = places.front().spelling();
-    for (const Definition& d : places) {
-      node.definitions.push_back(d.at());
+    bool copied = false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const Definition& d = places[i];
       node.function = node.function || d.unit->function;
+      if (i > 0 && same_definition(places[i - 1], d)) continue;
+      node.definitions.push_back(d.at());
+      node.definition_chains.push_back(d.chain());
+      copied = copied || !d.chain().empty();
     }
+    if (!copied) node.definition_chains.clear();
   }
   // Every unit lists its ENTRY names; one that is no unit's name calls
   // the first unit that has it.

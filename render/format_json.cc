@@ -28,6 +28,27 @@ void append_json_places(std::string& out,
   out += ']';
 }
 
+// A node's definitions; one that came through COPY carries its chain:
+// {"file": ..., "line": N, "copy_chain": [{"file": ..., "line": N}]}.
+void append_json_definitions(std::string& out, const GraphNode& node) {
+  out += '[';
+  for (std::size_t i = 0; i < node.definitions.size(); ++i) {
+    if (i > 0) out += ", ";
+    const FilePlace& at = node.definitions[i];
+    if (i >= node.definition_chains.size() ||
+        node.definition_chains[i].empty()) {
+      append_json_place(out, at.file, at.line);
+      continue;
+    }
+    out += "{\"file\": ";
+    append_quoted(out, at.file);
+    out += ", \"line\": " + std::to_string(at.line) + ", \"copy_chain\": ";
+    append_json_places(out, node.definition_chains[i]);
+    out += '}';
+  }
+  out += ']';
+}
+
 // [{"how": "move", "name": "", "file": "src/main.cbl", "line": 40}, ...]
 void append_json_steps(std::string& out, const CallGraph& graph,
                        std::uint32_t from) {
@@ -81,8 +102,11 @@ void render_json(const Selection& selection, Document& document) {
     // name: the namespace tells them apart.
     out += ", \"namespace\": \"";
     out += node_kind_name(node.kind);
-    out += "\", \"definitions\": ";
-    append_json_places(out, node.definitions);
+    // Only a unit of FUNCTION-ID says so, so that a tree without one
+    // reads as it always has.
+    out += node.function ? "\", \"function\": true" : "\"";
+    out += ", \"definitions\": ";
+    append_json_definitions(out, node);
     out += ", \"entries\": [";
     for (std::size_t e = 0; e < node.entries.size(); ++e) {
       if (e > 0) out += ", ";

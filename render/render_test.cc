@@ -190,10 +190,13 @@ TEST(RenderOutput, WritesEveryFormatOfTheWholeGraph) {
 // Edges of one caller and callee are ordered by the kind's name, as a
 // reader sorting the CSV would, not by the order the kinds are declared
 // in (function is declared after link and xctl): CALL, LINK, XCTL and a
-// FUNCTION of one program give four edges between the same two nodes.
+// FUNCTION of one program give four edges between the same two nodes (P
+// is a program and a FUNCTION-ID of one name, one node).
 TEST(RenderOutput, EdgesOfOneCallerAndCalleeFollowTheKindsNames) {
+  ProgramUnit function = unit("P", "k.cbl", 30);
+  function.function = true;
   std::vector<FileResult> results{
-      file("k.cbl", {unit("K", "k.cbl", 1), unit("P", "k.cbl", 20)},
+      file("k.cbl", {unit("K", "k.cbl", 1), unit("P", "k.cbl", 20), function},
            {call("K", "P", CallKind::xctl, "k.cbl", 3),
             call("K", "P", CallKind::function, "k.cbl", 4),
             call("K", "P", CallKind::link, "k.cbl", 5),

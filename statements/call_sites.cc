@@ -77,4 +77,44 @@ void add_literal_call(State& s, CallKind kind, std::string_view literal) {
   add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
 }
 
+void take_function(State& s, const Token& token) {
+  if (s.function_next) {
+    s.function_next = false;
+    // A reserved word is no function's name: FUNCTION then a verb or a
+    // header invokes nothing that can be read.
+    if (token.kind != TokenKind::word ||
+        (s.word_class & (STATEMENT_WORD | HEADER_WORD)) != 0) {
+      return;
+    }
+    warn_if_cut(s, token);
+    const SourcePosition verb = s.verb;
+    s.verb = s.function_at;
+    add_call(s, CallKind::function, token.text, {});
+    s.verb = verb;
+    return;
+  }
+  // The REPOSITORY paragraph's `FUNCTION name` declares a function, and
+  // the DATA DIVISION invokes none at run time (a VALUE is a literal, a
+  // CONSTANT entry is worked out when the program is compiled): both
+  // stand where no CALL counts either. END FUNCTION ends a unit. No EXEC
+  // block holds COBOL.
+  if (s.outside_procedure || s.previous == Keyword::end) return;
+  switch (s.step) {
+    case Step::exec:
+    case Step::exec_cics:
+    case Step::exec_program:
+    case Step::exec_skip:
+    case Step::data_name:
+    case Step::data_clauses:
+    case Step::data_value:
+    case Step::data_value_tail:
+    case Step::data_skip:
+      return;
+    default:
+      break;
+  }
+  s.function_next = true;
+  s.function_at = token.position;
+}
+
 }  // namespace tabulon

@@ -117,6 +117,12 @@ struct StatementScannerState {
   bool program_open = false;    // inside PROGRAM(, nothing read yet
   bool data_named = false;
   bool function_id = false;  // the PROGRAM-ID read is a FUNCTION-ID
+  // FUNCTION read in procedure code, at `function_at`: the next token,
+  // if it is a word that can be a name, names the function it invokes.
+  // Apart from `step`, so that a FUNCTION inside a MOVE or a CALL's
+  // USING leaves that statement as it reads it.
+  bool function_next = false;
+  SourcePosition function_at;
 };
 
 using State = StatementScannerState;
@@ -154,6 +160,11 @@ void add_call(State& s, CallKind kind, std::string_view target,
 void add_copy_site(State& s, const Token& token);
 // A call of a literal target; a blank one is malformed.
 void add_literal_call(State& s, CallKind kind, std::string_view literal);
+// Reads a FUNCTION keyword, or the token after one: `FUNCTION name` in
+// procedure code is a function site of the innermost unit at the word
+// FUNCTION, whatever function it names (the graph keeps those of the
+// tree's FUNCTION-IDs). Leaves the statement being read as it was.
+void take_function(State& s, const Token& token);
 
 // program_units.cc: program units opened and ended.
 

@@ -89,6 +89,9 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
   s.keyword = keyword;
   s.word_class = word_class;
+  if (keyword == Keyword::function || s.function_next) [[unlikely]] {
+    take_function(s, token);
+  }
   // Most tokens stand between the statements the scanner reads and open
   // none: they cost only this test. A word after a period may be a level
   // number. (The test reads `keyword`, not the field just written: a

@@ -49,6 +49,14 @@
 //   END-EXEC" at the EXEC, and a LINK or XCTL read up to there still
 //   counts. A LINK or XCTL without a readable PROGRAM(...) is `malformed`.
 //   A CALL inside any EXEC block (EXEC SQL CALL) is no call.
+// - `FUNCTION name`, with or without arguments, is a site of kind
+//   `function` at the word FUNCTION wherever a CALL counts, inside a MOVE
+//   or any other statement too, whatever function it names: intrinsic or
+//   not is the graph's to decide, which knows the tree's FUNCTION-IDs. In
+//   the REPOSITORY paragraph and the DATA DIVISION it counts no more
+//   than a CALL does (it declares, or is worked out when compiling), nor
+//   in an EXEC block, nor as END FUNCTION; FUNCTION before a reserved
+//   word or anything but a word is no site.
 // - A site through a data name takes the values that reach it on some
 //   path of its unit, as dataflow/reaching_values.h follows them over the
 //   unit's tokens, which the scanner keeps while the unit is open (in

@@ -55,6 +55,42 @@ TEST(CallRecognition, ReadsEveryFormOfCall) {
   expect_calls(cases);
 }
 
+// Every FUNCTION of procedure code is a site, intrinsic or not (the
+// graph keeps those of the tree's FUNCTION-IDs), at the word FUNCTION,
+// and leaves the statement around it as it reads it.
+TEST(FunctionSites, ReadsEveryInvocationAtTheWordFunction) {
+  const Case cases[] = {
+      {"COMPUTE X = FUNCTION ADD-TAX(A) + FUNCTION LENGTH(B).",
+       "T>ADD-TAX function @1:13; T>LENGTH function @1:35"},
+      {"DISPLAY FUNCTION CURRENT-DATE.", "T>CURRENT-DATE function @1:9"},
+      {"DISPLAY function\n  add-tax (A).", "T>add-tax function @1:9"},
+      {"MOVE FUNCTION F(1) TO P. CALL P.",
+       "T>F function @1:6; T>P call unknown P<none @1:26"},
+      {"CALL 'X' USING FUNCTION F(A). CALL 'Y'.",
+       "T>X call @1:1; T>F function @1:16; T>Y call @1:31"},
+      {"IF FUNCTION F(A) = 1 CALL 'X' END-IF.",
+       "T>F function @1:4; T>X call @1:22"},
+  };
+  expect_calls(cases);
+}
+
+TEST(FunctionSites, ReadsNoSiteWhereNoFunctionIsInvoked) {
+  const Case cases[] = {
+      // The REPOSITORY paragraph declares functions.
+      {"ENVIRONMENT DIVISION.\nCONFIGURATION SECTION.\nREPOSITORY.\n"
+       "FUNCTION ADD-TAX\nFUNCTION ALL INTRINSIC.\nPROCEDURE DIVISION.\n"
+       "CALL 'X'.",
+       "T>X call @7:1"},
+      {"DATA DIVISION.\n78 W VALUE FUNCTION F.\nPROCEDURE DIVISION.", ""},
+      {"FUNCTION-ID. F.\nPROCEDURE DIVISION.\nEND FUNCTION F.", ""},
+      {"EXEC SQL SELECT FUNCTION X END-EXEC.", ""},
+      {"DISPLAY FUNCTION.", ""},
+      {"DISPLAY FUNCTION 'X'.", ""},
+      {"DISPLAY FUNCTION CALL 'X'.", "T>X call @1:18"},
+  };
+  expect_calls(cases);
+}
+
 TEST(TransidSites, ReadsTheTransactionOfReturnStartAndRun) {
   const Case cases[] = {
       {"EXEC CICS RETURN TRANSID('MENU') END-EXEC.", "T>MENU transid @1:1"},
@@ -418,7 +454,7 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>A link resolved TO-PGM<move-name T.cbl:4 move T.cbl:3 @5:1"},
       {"PROCEDURE DIVISION.\nMOVE SPACES TO P. MOVE ALL 'X' TO P.\n"
        "MOVE CORR A TO P. MOVE FUNCTION UPPER-CASE('s') TO P. CALL P.",
-       "T>P call unknown P<none @3:55"},
+       "T>UPPER-CASE function @3:24; T>P call unknown P<none @3:55"},
       {"01 ws-pgm value 'X1'.\nPROCEDURE DIVISION. CALL WS-PGM.",
        "T>X1 call resolved WS-PGM<value T.cbl:1 @2:21"},
   };

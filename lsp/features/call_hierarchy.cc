@@ -205,6 +205,7 @@ Json incoming_calls(const QueryContext& context, const Json& item) {
     std::map<std::string, std::vector<std::uint32_t>> by_caller;
     for (; at < sites.size() && sites[at].file == file; ++at) {
       const IndexedSite& site = index.sites[sites[at].site];
+      if (!site_counts(workspace, site)) continue;
       if (site.unit == NO_UNIT && !site.caller.empty()) {
         by_caller[site.caller].push_back(sites[at].site);
       } else {
@@ -290,7 +291,7 @@ Json outgoing_calls(const QueryContext& context, const Json& item) {
   for (std::uint32_t s = 0; s < index.sites.size(); ++s) {
     const IndexedSite& site = index.sites[s];
     if (std::find(units.begin(), units.end(), site.unit) == units.end()) continue;
-    if (site.kind == SiteKind::malformed) continue;
+    if (site.kind == SiteKind::malformed || !site_counts(workspace, site)) continue;
     std::string callee_key;
     if (site.unknown_part || site.key.empty()) {
       callee_key = "\x01" + std::to_string(site.statement);

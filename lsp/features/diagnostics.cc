@@ -41,7 +41,7 @@ Json file_diagnostics(const QueryContext& context, const std::string& path) {
   }
   std::uint32_t last_statement = UINT32_MAX;
   for (const IndexedSite& site : index->sites) {
-    if (site.kind == SiteKind::malformed) continue;
+    if (site.kind == SiteKind::malformed || !site_counts(*context.workspace, site)) continue;
     if (site.unknown_part) {
       if (site.statement == last_statement && site.known != SiteKnown::open) continue;
       found.push_back(Found{site.range, SEVERITY_INFORMATION,

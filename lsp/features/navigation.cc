@@ -166,6 +166,7 @@ Json find_references(const QueryContext& context, const std::string& path,
   for (const std::string& key : keys) {
     for (const SiteRef& ref : callers_of(*context.workspace, key)) {
       const FileIndex& caller = *context.workspace->files[ref.file];
+      if (!site_counts(*context.workspace, caller.sites[ref.site])) continue;
       places.insert(Place{caller.path, caller.sites[ref.site].range});
     }
     if (include_declaration) add_definitions(context, key, places);

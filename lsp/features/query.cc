@@ -27,7 +27,8 @@ SymbolAt symbol_at(const WorkspaceIndex& workspace, std::uint32_t file,
   const FileIndex& index = *workspace.files[file];
   found.file = file;
   for (std::uint32_t i = 0; i < index.sites.size(); ++i) {
-    if (index.sites[i].copybook_at.empty() && contains(index.sites[i].range, position)) {
+    if (index.sites[i].copybook_at.empty() && contains(index.sites[i].range, position) &&
+        site_counts(workspace, index.sites[i])) {
       found.kind = SymbolKindAt::site;
       found.index = i;
       return found;
@@ -45,7 +46,7 @@ SymbolAt symbol_at(const WorkspaceIndex& workspace, std::uint32_t file,
   // A call inside a copybook answers at its COPY name too, after the
   // COPY itself has had its chance.
   for (std::uint32_t i = 0; i < index.sites.size(); ++i) {
-    if (contains(index.sites[i].range, position)) {
+    if (contains(index.sites[i].range, position) && site_counts(workspace, index.sites[i])) {
       found.kind = SymbolKindAt::site;
       found.index = i;
       return found;
@@ -183,6 +184,17 @@ Json unit_item(const QueryContext& context, std::uint32_t file, std::uint32_t un
   // requests make from it, and a thousand callers cost a thousand
   // objects less.
   return item;
+}
+
+bool site_counts(const WorkspaceIndex& workspace, const IndexedSite& site) {
+  if (site.kind != SiteKind::function) return true;
+  for (const UnitRef& ref : definitions_of(workspace, site.key)) {
+    if (ref.entry == UINT32_MAX && workspace.files[ref.file] &&
+        workspace.files[ref.file]->units[ref.unit].function) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::uint32_t> statement_sites(const FileIndex& file, std::uint32_t site) {

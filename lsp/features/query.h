@@ -85,6 +85,14 @@ Json unit_item(const QueryContext& context, std::uint32_t file, std::uint32_t un
 Json variable_item(const QueryContext& context, std::uint32_t file,
                    std::uint32_t site);
 
+// Whether `site` reaches anything the answers show: a FUNCTION site
+// does only when a FUNCTION-ID of the workspace defines its target (one
+// of an intrinsic function is no call, and no missing program). The
+// scanner keeps every FUNCTION site, so that a function defined later
+// in another file finds its callers.
+[[nodiscard]] bool site_counts(const WorkspaceIndex& workspace,
+                               const IndexedSite& site);
+
 // The sites of the statement that site `site` of file `file` belongs to.
 [[nodiscard]] std::vector<std::uint32_t> statement_sites(const FileIndex& file,
                                                          std::uint32_t site);

@@ -251,6 +251,45 @@ TEST(ServerCallHierarchy, OutgoingCallsOfAProgram) {
   EXPECT_EQ((std::vector<std::string>{"SUB", "SUBA", "SUBB", "LOGGER"}), names);
 }
 
+// FUNCTION ADD-TAX of a FUNCTION-ID in another file is a call both
+// ways; FUNCTION LENGTH, an intrinsic, is no call and no missing program.
+TEST(ServerCallHierarchy, FunctionOfTheWorkspaceIsACallAndAnIntrinsicNone) {
+  Tree tree;
+  const std::string main_text = cobol({"PROGRAM-ID. MAIN.",
+                                       "PROCEDURE DIVISION.",
+                                       "    COMPUTE X = FUNCTION ADD-TAX(X)",
+                                       "        + FUNCTION LENGTH(X).",
+                                       "    CALL 'NOWHERE'."});
+  tree.write("MAIN.cbl", main_text);
+  tree.write("TAX.cbl", cobol({"FUNCTION-ID. ADD-TAX.", "PROCEDURE DIVISION.",
+                               "    GOBACK.", "END FUNCTION ADD-TAX."}));
+  Session session;
+  session.initialize(tree);
+  const Json main = session.request("textDocument/prepareCallHierarchy",
+                                    session.at(tree, "MAIN.cbl", 0, 20));
+  ASSERT_EQ(1u, main["result"].size());
+  const Json outgoing = session.request("callHierarchy/outgoingCalls",
+                                        Json{{"item", main["result"][0]}});
+  ASSERT_EQ(2u, outgoing["result"].size()) << outgoing;
+  EXPECT_EQ("ADD-TAX", outgoing["result"][0]["to"]["name"]);
+  EXPECT_EQ("NOWHERE", outgoing["result"][1]["to"]["name"]);
+  EXPECT_EQ(tree.uri("TAX.cbl"), outgoing["result"][0]["to"]["uri"]);
+  const Json function = session.request("textDocument/prepareCallHierarchy",
+                                        session.at(tree, "TAX.cbl", 0, 23));
+  ASSERT_EQ(1u, function["result"].size());
+  const Json incoming = session.request("callHierarchy/incomingCalls",
+                                        Json{{"item", function["result"][0]}});
+  ASSERT_EQ(1u, incoming["result"].size()) << incoming;
+  EXPECT_EQ("MAIN", incoming["result"][0]["from"]["name"]);
+  // FUNCTION LENGTH on line 4 (0-based 3): nothing stands there.
+  EXPECT_TRUE(session.request("textDocument/prepareCallHierarchy",
+                              session.at(tree, "MAIN.cbl", 3, 22))["result"]
+                  .is_null());
+  session.open(tree, "MAIN.cbl", main_text);
+  EXPECT_EQ((std::vector<std::string>{"missing-program"}),
+            session.codes(tree.uri("MAIN.cbl")));
+}
+
 TEST(ServerEdits, AnswersFromTheNewestTextAndPublishesDiagnostics) {
   Tree tree;
   write_application(tree);

@@ -55,6 +55,7 @@ struct IndexedUnit {
   std::vector<IndexedEntry> entries;
   std::string parent;
   bool from_copybook = false;  // its PROGRAM-ID came through COPY
+  bool function = false;       // opened by FUNCTION-ID
 };
 
 // One target of one statement: a statement through a data name with

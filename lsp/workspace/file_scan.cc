@@ -359,6 +359,7 @@ FileIndex scan_file(IndexWorkspace& workspace, const ScanRequest& request,
     indexed.key = name_key(unit.name);
     indexed.parent = unit.parent;
     indexed.from_copybook = !unit.copy_chain.empty();
+    indexed.function = unit.function;
     const std::uint32_t line =
         indexed.from_copybook ? unit.copy_chain.front().line : unit.defined_at.line;
     indexed.line = line;

@@ -1,0 +1,8 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. SECOND.
+       PROCEDURE DIVISION.
+           DISPLAY FUNCTION UPPER-CASE('x').
+           CALL 'SHARED'.
+           GOBACK.
+           COPY SHARED.
+       END PROGRAM SECOND.

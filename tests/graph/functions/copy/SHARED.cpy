@@ -1,0 +1,6 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. SHARED.
+       PROCEDURE DIVISION.
+           CALL 'LOGGER'.
+           GOBACK.
+       END PROGRAM SHARED.

@@ -1,0 +1,1 @@
+           MOVE FUNCTION ADD-TAX(2) TO WS-AMOUNT.
