@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,10 +95,19 @@ inline void grow_unit_bytes(UnitTokens& unit, std::size_t more) {
 
 // Copies `size` bytes as memcpy does. Most texts are a few bytes long,
 // and a memcpy of a size the compiler cannot see becomes `rep movs`,
-// whose start costs more than the copy: these take two moves that may
-// overlap, never reading or writing outside the `size` bytes.
+// whose start costs more than the copy: up to 32 bytes, these take two
+// moves that may overlap, never reading or writing outside the `size`
+// bytes.
 inline void copy_token_text(char* to, const char* from, std::size_t size) {
-  if (size >= 8 && size <= 16) {
+  if (size > 16 && size <= 32) {
+    // Data names run to 30 characters: two moves of 16 bytes.
+    std::array<char, 16> head;
+    std::array<char, 16> tail;
+    std::memcpy(head.data(), from, 16);
+    std::memcpy(tail.data(), from + size - 16, 16);
+    std::memcpy(to, head.data(), 16);
+    std::memcpy(to + size - 16, tail.data(), 16);
+  } else if (size >= 8 && size <= 16) {
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
     std::memcpy(&head, from, 8);
@@ -116,7 +126,7 @@ inline void copy_token_text(char* to, const char* from, std::size_t size) {
     to[0] = from[0];
     to[size / 2] = from[size / 2];
     to[size - 1] = from[size - 1];
-  } else if (size > 16) {
+  } else if (size > 32) {
     std::memcpy(to, from, size);
   }
 }

@@ -13,16 +13,16 @@ namespace {
 // alignment: the bytes copied are those of memcpy, and not one byte
 // around them is written.
 TEST(CopyTokenText, CopiesAsMemcpyAndNothingElse) {
-  std::string from(64, '\0');
+  std::string from(80, '\0');
   for (std::size_t k = 0; k < from.size(); ++k) {
     from[k] = static_cast<char>('A' + k % 26);
   }
-  for (std::size_t size = 0; size <= 40; ++size) {
+  for (std::size_t size = 0; size <= 72; ++size) {
     for (std::size_t shift = 0; shift < 8; ++shift) {
       SCOPED_TRACE(std::to_string(size) + " bytes at " +
                    std::to_string(shift));
-      std::string got(64, '#');
-      std::string expected(64, '#');
+      std::string got(96, '#');
+      std::string expected(96, '#');
       copy_token_text(got.data() + 8 + shift, from.data() + shift, size);
       std::memcpy(expected.data() + 8 + shift, from.data() + shift, size);
       EXPECT_EQ(expected, got);
