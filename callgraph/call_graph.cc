@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "callgraph/graph_order.h"
 #include "callgraph/intern_tables.h"
 #include "callgraph/node_names.h"
+#include "callgraph/unread_copybooks.h"
 #include "model/cobol_name.h"
 
 namespace tabulon {
@@ -74,6 +76,8 @@ struct CallGraphBuilderState {
   SetTable sets;
   // The function sites, which wait for every unit of the tree.
   PendingFunctions functions;
+  // add_unread_copybooks's paths.
+  std::vector<std::string> unread_copybooks;
 };
 
 std::size_t row_count(const CallGraph& graph, const GraphSite& site) {
@@ -168,6 +172,19 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
   std::vector<ValueSet>(1).swap(result.value_sets);
 }
 
+void add_unread_copybooks(CallGraphBuilder& builder,
+                          std::vector<std::string> paths) {
+  CallGraphBuilderState& s = *builder.state;
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.unread_copybooks.empty()) {
+    s.unread_copybooks = std::move(paths);
+    return;
+  }
+  s.unread_copybooks.insert(s.unread_copybooks.end(),
+                            std::make_move_iterator(paths.begin()),
+                            std::make_move_iterator(paths.end()));
+}
+
 CallGraph build_call_graph(std::vector<FileResult> results,
                            const SystemNames& system) {
   CallGraphBuilder builder;
@@ -180,6 +197,7 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
   CallGraph graph;
   std::vector<ProgramUnit> units;
   std::vector<NodeKind> set_kinds;
+  std::vector<std::string> unread_paths;
   {
     CallGraphBuilderState& s = *builder.state;
     const std::lock_guard<std::mutex> lock(s.mutex);
@@ -202,6 +220,8 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.value_sets = std::move(s.sets.sets);
     set_kinds = std::move(s.sets.kinds);
     s.sets = SetTable{};
+    unread_paths = std::move(s.unread_copybooks);
+    s.unread_copybooks.clear();
   }
   // The texts are put in order on a thread of their own while the names
   // are joined: neither changes what the other reads (the texts, chains
@@ -211,6 +231,8 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
 
   NodeTable table = join_node_names(units, set_kinds, graph);
   std::vector<ProgramUnit>().swap(units);
+  UnreadCopybooks unread =
+      join_unread_copybooks(std::move(unread_paths), table);
 
   // The graph's nodes in key order: rank[i] is the index of table node i.
   const NodeOrder node_order = order_nodes(table);
@@ -220,7 +242,9 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
   sort_value_sets(graph, rank, order);
   sort_sites(graph, rank, order);
   spell_nodes(graph, table);
+  define_unread_copybooks(unread, table);
   take_nodes(table, node_order, system, graph);
+  list_unused_copybooks(unread, rank, system, graph);
 
   for (GraphSite& site : graph.sites) {
     site.caller = rank[site.caller];

@@ -132,6 +132,15 @@ struct GraphSite {
   TargetKnown known = TargetKnown::literal;
 };
 
+// A copybook file of the tree that no COPY read (add_unread_copybooks):
+// the copybook node it defines and its place among that node's
+// definitions.
+struct UnusedCopybook {
+  std::uint32_t node = 0;
+  std::uint32_t definition = 0;
+  auto operator<=>(const UnusedCopybook&) const = default;
+};
+
 struct CallGraph {
   // Sorted by namespace, then by name as names compare; a node of a
   // target not known after the node of the same name.
@@ -157,6 +166,11 @@ struct CallGraph {
   // line. Names and paths in the message are raw bytes: whoever
   // shows the warning escapes it.
   std::vector<Warning> warnings;
+  // The copybook files given to add_unread_copybooks, but for those whose
+  // node's name the runtime supplies (a system name: the tree's file is
+  // the runtime's copy, kept for the compiler), sorted by node and
+  // definition; empty unless some were given.
+  std::vector<UnusedCopybook> unused_copybooks;
 };
 
 // One row of a document: a site and one of its targets.
@@ -222,6 +236,18 @@ struct CallGraphBuilder {
 // not by the one that made the result. Files may come in any order and
 // from several threads at once: the graph does not depend on either.
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
+
+// Takes the display paths of copybook files of the tree that no COPY of
+// the run read (the caller tells, by file identity: a file read through
+// another path is read). Each defines, at line 1, the copybook node named
+// by its file name without the extension, as names compare, and a node no
+// COPY names is made for it, spelled so; a path that already defines its
+// node (a COPY read it by that path) is no unread file and is not listed.
+// Adds no row: only the documents about these files show them
+// (CallGraph::unused_copybooks). May be called with the files alone, once
+// or more, before finish_call_graph.
+void add_unread_copybooks(CallGraphBuilder& builder,
+                          std::vector<std::string> paths);
 
 // The graph of every file added, its programs and copybooks that no file
 // defines and `system` names marked system. Leaves the builder empty, as

@@ -655,6 +655,54 @@ TEST(BuildCallGraph, MarksTheRuntimesNamesAsSystemNodes) {
   }
 }
 
+// A copybook file that no COPY read defines the copybook of its name, a
+// node apart from a program of that name, and is listed unless the
+// runtime supplies the name; a file a COPY read by that path is none of
+// them, and no row of the graph changes.
+TEST(BuildCallGraph, ACopybookFileNoCopyReadIsANodeAndIsListed) {
+  const auto results = [] {
+    TestSite read = call("A", "cust", CallKind::copy, "a.cbl", 3);
+    read.site.found_file = "copy/CUST.cpy";
+    return std::vector<FileResult>{
+        file("a.cbl", {unit("A", "a.cbl", 1)},
+             {read, call("A", "OLDREC", CallKind::call, "a.cbl", 4)}),
+        file("oldrec.cbl", {unit("OLDREC", "oldrec.cbl", 1)}, {}),
+    };
+  };
+  CallGraphBuilder builder;
+  for (FileResult& result : results()) add_to_call_graph(builder, result);
+  add_unread_copybooks(builder, {"old/CUST.cpy", "copy/zeta.copy",
+                                 "copy/OLDREC.cpy", "copy/DFHAID.cpy"});
+  add_unread_copybooks(builder,
+                       {"copy/CUST.cpy", "copy/OLDREC.cpy", "x/Rec.Two.cpy"});
+  const CallGraph graph = finish_call_graph(builder, builtin_system_names());
+  const std::string text = describe(graph);
+  EXPECT_EQ(
+      "node A @a.cbl:1\n"
+      "node OLDREC @oldrec.cbl:1 called\n"
+      "node copybook cust @copy/CUST.cpy:1 @old/CUST.cpy:1 called\n"
+      "node copybook DFHAID @copy/DFHAID.cpy:1\n"
+      "node copybook OLDREC @copy/OLDREC.cpy:1\n"
+      "node copybook Rec.Two @x/Rec.Two.cpy:1\n"
+      "node copybook zeta @copy/zeta.copy:1\n",
+      text.substr(0, text.find("call ")));
+  std::string unused;
+  for (const UnusedCopybook& file : graph.unused_copybooks) {
+    const GraphNode& node = graph.nodes[file.node];
+    unused += node.name + " " + node.definitions[file.definition].file + "\n";
+  }
+  EXPECT_EQ(
+      "cust old/CUST.cpy\n"
+      "OLDREC copy/OLDREC.cpy\n"
+      "Rec.Two x/Rec.Two.cpy\n"
+      "zeta copy/zeta.copy\n",
+      unused);
+  const CallGraph plain = build_call_graph(results(), builtin_system_names());
+  EXPECT_EQ(describe(plain).substr(describe(plain).find("call ")),
+            text.substr(text.find("call ")));
+  EXPECT_TRUE(plain.unused_copybooks.empty());
+}
+
 // A program that a transaction starts is called by the programs that name
 // the transaction, as a CALL would; a job step or a transaction alone
 // does not call it.

@@ -73,6 +73,9 @@ constexpr std::string_view HELP_AFTER_FORMATS{
                               no call filter or --missing with it), and
                               what job step or transaction starts each
       --unstarted           list only those that nothing starts either
+      --unused-copybooks    list the copybook files (.cpy, .copy) under
+                              the PATHs that no COPY read (alone, as
+                              --uncalled)
       --kind=LIST           keep only the calls of these kinds, comma
                               separated (call, link, xctl, copy, ...)
       --depth=N             follow --callers or --callees N steps, to the

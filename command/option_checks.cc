@@ -11,11 +11,22 @@
 namespace tabulon {
 namespace {
 
-// --uncalled lists programs, not calls: no call filter can apply to it,
-// and --missing is a list of its own. The first option given with it that
-// cannot be, "" when none.
+// The option of the list of nodes asked for, "" when none.
+std::string_view list_option(const OutputOptions& output) {
+  if (output.unused_copybooks) return "unused-copybooks";
+  if (output.unstarted) return "unstarted";
+  return output.uncalled ? "uncalled" : "";
+}
+
+// --uncalled lists programs, --unused-copybooks copybook files, not calls:
+// no call filter can apply to them, and --missing and each other are lists
+// of their own. The first option given with one that cannot be, "" when
+// none.
 std::string_view option_that_conflicts(const OutputOptions& output) {
-  if (!output.uncalled) return "";
+  if (!lists_nodes(output)) return "";
+  if (output.unused_copybooks && output.uncalled) {
+    return output.unstarted ? "unstarted" : "uncalled";
+  }
   if (output.missing) return "missing";
   if (!output.callers.empty()) return "callers";
   if (!output.callees.empty()) return "callees";
@@ -46,7 +57,7 @@ std::string combination_problem(const OutputOptions& output) {
   if (const std::string_view other = option_that_conflicts(output);
       !other.empty()) {
     return program_line("options '--" + std::string(other) + "' and '--" +
-                        (output.unstarted ? "unstarted" : "uncalled") +
+                        std::string(list_option(output)) +
                         "' are mutually exclusive");
   }
   if (const std::string problem = hierarchy_problem(output); !problem.empty()) {

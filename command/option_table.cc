@@ -18,6 +18,7 @@ extern const option LONG_OPTIONS[] = {
     {"missing", no_argument, nullptr, MISSING},
     {"uncalled", no_argument, nullptr, UNCALLED},
     {"unstarted", no_argument, nullptr, UNSTARTED},
+    {"unused-copybooks", no_argument, nullptr, UNUSED_COPYBOOKS},
     {"kind", required_argument, nullptr, KIND},
     {"depth", required_argument, nullptr, DEPTH},
     {"cluster", no_argument, nullptr, CLUSTER},

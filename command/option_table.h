@@ -24,6 +24,7 @@ enum LongOnly : int {
   MISSING,
   UNCALLED,
   UNSTARTED,
+  UNUSED_COPYBOOKS,
   KIND,
   DEPTH,
   CLUSTER,

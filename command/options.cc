@@ -89,6 +89,9 @@ bool take_option(int value, const char* argument, GraphOptions& options,
       options.output.uncalled = true;
       options.output.unstarted = true;
       return true;
+    case UNUSED_COPYBOOKS:
+      options.output.unused_copybooks = true;
+      return true;
     case KIND:
       return parse_kinds(argument, options.output.kinds, message);
     case CLUSTER:

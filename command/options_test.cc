@@ -107,6 +107,12 @@ TEST(ParseCommandLine, EveryOptionInBothSpellings) {
   const Parsed uncalled = parse({"--uncalled", "--format=dot", "dir"});
   ASSERT_EQ(CommandOutcome::run, uncalled.outcome) << uncalled.message;
   EXPECT_TRUE(uncalled.options.output.uncalled);
+  EXPECT_FALSE(uncalled.options.output.unused_copybooks);
+  const Parsed unused =
+      parse({"--unused-copybooks", "--format=dot", "--cluster", "dir"});
+  ASSERT_EQ(CommandOutcome::run, unused.outcome) << unused.message;
+  EXPECT_TRUE(unused.options.output.unused_copybooks);
+  EXPECT_FALSE(unused.options.output.uncalled);
 }
 
 TEST(ParseCommandLine, ValuesOfEachFormatOption) {
@@ -331,6 +337,26 @@ TEST(ParseCommandLine, UsageErrorsNameWhatIsWrong) {
       {{"--kind=call", "--uncalled", "src"},
        "tabulon-graph: options '--kind' and '--uncalled' are mutually "
        "exclusive\n"},
+      // --unused-copybooks lists copybook files: neither a call filter
+      // nor another list applies to it.
+      {{"--unused-copybooks", "--callers=A", "src"},
+       "tabulon-graph: options '--callers' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
+      {{"--kind=copy", "--unused-copybooks", "src"},
+       "tabulon-graph: options '--kind' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
+      {{"--unused-copybooks", "--missing", "src"},
+       "tabulon-graph: options '--missing' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
+      {{"--unstarted", "--unused-copybooks", "src"},
+       "tabulon-graph: options '--unstarted' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
+      {{"--unused-copybooks", "--uncalled", "--callers=A", "src"},
+       "tabulon-graph: options '--uncalled' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
+      {{"--format=tree", "--callers=A", "--unu", "src"},
+       "tabulon-graph: options '--callers' and '--unused-copybooks' are "
+       "mutually exclusive\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parse(c.arguments);

@@ -18,6 +18,7 @@
 #include "command/scan_pool.h"
 #include "command/source_list.h"
 #include "command/system_list.h"
+#include "command/tree_copybooks.h"
 #include "copy/token_reader.h"
 #include "filesystem/display_path.h"
 #include "filesystem/file_system.h"
@@ -263,7 +264,8 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                              more->end());
   }
   WalkRequest request{options.paths, walked_extensions, options.excludes,
-                      [&](std::size_t found) { progress.show_found(found); }};
+                      [&](std::size_t found) { progress.show_found(found); },
+                      options.output.unused_copybooks};
   const WalkResult walk = real_file_system().walk(request);
   progress.erase();
   if (!walk.inaccessible.empty()) {
@@ -346,6 +348,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
                  " MiB (2 MiB a source, 2048 MiB at least; each copy counts "
                  "its copybook's size and 256 bytes more)"));
     return EXIT_NOT_READ;
+  }
+  if (options.output.unused_copybooks) {
+    add_unread_copybooks(builder, unread_copybooks(walk, sources, loaded));
   }
   std::vector<Warning> batch_warnings;
   std::vector<FileResult> results = read_job_sources(

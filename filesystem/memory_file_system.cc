@@ -156,6 +156,7 @@ WalkResult MemoryFileSystem::walk(const WalkRequest& request) {
   const auto walk_directory = [&](const auto& self, const std::string& shown,
                                   const std::string& at) -> void {
     if (!listed.insert(at).second) return;
+    const std::size_t directory = result.directories.size();
     result.directories.push_back(shown);
     bool copybooks = false;
     std::vector<std::pair<std::string, std::string>> below;
@@ -174,6 +175,10 @@ WalkResult MemoryFileSystem::walk(const WalkRequest& request) {
         result.sources.push_back(
             WalkedSource{path, false, false,
                          FileIdentity{MEMORY_DEVICE, files_.at(child).inode}});
+      } else if (request.copybooks && has_copybook_extension(name)) {
+        result.copybooks.push_back(WalkedCopybook{
+            static_cast<std::uint32_t>(directory), false, name,
+            FileIdentity{MEMORY_DEVICE, files_.at(child).inode}});
       }
     }
     if (copybooks) result.copybook_directories.push_back(shown);

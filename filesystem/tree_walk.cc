@@ -64,6 +64,7 @@ struct Walk {
   const std::vector<std::string>& extensions;
   const std::vector<std::string>& excludes;
   const std::function<void(std::size_t)>& progress;
+  bool list_copybooks = false;  // fill WalkResult::copybooks
   WalkResult& result;
   // Every directory listed so far in the run: one reached again by
   // another PATH is not listed again.
@@ -81,6 +82,13 @@ struct Walk {
   // Reads the entries of the directory open on `descriptor` into `frame`
   // and the result; false when it cannot be listed.
   bool list_directory(int descriptor, std::string& path, Frame& frame);
+
+  // Lists the copybook `name` of the directory open on `descriptor`, whose
+  // d_type is `type` (`status` its lstat when `looked_at`): a regular file
+  // or a link to one, nothing else.
+  void take_copybook(int descriptor, const std::string& name,
+                     unsigned char type, ino_t inode, bool looked_at,
+                     struct stat& status, const Frame& frame);
 
   // Looks at one entry of a directory; `type` is its d_type.
   void take_entry(int descriptor, std::string& path, const std::string& name,
@@ -119,6 +127,9 @@ void Walk::take_entry(int descriptor, std::string& path,
   }
   if (type == DT_DIR) {
     frame.subdirectories.push_back(name);
+  } else if (!source_name && type != DT_UNKNOWN && list_copybooks &&
+             has_copybook_extension(name)) {
+    take_copybook(descriptor, name, type, inode, looked_at, status, frame);
   } else if (!source_name || type == DT_UNKNOWN) {
     // Not a source, or gone before it could be looked at (said above).
   } else if (type == DT_REG) {
@@ -144,6 +155,28 @@ void Walk::take_entry(int descriptor, std::string& path,
     warn(path, "not a regular file; skipped", false);
   }
   path.resize(length);
+}
+
+void Walk::take_copybook(int descriptor, const std::string& name,
+                         unsigned char type, ino_t inode, bool looked_at,
+                         struct stat& status, const Frame& frame) {
+  // The directory is the one listed last: list_directory adds it before
+  // it takes its entries.
+  const auto directory =
+      static_cast<std::uint32_t>(result.directories.size() - 1);
+  if (type == DT_REG) {
+    // Identified as a source is (take_entry), so that a file that is both
+    // compares equal.
+    result.copybooks.push_back(WalkedCopybook{
+        directory, false, name,
+        looked_at ? identity_of(status)
+                  : FileIdentity{frame.identity.device, inode}});
+  } else if (type == DT_LNK &&
+             ::fstatat(descriptor, name.c_str(), &status, 0) == 0 &&
+             S_ISREG(status.st_mode)) {
+    result.copybooks.push_back(
+        WalkedCopybook{directory, true, name, identity_of(status)});
+  }
 }
 
 bool Walk::list_directory(int descriptor, std::string& path, Frame& frame) {
@@ -295,7 +328,8 @@ void Walk::walk_tree(int descriptor, std::string path) {
 WalkResult walk_paths(const std::vector<std::string>& paths,
                       const std::vector<std::string>& extensions,
                       const std::function<void(std::size_t)>& progress,
-                      const std::vector<std::string>& excludes) {
+                      const std::vector<std::string>& excludes,
+                      bool copybooks) {
   enum class Kind : std::uint8_t { file, directory, other, again };
   WalkResult result;
   std::vector<Kind> kinds;
@@ -320,7 +354,7 @@ WalkResult walk_paths(const std::vector<std::string>& paths,
     links.push_back(::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode));
   }
   if (!result.inaccessible.empty()) return result;
-  Walk walk{extensions, excludes, progress, result, {}};
+  Walk walk{extensions, excludes, progress, copybooks, result, {}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (kinds[i] == Kind::again) {
       // Named before: its sources are there already.
@@ -375,7 +409,7 @@ bool has_copybook_extension(std::string_view file_name) {
 
 WalkResult FileSystem::walk(const WalkRequest& request) {
   return walk_paths(request.paths, request.extensions, request.progress,
-                    request.excludes);
+                    request.excludes, request.copybooks);
 }
 
 }  // namespace tabulon

@@ -36,6 +36,17 @@ struct WalkedSource {
   FileIdentity identity;  // the file it is (through a link)
 };
 
+// A file with a copybook extension (has_copybook_extension) that the walk
+// met in a directory and did not take as a source: a copybook of the tree,
+// whether or not a COPY reads it. Its path is the directory's, so that a
+// tree of many copybooks keeps each folder's path once.
+struct WalkedCopybook {
+  std::uint32_t directory = 0;  // index into WalkResult::directories
+  bool link = false;            // a symbolic link to the file
+  std::string name;             // the entry's name in that directory
+  FileIdentity identity;        // the file it is (through a link)
+};
+
 // Something the walk could not take as it stood, for a "FILE: text" line.
 struct WalkWarning {
   std::string path;  // as in WalkedSource::path
@@ -53,6 +64,10 @@ struct WalkResult {
   // (has_copybook_extension): where the copybook search looks after -I.
   std::vector<std::string> directories;
   std::vector<std::string> copybook_directories;
+  // Only when WalkRequest::copybooks asks: the copybooks of the tree, in
+  // walk order, each regular file (or symbolic link to one) once per path
+  // that leads to it.
+  std::vector<WalkedCopybook> copybooks;
   // Some of the tree could not be read: a directory that refuses to be
   // opened or listed, a PATH that is no regular file or directory.
   bool incomplete = false;
@@ -71,6 +86,7 @@ struct WalkRequest {
   std::vector<std::string> extensions;
   std::vector<std::string> excludes;
   std::function<void(std::size_t sources_found)> progress;
+  bool copybooks = false;  // fill WalkResult::copybooks
 };
 
 // Checks every PATH first (following a symbolic link named as a PATH);
@@ -93,12 +109,15 @@ struct WalkRequest {
 // matches a `/` too) against its name, its path (the PATH joined with the
 // names below it) or that path without a leading "./" is left out: a
 // directory is not walked, a file is no source. The PATHs themselves are
-// never left out.
+// never left out. With `copybooks`, each entry of a directory walked that
+// has a copybook extension, is no source and is a regular file or a
+// symbolic link to one is listed in WalkResult::copybooks; anything else
+// of that name is passed over without a warning, as it is no source.
 WalkResult walk_paths(
     const std::vector<std::string>& paths,
     const std::vector<std::string>& extensions,
     const std::function<void(std::size_t sources_found)>& progress = {},
-    const std::vector<std::string>& excludes = {});
+    const std::vector<std::string>& excludes = {}, bool copybooks = false);
 
 // Whether `file_name` (a name, not a path) ends in a dot and one of the
 // extensions, compared case-insensitively. A name that only starts with a

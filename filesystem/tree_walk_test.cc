@@ -89,6 +89,63 @@ TEST_F(TreeWalk, ExtensionListReplacesTheDefaults) {
             source_paths(walk_paths({"src"}, {"cpy"})));
 }
 
+// The copybooks of a tree, as "DIRECTORY NAME" lines in walk order.
+std::vector<std::string> copybook_lines(const WalkResult& result) {
+  std::vector<std::string> lines;
+  for (const WalkedCopybook& copybook : result.copybooks) {
+    lines.push_back(result.directories.at(copybook.directory) + " " +
+                    copybook.name);
+  }
+  return lines;
+}
+
+TEST_F(TreeWalk, ListsCopybooksWhenAskedButNoSourceHiddenOrExcludedFile) {
+  make_directory("tree");
+  make_directory("tree/copy");
+  make_directory("tree/copy/old");
+  make_directory("tree/copy/dir.cpy");
+  for (const char* name :
+       {"tree/A.cbl", "tree/S.cpy", "tree/copy/X.cpy", "tree/copy/Y.COPY",
+        "tree/copy/.hidden.cpy", "tree/copy/notes.txt", "tree/copy/Z.cpy.bak",
+        "tree/copy/old/OLD.cpy", "tree/copy/dir.cpy/IN.cpy",
+        "tree/copy/SKIP.cpy"}) {
+    write_file(name, "");
+  }
+  make_link("X.cpy", "tree/copy/LINK.cpy");
+  make_link("nowhere", "tree/copy/DANGLING.cpy");
+  make_link("old", "tree/copy/DIRLINK.cpy");
+  ASSERT_EQ(0, ::mkfifo("tree/copy/FIFO.cpy", 0644));
+  std::vector<std::string> extensions = DEFAULT_EXTENSIONS;
+  extensions.push_back("cpy");  // S.cpy is a source, and so no copybook
+  const WalkResult result = walk_paths(
+      {"tree", "tree/copy/X.cpy"}, extensions, {}, {"old", "SKIP*"}, true);
+  EXPECT_EQ(std::vector<std::string>{"tree/copy Y.COPY"},
+            copybook_lines(result));
+  // Only the FIFO and the link that leads nowhere, as sources with the
+  // .cpy extension (which this walk takes) always were.
+  EXPECT_EQ((std::vector<std::string>{
+                "tree/copy/DANGLING.cpy: symbolic link cannot be followed: No "
+                "such file or directory; skipped",
+                "tree/copy/FIFO.cpy: not a regular file; skipped"}),
+            warning_lines(result));
+
+  // With the default extensions the .cpy files are copybooks, and a link
+  // is the file it leads to.
+  const WalkResult copybooks =
+      walk_paths({"tree"}, DEFAULT_EXTENSIONS, {}, {"old"}, true);
+  EXPECT_EQ((std::vector<std::string>{
+                "tree S.cpy", "tree/copy LINK.cpy", "tree/copy SKIP.cpy",
+                "tree/copy X.cpy", "tree/copy Y.COPY",
+                "tree/copy/dir.cpy IN.cpy"}),
+            copybook_lines(copybooks));
+  EXPECT_TRUE(copybooks.warnings.empty());
+  ASSERT_EQ(6u, copybooks.copybooks.size());
+  EXPECT_EQ(copybooks.copybooks[1].identity, copybooks.copybooks[3].identity);
+  EXPECT_NE(copybooks.copybooks[2].identity, copybooks.copybooks[3].identity);
+
+  EXPECT_TRUE(walk_paths({"tree"}, DEFAULT_EXTENSIONS).copybooks.empty());
+}
+
 TEST_F(TreeWalk, PathSpellingIsKeptAndJoinedWithOneSlash) {
   make_directory("src");
   write_file("src/A.cbl", "");
@@ -350,7 +407,8 @@ TEST_F(TreeWalk, MemoryWalkGoesAsTheSystemWalk) {
       "src/B.cbl",     "src/a.COB",         "src/.hidden/H.cbl",
       "src/old/O.cbl", "src/new/old/N.cbl", "src/new/C.cbx",
       "src/new/c.txt", "src/z/Y.cbl.bak",   "src/.dot.cbl",
-      "lone.cbl",      "src/new/D-D.pco",   "src/x.y/P.cobol"};
+      "lone.cbl",      "src/new/D-D.pco",   "src/x.y/P.cobol",
+      "src/K.cpy",     "src/old/OLD.cpy",   "src/new/R.COPY"};
   MemoryFileSystem memory;
   memory.set_current_directory(scratch.path());
   for (const std::string& file : files) {
@@ -380,7 +438,7 @@ TEST_F(TreeWalk, MemoryWalkGoesAsTheSystemWalk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths[0]);
-    WalkRequest request{c.paths, DEFAULT_EXTENSIONS, c.excludes, {}};
+    WalkRequest request{c.paths, DEFAULT_EXTENSIONS, c.excludes, {}, true};
     const WalkResult on_disk = real_file_system().walk(request);
     const WalkResult in_memory = memory.walk(request);
     std::vector<std::string> disk_paths;
@@ -394,6 +452,7 @@ TEST_F(TreeWalk, MemoryWalkGoesAsTheSystemWalk) {
     EXPECT_EQ(disk_paths, memory_paths);
     EXPECT_EQ(on_disk.directories, in_memory.directories);
     EXPECT_EQ(on_disk.copybook_directories, in_memory.copybook_directories);
+    EXPECT_EQ(copybook_lines(on_disk), copybook_lines(in_memory));
     EXPECT_TRUE(in_memory.warnings.empty());
   }
   WalkRequest missing{{"src", "gone"}, DEFAULT_EXTENSIONS, {}, {}};

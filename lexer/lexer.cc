@@ -1,9 +1,18 @@
+// lexer/lexer.cc: words, separators and the dispatch of every token (see
+// lexer/lexer.h).
+//
+// The cursor over pieces and lines is lexer/line_cursor.h, the token text
+// that cannot view its piece lexer/text_run.h, literals lexer/literal.h
+// and the comment-entry rule lexer/comment_entry.h.
 #include "lexer/lexer.h"
 
 #include <array>
 #include <cstring>
-#include <limits>
 
+#include "lexer/comment_entry.h"
+#include "lexer/line_cursor.h"
+#include "lexer/literal.h"
+#include "lexer/text_run.h"
 #include "source/text_bytes.h"
 
 namespace tabulon {
@@ -57,250 +66,12 @@ inline std::uint8_t byte_class(char c) {
 // a period (==CALL 'X'.==).
 inline bool ends_period(char c) { return is_blank(c) || c == '='; }
 
-// What the previous word of a file was, as far as the comment-entries
-// care.
-enum LastWord : std::uint8_t {
-  OTHER_WORD,
-  IDENTIFICATION_WORD,  // IDENTIFICATION or ID
-  DIVISION_NAME,        // ENVIRONMENT, DATA or PROCEDURE
-  COMMENT_PARAGRAPH,    // AUTHOR, INSTALLATION, ...
-};
-
-constexpr std::string_view COMMENT_PARAGRAPHS[] = {
-    "AUTHOR",        "INSTALLATION", "DATE-WRITTEN",
-    "DATE-COMPILED", "SECURITY",     "REMARKS"};
-
-bool is_comment_paragraph(std::string_view word) {
-  for (std::string_view name : COMMENT_PARAGRAPHS) {
-    if (same_word(word, name)) return true;
-  }
-  return false;
-}
-
-std::uint32_t saturated(std::uint64_t value) {
-  constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(value < top ? value : top);
-}
-
 // The texts of the tokens that are no view into a piece.
 constexpr std::string_view PERIOD_TEXT = ".";
 constexpr std::string_view OPEN_TEXT = "(";
 constexpr std::string_view CLOSE_TEXT = ")";
 constexpr std::string_view EQUAL_TEXT = "=";
 constexpr std::string_view DELIMITER_TEXT = "==";
-
-// The text of the token being read: the lexer's `stored` when
-// `in_store`, followed by the bytes from `from` up to the cursor, all in
-// the current piece. Bytes go into the store only before the cursor
-// leaves their piece, so most tokens view the piece and are never copied.
-struct TextRun {
-  const char* from = nullptr;
-  bool in_store = false;
-};
-
-void store_bounded(Lexer& lexer, Token& token, const char* text,
-                   std::size_t size) {
-  if (!append_text(lexer.stored, {text, size})) token.cut = true;
-}
-
-void store_blanks(Lexer& lexer, Token& token, std::size_t count) {
-  TokenText& stored = lexer.stored;
-  const std::size_t room = TOKEN_TEXT_LIMIT - stored.size;
-  if (count > room) {
-    count = room;
-    token.cut = true;
-  }
-  std::memset(stored.bytes.data() + stored.size, ' ', count);
-  stored.size += count;
-}
-
-// Moves the run's bytes up to `to` into the store; the run then starts at
-// `to`.
-void keep_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
-  if (!run.in_store) {
-    lexer.stored.size = 0;
-    run.in_store = true;
-  }
-  store_bounded(lexer, token, run.from,
-                static_cast<std::size_t>(to - run.from));
-  run.from = to;
-}
-
-// Makes the run up to `to` the token's text: a view into the piece when
-// nothing was stored, at most TOKEN_TEXT_LIMIT bytes of it.
-void end_run(Lexer& lexer, Token& token, TextRun& run, const char* to) {
-  if (run.in_store) {
-    keep_run(lexer, token, run, to);
-    token.text = lexer.stored.view();
-    return;
-  }
-  std::size_t size = static_cast<std::size_t>(to - run.from);
-  if (size > TOKEN_TEXT_LIMIT) {
-    size = TOKEN_TEXT_LIMIT;
-    token.cut = true;
-  }
-  token.text = {run.from, size};
-}
-
-SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
-  return {lexer.file, lexer.line, expanded_byte(lexer.source, at) + 1,
-          lexer.chain};
-}
-
-[[gnu::always_inline]] inline SourcePosition position_at(const Lexer& lexer,
-                                                         const char* at) {
-  if (lexer.source.expanded_line) return expanded_position_at(lexer, at);
-  return {lexer.file, lexer.line,
-          saturated(lexer.piece_column +
-                    static_cast<std::uint64_t>(at - lexer.piece_start) + 1),
-          lexer.chain};
-}
-
-// Takes `piece` as the current text.
-void take_piece(Lexer& lexer, const LinePiece& piece) {
-  lexer.piece_start = piece.data;
-  lexer.p = piece.data;
-  lexer.end = piece.data + piece.size;
-  lexer.piece_last = piece.last;
-  lexer.piece_tab = piece.tab;
-}
-
-// Takes the next piece of the current line when the current one is used
-// up; false when the line has no more.
-bool next_piece_of_line(Lexer& lexer) {
-  while (lexer.p == lexer.end) {
-    if (lexer.piece_last) return false;
-    LinePiece piece;
-    const std::uint64_t used =
-        static_cast<std::uint64_t>(lexer.end - lexer.piece_start);
-    if (!next_line_piece(lexer.input, piece)) {
-      lexer.piece_last = true;
-      return false;
-    }
-    lexer.piece_column += used;
-    take_piece(lexer, piece);
-  }
-  return true;
-}
-
-// True while text is left in the current line.
-[[gnu::always_inline]] inline bool more(Lexer& lexer) {
-  return lexer.p < lexer.end || next_piece_of_line(lexer);
-}
-
-// Drops what is left of the current line (a comment, the sequence area).
-void drop_rest_of_line(Lexer& lexer) {
-  lexer.p = lexer.end;
-  lexer.piece_last = true;
-}
-
-// A comment-entry goes on until a line that shows the next paragraph or
-// division: in fixed format any text in area A, and nothing else, since
-// an entry's own text in area B may start with any word (END OF DAY); in
-// free format, which has no areas, a line that starts with an
-// IDENTIFICATION DIVISION paragraph name, PROGRAM-ID, END (of END
-// PROGRAM), COPY, or a division or section header.
-bool ends_comment_entry(const Lexer& lexer, const LineText& line) {
-  if (const std::optional<bool> area_a =
-          area_a_holds_text(lexer.source, line)) {
-    return *area_a;
-  }
-  const char* s = skip_spaces(lexer.p, lexer.end);
-  const std::string_view word = name_at(s, lexer.end);
-  if (word.empty()) return false;
-  if (is_comment_paragraph(word) || same_word(word, "PROGRAM-ID") ||
-      same_word(word, "END") || same_word(word, "COPY")) {
-    return true;
-  }
-  const char* n = skip_spaces(s + word.size(), lexer.end);
-  const std::string_view next = name_at(n, lexer.end);
-  return same_word(next, "DIVISION") || same_word(next, "SECTION");
-}
-
-// Takes the next physical line that holds text to read; false at the end
-// of the file.
-bool load_line(Lexer& lexer) {
-  LinePiece piece;
-  for (;;) {
-    // A skipped line leaves nothing to read, also once the file ends, so
-    // that every later call finds the end again.
-    drop_rest_of_line(lexer);
-    while (lexer.input.in_line) {  // the unread rest of the last line
-      if (!next_line_piece(lexer.input, piece)) return false;
-    }
-    if (!next_line_piece(lexer.input, piece)) return false;
-    ++lexer.line_number;
-    lexer.line = saturated(lexer.line_number);
-    lexer.piece_column = 0;
-    take_piece(lexer, piece);
-    const LineText line =
-        read_line_text(lexer.source, lexer.p, lexer.end, lexer.piece_tab);
-    if (!lexer.source.note.empty()) [[unlikely]] {
-      if (lexer.warnings != nullptr) {
-        lexer.warnings->push_back(
-            {lexer.display, lexer.line, std::move(lexer.source.note), {}});
-      }
-      lexer.source.note.clear();
-    }
-    if (lexer.source.expanded_line) lexer.piece_start = line.line_start;
-    if (!line.code) continue;
-    lexer.p = line.begin;
-    lexer.end = line.end;
-    if (line.rest_dropped) lexer.piece_last = true;
-    if (lexer.comment_entry) {
-      if (!ends_comment_entry(lexer, line)) continue;
-      lexer.comment_entry = false;
-    }
-    return true;
-  }
-}
-
-// At the end of a fixed-format line with a token still open: takes the
-// next line that holds text and says whether it continues that token,
-// with the text at its first byte that is not blank.
-bool continues_on_next_line(Lexer& lexer) {
-  if (!lines_continue(lexer.source.format)) return false;
-  for (;;) {
-    if (!load_line(lexer)) return false;
-    lexer.p = skip_spaces(lexer.p, lexer.end);
-    if (lexer.p < lexer.end) return lexer.source.continuation;
-  }
-}
-
-// Notes a word for the comment-entry rule.
-void note_word(Lexer& lexer, const Token& token) {
-  const std::string_view word = token.text;
-  std::uint8_t last = OTHER_WORD;
-  // Most words start with none of these letters, so they cost one test.
-  switch (upper(word[0])) {
-    case 'I':
-      if (same_word(word, "ID") || same_word(word, "IDENTIFICATION")) {
-        last = IDENTIFICATION_WORD;
-      }
-      break;
-    case 'D':
-      if (same_word(word, "DATA")) last = DIVISION_NAME;
-      if (same_word(word, "DIVISION")) {
-        if (lexer.last_word == IDENTIFICATION_WORD) lexer.identification = true;
-        if (lexer.last_word == DIVISION_NAME) lexer.identification = false;
-      }
-      break;
-    case 'E':
-      if (same_word(word, "ENVIRONMENT")) last = DIVISION_NAME;
-      break;
-    case 'P':
-      if (same_word(word, "PROCEDURE")) last = DIVISION_NAME;
-      if (same_word(word, "PROGRAM-ID")) lexer.identification = true;
-      break;
-    default:
-      break;
-  }
-  if (lexer.identification && last == OTHER_WORD &&
-      is_comment_paragraph(word)) {
-    last = COMMENT_PARAGRAPH;
-  }
-  lexer.last_word = last;
-}
 
 bool emit_period(Lexer& lexer, Token& token, const SourcePosition& at) {
   token.kind = TokenKind::period;
@@ -320,77 +91,6 @@ void start_token(Lexer& lexer, Token& token, TokenKind kind, const char* at) {
   token.cut = false;
   token.text = {};
   token.position = position_at(lexer, at);
-}
-
-bool other_literal_prefix(std::string_view text) {
-  if (text.size() == 1) {
-    const char c = upper(text[0]);
-    return c == 'X' || c == 'Z' || c == 'N' || c == 'G' || c == 'B' || c == 'U';
-  }
-  return text.size() == 2 && (same_word(text, "NX") || same_word(text, "BX") ||
-                              same_word(text, "UX") || same_word(text, "NC"));
-}
-
-// The rest of a literal whose opening quote `quote` is behind `lexer.p`.
-bool lex_literal(Lexer& lexer, Token& token, char quote) {
-  TextRun run{lexer.p, false};
-  for (;;) {
-    const std::size_t left = static_cast<std::size_t>(lexer.end - lexer.p);
-    const char* q = static_cast<const char*>(std::memchr(lexer.p, quote, left));
-    if (q == nullptr) {
-      lexer.p = lexer.end;
-      keep_run(lexer, token, run, lexer.end);
-      if (more(lexer)) {
-        run.from = lexer.p;
-        continue;
-      }
-      // The line ends inside the literal. In fixed format it runs to
-      // column 72 and may go on after the first quote of a continuation
-      // line.
-      const std::size_t pad = FIXED_TEXT_END - lexer.source.text_stop;
-      const std::uint64_t line = lexer.line_number;
-      if (continues_on_next_line(lexer)) {
-        store_blanks(lexer, token, pad);
-        if (*lexer.p == '"' || *lexer.p == '\'') ++lexer.p;
-        run.from = lexer.p;
-        continue;
-      }
-      if (lexer.warnings != nullptr) {
-        lexer.warnings->push_back(
-            {lexer.display, saturated(line), "unterminated literal", {}});
-      }
-      token.text = lexer.stored.view();
-      return true;
-    }
-    lexer.p = q + 1;
-    if (lexer.p < lexer.end) {
-      if (*lexer.p == quote) {  // a doubled quote stands for one
-        keep_run(lexer, token, run, q + 1);
-        ++lexer.p;
-        run.from = lexer.p;
-        continue;
-      }
-      end_run(lexer, token, run, q);
-      lexer.last_word = OTHER_WORD;
-      return true;
-    }
-    // The quote ends the piece: a doubled one may stand in the next.
-    if (lexer.piece_last) {
-      end_run(lexer, token, run, q);
-      lexer.last_word = OTHER_WORD;
-      return true;
-    }
-    keep_run(lexer, token, run, q);
-    if (more(lexer) && *lexer.p == quote) {
-      store_bounded(lexer, token, &quote, 1);
-      ++lexer.p;
-      run.from = lexer.p;
-      continue;
-    }
-    token.text = lexer.stored.view();
-    lexer.last_word = OTHER_WORD;
-    return true;
-  }
 }
 
 // The rest of a word whose text so far is `run`, up to the cursor.

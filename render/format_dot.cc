@@ -77,10 +77,12 @@ std::string node_attributes(const GraphNode& node) {
 }
 
 // System names and copybooks are drawn only when --show asks for them:
-// they would crowd out the programs of every picture.
+// they would crowd out the programs of every picture. A picture of the
+// unused copybooks is about them.
 bool node_drawn(const GraphNode& node, const OutputOptions& options) {
   if (node.system && !options.show_system) return false;
-  if (node.kind == NodeKind::copybook && !options.show_copybooks) {
+  if (node.kind == NodeKind::copybook && !options.show_copybooks &&
+      !options.unused_copybooks) {
     return false;
   }
   return true;
@@ -113,9 +115,9 @@ std::string_view edge_style(const CallGraph& graph, const GraphEdge& edge) {
              : kind_row(edge.kind).dot_style;
 }
 
-void append_node(std::string& out, const CallGraph& graph, std::size_t i,
+void append_node(std::string& out, const Selection& selection, std::size_t i,
                  std::string_view indent) {
-  const GraphNode& node = graph.nodes[i];
+  const GraphNode& node = selection.graph.nodes[i];
   out += indent;
   out += "n" + std::to_string(i) + " [label=";
   if (node.unknown && node.name.empty()) {
@@ -124,9 +126,9 @@ void append_node(std::string& out, const CallGraph& graph, std::size_t i,
     append_quoted(out, node.name);
   }
   out += node_attributes(node);
-  if (!node.definitions.empty()) {
-    append_link(out, node.definitions.front().file,
-                node.definitions.front().line);
+  if (const FilePlace* at =
+          node_place(selection, static_cast<std::uint32_t>(i))) {
+    append_link(out, at->file, at->line);
   }
   out += "];\n";
 }
@@ -191,12 +193,13 @@ void render_dot(const Selection& selection, Document& document) {
     std::vector<std::pair<std::string_view, std::size_t>> placed;
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       if (!drawn[i]) continue;
-      if (graph.nodes[i].definitions.empty()) {
-        append_node(out, graph, i, "  ");
+      const FilePlace* at =
+          node_place(selection, static_cast<std::uint32_t>(i));
+      if (at == nullptr) {
+        append_node(out, selection, i, "  ");
         if (!end_row(document)) return;
       } else {
-        placed.emplace_back(folder_of(graph.nodes[i].definitions.front().file),
-                            i);
+        placed.emplace_back(folder_of(at->file), i);
       }
     }
     std::stable_sort(
@@ -210,7 +213,7 @@ void render_dot(const Selection& selection, Document& document) {
       out += ";\n";
       const std::string_view folder = placed[p].first;
       for (; p < placed.size() && placed[p].first == folder; ++p) {
-        append_node(out, graph, placed[p].second, "    ");
+        append_node(out, selection, placed[p].second, "    ");
         if (!end_row(document)) return;
       }
       out += "  }\n";
@@ -218,7 +221,7 @@ void render_dot(const Selection& selection, Document& document) {
   } else {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       if (!drawn[i]) continue;
-      append_node(out, graph, i, "  ");
+      append_node(out, selection, i, "  ");
       if (!end_row(document)) return;
     }
   }

@@ -1,4 +1,5 @@
 // The json format: one object, a line per program and per call.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -134,6 +135,20 @@ void render_json(const Selection& selection, Document& document) {
     // As --uncalled reads it: a program called only by itself is not.
     out += ", \"called\": ";
     out += node.called_by_other ? "true" : "false";
+    if (selection.options.unused_copybooks) {
+      // Which of its files no COPY read: its name may be used by another.
+      out += ", \"unused\": [";
+      const auto files = std::lower_bound(
+          graph.unused_copybooks.begin(), graph.unused_copybooks.end(),
+          UnusedCopybook{static_cast<std::uint32_t>(i), 0});
+      for (auto it = files;
+           it != graph.unused_copybooks.end() && it->node == i; ++it) {
+        if (it != files) out += ", ";
+        const FilePlace& at = node.definitions[it->definition];
+        append_json_place(out, at.file, at.line);
+      }
+      out += ']';
+    }
     out += '}';
     if (!end_row(document)) return;
   }

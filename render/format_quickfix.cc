@@ -72,6 +72,11 @@ void warn_quickfix_paths(const Selection& selection,
       }
     }
   }
+  for (const UnusedCopybook& unused : graph.unused_copybooks) {
+    if (!selection.options.unused_copybooks) break;
+    definitions.push_back(
+        graph.nodes[unused.node].definitions[unused.definition].file);
+  }
   paths.insert(paths.end(), definitions.begin(), definitions.end());
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());

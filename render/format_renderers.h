@@ -26,6 +26,13 @@ void render_tree(const Selection& selection, Document& document);
 void render_uncalled_csv(const Selection& selection, Document& document);
 void render_uncalled_quickfix(const Selection& selection, Document& document);
 
+// The --unused-copybooks lists: CSV (name order) and quickfix (file
+// order).
+void render_unused_copybooks_csv(const Selection& selection,
+                                 Document& document);
+void render_unused_copybooks_quickfix(const Selection& selection,
+                                      Document& document);
+
 // The warnings of the quickfix documents: each path of the selection that
 // an editor would not open at its line (render/quickfix_path.h), once,
 // in path order.

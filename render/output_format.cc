@@ -9,21 +9,22 @@ namespace {
 
 constexpr OutputFormat OUTPUT_FORMATS[] = {
     {"calls", "CSV, one row per call", EVERY_FILTER, render_calls,
-     render_uncalled_csv},
+     render_uncalled_csv, render_unused_copybooks_csv},
     {"edges", "CSV, one row per caller, callee and kind, with a count",
-     EVERY_FILTER, render_edges, render_uncalled_csv},
+     EVERY_FILTER, render_edges, render_uncalled_csv,
+     render_unused_copybooks_csv},
     {"matrix", "CSV, a row per caller and a column per callee", EVERY_FILTER,
-     render_matrix, render_uncalled_csv},
+     render_matrix, render_uncalled_csv, render_unused_copybooks_csv},
     {"quickfix", "FILE:LINE:COLUMN: lines for an editor's list of places",
      EVERY_FILTER, render_quickfix, render_uncalled_quickfix,
-     warn_quickfix_paths},
+     render_unused_copybooks_quickfix, warn_quickfix_paths},
     {"dot", "a Graphviz digraph", EVERY_FILTER | FILTER_CLUSTER | FILTER_SHOW,
-     render_dot, render_dot},
+     render_dot, render_dot, render_dot},
     {"json", "one JSON object of programs and calls", EVERY_FILTER, render_json,
-     render_json},
+     render_json, render_json},
     {"tree", "the call hierarchy of --callers or --callees, indented",
      FILTER_CALLERS | FILTER_CALLEES | FILTER_KIND | FILTER_DEPTH, render_tree,
-     nullptr},
+     nullptr, nullptr},
 };
 
 struct FilterOption {
@@ -41,6 +42,7 @@ constexpr FilterOption FILTER_OPTIONS[] = {
     {FILTER_DEPTH, "depth"},
     {FILTER_CLUSTER, "cluster"},
     {FILTER_SHOW, "show"},
+    {FILTER_UNUSED_COPYBOOKS, "unused-copybooks"},
 };
 
 }  // namespace
@@ -63,6 +65,7 @@ std::uint32_t filters_asked(const OutputOptions& options) {
   if (options.unresolved_only) asked |= FILTER_UNRESOLVED;
   if (options.missing) asked |= FILTER_MISSING;
   if (options.uncalled) asked |= FILTER_UNCALLED;
+  if (options.unused_copybooks) asked |= FILTER_UNUSED_COPYBOOKS;
   if (!options.kinds.empty()) asked |= FILTER_KIND;
   if (options.depth != 1) asked |= FILTER_DEPTH;
   if (options.cluster) asked |= FILTER_CLUSTER;

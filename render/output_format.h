@@ -31,11 +31,12 @@ enum FormatFilter : std::uint32_t {
   FILTER_DEPTH = 1u << 6,       // --depth
   FILTER_CLUSTER = 1u << 7,     // --cluster
   FILTER_SHOW = 1u << 8,        // --show
+  FILTER_UNUSED_COPYBOOKS = 1u << 9,  // --unused-copybooks
 };
 // What every document about calls applies; dot adds its drawing options.
 inline constexpr std::uint32_t EVERY_FILTER =
     FILTER_CALLERS | FILTER_CALLEES | FILTER_UNRESOLVED | FILTER_MISSING |
-    FILTER_UNCALLED | FILTER_KIND | FILTER_DEPTH;
+    FILTER_UNCALLED | FILTER_KIND | FILTER_DEPTH | FILTER_UNUSED_COPYBOOKS;
 
 using RenderDocument = void (*)(const Selection& selection, Document& document);
 // Appends what the document cannot show as its reader would take it.
@@ -48,7 +49,9 @@ struct OutputFormat {
   std::uint32_t filters = EVERY_FILTER;      // FormatFilter bits it applies
   RenderDocument render = nullptr;           // the document about calls
   RenderDocument render_uncalled = nullptr;  // the --uncalled document
-  WarnDocument warn = nullptr;               // nullptr: nothing to tell
+  // The --unused-copybooks document.
+  RenderDocument render_unused_copybooks = nullptr;
+  WarnDocument warn = nullptr;  // nullptr: nothing to tell
 };
 
 // Every format, in the order --help and the messages list them; the first

@@ -20,9 +20,12 @@ void render_document(const CallGraph& graph, const OutputOptions& options,
                      Document& document) {
   const OutputFormat* format = &format_of(options);
   const Selection selection = select_calls(graph, options);
-  const RenderDocument render = options.uncalled && format->render_uncalled
-                                    ? format->render_uncalled
-                                    : format->render;
+  RenderDocument render = format->render;
+  if (options.uncalled && format->render_uncalled) {
+    render = format->render_uncalled;
+  } else if (options.unused_copybooks && format->render_unused_copybooks) {
+    render = format->render_unused_copybooks;
+  }
   render(selection, document);
 }
 

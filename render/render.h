@@ -69,6 +69,17 @@
 //   quickfix  FILE:LINE: PROGRAM (uncalled), in file and line order.
 //   dot       the programs as boxes, no edges.
 //   json      the same object, "calls" empty.
+//
+// With --unused-copybooks the document lists the copybook files of the
+// tree that no COPY read (CallGraph::unused_copybooks), and the call
+// filters do not apply to it either:
+//   calls, edges, matrix  CSV, heading copybook,file; one row per file, in
+//                         name order, then by file.
+//   quickfix  FILE:1: COPYBOOK (unused copybook), in file order.
+//   dot       the copybooks as notes (whatever --show says), no edges;
+//             each links its first unused file.
+//   json      the same object, "programs" the copybooks, each with
+//             "unused" (its unused files) after its fields; "calls" empty.
 #pragma once
 
 #include <functional>
@@ -91,6 +102,9 @@ struct OutputOptions {
   // --unstarted: with `uncalled`, only the programs that no job step or
   // transaction starts either.
   bool unstarted = false;
+  // --unused-copybooks: list the copybook files of the tree that no COPY
+  // read (CallGraph::unused_copybooks).
+  bool unused_copybooks = false;
   std::vector<CallKind> kinds;       // --kind: keep only these; all if empty
   // --depth: how many steps --callers or --callees follow; 0: no bound.
   unsigned depth = 1;
@@ -98,6 +112,12 @@ struct OutputOptions {
   bool show_system = false;     // --show=system: dot draws system names
   bool show_copybooks = false;  // --show=copybook: dot draws copybooks
 };
+
+// Whether the document lists nodes (--uncalled, --unused-copybooks)
+// instead of calls.
+[[nodiscard]] constexpr bool lists_nodes(const OutputOptions& options) {
+  return options.uncalled || options.unused_copybooks;
+}
 
 // Whether --kind keeps calls of `kind`.
 [[nodiscard]] bool kind_kept(const OutputOptions& options, CallKind kind);

@@ -410,6 +410,115 @@ TEST(RenderOutput, ListsTheProgramsNoOtherProgramCalls) {
   }
 }
 
+// --unused-copybooks lists each copybook file that no COPY read, by its
+// copybook's name (a name that some COPY reads in another file as well,
+// one a program shares), in every format; the call filters do not apply.
+TEST(RenderOutput, ListsTheCopybookFilesNoCopyRead) {
+  CallGraphBuilder builder;
+  TestSite read = call("A", "CUST", CallKind::copy, "a.cbl", 3);
+  read.site.found_file = "copy/CUST.cpy";
+  FileResult a = file("a.cbl", {unit("A", "a.cbl", 1)}, {read});
+  add_to_call_graph(builder, a);
+  add_unread_copybooks(builder, {"old/CUST.cpy", "copy/ZETA.cpy",
+                                 "copy/ODD,1.cpy", "x/A.cpy"});
+  const CallGraph graph = finish_call_graph(builder);
+  struct Case {
+    std::string_view format;
+    bool cluster;
+    std::string_view document;
+  };
+  const std::string_view csv =
+      "copybook,file\n"
+      "A,x/A.cpy\n"
+      "CUST,old/CUST.cpy\n"
+      "\"ODD,1\",\"copy/ODD,1.cpy\"\n"
+      "ZETA,copy/ZETA.cpy\n";
+  const Case cases[] = {
+      {"calls", false, csv},
+      {"edges", false, csv},
+      {"matrix", false, csv},
+      {"quickfix", false,
+       "copy/ODD,1.cpy:1: ODD,1 (unused copybook)\n"
+       "copy/ZETA.cpy:1: ZETA (unused copybook)\n"
+       "old/CUST.cpy:1: CUST (unused copybook)\n"
+       "x/A.cpy:1: A (unused copybook)\n"},
+      {"dot", false,
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  n1 [label="A", shape=note, URL="x/A.cpy", tooltip="x/A.cpy:1"];
+  n2 [label="CUST", shape=note, URL="old/CUST.cpy", tooltip="old/CUST.cpy:1"];
+  n3 [label="ODD,1", shape=note, URL="copy/ODD,1.cpy", tooltip="copy/ODD,1.cpy:1"];
+  n4 [label="ZETA", shape=note, URL="copy/ZETA.cpy", tooltip="copy/ZETA.cpy:1"];
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node1 [label="copybook", shape=note];
+  }
+}
+)dot"},
+      // By the folder of the file listed, not of the file a COPY read.
+      {"dot", true,
+       R"dot(digraph "calls" {
+  rankdir=LR;
+  node [shape=box];
+  subgraph cluster_0 {
+    label="copy";
+    n3 [label="ODD,1", shape=note, URL="copy/ODD,1.cpy", tooltip="copy/ODD,1.cpy:1"];
+    n4 [label="ZETA", shape=note, URL="copy/ZETA.cpy", tooltip="copy/ZETA.cpy:1"];
+  }
+  subgraph cluster_1 {
+    label="old";
+    n2 [label="CUST", shape=note, URL="old/CUST.cpy", tooltip="old/CUST.cpy:1"];
+  }
+  subgraph cluster_2 {
+    label="x";
+    n1 [label="A", shape=note, URL="x/A.cpy", tooltip="x/A.cpy:1"];
+  }
+  subgraph cluster_legend {
+    label="legend";
+    color=gray;
+    legend_node1 [label="copybook", shape=note];
+  }
+}
+)dot"},
+      {"json", false,
+       R"({
+  "programs": [
+    {"name": "A", "namespace": "copybook", "definitions": [{"file": "x/A.cpy", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false, "unused": [{"file": "x/A.cpy", "line": 1}]},
+    {"name": "CUST", "namespace": "copybook", "definitions": [{"file": "copy/CUST.cpy", "line": 1}, {"file": "old/CUST.cpy", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": true, "unused": [{"file": "old/CUST.cpy", "line": 1}]},
+    {"name": "ODD,1", "namespace": "copybook", "definitions": [{"file": "copy/ODD,1.cpy", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false, "unused": [{"file": "copy/ODD,1.cpy", "line": 1}]},
+    {"name": "ZETA", "namespace": "copybook", "definitions": [{"file": "copy/ZETA.cpy", "line": 1}], "entries": [], "missing": false, "system": false, "started_by": [], "called": false, "unused": [{"file": "copy/ZETA.cpy", "line": 1}]}
+  ],
+  "calls": []
+}
+)"},
+  };
+  for (const Case& c : cases) {
+    OutputOptions options = format(c.format);
+    options.unused_copybooks = true;
+    options.cluster = c.cluster;
+    options.callees = {"A"};  // the call filters do not apply
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(c.document, render(graph, options));
+  }
+  // The documents about calls add no row for the files: they are those of
+  // the graph without them (json's definitions of a copybook would list
+  // them, and a picture that draws copybooks numbers them).
+  CallGraphBuilder plain_builder;
+  FileResult again = file("a.cbl", {unit("A", "a.cbl", 1)}, {read});
+  add_to_call_graph(plain_builder, again);
+  const CallGraph plain = finish_call_graph(plain_builder);
+  for (const std::string_view name :
+       {"calls", "edges", "matrix", "quickfix", "dot"}) {
+    SCOPED_TRACE(name);
+    OutputOptions options = format(name);
+    EXPECT_EQ(render(plain, options), render(graph, options));
+    options.callers = {"CUST"};
+    EXPECT_EQ(render(plain, options), render(graph, options));
+  }
+}
+
 // --uncalled says what starts each program that no program calls: a job
 // step, a transaction, or nothing; --unstarted keeps only the last. A
 // program whose transaction another program names is called.

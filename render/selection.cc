@@ -18,6 +18,12 @@ bool filtering(const OutputOptions& options) {
 std::vector<bool> shown_nodes(const Selection& selection) {
   const CallGraph& graph = selection.graph;
   std::vector<bool> shown(graph.nodes.size(), false);
+  if (selection.options.unused_copybooks) {
+    for (const UnusedCopybook& unused : graph.unused_copybooks) {
+      shown[unused.node] = true;
+    }
+    return shown;
+  }
   if (selection.options.uncalled) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
       const GraphNode& node = graph.nodes[i];
@@ -65,9 +71,23 @@ std::vector<bool> nodes_named(const CallGraph& graph,
 
 bool is_missing(const GraphNode& node) { return node_missing(node); }
 
+const FilePlace* node_place(const Selection& selection, std::uint32_t node) {
+  const CallGraph& graph = selection.graph;
+  const std::vector<FilePlace>& places = graph.nodes[node].definitions;
+  if (selection.options.unused_copybooks) {
+    const auto first = std::lower_bound(
+        graph.unused_copybooks.begin(), graph.unused_copybooks.end(),
+        UnusedCopybook{node, 0});
+    if (first != graph.unused_copybooks.end() && first->node == node) {
+      return &places[first->definition];
+    }
+  }
+  return places.empty() ? nullptr : &places.front();
+}
+
 bool row_kept(const Selection& selection, const CallRow& row) {
   const OutputOptions& options = selection.options;
-  if (options.uncalled) return false;
+  if (lists_nodes(options)) return false;
   if (!selection.callee_named[row.callee]) return false;
   if (!selection.caller_named[row.site->caller]) return false;
   if (!kind_kept(options, row.site->kind)) return false;
@@ -81,7 +101,7 @@ bool row_kept(const Selection& selection, const CallRow& row) {
 }
 
 std::vector<GraphEdge> kept_edges(const Selection& selection) {
-  if (selection.options.uncalled) return {};
+  if (lists_nodes(selection.options)) return {};
   return graph_edges(selection.graph, [&](const CallRow& row) {
     return row_kept(selection, row);
   });
@@ -89,6 +109,8 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
 
 std::vector<std::uint32_t> sites_could_reach(const Selection& selection) {
   const CallGraph& graph = selection.graph;
+  // A COPY names its copybook as written: none is open or unknown.
+  if (selection.options.unused_copybooks) return {};
   std::vector<bool> targets(graph.nodes.size(), false);
   if (selection.options.uncalled) {
     targets = selection.shown;
@@ -110,7 +132,7 @@ Selection select_calls(const CallGraph& graph, const OutputOptions& options) {
                       {}};
   // --depth widens the one of --callers and --callees given (the command
   // line refuses both with it) to the nodes within its steps.
-  if (options.depth != 1 && !options.uncalled) {
+  if (options.depth != 1 && !lists_nodes(options)) {
     const std::vector<GraphEdge> edges = hierarchy_edges(graph, options);
     if (!options.callers.empty()) {
       selection.callee_named =

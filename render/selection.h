@@ -9,6 +9,7 @@
 // the writing to the formats.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct Selection {
   // filters, every program of the tree and every end of a row; with
   // filters, the ends of the rows kept; with --uncalled, the programs of
   // the tree that no other program calls (with --unstarted, that nothing
-  // starts either).
+  // starts either); with --unused-copybooks, the copybooks that have a
+  // file no COPY read.
   std::vector<bool> shown;
 };
 
@@ -37,7 +39,7 @@ struct Selection {
 [[nodiscard]] Selection select_calls(const CallGraph& graph,
                                      const OutputOptions& options);
 
-// Whether the filters keep `row`; never with --uncalled. Decides on what
+// Whether the filters keep `row`; never in a list of nodes (lists_nodes). Decides on what
 // graph_edges lets a filter see: the row's callee and its site's caller,
 // kind and known.
 [[nodiscard]] bool row_kept(const Selection& selection, const CallRow& row);
@@ -46,7 +48,7 @@ struct Selection {
 // until it returns false (a write failed); returns whether it never did.
 template <typename Visit>
 bool for_each_kept_row(const Selection& selection, Visit&& visit) {
-  if (selection.options.uncalled) return true;
+  if (lists_nodes(selection.options)) return true;
   bool going = true;
   for (const GraphSite& site : selection.graph.sites) {
     for_each_row(selection.graph, site, [&](const CallRow& row) {
@@ -64,6 +66,12 @@ bool for_each_kept_row(const Selection& selection, Visit&& visit) {
 // or an ENTRY name, as names compare); every node when there are none.
 [[nodiscard]] std::vector<bool> nodes_named(
     const CallGraph& graph, const std::vector<std::string>& names);
+
+// The place that stands for node `node` where a document shows one place
+// of it: with --unused-copybooks its first unused file, else its first
+// definition; nullptr when it has none.
+[[nodiscard]] const FilePlace* node_place(const Selection& selection,
+                                          std::uint32_t node);
 
 // A node that is called but no program of the tree and no unknown target.
 [[nodiscard]] bool is_missing(const GraphNode& node);

@@ -77,29 +77,50 @@ void add_literal_call(State& s, CallKind kind, std::string_view literal) {
   add_call(s, target.empty() ? CallKind::malformed : kind, target, {});
 }
 
-void take_function(State& s, const Token& token) {
-  if (s.function_next) {
-    s.function_next = false;
-    // A reserved word is no function's name: FUNCTION then a verb or a
-    // header invokes nothing that can be read.
-    if (token.kind != TokenKind::word ||
-        (s.word_class & (STATEMENT_WORD | HEADER_WORD)) != 0) {
-      return;
-    }
-    warn_if_cut(s, token);
-    const SourcePosition verb = s.verb;
-    s.verb = s.function_at;
-    add_call(s, CallKind::function, token.text, {});
-    s.verb = verb;
+namespace {
+
+// Records a function site of the innermost unit at `at`.
+void add_function(State& s, const SourcePosition& at, std::string_view name) {
+  const SourcePosition verb = s.verb;
+  s.verb = at;
+  add_call(s, CallKind::function, name, {});
+  s.verb = verb;
+}
+
+// Ends the REPOSITORY declaration being read: its names are prototypes
+// of the innermost unit.
+void end_declaration(State& s) {
+  s.declaring = false;
+  for (std::string& name : s.declared) {
+    unit(s).prototypes.insert(std::move(name));
+    s.prototypes = true;
+  }
+  s.declared.clear();
+}
+
+// A word of a REPOSITORY declaration after FUNCTION: a name, AS before
+// the literal of its external name, INTRINSIC (the names were of
+// intrinsic functions, not prototypes), or the start of another entry.
+void take_declared(State& s, const Token& token) {
+  if (token.kind == TokenKind::literal) return;  // AS 'external-name'
+  if (token.kind != TokenKind::word || s.keyword == Keyword::function ||
+      s.keyword == Keyword::program || same_name(token.text, "CLASS") ||
+      same_name(token.text, "INTERFACE") ||
+      same_name(token.text, "PROPERTY")) {
+    end_declaration(s);
     return;
   }
-  // The REPOSITORY paragraph's `FUNCTION name` declares a function, and
-  // the DATA DIVISION invokes none at run time (a VALUE is a literal, a
-  // CONSTANT entry is worked out when the program is compiled): both
-  // stand where no CALL counts either. END FUNCTION ends a unit. No EXEC
-  // block holds COBOL.
-  if (s.outside_procedure || s.previous == Keyword::end) return;
-  switch (s.step) {
+  if (same_name(token.text, "INTRINSIC")) {
+    s.declared.clear();
+    s.declaring = false;
+  } else if (s.keyword != Keyword::as) {
+    s.declared.emplace_back(token.text);
+  }
+}
+
+// Steps inside which a FUNCTION or a prototype's name is no invocation.
+bool invokes_nothing(Step step) {
+  switch (step) {
     case Step::exec:
     case Step::exec_cics:
     case Step::exec_program:
@@ -109,12 +130,80 @@ void take_function(State& s, const Token& token) {
     case Step::data_value:
     case Step::data_value_tail:
     case Step::data_skip:
-      return;
+    case Step::program_id:
+    case Step::program_id_tail:
+    case Step::program_id_as:
+    case Step::end_program:
+    case Step::entry:
+      return true;
     default:
-      break;
+      return false;
   }
-  s.function_next = true;
-  s.function_at = token.position;
+}
+
+void take_function_token(State& s, const Token& token) {
+  const bool word = token.kind == TokenKind::word;
+  if (s.function_next) {
+    s.function_next = false;
+    // A reserved word is no function's name: FUNCTION then a verb or a
+    // header invokes nothing that can be read.
+    if (!word || (s.word_class & (STATEMENT_WORD | HEADER_WORD)) != 0) {
+      return;
+    }
+    warn_if_cut(s, token);
+    add_function(s, s.function_at, token.text);
+    return;
+  }
+  if (s.prototype_next) {
+    s.prototype_next = false;
+    if (token.kind == TokenKind::open_parenthesis) {
+      add_function(s, s.prototype_at, s.prototype_name.view());
+      return;
+    }
+  }
+  if (s.declaring) take_declared(s, token);
+  if (!word) return;
+  if (s.keyword == Keyword::function) {
+    // END FUNCTION ends a unit.
+    if (s.previous == Keyword::end) return;
+    if (s.outside_procedure) {
+      // The REPOSITORY paragraph's `FUNCTION name` declares a function;
+      // the DATA DIVISION invokes none at run time (a VALUE is a
+      // literal, a CONSTANT entry is worked out when the program is
+      // compiled). Both stand where no CALL counts either.
+      if (!s.data_division) s.declaring = true;
+      return;
+    }
+    if (invokes_nothing(s.step)) return;
+    s.function_next = true;
+    s.function_at = token.position;
+    return;
+  }
+  // Without FUNCTION a prototype's name invokes it only when its
+  // arguments follow: PERFORM of a paragraph of that name does not.
+  if (s.prototypes && !s.outside_procedure && s.previous != Keyword::end &&
+      (s.word_class & (STATEMENT_WORD | HEADER_WORD)) == 0 &&
+      !invokes_nothing(s.step) && declares_prototype(s, token.text)) {
+    s.prototype_next = true;
+    s.prototype_at = token.position;
+    static_cast<void>(assign_text(s.prototype_name, token.text));
+    warn_if_cut(s, token);
+  }
+}
+
+}  // namespace
+
+bool declares_prototype(const State& s, std::string_view name) {
+  for (const UnitFrame& open : s.units) {
+    if (open.prototypes.contains(name)) return true;
+  }
+  return false;
+}
+
+void take_function(State& s, const Token& token) {
+  take_function_token(s, token);
+  s.function_watch =
+      s.function_next || s.declaring || s.prototypes || s.prototype_next;
 }
 
 }  // namespace tabulon

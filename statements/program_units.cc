@@ -70,6 +70,15 @@ void close_unit(State& s, bool by_end_program) {
   const std::size_t program = frame.program;
   s.units.pop_back();
   if (!s.units.empty()) s.innermost_tokens = &(*s.tokens)[s.units.size() - 1];
+  if (s.prototypes) {
+    // The unit's prototypes end with it.
+    s.prototypes = false;
+    for (const UnitFrame& open : s.units) {
+      s.prototypes = s.prototypes || !open.prototypes.empty();
+    }
+    s.function_watch = s.function_next || s.declaring || s.prototypes ||
+                       s.prototype_next;
+  }
   if (s.units.empty()) {
     if (named) s.last_outer = program;
     push_unit(s);

@@ -38,6 +38,10 @@ struct UnitFrame {
   std::vector<std::size_t> calls;    // every site of the unit
   std::vector<std::size_t> pending;  // the sites through a data name
   std::vector<SourcePosition> pending_verbs;  // their verbs, beside them
+  // The function prototypes its REPOSITORY paragraph declares: their
+  // names invoke them without the word FUNCTION, here and in the units
+  // nested in it.
+  NameSet prototypes;
   // Units opened while this one was the innermost, and the nested units
   // of those that ended without END PROGRAM: nested in this one if its
   // END PROGRAM comes.
@@ -93,6 +97,11 @@ struct StatementScannerState {
   // the PROCEDURE DIVISION or an END PROGRAM: no CALL, LINK or XCTL
   // there. Text with no division header is read as procedure code.
   bool outside_procedure = false;
+  // The division header read last is DATA (data_header: the division
+  // word just read, if DIVISION follows, is DATA): a FUNCTION outside
+  // procedure code is a REPOSITORY declaration only in the others.
+  bool data_header = false;
+  bool data_division = false;
   Keyword keyword = Keyword::none;
   std::uint8_t word_class = 0;       // the token's, as scanner_word_class
   Keyword previous = Keyword::none;  // the keyword of the token before
@@ -128,6 +137,19 @@ struct StatementScannerState {
   // USING leaves that statement as it reads it.
   bool function_next = false;
   SourcePosition function_at;
+  // A REPOSITORY paragraph's FUNCTION read: the names of that
+  // declaration so far, prototypes unless INTRINSIC ends it.
+  bool declaring = false;
+  std::vector<std::string> declared;
+  bool prototypes = false;  // some open unit declares a prototype
+  // A prototype's name read in procedure code, at `prototype_at`: a
+  // parenthesis next makes it an invocation.
+  bool prototype_next = false;
+  SourcePosition prototype_at;
+  TokenText prototype_name;
+  // Any of function_next, declaring, prototypes, prototype_next: the
+  // scanner then hands every token to take_function.
+  bool function_watch = false;
 };
 
 using State = StatementScannerState;
@@ -163,11 +185,16 @@ void add_call(State& s, CallKind kind, std::string_view target,
 void add_copy_site(State& s, const Token& token);
 // A call of a literal target; a blank one is malformed.
 void add_literal_call(State& s, CallKind kind, std::string_view literal);
-// Reads a FUNCTION keyword, or the token after one: `FUNCTION name` in
-// procedure code is a function site of the innermost unit at the word
-// FUNCTION, whatever function it names (the graph keeps those of the
-// tree's FUNCTION-IDs). Leaves the statement being read as it was.
+// Reads a FUNCTION keyword, or any token while `function_watch` is set:
+// `FUNCTION name` in procedure code is a function site of the innermost
+// unit at the word FUNCTION, whatever function it names (the graph keeps
+// those of the tree's FUNCTION-IDs); `FUNCTION name` in a REPOSITORY
+// paragraph declares a prototype (unless INTRINSIC follows), and then
+// `name(` in procedure code of the unit, or of one nested in it, is a
+// site at the name. Leaves the statement being read as it was.
 void take_function(State& s, const Token& token);
+// Whether an open unit declares the prototype `name`.
+bool declares_prototype(const State& s, std::string_view name);
 
 // program_units.cc: program units opened and ended.
 

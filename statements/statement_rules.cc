@@ -131,6 +131,7 @@ void take_free(State& s, const Token& token) {
     case Keyword::data:
     case Keyword::other_division:
       s.step = Step::after_data;
+      s.data_header = s.keyword == Keyword::data;
       return;
     case Keyword::procedure:
       s.step = Step::after_procedure;
@@ -152,6 +153,7 @@ bool take_division_header(State& s, Keyword k) {
   if (k == Keyword::division) {
     unit(s).in_procedure = s.step == Step::after_procedure;
     s.outside_procedure = s.step == Step::after_data;
+    s.data_division = s.outside_procedure && s.data_header;
     s.step = Step::free;
     return true;
   }

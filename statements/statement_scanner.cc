@@ -89,7 +89,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
   s.keyword = keyword;
   s.word_class = word_class;
-  if (keyword == Keyword::function || s.function_next) [[unlikely]] {
+  if (keyword == Keyword::function || s.function_watch) [[unlikely]] {
     take_function(s, token);
   }
   // Most tokens stand between the statements the scanner reads and open

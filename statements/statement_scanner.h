@@ -56,7 +56,12 @@
 //   the REPOSITORY paragraph and the DATA DIVISION it counts no more
 //   than a CALL does (it declares, or is worked out when compiling), nor
 //   in an EXEC block, nor as END FUNCTION; FUNCTION before a reserved
-//   word or anything but a word is no site.
+//   word or anything but a word is no site. A REPOSITORY paragraph's
+//   `FUNCTION name [AS literal]` (not ... INTRINSIC, not ALL INTRINSIC)
+//   declares a prototype, which COBOL lets its unit and those nested in
+//   it invoke by name alone: there `name(` is a function site at the
+//   name, and `name` without arguments is not (PERFORM of a paragraph
+//   of that name invokes nothing).
 // - A site through a data name takes the values that reach it on some
 //   path of its unit, as dataflow/reaching_values.h follows them over the
 //   unit's tokens, which the scanner keeps while the unit is open (in

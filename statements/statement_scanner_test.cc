@@ -91,6 +91,40 @@ TEST(FunctionSites, ReadsNoSiteWhereNoFunctionIsInvoked) {
   expect_calls(cases);
 }
 
+// A prototype that a REPOSITORY paragraph declares is invoked by its
+// name and arguments, without the word FUNCTION, in its unit and the
+// units nested in it; INTRINSIC names and a paragraph of the same name
+// are no invocation.
+TEST(FunctionSites, ReadsAPrototypesNameWithItsArgumentsAsAnInvocation) {
+  const std::string_view repository =
+      "ENVIRONMENT DIVISION.\nCONFIGURATION SECTION.\nREPOSITORY.\n"
+      "FUNCTION ADD-TAX AS 'addtax'\nFUNCTION LENGTH UPPER-CASE INTRINSIC\n"
+      "FUNCTION Round-Up.\nDATA DIVISION.\nPROCEDURE DIVISION.\n";
+  const Case cases[] = {
+      {"COMPUTE X = ADD-TAX(A) + LENGTH(B) + ROUND-UP (C).",
+       "T>ADD-TAX function @9:13; T>ROUND-UP function @9:38"},
+      {"COMPUTE X = FUNCTION ADD-TAX(A).", "T>ADD-TAX function @9:13"},
+      {"PERFORM ADD-TAX. MOVE add-tax\n(1) TO Y.",
+       "T>add-tax function @9:23"},
+      {"DISPLAY UPPER-CASE('x') ADD-TAX.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = std::string(repository) + std::string(c.text);
+    EXPECT_EQ(c.expected, calls_text(scan_tokens(tokens_of(text))));
+  }
+  // FUNCTION ALL INTRINSIC declares no prototype; a nested unit sees its
+  // outer unit's, the unit after the outer one's END PROGRAM does not.
+  const FileResult result = scan_tokens(tokens_of(
+      "PROGRAM-ID. A.\nENVIRONMENT DIVISION.\nREPOSITORY.\n"
+      "FUNCTION ALL INTRINSIC FUNCTION F.\nPROCEDURE DIVISION.\n"
+      "DISPLAY LENGTH(X).\nPROGRAM-ID. B.\nPROCEDURE DIVISION.\n"
+      "DISPLAY F(1).\nEND PROGRAM B.\nEND PROGRAM A.\nPROGRAM-ID. C.\n"
+      "PROCEDURE DIVISION.\nDISPLAY F(1).\nEND PROGRAM C."));
+  EXPECT_EQ("B>F function @9:9", calls_text(result));
+  EXPECT_EQ("", warnings_text(result));
+}
+
 TEST(TransidSites, ReadsTheTransactionOfReturnStartAndRun) {
   const Case cases[] = {
       {"EXEC CICS RETURN TRANSID('MENU') END-EXEC.", "T>MENU transid @1:1"},

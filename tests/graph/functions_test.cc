@@ -2,9 +2,10 @@
 // every format compared byte for byte with tests/graph/functions_expected.
 // TAXFN.cbl defines the functions ADD-TAX and ROUND-UP (FUNCTION-ID);
 // MAIN.cbl invokes ADD-TAX with and without a space before its
-// arguments, in another spelling, and through the copybook TAXCALL,
-// beside intrinsic functions (LENGTH, CURRENT-DATE) and a REPOSITORY
-// paragraph that declares both kinds; ADD-TAX invokes ROUND-UP and an
+// arguments, in another spelling, through the copybook TAXCALL, and by
+// its name alone, which its REPOSITORY paragraph allows, beside
+// intrinsic functions (LENGTH, CURRENT-DATE, with FUNCTION and without,
+// as FUNCTION ALL INTRINSIC allows); ADD-TAX invokes ROUND-UP and an
 // intrinsic. SECOND.cbl invokes only an intrinsic. MAIN and SECOND both
 // COPY SHARED, a copybook that holds a PROGRAM-ID: one program defined
 // at one place twice, told apart by the COPYs that brought it.
@@ -108,10 +109,10 @@ TEST(FunctionsRun, SummaryCountsTheTreesFunctionsForEveryThreadCount) {
   EXPECT_EQ(0, serial.status);
   EXPECT_EQ(serial.out, parallel.out);
   EXPECT_NE(std::string::npos,
-            serial.err.find("tabulon-graph: 3 files, 49 lines, 5 programs, "
-                            "11 sites: 4 call, 0 link, 0 xctl, 0 malformed, "
-                            "4 function, 0 transid, 0 exec, 0 starts, 3 copy\n"
-                            "tabulon-graph: targets: 11 literal, 0 resolved, "
+            serial.err.find("tabulon-graph: 3 files, 50 lines, 5 programs, "
+                            "12 sites: 4 call, 0 link, 0 xctl, 0 malformed, "
+                            "5 function, 0 transid, 0 exec, 0 starts, 3 copy\n"
+                            "tabulon-graph: targets: 12 literal, 0 resolved, "
                             "0 open, 0 unknown; 1 missing program, "))
       << serial.err;
 }

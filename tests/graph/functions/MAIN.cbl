@@ -14,6 +14,7 @@
                              + FUNCTION LENGTH(WS-NAME).
            DISPLAY FUNCTION CURRENT-DATE.
            MOVE FUNCTION add-tax (1) TO WS-AMOUNT.
+           COMPUTE WS-AMOUNT = ADD-TAX(WS-AMOUNT) + LENGTH(WS-NAME).
            COPY TAXCALL.
            CALL 'SHARED'.
            GOBACK.

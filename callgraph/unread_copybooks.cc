@@ -1,0 +1,72 @@
+#include "callgraph/unread_copybooks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "model/cobol_name.h"
+
+namespace tabulon {
+namespace {
+
+// The copybook name a file stands for: its name without the directory and
+// without its last extension ("copy/CUST.REC.cpy": "CUST.REC"); a name
+// that only starts with a dot keeps it.
+std::string_view copybook_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? path : path.substr(0, dot);
+}
+
+}  // namespace
+
+UnreadCopybooks join_unread_copybooks(std::vector<std::string> paths,
+                                      NodeTable& table) {
+  UnreadCopybooks files;
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  files.nodes.reserve(paths.size());
+  for (const std::string& path : paths) {
+    files.nodes.push_back(table.find_or_add(
+        NodeKind::copybook, name_key(copybook_name_of(path)), false));
+  }
+  files.paths = std::move(paths);
+  return files;
+}
+
+void define_unread_copybooks(UnreadCopybooks& files, NodeTable& table) {
+  files.defined.reserve(files.paths.size());
+  for (std::size_t i = 0; i < files.paths.size(); ++i) {
+    GraphNode& node = table.nodes[files.nodes[i]];
+    if (node.name.empty()) {
+      node.name = std::string(copybook_name_of(files.paths[i]));
+    }
+    std::vector<FilePlace>& places = node.definitions;
+    if (std::any_of(places.begin(), places.end(), [&](const FilePlace& at) {
+          return at.file == files.paths[i];
+        })) {
+      continue;
+    }
+    files.defined.push_back(
+        {files.nodes[i], static_cast<std::uint32_t>(places.size())});
+    places.push_back(FilePlace{std::move(files.paths[i]), 1});
+  }
+  std::vector<std::string>().swap(files.paths);
+  std::vector<std::uint32_t>().swap(files.nodes);
+}
+
+void list_unused_copybooks(const UnreadCopybooks& files,
+                           const std::vector<std::uint32_t>& rank,
+                           const SystemNames& system, CallGraph& graph) {
+  std::vector<UnusedCopybook>& unused = graph.unused_copybooks;
+  unused.reserve(files.defined.size());
+  for (const UnusedCopybook& file : files.defined) {
+    const std::uint32_t node = rank[file.node];
+    if (is_system_name(system, graph.nodes[node].name)) continue;
+    unused.push_back({node, file.definition});
+  }
+  std::sort(unused.begin(), unused.end());
+}
+
+}  // namespace tabulon

@@ -1,0 +1,2 @@
+       01  DEAD-REC.
+       COPY DEADB.

@@ -1,0 +1,1 @@
+           05  DEAD-FIELD PIC X.

@@ -1,0 +1,2 @@
+       01  DFHAID.
+           05  DFHENTER PIC X.

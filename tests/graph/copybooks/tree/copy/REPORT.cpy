@@ -1,0 +1,1 @@
+       01  REPORT-LINE PIC X(132).

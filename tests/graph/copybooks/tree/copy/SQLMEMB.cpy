@@ -1,0 +1,1 @@
+       01  SQL-MEMBER PIC X.

@@ -1,0 +1,1 @@
+       01  IGNORED PIC X.
