@@ -92,6 +92,7 @@ TEST(AddUnitToken, CutsAtAPlaceItCannotHold) {
     add_unit_token(unit, token_at(TokenKind::word, "A", c.file, 2, c.chain),
                    0);
     add_unit_token(unit, token_at(TokenKind::word, "B", 0, 3, 0), 0);
+    add_unit_token(unit, token_at(TokenKind::literal, "", 0, 3, 0), 0);
     EXPECT_TRUE(unit.cut);
     ASSERT_EQ(1U, unit.tokens.size());
     EXPECT_EQ("MOVE", unit.text(0));
