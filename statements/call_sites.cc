@@ -1,5 +1,7 @@
 #include "statements/scanner_state.h"
 
+#include "model/intrinsic_functions.h"
+
 #include <utility>
 
 namespace tabulon {
@@ -150,6 +152,14 @@ void take_function_token(State& s, const Token& token) {
     if (!word || (s.word_class & (STATEMENT_WORD | HEADER_WORD)) != 0) {
       return;
     }
+    // An intrinsic's name after FUNCTION invokes the intrinsic unless
+    // the unit declares a prototype of that name. Such a site could
+    // never be an edge, and intrinsics are most of the FUNCTIONs there
+    // are: they cost nothing past this test.
+    if (is_intrinsic_function(token.text) &&
+        !declares_prototype(s, token.text)) {
+      return;
+    }
     warn_if_cut(s, token);
     add_function(s, s.function_at, token.text);
     return;
@@ -168,9 +178,11 @@ void take_function_token(State& s, const Token& token) {
     if (s.previous == Keyword::end) return;
     if (s.outside_procedure) {
       // The REPOSITORY paragraph's `FUNCTION name` declares a function;
-      // the DATA DIVISION invokes none at run time (a VALUE is a
-      // literal, a CONSTANT entry is worked out when the program is
-      // compiled). Both stand where no CALL counts either.
+      // the DATA DIVISION's is no site (a VALUE is a literal, a CONSTANT
+      // entry is worked out when the program is compiled; a report or
+      // screen item's SOURCE or FROM, evaluated when the report is
+      // generated or the screen shown, is not read). Both stand where
+      // no CALL counts either.
       if (!s.data_division) s.declaring = true;
       return;
     }
