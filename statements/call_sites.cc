@@ -94,8 +94,10 @@ void add_function(State& s, const SourcePosition& at, std::string_view name) {
 void end_declaration(State& s) {
   s.declaring = false;
   for (std::string& name : s.declared) {
-    unit(s).prototypes.insert(std::move(name));
-    s.prototypes = true;
+    if (unit(s).prototypes.insert(name).second) {
+      ++s.visible_prototypes[std::move(name)];
+      s.prototypes = true;
+    }
   }
   s.declared.clear();
 }
@@ -206,10 +208,7 @@ void take_function_token(State& s, const Token& token) {
 }  // namespace
 
 bool declares_prototype(const State& s, std::string_view name) {
-  for (const UnitFrame& open : s.units) {
-    if (open.prototypes.contains(name)) return true;
-  }
-  return false;
+  return s.visible_prototypes.find(name) != s.visible_prototypes.end();
 }
 
 void take_function(State& s, const Token& token) {
