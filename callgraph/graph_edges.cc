@@ -16,52 +16,79 @@ struct GroupedSite {
 };
 
 auto edge_order(const GraphEdge& e) {
-  return std::make_tuple(e.caller, e.callee, kind_order(e.kind));
+  return std::make_tuple(e.callee, kind_order(e.kind));
 }
 
-// Sorts `edges` by caller, callee and kind_order, and makes the rows of
-// one edge (from several sites or groups, or twice from one set: two
-// values that name one node) one edge whose count is theirs together and
-// whose first site is the first of them all.
-void merge_edges(std::vector<GraphEdge>& edges) {
-  std::sort(edges.begin(), edges.end(),
+// Sorts the rows of one caller by callee and kind_order, and makes the
+// rows of one edge (from several sites or groups, or twice from one set:
+// two values that name one node) one edge whose count is theirs together
+// and whose first site is the first of them all.
+void merge_rows(std::vector<GraphEdge>& rows) {
+  std::sort(rows.begin(), rows.end(),
             [](const GraphEdge& a, const GraphEdge& b) {
               const auto oa = edge_order(a);
               const auto ob = edge_order(b);
               return oa != ob ? oa < ob : a.first_site < b.first_site;
             });
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (kept > 0 && edge_order(edges[kept - 1]) == edge_order(edges[i])) {
-      edges[kept - 1].count += edges[i].count;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (kept > 0 && edge_order(rows[kept - 1]) == edge_order(rows[i])) {
+      rows[kept - 1].count += rows[i].count;
       continue;
     }
-    edges[kept++] = edges[i];
+    rows[kept++] = rows[i];
   }
-  edges.resize(kept);
+  rows.resize(kept);
+}
+
+// The indices of the sites by caller, each caller's in the graph's order:
+// the sites of caller c are by_caller[begin[c]] to by_caller[begin[c + 1]].
+struct SitesByCaller {
+  std::vector<std::uint32_t> begin;
+  std::vector<std::uint32_t> by_caller;
+};
+
+SitesByCaller sites_by_caller(const CallGraph& graph) {
+  SitesByCaller s;
+  s.begin.assign(graph.nodes.size() + 1, 0);
+  for (const GraphSite& site : graph.sites) ++s.begin[site.caller + 1];
+  for (std::size_t c = 1; c < s.begin.size(); ++c) {
+    s.begin[c] += s.begin[c - 1];
+  }
+  s.by_caller.resize(graph.sites.size());
+  // Each caller's next free slot is kept in begin[c] while the sites are
+  // placed, which leaves it at the caller's end: one shift puts each
+  // begin back.
+  for (std::size_t i = 0; i < graph.sites.size(); ++i) {
+    std::uint32_t& next = s.begin[graph.sites[i].caller];
+    s.by_caller[next++] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t c = s.begin.size() - 1; c > 0; --c) {
+    s.begin[c] = s.begin[c - 1];
+  }
+  s.begin[0] = 0;
+  return s;
 }
 
 }  // namespace
 
-std::vector<GraphEdge> graph_edges(const CallGraph& graph,
-                                   const RowFilter& keep) {
-  // The sites come in place order, so the sites of one caller stand in
-  // runs. Each run's rows are merged on their own, and only the merged
-  // edges are kept: what waits is one row per edge, plus one run's rows,
-  // never one per site and value of the whole graph.
-  std::vector<GraphEdge> edges;
+bool for_each_edge(const CallGraph& graph, const RowFilter& keep,
+                   const EdgeVisit& visit) {
+  // One caller at a time, callers in node order: what waits is the index
+  // of each site and one caller's rows, never one row per site and value
+  // of the whole graph.
+  const SitesByCaller by = sites_by_caller(graph);
   std::vector<GraphEdge> rows;
   std::vector<GroupedSite> grouped;
-  bool in_order = true;
   const std::vector<GraphSite>& sites = graph.sites;
-  for (std::size_t begin = 0; begin < sites.size();) {
-    const std::uint32_t caller = sites[begin].caller;
+  for (std::size_t c = 0; c + 1 < by.begin.size(); ++c) {
+    if (by.begin[c] == by.begin[c + 1]) continue;
+    const auto caller = static_cast<std::uint32_t>(c);
     rows.clear();
     grouped.clear();
-    std::size_t end = begin;
-    for (; end < sites.size() && sites[end].caller == caller; ++end) {
-      const GraphSite& site = sites[end];
-      const auto index = static_cast<std::uint32_t>(end);
+    for (std::size_t k = by.begin[c]; k < by.begin[c + 1]; ++k) {
+      const std::uint32_t index = by.by_caller[k];
+      const GraphSite& site = sites[index];
       if (site.values != 0 && (site.known == TargetKnown::resolved ||
                                site.known == TargetKnown::open)) {
         grouped.push_back({site.values, site.kind, index});
@@ -71,8 +98,9 @@ std::vector<GraphEdge> graph_edges(const CallGraph& graph,
       if (site.known != TargetKnown::resolved) {
         const CallRow row{&site, site.callee, site.target, 0,
                           site.known != TargetKnown::literal};
-        if (keep(row))
+        if (keep(row)) {
           rows.push_back({caller, site.callee, index, site.kind, 1});
+        }
       }
     }
     std::sort(grouped.begin(), grouped.end(),
@@ -98,19 +126,21 @@ std::vector<GraphEdge> graph_edges(const CallGraph& graph,
       }
       g = next;
     }
-    merge_edges(rows);
-    if (!rows.empty()) {
-      if (!edges.empty() && edge_order(edges.back()) >= edge_order(rows[0])) {
-        in_order = false;
-      }
-      edges.insert(edges.end(), rows.begin(), rows.end());
+    merge_rows(rows);
+    for (const GraphEdge& edge : rows) {
+      if (!visit(edge)) return false;
     }
-    begin = end;
   }
-  // A caller whose sites stand in several runs (units of one name in
-  // several files), or callers whose runs are not in node order, leave
-  // rows of one edge apart: they meet here.
-  if (!in_order) merge_edges(edges);
+  return true;
+}
+
+std::vector<GraphEdge> graph_edges(const CallGraph& graph,
+                                   const RowFilter& keep) {
+  std::vector<GraphEdge> edges;
+  (void)for_each_edge(graph, keep, [&](const GraphEdge& edge) {
+    edges.push_back(edge);
+    return true;
+  });
   return edges;
 }
 

@@ -3,8 +3,7 @@
 // An edge is every row of one caller to one callee of one kind. Edges are
 // counted from groups of sites that share their caller, kind, class and
 // value set, each group's set expanded once: N values at M sites cost
-// N + M, never a row per site and value. Never prints; allocates the
-// edges, and the groups and rows of one caller's sites at a time.
+// N + M, never a row per site and value. Never prints.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +28,20 @@ struct GraphEdge {
 // unknown_part and its site's caller, kind and known, nothing else.
 using RowFilter = std::function<bool(const CallRow&)>;
 
-// The edges of the rows that `keep` keeps, sorted by caller, callee (node
-// order, which is name order) and kind_order, each with its first site in
-// the graph's order.
+// Takes one edge; false stops the visit (a write failed).
+using EdgeVisit = std::function<bool(const GraphEdge&)>;
+
+// Calls `visit` for each edge of the rows that `keep` keeps, sorted by
+// caller, callee (node order, which is name order) and kind_order, each
+// with its first site in the graph's order, until it returns false;
+// returns whether it never did. Each caller's edges are made when its
+// turn comes, so that the edges of the whole graph are never held at
+// once: allocates an index per site and one caller's rows.
+[[nodiscard]] bool for_each_edge(const CallGraph& graph, const RowFilter& keep,
+                                 const EdgeVisit& visit);
+
+// The edges for_each_edge visits, in its order, for a format that needs
+// them all at once.
 [[nodiscard]] std::vector<GraphEdge> graph_edges(const CallGraph& graph,
                                                  const RowFilter& keep);
 

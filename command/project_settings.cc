@@ -1,9 +1,9 @@
 #include "command/project_settings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 
+#include "filesystem/file_system.h"
 #include "model/system_names.h"
 #include "settings/project_settings.h"
 
@@ -15,13 +15,16 @@ void apply_path_settings(GraphOptions& options, std::vector<std::string>& messag
   const bool default_extensions = options.extensions == defaults.extensions;
   const bool default_format = options.read.format == defaults.read.format;
   for (const std::string& path : options.paths) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+    if (directory_status(path) != 0) continue;
     const std::string file =
         path + (!path.empty() && path.back() == '/' ? "" : "/") + std::string(SETTINGS_FILE_NAME);
-    if (::stat(file.c_str(), &status) != 0) continue;
+    // Only a name that leads nowhere (or cannot be looked at) is passed
+    // over in silence here; a directory of that name is read_settings_file's.
+    if (const int status = directory_status(file); status != 0 && status != ENOTDIR) {
+      continue;
+    }
     FolderSettings settings;
-    read_settings_file(settings, file, messages);
+    read_settings_file(real_file_system(), settings, file, messages);
     const ReadOptions read = read_options_of(settings, path);
     for (const std::string& directory : read.copy_directories) {
       if (std::find(options.read.copy_directories.begin(),

@@ -10,7 +10,7 @@ void render_edges(const Selection& selection, Document& document) {
   const CallGraph& graph = selection.graph;
   std::string& out = document.out;
   out += "caller,callee,kind,count,first_file,first_line\n";
-  for (const GraphEdge& edge : kept_edges(selection)) {
+  (void)for_each_kept_edge(selection, [&](const GraphEdge& edge) {
     const GraphSite& first = graph.sites[edge.first_site];
     append_csv(out, graph.nodes[edge.caller].name);
     out += ',';
@@ -20,8 +20,8 @@ void render_edges(const Selection& selection, Document& document) {
     out += ',' + std::to_string(edge.count) + ',';
     append_csv(out, graph.texts[first.file]);
     out += ',' + std::to_string(first.line) + '\n';
-    if (!end_row(document)) return;
-  }
+    return end_row(document);
+  });
 }
 
 }  // namespace tabulon

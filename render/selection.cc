@@ -107,6 +107,13 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
   });
 }
 
+bool for_each_kept_edge(const Selection& selection, const EdgeVisit& visit) {
+  if (selection.options.uncalled) return true;
+  return for_each_edge(
+      selection.graph,
+      [&](const CallRow& row) { return row_kept(selection, row); }, visit);
+}
+
 std::vector<std::uint32_t> sites_could_reach(const Selection& selection) {
   const CallGraph& graph = selection.graph;
   // A COPY names its copybook as written: none is open or unknown.

@@ -5,7 +5,7 @@
 // nodes shows. Every format works on one Selection, so that the filters
 // read the same in all of them. Rows are never listed: a format visits
 // the rows kept one at a time (for_each_kept_row) or the edges they make
-// (kept_edges), so that N values at M sites cost N + M here too. Leaves
+// (for_each_kept_edge, kept_edges), so that N values at M sites cost N + M here too. Leaves
 // the writing to the formats.
 #pragma once
 
@@ -61,6 +61,12 @@ bool for_each_kept_row(const Selection& selection, Visit&& visit) {
 
 // The edges of the rows kept (callgraph/graph_edges.h).
 [[nodiscard]] std::vector<GraphEdge> kept_edges(const Selection& selection);
+
+// Calls `visit` for each edge of the rows kept, in kept_edges' order, until
+// it returns false; returns whether it never did. For a format that writes
+// each edge as it comes and so need not hold them all.
+[[nodiscard]] bool for_each_kept_edge(const Selection& selection,
+                                      const EdgeVisit& visit);
 
 // By node index: whether the node answers to one of `names` (its own name
 // or an ENTRY name, as names compare); every node when there are none.

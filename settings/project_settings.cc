@@ -1,9 +1,5 @@
 #include "settings/project_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -12,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "filesystem/display_path.h"
-
 
 namespace tabulon {
 namespace {
@@ -101,41 +96,44 @@ void apply_settings(FolderSettings& settings, std::string_view text,
   apply_object(settings, parsed, messages);
 }
 
-void read_settings_file(FolderSettings& settings, const std::string& path,
+void read_settings_file(FileSystem& files, FolderSettings& settings,
+                        const std::string& path,
                         std::vector<std::string>& messages) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) {
-      messages.push_back(path + ": cannot open: " + std::strerror(errno));
+  const OpenedFile opened = files.open_sequential(path);
+  if (opened.file == nullptr) {
+    // A directory or a FIFO of that name is no settings file, and says
+    // nothing, as a missing one.
+    if (opened.error != 0 && opened.error != ENOENT &&
+        opened.error != ENOTDIR) {
+      messages.push_back(path + ": cannot open: " +
+                         std::strerror(opened.error));
     }
     return;
   }
-  struct stat status {};
-  std::string text;
-  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  if (ok && static_cast<std::size_t>(status.st_size) > SETTINGS_FILE_LIMIT) {
+  SequentialFile& file = *opened.file;
+  if (file.size > SETTINGS_FILE_LIMIT) {
     messages.push_back(path + ": larger than 1 MiB, not read");
-    ::close(descriptor);
     return;
   }
+  std::string text;
   char buffer[65536];
-  while (ok) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      messages.push_back(path + ": cannot read: " + std::strerror(errno));
-      ok = false;
-      break;
-    }
+  for (;;) {
+    const std::size_t got = file.read(buffer);
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > SETTINGS_FILE_LIMIT) {
-      messages.push_back(path + ": larger than 1 MiB, not read");
-      ok = false;
-    }
+    text.append(buffer, got);
   }
-  ::close(descriptor);
-  if (!ok) return;
+  if (file.error != 0) {
+    messages.push_back(path + ": cannot read: " + std::strerror(file.error));
+    return;
+  }
+  // The read stops at the size the file had when it was opened, so that a
+  // file that keeps growing cannot take the memory; what came later is
+  // not seen, and the message says so.
+  if (file.grew) {
+    messages.push_back(path + ": grew while it was read; only its first " +
+                       std::to_string(text.size()) +
+                       (text.size() == 1 ? " byte" : " bytes") + " read");
+  }
   const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     messages.push_back(path + ": not a JSON object, not read");

@@ -19,7 +19,8 @@
 //   sourceFormat     "auto" (default), "fixed" or "free"
 //   debugLines       boolean: D lines are code
 // A field of the wrong type is ignored with a message; an unknown field
-// is ignored. Reads no file itself except through read_settings_file.
+// is ignored. Reads no file itself except through read_settings_file, and
+// that one through the file-system layer (filesystem/file_system.h).
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "copy/token_reader.h"
+#include "filesystem/file_system.h"
 
 namespace tabulon {
 
@@ -50,10 +52,13 @@ struct FolderSettings {
 void apply_settings(FolderSettings& settings, std::string_view text,
                     std::vector<std::string>& messages);
 
-// Reads `path` (a .tabulon.json) and applies it. A missing file is no
-// fault; one that cannot be read, is too large or is no JSON object adds
-// a message naming it.
-void read_settings_file(FolderSettings& settings, const std::string& path,
+// Reads `path` (a .tabulon.json) from `files` and applies it. A missing
+// file, or a directory or FIFO of that name, is no fault; one that cannot
+// be read, is too large or is no JSON object adds a message naming it.
+// Reads at most the size the file had when it was opened: one that grew
+// meanwhile adds a message and is read that far.
+void read_settings_file(FileSystem& files, FolderSettings& settings,
+                        const std::string& path,
                         std::vector<std::string>& messages);
 
 // The reader's options for a folder rooted at `root` (absolute): the copy

@@ -1,9 +1,9 @@
 #include "lsp/features/navigation.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 
+#include "filesystem/file_system.h"
 #include "lsp/workspace/name_key.h"
 
 namespace tabulon {
@@ -58,13 +58,33 @@ std::string program_key_at(const FileIndex& index, const SymbolAt& symbol) {
   }
 }
 
-// Line `line` (1-based) of the file at `path`: a copybook's, read when a
-// COPY inside another copybook is shown.
+// Line `line` (1-based) of the file at `path`, without its line end: a
+// copybook's, read when a COPY inside another copybook is shown. "" when
+// the file cannot be read or has no such line.
 std::string line_of_file(const std::string& path, std::uint32_t line) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  for (std::uint32_t i = 0; i < line && std::getline(in, text); ++i) {
+  const OpenedFile opened = real_file_system().open_sequential(path);
+  if (opened.file == nullptr || line == 0) return "";
+  std::string text;  // the bytes of line `at` read so far
+  std::uint32_t at = 1;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t got = opened.file->read(buffer);
+    if (got == 0) break;
+    std::string_view rest(buffer, got);
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      if (at == line) text.append(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      if (at == line) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return text;
+      }
+      ++at;
+      rest.remove_prefix(end + 1);
+    }
   }
+  // The last line, without a line end after it.
+  if (at != line) return "";
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
 }

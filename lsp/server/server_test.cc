@@ -346,6 +346,25 @@ TEST(ServerEdits, CopybookEditScansTheProgramsThatCopyIt) {
   EXPECT_EQ(tree.uri("LOGCALL.cpy"), links["result"][0]["target"]);
 }
 
+TEST(ServerNavigation, ReferencesOfANestedCopyStandOnItsLineInTheCopybook) {
+  Tree tree;
+  tree.write("MAIN.cbl", cobol({"PROGRAM-ID. MAIN.", "PROCEDURE DIVISION.", "    COPY OUTER."}));
+  // The COPY of INNER stands on the second line of OUTER, the last one,
+  // after a CR LF line and with no line end of its own: the place is read
+  // from the copybook's own text.
+  tree.write("OUTER.cpy", "       DISPLAY 'X'.\r\n       copy inner.");
+  tree.write("INNER.cpy", cobol({"    DISPLAY 'Y'."}));
+  Session session;
+  session.initialize(tree);
+  const Json copies =
+      session.request("textDocument/references", session.at(tree, "INNER.cpy", 0, 0));
+  ASSERT_EQ(1u, copies["result"].size());
+  EXPECT_EQ(tree.uri("OUTER.cpy"), copies["result"][0]["uri"]);
+  EXPECT_EQ((Json{{"start", {{"line", 1}, {"character", 12}}},
+                  {"end", {{"line", 1}, {"character", 17}}}}),
+            copies["result"][0]["range"]);
+}
+
 TEST(ServerEdits, WatchedFilesScanWhatTheyChange) {
   Tree tree;
   write_application(tree);

@@ -1,9 +1,5 @@
 #include "lsp/workspace/file_scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "filesystem/file_system.h"
 #include "model/cobol_name.h"
 #include "model/file_result.h"
 #include "model/system_names.h"
@@ -190,26 +187,25 @@ std::string steps_text(const ResolvedValue& value) {
   return text;
 }
 
+// The source's text as the disk holds it, for positions: the size it had
+// when it was opened, at most POSITION_TEXT_LIMIT bytes; false when it
+// cannot be opened, is no regular file or is larger. A read that fails
+// part way keeps what came before.
 bool read_whole_file(const std::string& path, std::string& text) {
   text.clear();
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::size_t>(status.st_size) > POSITION_TEXT_LIMIT) {
-    ::close(descriptor);
+  const OpenedFile opened = real_file_system().open_sequential(path);
+  if (opened.file == nullptr || opened.file->size > POSITION_TEXT_LIMIT) {
     return false;
   }
-  text.resize(static_cast<std::size_t>(status.st_size));
+  text.resize(static_cast<std::size_t>(opened.file->size));
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t got = ::read(descriptor, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+    const std::size_t got =
+        opened.file->read({text.data() + done, text.size() - done});
+    if (got == 0) break;
+    done += got;
   }
   text.resize(done);
-  ::close(descriptor);
   return true;
 }
 

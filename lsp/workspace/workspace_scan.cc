@@ -10,7 +10,7 @@ WorkspaceFolder make_folder(const std::string& root, const Json& client,
                             std::vector<std::string>& messages) {
   WorkspaceFolder folder;
   folder.root = root;
-  read_settings_file(folder.settings,
+  read_settings_file(real_file_system(), folder.settings,
                      root + (root == "/" ? "" : "/") + std::string(SETTINGS_FILE_NAME),
                      messages);
   if (client.is_object()) apply_settings(folder.settings, encode_json(client), messages);
