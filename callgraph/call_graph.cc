@@ -74,6 +74,9 @@ struct CallGraphBuilderState {
   ListTable<ChainPlace> chains;
   ListTable<GraphStep> steps;
   SetTable sets;
+  // Each site detail once; details[0], all zero, needs no look-up.
+  std::vector<GraphSiteDetail> details{GraphSiteDetail{}};
+  std::map<GraphSiteDetail, std::uint32_t> detail_index;
   // The function sites, which wait for every unit of the tree.
   PendingFunctions functions;
   // add_unread_copybooks's paths.
@@ -156,12 +159,17 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
     row.line = site.at.line;
     row.column = site.column;
     row.target = s.texts.add(site.target);
-    row.data_name = s.texts.add(site.data_name);
     row.caller_name = s.texts.add(site.caller);
-    row.reason = s.texts.add(site.reason.text);
-    row.reason_file = s.texts.add(site.reason.at.file);
-    row.reason_line = site.reason.at.line;
-    row.found_file = s.texts.add(site.found_file);
+    const GraphSiteDetail detail{
+        s.texts.add(site.data_name), s.texts.add(site.reason.text),
+        s.texts.add(site.reason.at.file), site.reason.at.line,
+        s.texts.add(site.found_file)};
+    if (detail != GraphSiteDetail{}) {
+      const auto [found, added] = s.detail_index.try_emplace(
+          detail, static_cast<std::uint32_t>(s.details.size()));
+      if (added) s.details.push_back(detail);
+      row.detail = found->second;
+    }
     if (site.known == TargetKnown::resolved ||
         site.known == TargetKnown::open) {
       row.values = graph_set(site.values, callee_namespace(site.kind));
@@ -216,6 +224,9 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     s.sites.clear();
     graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());
     graph.chains = s.chains.take();
+    graph.details = std::move(s.details);
+    s.details.assign(1, GraphSiteDetail{});
+    std::map<GraphSiteDetail, std::uint32_t>().swap(s.detail_index);
     graph.step_lists = s.steps.take();
     graph.value_sets = std::move(s.sets.sets);
     set_kinds = std::move(s.sets.kinds);

@@ -103,8 +103,24 @@ struct GraphValue {
   std::uint32_t from = 0;
 };
 
+// What few sites have: the data name and the reason of a site through a
+// data name (or of a malformed one), and the copybook file that a copy
+// site read. Kept once in CallGraph::details for all the sites that have
+// the same, so that the many literal sites pay one index for all of it.
+// Indices into CallGraph::texts but for reason_line.
+struct GraphSiteDetail {
+  std::uint32_t data_name = 0;
+  std::uint32_t reason = 0;  // text of KnownReason
+  std::uint32_t reason_file = 0;
+  std::uint32_t reason_line = 0;
+  // For a copy site, the copybook file read (texts[0]: not found).
+  std::uint32_t found_file = 0;
+  auto operator<=>(const GraphSiteDetail&) const = default;
+};
+
 // One site, a few dozen bytes: every text it names is kept once in
-// CallGraph::texts and every copy chain once in CallGraph::chains.
+// CallGraph::texts, every copy chain once in CallGraph::chains, and what
+// few sites have once in CallGraph::details.
 struct GraphSite {
   std::uint32_t caller = 0;  // index into CallGraph::nodes
   // For `literal`: the node of the target. For `open` and `unknown`: the
@@ -120,14 +136,9 @@ struct GraphSite {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint32_t target = 0;
-  std::uint32_t data_name = 0;
   std::uint32_t caller_name = 0;
   std::uint32_t copy_chain = 0;  // index into CallGraph::chains
-  std::uint32_t reason = 0;      // text of KnownReason
-  std::uint32_t reason_file = 0;
-  std::uint32_t reason_line = 0;
-  // For a copy site, the copybook file read (texts[0]: not found).
-  std::uint32_t found_file = 0;
+  std::uint32_t detail = 0;      // index into CallGraph::details
   CallKind kind = CallKind::call;
   TargetKnown known = TargetKnown::literal;
 };
@@ -159,6 +170,9 @@ struct CallGraph {
   // Every copy chain the sites name, each once, outermost COPY first;
   // chains[0] is the empty chain of a line that stands in its source.
   std::vector<std::vector<ChainPlace>> chains;
+  // Every detail the sites name, each once; details[0] is all zero, the
+  // detail of a literal call.
+  std::vector<GraphSiteDetail> details{GraphSiteDetail{}};
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
   // name, at its first definition, naming every definition), and
   // "FILE: lines or columns past 4294967295 are shown as 4294967295" for

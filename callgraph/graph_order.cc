@@ -126,11 +126,12 @@ void sort_sites(CallGraph& graph, const std::vector<std::uint32_t>& node_rank,
   const auto rest_key = [&](const GraphSite& c) {
     // Every field of a site takes part, so that no two sites that differ
     // are left in the order the files came in.
+    const GraphSiteDetail& d = graph.details[c.detail];
     return std::make_tuple(
         first_callee(c), kind_order(c.kind), c.known, set_rank[c.values],
         rank[c.caller], text_rank[c.caller_name], text_rank[c.target],
-        text_rank[c.data_name], chain_rank[c.copy_chain], text_rank[c.reason],
-        text_rank[c.reason_file], c.reason_line, text_rank[c.found_file]);
+        text_rank[d.data_name], chain_rank[c.copy_chain], text_rank[d.reason],
+        text_rank[d.reason_file], d.reason_line, text_rank[d.found_file]);
   };
   std::sort(sites.begin(), sites.end(),
             [&](const GraphSite& a, const GraphSite& b) {

@@ -313,9 +313,10 @@ void spell_nodes(const CallGraph& graph, NodeTable& table) {
       table.nodes[site.caller].definitions.push_back(
           {text[site.file], site.line});
     }
-    if (site.found_file != 0 && site.known == TargetKnown::literal) {
+    const std::uint32_t found_file = graph.details[site.detail].found_file;
+    if (found_file != 0 && site.known == TargetKnown::literal) {
       std::vector<FilePlace>& places = table.nodes[site.callee].definitions;
-      const FilePlace place{text[site.found_file], 1};
+      const FilePlace place{text[found_file], 1};
       if (std::find(places.begin(), places.end(), place) == places.end()) {
         places.push_back(place);
       }

@@ -27,6 +27,10 @@ UnreadCopybooks join_unread_copybooks(std::vector<std::string> paths,
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   files.nodes.reserve(paths.size());
+  // A tree may hold far more copybooks than programs: room for a node of
+  // each at once, rather than a table doubled past them.
+  table.keys.reserve(table.keys.size() + paths.size());
+  table.nodes.reserve(table.nodes.size() + paths.size());
   for (const std::string& path : paths) {
     files.nodes.push_back(table.find_or_add(
         NodeKind::copybook, name_key(copybook_name_of(path)), false));

@@ -266,7 +266,7 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
   WalkRequest request{options.paths, walked_extensions, options.excludes,
                       [&](std::size_t found) { progress.show_found(found); },
                       options.output.unused_copybooks};
-  const WalkResult walk = real_file_system().walk(request);
+  WalkResult walk = real_file_system().walk(request);
   progress.erase();
   if (!walk.inaccessible.empty()) {
     for (const WalkWarning& path : walk.inaccessible) {
@@ -350,7 +350,9 @@ int run_with_options(const GraphOptions& options, OutputSink& out,
     return EXIT_NOT_READ;
   }
   if (options.output.unused_copybooks) {
-    add_unread_copybooks(builder, unread_copybooks(walk, sources, loaded));
+    add_unread_copybooks(
+        builder, unread_copybooks(std::move(walk.copybooks), walk.directories,
+                                  sources, loaded));
   }
   std::vector<Warning> batch_warnings;
   std::vector<FileResult> results = read_job_sources(

@@ -17,15 +17,21 @@
 
 namespace tabulon {
 
-// The display paths of the copybooks of `walk` that no COPY of the run
-// read: none of the files `loaded` loaded (a copybook found through -I,
-// through another folder of the tree or through a link is the same file)
-// and none that is one of `sources` (a file read as a program is none of
-// the tree's copybooks). Each file once, by identity: by the path that is
-// no link before a link, then by the display path first in byte order.
-// Sorted bytewise.
+// The display paths of the copybooks a walk found (`copybooks`, in the
+// folders of `directories`: WalkResult's) that no COPY of the run read:
+// none of the files `loaded` loaded (a copybook found through -I, through
+// another folder of the tree or through a link is the same file) and none
+// that is one of `sources` (a file read as a program is none of the
+// tree's copybooks). A copybook whose load failed before it was opened
+// (its identity is then not known) was still found by a COPY: one with
+// the display path of such a load is none either. Each file once, by
+// identity: by the path that is no
+// link before a link, then by the display path first in byte order.
+// Sorted bytewise. Takes the list, so that its memory is given back
+// before the graph takes the paths.
 [[nodiscard]] std::vector<std::string> unread_copybooks(
-    const WalkResult& walk, const std::vector<RunSource>& sources,
-    const LoadedFilesRecord& loaded);
+    std::vector<WalkedCopybook> copybooks,
+    const std::vector<std::string>& directories,
+    const std::vector<RunSource>& sources, const LoadedFilesRecord& loaded);
 
 }  // namespace tabulon

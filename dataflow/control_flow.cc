@@ -20,10 +20,7 @@ using flow_build::ENTRY_NODE;
 using flow_build::EXIT_NODE;
 using flow_build::Frame;
 using flow_build::FrameKind;
-using flow_build::is_end_word;
 using flow_build::is_operand;
-using flow_build::is_phrase_word;
-using flow_build::is_verb;
 using flow_build::Jump;
 using flow_build::Label;
 using flow_build::merge;
@@ -31,6 +28,7 @@ using flow_build::not_followed;
 using flow_build::PerformRange;
 using flow_build::read_statement;
 using flow_build::skip_condition;
+using flow_build::word_has;
 
 // The label `j` names, or SIZE_MAX.
 std::size_t find_label(const Builder& b, const Jump& j) {
@@ -101,30 +99,43 @@ void link_jumps(Builder& b) {
 
 bool is_label_at(const Builder& b, std::size_t at) {
   if (!b.is_word(at)) return false;
-  const std::string_view w = b.text(at);
-  if (is_verb(w) || is_end_word(w) ||
-      is_one_of(w, {"ELSE", "WHEN", "END", "DECLARATIVES"})) {
+  const FlowWord w = b.words[at];
+  if ((flow_word_bits(w) & (FLOW_VERB | FLOW_END | FLOW_BRANCH)) != 0 ||
+      w == FlowWord::end || w == FlowWord::declaratives) {
     return false;
   }
-  return b.is_period(at + 1) || b.word_at(at + 1, "SECTION");
+  return b.is_period(at + 1) || b.word_at(at + 1, FlowWord::section);
 }
 
 }  // namespace
 
-std::size_t procedure_start(const UnitTokens& unit, std::size_t& header) {
+std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
+                            std::vector<std::uint32_t>* entry_starts) {
   const std::size_t n = unit.tokens.size();
-  for (std::size_t k = 0; k + 1 < n; ++k) {
+  if (entry_starts != nullptr) entry_starts->clear();
+  bool entry_start = true;
+  for (std::size_t k = 0; k < n; ++k) {
     const UnitToken& t = unit.tokens[k];
-    if (t.kind != TokenKind::word || !same_word(unit.text(k), "PROCEDURE") ||
-        unit.tokens[k + 1].kind != TokenKind::word ||
-        !same_word(unit.text(k + 1), "DIVISION")) {
+    if (t.kind == TokenKind::period) {
+      entry_start = true;
       continue;
     }
-    header = k;
-    for (std::size_t j = k + 2; j < n; ++j) {
-      if (unit.tokens[j].kind == TokenKind::period) return j + 1;
+    if (t.kind != TokenKind::word) continue;
+    // PROCEDURE is a statement word: one the reader classified as an
+    // operand is not it, whatever its text, which spares most texts a look.
+    if (k + 1 < n && !is_operand(t) && same_word(unit.text(k), "PROCEDURE") &&
+        unit.tokens[k + 1].kind == TokenKind::word &&
+        same_word(unit.text(k + 1), "DIVISION")) {
+      header = k;
+      for (std::size_t j = k + 2; j < n; ++j) {
+        if (unit.tokens[j].kind == TokenKind::period) return j + 1;
+      }
+      return n;
     }
-    return n;
+    if (entry_start && entry_starts != nullptr) {
+      entry_starts->push_back(static_cast<std::uint32_t>(k));
+    }
+    entry_start = false;
   }
   header = n;
   return n;
@@ -133,7 +144,16 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header) {
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   StorageLayout& layout,
                                   const NameSet* relevant) {
-  Builder b{unit, layout, relevant};
+  std::vector<FlowWord> words;
+  return read_procedure_flow(unit, begin, layout, relevant, words);
+}
+
+ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
+                                  StorageLayout& layout,
+                                  const NameSet* relevant,
+                                  std::vector<FlowWord>& words) {
+  classify_flow_words(unit, begin, words);
+  Builder b{unit, words, layout, relevant};
   for (std::size_t k = 0; k < layout.items.size(); ++k) {
     if (!layout.items[k].name.empty()) {
       b.items_named[layout.items[k].name].push_back(
@@ -170,7 +190,9 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       continue;
     }
     const std::string_view w = b.text(b.i);
-    if (sentence_start && same_word(w, "DECLARATIVES") && b.is_period(b.i + 1)) {
+    const FlowWord word = b.words[b.i];
+    if (sentence_start && word == FlowWord::declaratives &&
+        b.is_period(b.i + 1)) {
       // The run starts after END DECLARATIVES, not here.
       before_declaratives = b.frontier;
       b.frontier.clear();
@@ -179,16 +201,17 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       b.i += 2;
       continue;
     }
-    if (sentence_start && same_word(w, "END") &&
-        b.word_at(b.i + 1, "DECLARATIVES")) {
+    if (sentence_start && word == FlowWord::end &&
+        b.word_at(b.i + 1, FlowWord::declaratives)) {
       close_section(b);
       b.frontier = before_declaratives;
       b.in_declaratives = false;
       b.i += 2;
       continue;
     }
-    if (sentence_start && same_word(w, "END") &&
-        (b.word_at(b.i + 1, "PROGRAM") || b.word_at(b.i + 1, "FUNCTION"))) {
+    if (sentence_start && word == FlowWord::end &&
+        (b.word_at(b.i + 1, FlowWord::program) ||
+         b.word_at(b.i + 1, FlowWord::function))) {
       break;
     }
     // A paragraph or section name in Area A ends the sentence before it
@@ -207,7 +230,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       sentence_start = true;
     }
     if (sentence_start && is_label_at(b, b.i)) {
-      const bool section = b.word_at(b.i + 1, "SECTION");
+      const bool section = b.word_at(b.i + 1, FlowWord::section);
       if (section) {
         close_section(b);
       } else {
@@ -242,7 +265,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       ++b.i;
       continue;
     }
-    if (same_word(w, "ELSE")) {
+    if (word == FlowWord::else_) {
       close_phrases(b);
       if (!b.frames.empty() && b.frames.back().kind == FrameKind::if_) {
         Frame& f = b.frames.back();
@@ -253,7 +276,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       ++b.i;
       continue;
     }
-    if (same_word(w, "WHEN")) {
+    if (word == FlowWord::when) {
       close_phrases(b);
       if (!b.frames.empty() && b.frames.back().kind == FrameKind::evaluate) {
         Frame& f = b.frames.back();
@@ -261,7 +284,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
         f.second = true;
         b.frontier = f.origin;
         ++b.i;
-        if (b.word_at(b.i, "OTHER")) {
+        if (b.word_at(b.i, FlowWord::other)) {
           f.other = true;
           ++b.i;
         }
@@ -276,34 +299,36 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       skip_condition(b);
       continue;
     }
-    if (is_end_word(w)) {
-      const bool structural =
-          is_one_of(w, {"END-IF", "END-EVALUATE", "END-PERFORM"});
+    const std::uint8_t bits = flow_word_bits(word);
+    if ((bits & FLOW_END) != 0) {
+      const bool structural = word == FlowWord::end_if ||
+                              word == FlowWord::end_evaluate ||
+                              word == FlowWord::end_perform;
       close_phrases(b);
       if (structural && !b.frames.empty()) {
-        const FrameKind want = same_word(w, "END-IF")         ? FrameKind::if_
-                               : same_word(w, "END-EVALUATE") ? FrameKind::evaluate
-                                                              : FrameKind::loop;
+        const FrameKind want = word == FlowWord::end_if ? FrameKind::if_
+                               : word == FlowWord::end_evaluate
+                                   ? FrameKind::evaluate
+                                   : FrameKind::loop;
         if (b.frames.back().kind == want) close_frame(b);
       }
       ++b.i;
       continue;
     }
-    if (is_phrase_word(w)) {
+    if ((bits & FLOW_PHRASE) != 0) {
       close_phrases(b);
       Frame f;
       f.kind = FrameKind::phrase;
       f.origin = b.frontier;
       b.frames.push_back(std::move(f));
       ++b.i;
-      while (b.i < b.end && b.is_word(b.i) && !is_verb(b.text(b.i)) &&
-             !is_end_word(b.text(b.i)) &&
-             !is_one_of(b.text(b.i), {"ELSE", "WHEN"})) {
+      while (b.i < b.end && b.is_word(b.i) &&
+             !word_has(b, b.i, FLOW_VERB | FLOW_END | FLOW_BRANCH)) {
         ++b.i;  // END, KEY, ERROR, EXCEPTION...
       }
       continue;
     }
-    if (is_verb(w)) {
+    if ((bits & FLOW_VERB) != 0) {
       read_statement(b);
       continue;
     }

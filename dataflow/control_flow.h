@@ -23,9 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lexer/token.h"
+#include "dataflow/flow_words.h"
 #include "dataflow/storage_layout.h"
 #include "dataflow/unit_tokens.h"
+#include "lexer/token.h"
 
 namespace tabulon {
 
@@ -99,10 +100,20 @@ struct ProcedureFlow {
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   StorageLayout& layout,
                                   const NameSet* relevant = nullptr);
+// The same, with the tokens' FlowWords (dataflow/flow_words.h) worked
+// out into `words`, whose storage a caller that reads unit after unit
+// keeps for the next.
+ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
+                                  StorageLayout& layout,
+                                  const NameSet* relevant,
+                                  std::vector<FlowWord>& words);
 
 // Where the PROCEDURE DIVISION's statements begin among `unit`'s tokens
 // (after the header's period), or the token count when there is none;
-// `header` gets the index of the PROCEDURE word.
-std::size_t procedure_start(const UnitTokens& unit, std::size_t& header);
+// `header` gets the index of the PROCEDURE word. With `entry_starts`, it
+// gets index_entry_starts of the tokens before the header
+// (dataflow/storage_layout.h), worked out in the same pass.
+std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
+                            std::vector<std::uint32_t>* entry_starts = nullptr);
 
 }  // namespace tabulon

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dataflow/control_flow.h"
+#include "dataflow/flow_words.h"
 #include "dataflow/word_text.h"
 #include "model/cobol_name.h"
 
@@ -66,9 +67,11 @@ struct PerformRange {
 };
 
 struct Builder {
-  Builder(const UnitTokens& u, StorageLayout& l, const NameSet* r)
-      : unit(u), layout(l), relevant(r) {}
+  Builder(const UnitTokens& u, const std::vector<FlowWord>& w, StorageLayout& l,
+          const NameSet* r)
+      : unit(u), words(w), layout(l), relevant(r) {}
   const UnitTokens& unit;
+  const std::vector<FlowWord>& words;  // each token's, from b.i on
   StorageLayout& layout;
   const NameSet* relevant;
   std::size_t i = 0;
@@ -108,28 +111,29 @@ struct Builder {
   bool is_word(std::size_t at) const {
     return at < end && token(at).kind == TokenKind::word;
   }
-  bool word_at(std::size_t at, std::string_view w) const {
-    return is_word(at) && same_word(text(at), w);
+  // The token's FlowWord, whatever its kind; none past the end.
+  FlowWord word(std::size_t at) const {
+    return at < end ? words[at] : FlowWord::none;
+  }
+  std::uint8_t bits(std::size_t at) const { return flow_word_bits(word(at)); }
+  bool word_at(std::size_t at, FlowWord w) const {
+    return is_word(at) && words[at] == w;
   }
   bool is_period(std::size_t at) const {
     return at < end && token(at).kind == TokenKind::period;
   }
 };
 
-// Words (dataflow/control_flow_words.cc).
-
-// Whether `w` begins a statement.
-bool is_verb(std::string_view w);
-// Whether `w` opens a phrase a statement may or may not run.
-bool is_phrase_word(std::string_view w);
-// Whether `w` is an END- word that closes a statement.
-bool is_end_word(std::string_view w);
-// Whether `w` is a file I/O verb, at which a DECLARATIVES section may run.
-bool is_io_verb(std::string_view w);
-// An unsigned decimal integer of at most 12 digits; false otherwise.
-bool integer_text(std::string_view text, std::uint64_t& value);
+// Whether the token at `at` is a word with any of `bits` (FLOW_VERB...,
+// dataflow/flow_words.h).
+inline bool word_has(const Builder& b, std::size_t at, std::uint8_t bits) {
+  return b.is_word(at) && (b.bits(at) & bits) != 0;
+}
 
 // Nodes, writes and data references (dataflow/control_flow_builder.cc).
+
+// An unsigned decimal integer of at most 12 digits; false otherwise.
+bool integer_text(std::string_view text, std::uint64_t& value);
 
 // Marks the flow not followed with `why` at `at`; the first reason wins.
 void not_followed(Builder& b, std::string why, const SourcePosition& at);
@@ -157,9 +161,10 @@ bool ends_operands(const Builder& b, std::size_t at);
 // Whether the token at `at` may begin a data reference.
 bool could_be_ref(const Builder& b, std::size_t at);
 // Every data reference among the operands from b.i on gets a write of
-// an unknown value; b.i ends at the operands' end.
+// an unknown value; b.i ends at the operands' end. `verb` is the
+// statement's verb as written, `verb_word` its FlowWord.
 void havoc_operands(Builder& b, std::uint32_t node, std::string_view verb,
-                    const SourcePosition& at);
+                    FlowWord verb_word, const SourcePosition& at);
 // A write of an unknown value to `ref`, or through a 66 name.
 void unknown_write(Builder& b, std::uint32_t node, DataRef ref, std::string why,
                    const SourcePosition& at);

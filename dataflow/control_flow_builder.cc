@@ -31,6 +31,16 @@ void merge(std::vector<std::uint32_t>& into,
   into.insert(into.end(), more.begin(), more.end());
 }
 
+bool integer_text(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 12) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
 namespace {
 
 // Two bits of a 256-bit filter for a name, from its length and its
@@ -135,14 +145,15 @@ void resolve(Builder& b, DataRef& ref,
 DataRef read_ref(Builder& b) {
   DataRef ref;
   ref.at = b.token(b.i).position;
-  if (b.word_at(b.i, "ADDRESS") || b.word_at(b.i, "LENGTH")) {
-    if (b.word_at(b.i + 1, "OF")) b.i += 2;
+  if (b.word_at(b.i, FlowWord::address) || b.word_at(b.i, FlowWord::length)) {
+    if (b.word_at(b.i + 1, FlowWord::of)) b.i += 2;
   }
   if (!b.is_word(b.i)) return ref;
   ref.name = b.text(b.i);
   ++b.i;
   std::vector<std::string_view> qualifiers;
-  while ((b.word_at(b.i, "OF") || b.word_at(b.i, "IN")) && b.is_word(b.i + 1)) {
+  while ((b.word_at(b.i, FlowWord::of) || b.word_at(b.i, FlowWord::in)) &&
+         b.is_word(b.i + 1)) {
     qualifiers.push_back(b.text(b.i + 1));
     b.i += 2;
   }
@@ -199,9 +210,10 @@ bool ends_operands(const Builder& b, std::size_t at) {
   const UnitToken& t = b.token(at);
   if (t.kind == TokenKind::period) return true;
   if (t.kind != TokenKind::word || is_operand(t)) return false;
-  const std::string_view w = b.text(at);
-  return is_verb(w) || is_end_word(w) || is_phrase_word(w) ||
-         is_one_of(w, {"ELSE", "WHEN", "THEN"});
+  const FlowWord w = b.words[at];
+  return (flow_word_bits(w) &
+          (FLOW_VERB | FLOW_END | FLOW_PHRASE | FLOW_BRANCH)) != 0 ||
+         w == FlowWord::then;
 }
 
 bool could_be_ref(const Builder& b, std::size_t at) {
@@ -217,7 +229,7 @@ bool could_be_ref(const Builder& b, std::size_t at) {
 // Every data reference among the operands from b.i on gets a write of
 // an unknown value; b.i ends at the operands' end.
 void havoc_operands(Builder& b, std::uint32_t node, std::string_view verb,
-                    const SourcePosition& at) {
+                    FlowWord verb_word, const SourcePosition& at) {
   while (!ends_operands(b, b.i)) {
     if (could_be_ref(b, b.i)) {
       DataRef ref = read_ref(b);
@@ -227,7 +239,7 @@ void havoc_operands(Builder& b, std::uint32_t node, std::string_view verb,
         w.text = std::string(verb) + " changes " + std::string(ref.name);
         // ACCEPT always stores; the others may not (end of file, a size
         // error, a delimiter not found).
-        w.weak = !same_word(verb, "ACCEPT");
+        w.weak = verb_word != FlowWord::accept;
         w.target = std::move(ref);
         w.at = at;
         add_write(b, node, std::move(w));

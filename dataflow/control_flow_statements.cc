@@ -42,12 +42,12 @@ void skip_condition(Builder& b) {
   while (b.i < b.end) {
     if (b.is_period(b.i)) return;
     if (b.is_word(b.i)) {
-      const std::string_view w = b.text(b.i);
-      if (same_word(w, "THEN")) {
+      const FlowWord w = b.words[b.i];
+      if (w == FlowWord::then) {
         ++b.i;
         return;
       }
-      if (is_verb(w) || is_end_word(w) || is_one_of(w, {"ELSE", "WHEN"})) {
+      if ((flow_word_bits(w) & (FLOW_VERB | FLOW_END | FLOW_BRANCH)) != 0) {
         return;
       }
     }
@@ -79,7 +79,8 @@ Jump read_jump_name(Builder& b) {
   j.at = b.token(b.i).position;
   j.name = b.text(b.i);
   ++b.i;
-  if ((b.word_at(b.i, "OF") || b.word_at(b.i, "IN")) && b.is_word(b.i + 1)) {
+  if ((b.word_at(b.i, FlowWord::of) || b.word_at(b.i, FlowWord::in)) &&
+      b.is_word(b.i + 1)) {
     j.qualifier = b.text(b.i + 1);
     b.i += 2;
   }
@@ -89,20 +90,16 @@ Jump read_jump_name(Builder& b) {
 }
 
 void read_go(Builder& b, std::uint32_t node, const SourcePosition& at) {
-  if (b.word_at(b.i, "TO")) ++b.i;
+  if (b.word_at(b.i, FlowWord::to)) ++b.i;
   std::size_t count = 0;
   bool depending = false;
   while (!ends_operands(b, b.i)) {
-    if (b.word_at(b.i, "DEPENDING")) {
+    if (b.word_at(b.i, FlowWord::depending)) {
       depending = true;
       while (!b.is_period(b.i) && b.i < b.end &&
-             !(b.is_word(b.i) && is_verb(b.text(b.i)) &&
-               !b.word_at(b.i, "ON"))) {
+             !(word_has(b, b.i, FLOW_VERB) && !b.word_at(b.i, FlowWord::on))) {
         ++b.i;
-        if (b.is_word(b.i) && (is_end_word(b.text(b.i)) ||
-                               is_one_of(b.text(b.i), {"ELSE", "WHEN"}))) {
-          break;
-        }
+        if (word_has(b, b.i, FLOW_END | FLOW_BRANCH)) break;
       }
       break;
     }
@@ -123,28 +120,28 @@ void read_go(Builder& b, std::uint32_t node, const SourcePosition& at) {
 }
 
 void read_exit(Builder& b, std::uint32_t node) {
-  if (b.word_at(b.i, "PROGRAM") || b.word_at(b.i, "METHOD") ||
-      b.word_at(b.i, "FUNCTION")) {
+  if (b.word_at(b.i, FlowWord::program) || b.word_at(b.i, FlowWord::method) ||
+      b.word_at(b.i, FlowWord::function)) {
     // Returns to a caller; in a main program it does nothing.
     add_edge(b, node, EXIT_NODE);
     ++b.i;
     return;
   }
-  if (b.word_at(b.i, "PARAGRAPH")) {
+  if (b.word_at(b.i, FlowWord::paragraph)) {
     ++b.i;
     merge(b.paragraph_exits, b.frontier);
     b.frontier.clear();
     return;
   }
-  if (b.word_at(b.i, "SECTION")) {
+  if (b.word_at(b.i, FlowWord::section)) {
     ++b.i;
     merge(b.section_exits, b.frontier);
     b.frontier.clear();
     return;
   }
-  if (b.word_at(b.i, "PERFORM")) {
+  if (b.word_at(b.i, FlowWord::perform)) {
     ++b.i;
-    const bool cycle = b.word_at(b.i, "CYCLE");
+    const bool cycle = b.word_at(b.i, FlowWord::cycle);
     if (cycle) ++b.i;
     for (std::size_t f = b.frames.size(); f-- > 0;) {
       if (b.frames[f].kind != FrameKind::loop) continue;
@@ -164,9 +161,10 @@ void read_exit(Builder& b, std::uint32_t node) {
 // One statement from its verb at b.i.
 void read_statement(Builder& b) {
   const std::string_view verb = b.text(b.i);
+  const FlowWord word = b.words[b.i];
   const SourcePosition at = b.token(b.i).position;
   ++b.i;
-  if (same_word(verb, "IF")) {
+  if (word == FlowWord::if_) {
     const std::uint32_t node = add_node(b);
     Frame f;
     f.kind = FrameKind::if_;
@@ -175,118 +173,127 @@ void read_statement(Builder& b) {
     skip_condition(b);
     return;
   }
-  if (same_word(verb, "EVALUATE")) {
+  if (word == FlowWord::evaluate) {
     const std::uint32_t node = add_node(b);
     Frame f;
     f.kind = FrameKind::evaluate;
     f.origin.assign(1, node);
     b.frames.push_back(std::move(f));
     b.frontier.clear();
-    while (b.i < b.end && !b.word_at(b.i, "WHEN") && !b.is_period(b.i) &&
-           !b.word_at(b.i, "END-EVALUATE")) {
+    while (b.i < b.end && !b.word_at(b.i, FlowWord::when) &&
+           !b.is_period(b.i) && !b.word_at(b.i, FlowWord::end_evaluate)) {
       ++b.i;
     }
     return;
   }
-  if (same_word(verb, "SEARCH")) {
+  if (word == FlowWord::search) {
     // SEARCH ... [AT END ...] WHEN cond ... : each phrase may run.
     const std::uint32_t node = add_node(b);
-    havoc_operands(b, node, verb, at);
+    havoc_operands(b, node, verb, word, at);
     return;
   }
-  if (same_word(verb, "NEXT")) {
-    if (b.word_at(b.i, "SENTENCE")) ++b.i;
+  if (word == FlowWord::next) {
+    if (b.word_at(b.i, FlowWord::sentence)) ++b.i;
     const std::uint32_t node = add_node(b);
     b.next_sentence.push_back(node);
     b.frontier.clear();
     return;
   }
-  const bool io = is_io_verb(verb) && b.has_declaratives;
-  const bool controls =
-      io || is_one_of(verb, {"CALL", "EXEC", "EXECUTE", "PERFORM", "GO",
-                             "GOBACK", "STOP", "EXIT", "ALTER", "ENTRY",
-                             "SORT", "MERGE"});
+  const std::uint8_t bits = flow_word_bits(word);
+  const bool io = (bits & FLOW_IO) != 0 && b.has_declaratives;
+  const bool controls = io || (bits & FLOW_CONTROL) != 0;
   if (!controls) {
     // A statement that only writes data is a node only when it writes
     // something the analysis follows: the others change no state, and
     // leaving them out keeps the graph to the statements that matter.
     const std::uint32_t node = b.flow.node_count;
     const std::size_t before = b.flow.writes.size();
-    if (same_word(verb, "MOVE")) {
+    if (word == FlowWord::move) {
       read_move(b, node, at);
-    } else if (same_word(verb, "SET")) {
+    } else if (word == FlowWord::set) {
       read_set(b, node, at);
-    } else if (same_word(verb, "INITIALIZE")) {
+    } else if (word == FlowWord::initialize) {
       read_initialize(b, node, at);
-    } else if (is_one_of(verb, {"DISPLAY", "CONTINUE", "CANCEL", "OPEN",
-                                "CLOSE", "WRITE", "REWRITE", "DELETE",
-                                "START", "USE", "EXHIBIT", "RELEASE",
-                                "COMMIT", "ROLLBACK", "UNLOCK", "READY",
-                                "RESET"})) {
+    } else if ((bits & FLOW_QUIET) != 0) {
       while (!ends_operands(b, b.i)) ++b.i;
     } else {
-      havoc_operands(b, node, verb, at);
+      havoc_operands(b, node, verb, word, at);
     }
     if (b.flow.writes.size() != before) add_node(b);
     return;
   }
   const std::uint32_t node = add_node(b);
-  if (same_word(verb, "CALL")) {
-    read_call(b, node, at);
-  } else if (same_word(verb, "EXEC") || same_word(verb, "EXECUTE")) {
-    read_exec(b, node, at);
-  } else if (same_word(verb, "PERFORM")) {
-    read_perform(b, node, at);
-  } else if (same_word(verb, "GO")) {
-    read_go(b, node, at);
-  } else if (same_word(verb, "GOBACK")) {
-    add_edge(b, node, EXIT_NODE);
-    b.frontier.clear();
-  } else if (same_word(verb, "STOP")) {
-    if (b.word_at(b.i, "RUN")) {
-      ++b.i;
+  switch (word) {
+    case FlowWord::call:
+      read_call(b, node, at);
+      break;
+    case FlowWord::exec:
+    case FlowWord::execute:
+      read_exec(b, node, at);
+      break;
+    case FlowWord::perform:
+      read_perform(b, node, at);
+      break;
+    case FlowWord::go:
+      read_go(b, node, at);
+      break;
+    case FlowWord::goback:
       add_edge(b, node, EXIT_NODE);
       b.frontier.clear();
-    } else {
-      while (!ends_operands(b, b.i)) ++b.i;
-    }
-  } else if (same_word(verb, "EXIT")) {
-    read_exit(b, node);
-  } else if (same_word(verb, "ALTER")) {
-    not_followed(b, "ALTER", at);
-    while (!ends_operands(b, b.i)) ++b.i;
-  } else if (same_word(verb, "ENTRY")) {
-    add_edge(b, ENTRY_NODE, node);
-    while (!ends_operands(b, b.i)) ++b.i;
-  } else if (is_one_of(verb, {"DISPLAY", "CONTINUE", "CANCEL", "OPEN",
-                              "CLOSE", "WRITE", "REWRITE", "DELETE", "START",
-                              "USE", "EXHIBIT", "RELEASE", "COMMIT",
-                              "ROLLBACK", "UNLOCK", "READY", "RESET"})) {
-    while (!ends_operands(b, b.i)) ++b.i;
-  } else if (is_one_of(verb, {"SORT", "MERGE"})) {
-    // INPUT and OUTPUT PROCEDURE ranges run as if PERFORMed.
-    while (!ends_operands(b, b.i)) {
-      if (b.word_at(b.i, "PROCEDURE")) {
+      break;
+    case FlowWord::stop:
+      if (b.word_at(b.i, FlowWord::run)) {
         ++b.i;
-        if (b.word_at(b.i, "IS")) ++b.i;
-        if (!b.is_word(b.i)) continue;
-        PerformRange r;
-        r.call = node;
-        r.first = read_jump_name(b);
-        if ((b.word_at(b.i, "THRU") || b.word_at(b.i, "THROUGH")) &&
-            b.is_word(b.i + 1)) {
-          ++b.i;
-          r.last = read_jump_name(b);
-        }
-        r.loops = true;
-        r.back = node;
-        b.performs.push_back(r);
-        continue;
+        add_edge(b, node, EXIT_NODE);
+        b.frontier.clear();
+      } else {
+        while (!ends_operands(b, b.i)) ++b.i;
       }
-      ++b.i;
-    }
-  } else {
-    havoc_operands(b, node, verb, at);
+      break;
+    case FlowWord::exit:
+      read_exit(b, node);
+      break;
+    case FlowWord::alter:
+      not_followed(b, "ALTER", at);
+      while (!ends_operands(b, b.i)) ++b.i;
+      break;
+    case FlowWord::entry:
+      add_edge(b, ENTRY_NODE, node);
+      while (!ends_operands(b, b.i)) ++b.i;
+      break;
+    case FlowWord::sort:
+    case FlowWord::merge:
+      // INPUT and OUTPUT PROCEDURE ranges run as if PERFORMed.
+      while (!ends_operands(b, b.i)) {
+        if (b.word_at(b.i, FlowWord::procedure)) {
+          ++b.i;
+          if (b.word_at(b.i, FlowWord::is)) ++b.i;
+          if (!b.is_word(b.i)) continue;
+          PerformRange r;
+          r.call = node;
+          r.first = read_jump_name(b);
+          if ((b.word_at(b.i, FlowWord::thru) ||
+               b.word_at(b.i, FlowWord::through)) &&
+              b.is_word(b.i + 1)) {
+            ++b.i;
+            r.last = read_jump_name(b);
+          }
+          r.loops = true;
+          r.back = node;
+          b.performs.push_back(r);
+          continue;
+        }
+        ++b.i;
+      }
+      break;
+    default:
+      // The I/O verbs of a unit with DECLARATIVES.
+      if ((bits & FLOW_QUIET) != 0) {
+        while (!ends_operands(b, b.i)) ++b.i;
+      } else {
+        havoc_operands(b, node, verb, word, at);
+      }
+      break;
   }
   if (io) b.io_nodes.push_back(node);
 }
@@ -294,27 +301,31 @@ void read_statement(Builder& b) {
 namespace {
 
 void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
+  const FlowWord first = b.word(b.i);
   const bool inline_options =
       b.i >= b.end || b.is_period(b.i) ||
       (b.is_word(b.i) &&
-       (is_one_of(b.text(b.i),
-                  {"UNTIL", "VARYING", "WITH", "TEST", "FOREVER"}) ||
-        is_verb(b.text(b.i)) || b.word_at(b.i + 1, "TIMES")));
+       (first == FlowWord::until || first == FlowWord::varying ||
+        first == FlowWord::with || first == FlowWord::test ||
+        first == FlowWord::forever ||
+        (flow_word_bits(first) & FLOW_VERB) != 0 ||
+        b.word_at(b.i + 1, FlowWord::times)));
   if (inline_options) {
     Frame f;
     f.kind = FrameKind::loop;
     f.head = node;
     // The options: a VARYING counter changes, the rest is read.
     while (b.i < b.end && !b.is_period(b.i)) {
-      if (b.word_at(b.i, "VARYING") || b.word_at(b.i, "AFTER")) {
+      if (b.word_at(b.i, FlowWord::varying) ||
+          b.word_at(b.i, FlowWord::after)) {
         ++b.i;
         if (could_be_ref(b, b.i)) {
           unknown_write(b, node, read_ref(b), "PERFORM VARYING", at);
         }
         continue;
       }
-      if (b.is_word(b.i) && (is_verb(b.text(b.i)) ||
-                             same_word(b.text(b.i), "END-PERFORM"))) {
+      if (word_has(b, b.i, FLOW_VERB) ||
+          b.word_at(b.i, FlowWord::end_perform)) {
         break;
       }
       ++b.i;
@@ -325,23 +336,25 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
   PerformRange r;
   r.call = node;
   r.first = read_jump_name(b);
-  if ((b.word_at(b.i, "THRU") || b.word_at(b.i, "THROUGH")) &&
+  if ((b.word_at(b.i, FlowWord::thru) || b.word_at(b.i, FlowWord::through)) &&
       b.is_word(b.i + 1)) {
     ++b.i;
     r.last = read_jump_name(b);
   }
   while (!ends_operands(b, b.i)) {
-    if (is_one_of(b.text(b.i), {"TIMES", "UNTIL", "VARYING", "FOREVER"})) {
+    const FlowWord w = b.words[b.i];
+    if (w == FlowWord::times || w == FlowWord::until ||
+        w == FlowWord::varying || w == FlowWord::forever) {
       r.loops = true;
     }
-    if (b.word_at(b.i, "VARYING") || b.word_at(b.i, "AFTER")) {
+    if (b.word_at(b.i, FlowWord::varying) || b.word_at(b.i, FlowWord::after)) {
       ++b.i;
       if (could_be_ref(b, b.i)) {
         unknown_write(b, node, read_ref(b), "PERFORM VARYING", at);
       }
       continue;
     }
-    if (b.word_at(b.i, "UNTIL")) {
+    if (b.word_at(b.i, FlowWord::until)) {
       ++b.i;
       skip_condition(b);
       continue;

@@ -6,7 +6,8 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
   Write w;
   w.at = at;
   bool corresponding = false;
-  if (b.word_at(b.i, "CORR") || b.word_at(b.i, "CORRESPONDING")) {
+  if (b.word_at(b.i, FlowWord::corr) ||
+      b.word_at(b.i, FlowWord::corresponding)) {
     corresponding = true;
     ++b.i;
   }
@@ -14,15 +15,18 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     w.kind = WriteKind::literal;
     w.text = b.text(b.i);
     ++b.i;
-    while (b.word_at(b.i, "&") && b.i + 1 < b.end &&
+    while (b.word_at(b.i, FlowWord::ampersand) && b.i + 1 < b.end &&
            b.token(b.i + 1).kind == TokenKind::literal) {
       w.text += b.text(b.i + 1);
       b.i += 2;
     }
-  } else if (b.is_word(b.i) &&
-             is_one_of(b.text(b.i), {"SPACE", "SPACES", "ZERO", "ZEROS",
-                                     "ZEROES"})) {
-    const bool space = is_one_of(b.text(b.i), {"SPACE", "SPACES"});
+  } else if (b.word_at(b.i, FlowWord::space) ||
+             b.word_at(b.i, FlowWord::spaces) ||
+             b.word_at(b.i, FlowWord::zero) ||
+             b.word_at(b.i, FlowWord::zeros) ||
+             b.word_at(b.i, FlowWord::zeroes)) {
+    const bool space =
+        b.word_at(b.i, FlowWord::space) || b.word_at(b.i, FlowWord::spaces);
     w.kind = space ? WriteKind::initialize : WriteKind::unknown;
     w.text = space ? "" : "MOVE ZERO";
     ++b.i;
@@ -30,11 +34,12 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     w.kind = WriteKind::unknown;
     w.text = "MOVE of a literal that can name no program (X'..', N'..')";
     ++b.i;
-  } else if (b.word_at(b.i, "ALL") || b.word_at(b.i, "FUNCTION") ||
-             !b.is_word(b.i) || !could_be_ref(b, b.i)) {
+  } else if (b.word_at(b.i, FlowWord::all) ||
+             b.word_at(b.i, FlowWord::function) || !b.is_word(b.i) ||
+             !could_be_ref(b, b.i)) {
     w.kind = WriteKind::unknown;
     w.text = "MOVE of a value not followed";
-    while (!b.word_at(b.i, "TO") && !ends_operands(b, b.i)) ++b.i;
+    while (!b.word_at(b.i, FlowWord::to) && !ends_operands(b, b.i)) ++b.i;
   } else {
     w.source = read_ref(b);
     w.kind = WriteKind::copy;
@@ -47,8 +52,8 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
     w.kind = WriteKind::unknown;
     w.text = "MOVE CORRESPONDING";
   }
-  while (!b.word_at(b.i, "TO") && !ends_operands(b, b.i)) ++b.i;
-  if (!b.word_at(b.i, "TO")) return;
+  while (!b.word_at(b.i, FlowWord::to) && !ends_operands(b, b.i)) ++b.i;
+  if (!b.word_at(b.i, FlowWord::to)) return;
   ++b.i;
   while (!ends_operands(b, b.i)) {
     if (!could_be_ref(b, b.i)) {
@@ -72,11 +77,12 @@ void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
 void read_set(Builder& b, std::uint32_t node, const SourcePosition& at) {
   const std::size_t start = b.i;
   std::size_t to = b.i;
-  while (!ends_operands(b, to) && !b.word_at(to, "TO") &&
-         !b.word_at(to, "UP") && !b.word_at(to, "DOWN")) {
+  while (!ends_operands(b, to) && !b.word_at(to, FlowWord::to) &&
+         !b.word_at(to, FlowWord::up) && !b.word_at(to, FlowWord::down)) {
     ++to;
   }
-  const bool to_true = b.word_at(to, "TO") && b.word_at(to + 1, "TRUE");
+  const bool to_true =
+      b.word_at(to, FlowWord::to) && b.word_at(to + 1, FlowWord::true_);
   while (b.i < to) {
     if (!could_be_ref(b, b.i)) {
       ++b.i;
@@ -120,8 +126,10 @@ void read_initialize(Builder& b, std::uint32_t node,
   std::vector<DataRef> refs;
   bool plain = true;
   while (!ends_operands(b, b.i)) {
-    if (is_one_of(b.text(b.i), {"REPLACING", "WITH", "TO", "DEFAULT", "ALL",
-                                "FILLER", "VALUE"})) {
+    const FlowWord w = b.words[b.i];
+    if (w == FlowWord::replacing || w == FlowWord::with || w == FlowWord::to ||
+        w == FlowWord::default_ || w == FlowWord::all ||
+        w == FlowWord::filler || w == FlowWord::value) {
       plain = false;
       ++b.i;
       continue;
@@ -148,9 +156,10 @@ void read_initialize(Builder& b, std::uint32_t node,
 // CALL target [USING ...] [RETURNING x]: the site, then what the callee
 // may change.
 void read_call(Builder& b, std::uint32_t node, const SourcePosition& at) {
-  while (b.is_word(b.i) &&
-         is_one_of(b.text(b.i), {"STATIC", "STDCALL", "WINAPI", "PASCAL",
-                                 "CDECL", "FASTCALL"})) {
+  while (
+      b.word_at(b.i, FlowWord::static_) || b.word_at(b.i, FlowWord::stdcall) ||
+      b.word_at(b.i, FlowWord::winapi) || b.word_at(b.i, FlowWord::pascal) ||
+      b.word_at(b.i, FlowWord::cdecl) || b.word_at(b.i, FlowWord::fastcall)) {
     ++b.i;
   }
   if (b.is_word(b.i) && b.i + 1 < b.end &&
@@ -169,14 +178,16 @@ void read_call(Builder& b, std::uint32_t node, const SourcePosition& at) {
   }
   bool by_reference = true;
   while (!ends_operands(b, b.i)) {
-    const std::string_view w = b.text(b.i);
-    if (b.word_at(b.i, "REFERENCE")) {
+    const FlowWord w = b.words[b.i];
+    if (b.word_at(b.i, FlowWord::reference)) {
       by_reference = true;
-    } else if (b.word_at(b.i, "CONTENT") || b.word_at(b.i, "VALUE")) {
+    } else if (b.word_at(b.i, FlowWord::content) ||
+               b.word_at(b.i, FlowWord::value)) {
       by_reference = false;
-    } else if (b.word_at(b.i, "RETURNING")) {
+    } else if (b.word_at(b.i, FlowWord::returning)) {
       by_reference = true;
-    } else if (is_one_of(w, {"USING", "BY", "OMITTED"})) {
+    } else if (w == FlowWord::using_ || w == FlowWord::by ||
+               w == FlowWord::omitted) {
     } else if (could_be_ref(b, b.i)) {
       DataRef ref = read_ref(b);
       if (by_reference) {
@@ -194,24 +205,64 @@ void read_call(Builder& b, std::uint32_t node, const SourcePosition& at) {
   add_write(b, node, std::move(shared));
 }
 
+namespace {
+
+// The options of EXEC CICS whose operands the command only reads.
+bool read_only_option(FlowWord option) {
+  switch (option) {
+    case FlowWord::program:
+    case FlowWord::transid:
+    case FlowWord::from:
+    case FlowWord::map:
+    case FlowWord::mapset:
+    case FlowWord::file:
+    case FlowWord::dataset:
+    case FlowWord::queue:
+    case FlowWord::qname:
+    case FlowWord::sysid:
+    case FlowWord::abcode:
+    case FlowWord::label:
+    case FlowWord::termid:
+    case FlowWord::ridfld:
+    case FlowWord::fromlength:
+    case FlowWord::keylength:
+    case FlowWord::item:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // EXEC ... END-EXEC.
 void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
-  const bool cics = b.word_at(b.i, "CICS");
-  const bool sql = b.word_at(b.i, "SQL");
+  const bool cics = b.word_at(b.i, FlowWord::cics);
+  const bool sql = b.word_at(b.i, FlowWord::sql);
   if (cics || sql) ++b.i;
   std::string_view command = b.is_word(b.i) ? b.text(b.i) : "";
-  std::string_view option;
-  bool handle = cics && same_word(command, "HANDLE");
-  bool ends_run = cics && is_one_of(command, {"RETURN", "XCTL", "ABEND"});
+  const FlowWord command_word = b.is_word(b.i) ? b.words[b.i] : FlowWord::none;
+  FlowWord option = FlowWord::none;
+  bool handle = cics && command_word == FlowWord::handle;
+  bool ends_run = cics && (command_word == FlowWord::return_ ||
+                           command_word == FlowWord::xctl ||
+                           command_word == FlowWord::abend);
   // A command that only sets up handling raises no condition itself.
-  if (cics && !is_one_of(command, {"HANDLE", "IGNORE", "PUSH", "POP"})) {
+  if (cics && command_word != FlowWord::handle &&
+      command_word != FlowWord::ignore && command_word != FlowWord::push &&
+      command_word != FlowWord::pop) {
     b.cics_nodes.push_back(node);
   }
+  const bool names_program = cics && (command_word == FlowWord::link ||
+                                      command_word == FlowWord::xctl);
+  const bool names_transaction = cics && (command_word == FlowWord::return_ ||
+                                          command_word == FlowWord::start ||
+                                          command_word == FlowWord::run);
   int depth = 0;
   for (; b.i < b.end; ++b.i) {
     const UnitToken& t = b.token(b.i);
     if (t.kind == TokenKind::period) break;
-    if (t.kind == TokenKind::word && same_word(b.text(b.i), "END-EXEC")) {
+    if (t.kind == TokenKind::word && b.words[b.i] == FlowWord::end_exec) {
       ++b.i;
       break;
     }
@@ -224,15 +275,15 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
       continue;
     }
     if (t.kind != TokenKind::word) continue;
-    const std::string_view w = b.text(b.i);
     if (depth == 0) {
-      option = w;
+      option = b.words[b.i];
       continue;
     }
+    const std::string_view w = b.text(b.i);
     if (handle && depth == 1) {
       // HANDLE CONDITION cond(label), HANDLE AID key(label), HANDLE ABEND
       // LABEL(label): the label may get control from any later command.
-      if (!same_word(option, "PROGRAM")) {
+      if (option != FlowWord::program) {
         Jump j;
         j.name = w;
         j.at = t.position;
@@ -243,11 +294,8 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
       }
       continue;
     }
-    if (cics && depth == 1 &&
-        ((is_one_of(command, {"LINK", "XCTL"}) &&
-          same_word(option, "PROGRAM")) ||
-         (is_one_of(command, {"RETURN", "START", "RUN"}) &&
-          same_word(option, "TRANSID")))) {
+    if (depth == 1 && ((names_program && option == FlowWord::program) ||
+                       (names_transaction && option == FlowWord::transid))) {
       FlowSite site;
       site.verb = at;
       const std::size_t keep = b.i;
@@ -257,13 +305,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
       b.flow.sites.push_back(std::move(site));
       continue;
     }
-    if (cics && is_one_of(option, {"PROGRAM", "TRANSID", "FROM", "MAP",
-                                   "MAPSET", "FILE", "DATASET", "QUEUE",
-                                   "QNAME", "SYSID", "ABCODE", "LABEL",
-                                   "TERMID", "RIDFLD", "FROMLENGTH",
-                                   "KEYLENGTH", "ITEM"})) {
-      continue;  // read only
-    }
+    if (cics && read_only_option(option)) continue;
     std::string_view name = w;
     if (sql) {
       if (name.empty() || name[0] != ':') continue;

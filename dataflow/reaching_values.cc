@@ -511,11 +511,20 @@ bool position_less(const SourcePosition& x, const SourcePosition& y) {
 }  // namespace
 
 UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant) {
+  FlowWorkspace workspace;
+  return analyse_unit(unit, relevant, workspace);
+}
+
+UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant,
+                          FlowWorkspace& workspace) {
   UnitAnalysis a;
   std::size_t header = 0;
-  const std::size_t begin = procedure_start(unit, header);
-  a.layout = read_storage_layout(unit, 0, header, relevant);
-  a.flow = read_procedure_flow(unit, begin, a.layout, relevant);
+  const std::size_t begin =
+      procedure_start(unit, header, &workspace.entry_starts);
+  a.layout = read_storage_layout(unit, 0, header, relevant,
+                                 &workspace.entry_starts);
+  a.flow = read_procedure_flow(unit, begin, a.layout, relevant,
+                               workspace.words);
   a.initial = index_initial_storage(a.layout);
   a.writes_by_area.resize(a.layout.items.size());
   a.solutions_of.resize(a.layout.items.size());

@@ -109,10 +109,23 @@ struct UnitAnalysis {
   std::size_t work_limit = 0;
 };
 
+// What analyse_unit reuses from unit to unit: storage for what it works
+// out of the tokens and drops once the flow is read. One per thread,
+// passed in by whoever reads unit after unit; it holds nothing between
+// two calls that the second one reads.
+struct FlowWorkspace {
+  std::vector<std::uint32_t> entry_starts;  // dataflow/storage_layout.h
+  std::vector<FlowWord> words;              // dataflow/flow_words.h
+};
+
 // Reads the layout and the flow of `unit`'s tokens. With `relevant`, only
 // as much as bears on those names (dataflow/storage_layout.h): the sites
 // asked about then must read names among them, and every name whose value
-// may be moved into one of them must be among them too.
+// may be moved into one of them must be among them too. The records not
+// laid out cost their entries, not their tokens.
+UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant,
+                          FlowWorkspace& workspace);
+// The same with a workspace of its own.
 UnitAnalysis analyse_unit(const UnitTokens& unit,
                           const NameSet* relevant = nullptr);
 

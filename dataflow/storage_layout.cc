@@ -1,6 +1,7 @@
 #include "dataflow/storage_layout.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "dataflow/data_entries.h"
@@ -20,73 +21,179 @@ using data_entries::size_items;
 using data_entries::skip_exec;
 using data_entries::skip_to_period;
 
+// A bit of a 64-bit filter for a name: of its length and first letter in
+// any case, as NameHash sees them (trailing blanks dropped). A name whose
+// bit is not set in the filter of a set of names is none of them, which
+// spares most entries a lookup.
+std::uint64_t filter_bit(std::string_view name) {
+  name = trimmed_name(name);
+  if (name.empty()) return 1;
+  const auto first = static_cast<unsigned char>(upper_byte(name.front()));
+  return std::uint64_t{1} << ((first * 7 + name.size()) & 63);
+}
+
+// Records by name as same_word compares them.
+struct WordHash {
+  std::size_t operator()(std::string_view w) const {
+    std::size_t h = w.size();
+    for (char c : w) h = h * 31 + static_cast<unsigned char>(upper_byte(c));
+    return h;
+  }
+};
+struct WordEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    return same_word(a, b);
+  }
+};
+
+std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t k) {
+  while (parent[k] != k) {
+    parent[k] = parent[parent[k]];
+    k = parent[k];
+  }
+  return k;
+}
+
 // The records to lay out: those that hold a relevant name, and those
 // tied to them by REDEFINES. One entry per level 01, 77 or 78 entry, in
-// order.
+// order. Reads the entries at the words of `starts` (index_entry_starts
+// of [begin, end)), or, without, at every word that follows a period.
 std::vector<bool> relevant_records(const UnitTokens& unit, std::size_t begin,
-                                   std::size_t end, const NameSet& relevant) {
+                                   std::size_t end, const NameSet& relevant,
+                                   const std::vector<std::uint32_t>* starts) {
   struct Record {
     std::string_view name;
     std::string_view redefines;
     bool relevant = false;
   };
   std::vector<Record> records;
-  bool entry_start = true;
-  for (std::size_t i = begin; i < end; ++i) {
-    const UnitToken& t = unit.tokens[i];
-    if (t.kind == TokenKind::period) {
-      entry_start = true;
-      continue;
-    }
-    if (t.kind != TokenKind::word) continue;
-    const std::string_view w = unit.text(i);
+  std::uint64_t filter = 0;
+  for (const std::string& name : relevant) filter |= filter_bit(name);
+  // The entry that starts at word i.
+  const auto read_at = [&](std::size_t i) {
     int level = 0;
-    if (entry_start && is_level(w, level) && i + 1 < end &&
-        unit.tokens[i + 1].kind == TokenKind::word) {
-      const std::string_view name = unit.text(i + 1);
-      if (level == 1 || level == 77 || level == 78) {
-        records.push_back(Record{name, {}, false});
-        if (i + 3 < end && same_word(unit.text(i + 2), "REDEFINES")) {
-          records.back().redefines = unit.text(i + 3);
-        }
-      }
-      if (!records.empty() && relevant.find(name) != relevant.end()) {
-        records.back().relevant = true;
+    if (!is_level(unit.text(i), level) || i + 1 >= end ||
+        unit.tokens[i + 1].kind != TokenKind::word) {
+      return;
+    }
+    const std::string_view name = unit.text(i + 1);
+    if (level == 1 || level == 77 || level == 78) {
+      records.push_back(Record{name, {}, false});
+      if (i + 3 < end && same_word(unit.text(i + 2), "REDEFINES")) {
+        records.back().redefines = unit.text(i + 3);
       }
     }
-    entry_start = false;
+    if (!records.empty() && (filter_bit(name) & filter) != 0 &&
+        relevant.find(name) != relevant.end()) {
+      records.back().relevant = true;
+    }
+  };
+  if (starts != nullptr) {
+    for (const std::uint32_t i : *starts) {
+      if (i >= begin && i < end) read_at(i);
+    }
+  } else {
+    bool entry_start = true;
+    for (std::size_t i = begin; i < end; ++i) {
+      const UnitToken& t = unit.tokens[i];
+      if (t.kind == TokenKind::period) {
+        entry_start = true;
+        continue;
+      }
+      if (t.kind != TokenKind::word) continue;
+      if (entry_start) read_at(i);
+      entry_start = false;
+    }
   }
-  // A record that redefines another shares its storage: both or neither.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (Record& r : records) {
-      if (r.redefines.empty()) continue;
-      for (Record& base : records) {
-        if (!same_word(base.name, r.redefines)) continue;
-        if (base.relevant != r.relevant) {
-          base.relevant = r.relevant = true;
-          changed = true;
-        }
-      }
+  // A record that redefines another shares its storage: both or neither,
+  // and so on along every chain of REDEFINES, each record once.
+  const auto count = static_cast<std::uint32_t>(records.size());
+  // The first record of each name, and each record's next of its name.
+  std::unordered_map<std::string_view, std::uint32_t, WordHash, WordEqual>
+      first_named;
+  std::vector<std::uint32_t> next_named(count, NO_ITEM);
+  {
+    std::vector<std::uint32_t> last_named(count, NO_ITEM);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const auto [at, added] = first_named.emplace(records[k].name, k);
+      if (!added) next_named[last_named[at->second]] = k;
+      last_named[at->second] = k;
     }
+  }
+  std::vector<std::uint32_t> parent(count);
+  for (std::uint32_t k = 0; k < count; ++k) parent[k] = k;
+  const auto join = [&](std::uint32_t x, std::uint32_t y) {
+    parent[find_root(parent, x)] = find_root(parent, y);
+  };
+  // A record that redefines a name is tied to every record of that name,
+  // and so they all are to each other: once per name.
+  std::vector<bool> name_tied(count, false);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (records[k].redefines.empty()) continue;
+    const auto named = first_named.find(records[k].redefines);
+    if (named == first_named.end()) continue;
+    const std::uint32_t first = named->second;
+    join(k, first);
+    if (name_tied[first]) continue;
+    name_tied[first] = true;
+    for (std::uint32_t j = next_named[first]; j != NO_ITEM; j = next_named[j]) {
+      join(j, first);
+    }
+  }
+  std::vector<bool> root_relevant(count, false);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (records[k].relevant) root_relevant[find_root(parent, k)] = true;
   }
   std::vector<bool> out;
-  out.reserve(records.size());
-  for (const Record& r : records) out.push_back(r.relevant);
+  out.reserve(count);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    out.push_back(root_relevant[find_root(parent, k)]);
+  }
   return out;
 }
 
 }  // namespace
 
+void index_entry_starts(const UnitTokens& unit, std::size_t begin,
+                        std::size_t end, std::vector<std::uint32_t>& starts) {
+  starts.clear();
+  end = std::min(end, unit.tokens.size());
+  bool entry_start = true;
+  for (std::size_t i = begin; i < end; ++i) {
+    const TokenKind kind = unit.tokens[i].kind;
+    if (kind == TokenKind::period) {
+      entry_start = true;
+    } else if (kind == TokenKind::word) {
+      if (entry_start) starts.push_back(static_cast<std::uint32_t>(i));
+      entry_start = false;
+    }
+  }
+}
+
 StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
-                                  std::size_t end, const NameSet* relevant) {
+                                  std::size_t end, const NameSet* relevant,
+                                  const std::vector<std::uint32_t>* starts) {
   Reader r(unit, begin, std::min(end, unit.tokens.size()));
   std::vector<bool> records;
-  if (relevant != nullptr) records = relevant_records(unit, begin, r.end, *relevant);
+  if (relevant != nullptr) {
+    records = relevant_records(unit, begin, r.end, *relevant, starts);
+  }
   std::size_t records_seen = 0;
   bool skipping = false;
   bool entry_start = true;
+  std::size_t next_start = 0;  // in *starts
   while (r.i < r.end) {
+    if (skipping && !entry_start && starts != nullptr) {
+      // Skipping a record, the reader acts at the next word that follows
+      // a period and at nothing before it: the level number or section
+      // header of the next entry.
+      while (next_start < starts->size() && (*starts)[next_start] < r.i) {
+        ++next_start;
+      }
+      r.i = next_start < starts->size() ? (*starts)[next_start] : r.end;
+      if (r.i >= r.end) break;
+      entry_start = true;
+    }
     const UnitToken& t = r.token(r.i);
     const std::string_view w = r.text(r.i);
     if (t.kind == TokenKind::period) {

@@ -101,9 +101,20 @@ inline constexpr std::uint64_t OCCURRENCE_LIMIT = 1U << 16;
 // names, and the records they redefine or that redefine them, are laid
 // out; the others are skipped, as storage no write to those names can
 // reach.
-StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
-                                  std::size_t end,
-                                  const NameSet* relevant = nullptr);
+//
+// With `starts` (index_entry_starts of the same tokens), the records not
+// laid out cost only their entries, not their tokens: the reader skips to
+// the next entry start instead of stepping through the tokens between.
+StorageLayout read_storage_layout(
+    const UnitTokens& unit, std::size_t begin, std::size_t end,
+    const NameSet* relevant = nullptr,
+    const std::vector<std::uint32_t>* starts = nullptr);
+
+// Where entries may start among `unit`'s tokens [begin, end): the index
+// of each word with no word between it and the period before it (or
+// `begin`), ascending, into `starts` (its storage reused).
+void index_entry_starts(const UnitTokens& unit, std::size_t begin,
+                        std::size_t end, std::vector<std::uint32_t>& starts);
 
 // One stride of a table around an item: each of `count` occurrences
 // `stride` bytes after the one before.

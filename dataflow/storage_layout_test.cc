@@ -121,5 +121,62 @@ TEST(StorageLayout, LaysATableOverTheValuesItRedefines) {
                              bytes, from, why));
 }
 
+// The names of the items laid out, in order, with their places.
+std::string describe(const StorageLayout& layout) {
+  std::string out;
+  for (const DataItem& it : layout.items) {
+    out += std::string(it.name.empty() ? "FILLER" : it.name) + "@" +
+           std::to_string(it.offset) + "+" + std::to_string(it.size) +
+           (it.laid_out ? " " : "? ");
+  }
+  return out;
+}
+
+// With `relevant`, a record is laid out when it holds a relevant name or
+// is tied to one by REDEFINES, along chains of any length and in either
+// direction; reading only the entry starts lays out the same items as
+// stepping through every token.
+TEST(StorageLayout, LaysOutTheRecordsTiedToARelevantName) {
+  struct Case {
+    std::string_view text;
+    std::string_view relevant;
+    std::string_view laid_out;
+  };
+  const Case cases[] = {
+      {"01 A PIC X. 01 B PIC X(2). 01 C PIC X(3).", "B", "B@0+2 "},
+      {"01 A PIC X. 01 B REDEFINES A PIC X. 01 C REDEFINES B PIC X.\n"
+       "01 D PIC X. 01 E REDEFINES C PIC X.",
+       "E", "A@0+1 B@0+1 C@0+1 E@0+1 "},
+      {"01 A PIC X. 01 B REDEFINES A PIC X. 01 C REDEFINES B PIC X.", "a",
+       "A@0+1 B@0+1 C@0+1 "},
+      {"01 G. 05 X PIC X(4). 05 Y PIC X(2).\n01 H PIC X(8).", "y",
+       "G@0+6 X@0+4 Y@4+2 "},
+      // Two records of one name: a REDEFINES of it ties both.
+      {"01 A PIC X. 01 B PIC X(2). 01 A PIC X(3). 01 C REDEFINES A PIC X.",
+       "C", "A@0+1 A@0+3 C@0+1 "},
+      // A section header ends the skip; an EXEC block is passed over.
+      {"01 A PIC X. EXEC SQL INCLUDE S END-EXEC. 01 B PIC X.\n"
+       "LINKAGE SECTION. 01 C PIC X(2). 01 D PIC X.",
+       "C", "C@0+2 "},
+      {"01 A. 05 B PIC X 'junk' . 05 C PIC X(2). 01 D PIC X.", "C",
+       "A@0+3 B@0+1 C@1+2 "},
+      {"", "A", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const UnitTokens unit = unit_tokens_of(c.text);
+    NameSet relevant;
+    relevant.emplace(c.relevant);
+    const StorageLayout stepped =
+        read_storage_layout(unit, 0, unit.tokens.size(), &relevant);
+    std::vector<std::uint32_t> starts;
+    index_entry_starts(unit, 0, unit.tokens.size(), starts);
+    const StorageLayout skipped =
+        read_storage_layout(unit, 0, unit.tokens.size(), &relevant, &starts);
+    EXPECT_EQ(c.laid_out, describe(stepped));
+    EXPECT_EQ(c.laid_out, describe(skipped));
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

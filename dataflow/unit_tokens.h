@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,14 +29,32 @@ inline constexpr std::uint8_t UNIT_WORD_STATEMENT = 0x20;
 inline constexpr std::uint8_t UNIT_WORD_HEADER = 0x40;
 inline constexpr std::uint8_t UNIT_WORD_CLASSIFIED = 0x80;
 
-// 24 bytes: a unit keeps one per token of its DATA and PROCEDURE DIVISION,
-// so each byte here is a megabyte of a large unit, on every worker.
+// Where a kept token stands: a SourcePosition in 12 bytes. A unit whose
+// tokens come from more than UNIT_PLACE_LIMIT files or COPY chains is not
+// kept whole (UnitTokens::cut), which no real source comes near.
+inline constexpr std::uint32_t UNIT_PLACE_LIMIT = UINT16_MAX;
+
+struct UnitPosition {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint16_t file = 0;
+  std::uint16_t chain = 0;
+
+  // Read wherever a SourcePosition is wanted, as the analysis reports it.
+  operator SourcePosition() const {
+    return SourcePosition{file, line, column, chain};
+  }
+};
+
+// 20 bytes: a unit keeps one per token of its DATA and PROCEDURE
+// DIVISION, so each byte here is a megabyte of a large unit, on every
+// worker.
 struct UnitToken {
   TokenKind kind = TokenKind::word;
   std::uint8_t word_class = 0;  // statements/word_class.h, 0 if not known
   std::uint16_t size = 0;       // at most TOKEN_TEXT_LIMIT
   std::uint32_t offset = 0;     // of its text in UnitTokens::bytes
-  SourcePosition position;
+  UnitPosition position;
 };
 
 static_assert(TOKEN_TEXT_LIMIT <= UINT16_MAX, "UnitToken::size holds a text");
@@ -46,7 +65,13 @@ struct UnitTokens {
   // room for those to come, so that adding one is a copy and no more.
   std::vector<char> bytes;
   std::size_t byte_count = 0;
-  bool cut = false;  // tokens past UNIT_TOKEN_BYTE_LIMIT were not kept
+  // bytes.size() - byte_count, and 0 once the record is cut: a token
+  // whose text is not shorter than it takes the slow way
+  // (make_room_for_token), which also sees to the cut.
+  std::size_t byte_room = 0;
+  // Tokens were left out from the first one past UNIT_TOKEN_BYTE_LIMIT,
+  // or past UNIT_PLACE_LIMIT files or chains, on.
+  bool cut = false;
 
   // The offsets are in range by construction (add_unit_token).
   std::string_view text(const UnitToken& token) const {
@@ -62,27 +87,69 @@ struct UnitTokens {
 // cannot hold memory beyond a bound that the file's size sets anyway.
 inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 
-// Makes room for `more` bytes past `byte_count`, at least doubling, so
-// that the copies of a growing record stay linear in its size.
-inline void grow_unit_bytes(UnitTokens& unit, std::size_t more) {
-  unit.bytes.resize(
-      std::max({unit.bytes.size() * 2, unit.byte_count + more,
-                std::size_t{4096}}));
+// What add_unit_token does when the record has no room for a token of
+// `size` bytes at `at`, or is cut: grows it, or cuts it there. Both
+// stores grow by half, not doubled: the copies of a growing record stay
+// linear in its size, and the storage a worker keeps from unit to unit is
+// that of its largest unit, where a doubled one would leave most of its
+// last half unused. False: the token is not kept.
+bool make_room_for_token(UnitTokens& unit, std::size_t size,
+                         const SourcePosition& at);
+
+// Copies `size` bytes as memcpy does. Most texts are a few bytes long,
+// and a memcpy of a size the compiler cannot see becomes `rep movs`,
+// whose start costs more than the copy: up to 32 bytes, these take two
+// moves that may overlap, never reading or writing outside the `size`
+// bytes.
+inline void copy_token_text(char* to, const char* from, std::size_t size) {
+  if (size < 4) {
+    if (size == 0) return;
+    // 1, 2 or 3 bytes: the first, the middle and the last.
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  } else if (size < 8) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size <= 16) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size <= 32) {
+    // Data names run to 30 characters: two moves of 16 bytes.
+    std::array<char, 16> head;
+    std::array<char, 16> tail;
+    std::memcpy(head.data(), from, 16);
+    std::memcpy(tail.data(), from + size - 16, 16);
+    std::memcpy(to, head.data(), 16);
+    std::memcpy(to + size - 16, tail.data(), 16);
+  } else {
+    std::memcpy(to, from, size);
+  }
 }
 
-// A token's text can be longer than TOKEN_TEXT_LIMIT only if its maker
-// broke the reader's contract; it is then kept cut, as the reader cuts.
+// Adds `token` with its text. A text can be longer than TOKEN_TEXT_LIMIT
+// only if its maker broke the reader's contract; it is then kept cut, as
+// the reader cuts. Each token costs a copy of its text and its record,
+// and a test that sends every rare case the slow way.
 inline void add_unit_token(UnitTokens& unit, const Token& token,
                            std::uint8_t word_class) {
   const std::size_t size = std::min(token.text.size(), TOKEN_TEXT_LIMIT);
-  if (unit.byte_count + size > UNIT_TOKEN_BYTE_LIMIT) {
-    unit.cut = true;
-    return;
+  if (size >= unit.byte_room ||
+      unit.tokens.size() == unit.tokens.capacity() ||
+      (token.position.file | token.position.chain) > UNIT_PLACE_LIMIT)
+      [[unlikely]] {
+    if (!make_room_for_token(unit, size, token.position)) return;
   }
-  if (unit.bytes.size() - unit.byte_count < size) grow_unit_bytes(unit, size);
-  if (size != 0) {
-    std::memcpy(unit.bytes.data() + unit.byte_count, token.text.data(), size);
-  }
+  copy_token_text(unit.bytes.data() + unit.byte_count, token.text.data(),
+                  size);
   // The fields are written in place: a record built aside and copied in
   // is loaded wider than it was stored, which stalls on every token.
   UnitToken& kept = unit.tokens.emplace_back();
@@ -90,8 +157,12 @@ inline void add_unit_token(UnitTokens& unit, const Token& token,
   kept.word_class = word_class;
   kept.size = static_cast<std::uint16_t>(size);
   kept.offset = static_cast<std::uint32_t>(unit.byte_count);
-  kept.position = token.position;
+  kept.position.line = token.position.line;
+  kept.position.column = token.position.column;
+  kept.position.file = static_cast<std::uint16_t>(token.position.file);
+  kept.position.chain = static_cast<std::uint16_t>(token.position.chain);
   unit.byte_count += size;
+  unit.byte_room -= size;
 }
 
 // Empties the record, keeping its storage unless, texts and tokens
@@ -104,9 +175,9 @@ inline void clear_unit_tokens(UnitTokens& unit, std::size_t kept_bytes) {
   if (held > kept_bytes) {
     std::vector<char>().swap(unit.bytes);
     std::vector<UnitToken>().swap(unit.tokens);
-    return;
   }
   unit.tokens.clear();
+  unit.byte_room = unit.bytes.size();
 }
 
 }  // namespace tabulon

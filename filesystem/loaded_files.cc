@@ -9,8 +9,16 @@ LoadedFile LoadedFilesRecord::load_file(const std::string& path,
   if (loaded.identity.inode != 0) {
     const std::lock_guard<std::mutex> lock(mutex_);
     loaded_.try_emplace(loaded.identity, path);
+  } else if (loaded.error != 0) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    unopened_.insert(path);
   }
   return loaded;
+}
+
+std::vector<std::string> LoadedFilesRecord::unopened() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return {unopened_.begin(), unopened_.end()};
 }
 
 const std::string* LoadedFilesRecord::loaded_as(

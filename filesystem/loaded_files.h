@@ -3,12 +3,15 @@
 // Reads through another FileSystem and keeps, for each file it loaded
 // whole (the copybooks of a run: sources are read as SequentialFiles),
 // its identity and the path it was loaded by, so that the command can
-// tell afterwards whether a name it is about to replace is one of them.
+// tell afterwards whether a name it is about to replace is one of them
+// (and which copybooks of the tree were read), and the paths it could
+// not open at all.
 // Safe on any thread, as the FileSystem it reads through must be.
 #pragma once
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,10 +49,16 @@ class LoadedFilesRecord final : public FileSystem {
   [[nodiscard]] const std::string* loaded_as(
       const FileIdentity& identity) const;
 
+  // The paths of the loads that failed before the file was opened, so
+  // that its identity is not known (permission refused, gone), each once,
+  // sorted. Only once the loading threads are done.
+  [[nodiscard]] std::vector<std::string> unopened() const;
+
  private:
   FileSystem& base_;
   mutable std::mutex mutex_;
   std::map<FileIdentity, std::string> loaded_;  // the first path of each
+  std::set<std::string> unopened_;
 };
 
 }  // namespace tabulon

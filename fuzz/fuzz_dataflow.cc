@@ -8,12 +8,16 @@
 // first byte is odd is read as the text of a unit itself (words, literals,
 // periods, parentheses): its layout, flow and every site's values are
 // worked out, which must end without a crash, within the time and memory
-// limits, and give each site values or a reason.
+// limits, and give each site values or a reason; its layout as far as
+// some of its names bear on is read both by stepping through every token
+// and by skipping from entry start to entry start, which must agree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dataflow/control_flow.h"
 #include "dataflow/flow_program_generator.h"
 #include "dataflow/flow_test_text.h"
 #include "dataflow/reaching_values.h"
@@ -54,10 +58,55 @@ void check_generated(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Reading only the entry starts of the records not laid out must lay out
+// what stepping through every token does.
+void check_relevant_layout(const UnitTokens& unit, const NameSet& relevant) {
+  std::size_t header = 0;
+  std::vector<std::uint32_t> starts;
+  procedure_start(unit, header, &starts);
+  const StorageLayout stepped = read_storage_layout(unit, 0, header, &relevant);
+  const StorageLayout skipped =
+      read_storage_layout(unit, 0, header, &relevant, &starts);
+  bool same = stepped.items.size() == skipped.items.size() &&
+              stepped.conditions.size() == skipped.conditions.size() &&
+              stepped.aliases.size() == skipped.aliases.size() &&
+              stepped.index_names == skipped.index_names;
+  for (std::size_t k = 0; same && k < stepped.items.size(); ++k) {
+    const DataItem& x = stepped.items[k];
+    const DataItem& y = skipped.items[k];
+    same = x.name.data() == y.name.data() && x.level == y.level &&
+           x.parent == y.parent && x.section == y.section &&
+           x.laid_out == y.laid_out && x.offset == y.offset &&
+           x.size == y.size && x.image == y.image;
+  }
+  if (!same) fuzzing::fail(TARGET, "skipping by entry starts lays out other items");
+}
+
 void check_text(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const UnitTokens unit = testing::unit_tokens_of(text);
   UnitAnalysis analysis = analyse_unit(unit);
+  // The names of the sites, and every other word, as the names a caller
+  // asks about.
+  NameSet relevant;
+  for (const FlowSite& site : analysis.flow.sites) {
+    relevant.emplace(site.target.name);
+  }
+  check_relevant_layout(unit, relevant);
+  for (std::size_t k = 0; k < unit.tokens.size(); k += 2) {
+    if (unit.tokens[k].kind == TokenKind::word) relevant.emplace(unit.text(k));
+  }
+  check_relevant_layout(unit, relevant);
+  {
+    FlowWorkspace workspace;
+    UnitAnalysis narrowed = analyse_unit(unit, &relevant, workspace);
+    for (const FlowSite& site : narrowed.flow.sites) {
+      const SiteValues got = site_values(narrowed, site);
+      if (got.values.empty() && !got.open) {
+        fuzzing::fail(TARGET, "a site with no value gives no reason");
+      }
+    }
+  }
   for (const FlowSite& site : analysis.flow.sites) {
     const SiteValues got = site_values(analysis, site);
     if (got.values.empty() && !got.open) {

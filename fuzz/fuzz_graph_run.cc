@@ -21,6 +21,8 @@
 //   - -j 1 and -j 4 write the same bytes;
 //   - tree (MAIN's callees, to any depth) is indented level by level,
 //     and dot with --cluster and --show still matches its braces;
+//   - --unused-copybooks is CSV of two fields (the same with -j 4), a
+//     JSON value and a digraph, and lists only .cpy and .copy files;
 //   - standard error is whole lines too.
 //
 // An input whose first byte has its high bit set is a mode byte, not
@@ -307,5 +309,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       run({"tabulon-graph", "-q", "-I", copy_dir, "--format=dot", "--cluster",
            "--show=system,copybook", "--", scratch.root});
   check_dot(drawn.out);
+
+  // The copybook files no COPY read, on the same tree.
+  std::string unused_output;
+  for (const char* jobs : {"-j1", "-j4"}) {
+    const Run unused =
+        run({"tabulon-graph", "-q", "-I", copy_dir, "--unused-copybooks", jobs,
+             "--", scratch.root});
+    for (const CsvRecord& row : check_csv(unused.out, 2)) {
+      const std::string& file = row[1];
+      const std::size_t dot = file.rfind('.');
+      std::string extension = dot == std::string::npos ? "" : file.substr(dot);
+      for (char& c : extension) c = static_cast<char>(std::tolower(c));
+      if (row[0] != "copybook" && extension != ".cpy" && extension != ".copy") {
+        fail("--unused-copybooks: a file with no copybook extension");
+      }
+    }
+    if (unused_output.empty()) {
+      unused_output = unused.out;
+    } else if (unused.out != unused_output) {
+      fail("--unused-copybooks: -j 1 and -j 4 wrote different outputs");
+    }
+  }
+  const Run unused_json = run({"tabulon-graph", "-q", "-I", copy_dir,
+                               "--unused-copybooks", "--format=json", "--",
+                               scratch.root});
+  std::string error;
+  if (!testing::is_json_document(unused_json.out, error)) {
+    fail("--unused-copybooks json: not one JSON value in valid UTF-8");
+  }
+  check_dot(run({"tabulon-graph", "-q", "-I", copy_dir, "--unused-copybooks",
+                 "--format=dot", "--cluster", "--", scratch.root})
+                .out);
   return 0;
 }

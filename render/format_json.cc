@@ -73,16 +73,16 @@ void append_json_steps(std::string& out, const CallGraph& graph,
 // site's unknown part, null for every other row.
 void append_json_reason(std::string& out, const CallGraph& graph,
                         const CallRow& row) {
-  const GraphSite& site = *row.site;
-  if (!row.unknown_part || site.reason == 0) {
+  const GraphSiteDetail& detail = graph.details[row.site->detail];
+  if (!row.unknown_part || detail.reason == 0) {
     out += "null";
     return;
   }
   out += "{\"text\": ";
-  append_quoted(out, graph.texts[site.reason]);
+  append_quoted(out, graph.texts[detail.reason]);
   out += ", \"file\": ";
-  append_quoted(out, graph.texts[site.reason_file]);
-  out += ", \"line\": " + std::to_string(site.reason_line) + "}";
+  append_quoted(out, graph.texts[detail.reason_file]);
+  out += ", \"line\": " + std::to_string(detail.reason_line) + "}";
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void render_json(const Selection& selection, Document& document) {
     out += "\", \"target\": ";
     append_quoted(out, graph.texts[row.target]);
     out += ", \"data_name\": ";
-    append_quoted(out, graph.texts[site.data_name]);
+    append_quoted(out, graph.texts[graph.details[site.detail].data_name]);
     out += ", \"resolved_from\": ";
     append_json_steps(out, graph, row.from);
     out += ", \"reason\": ";
@@ -206,10 +206,11 @@ void render_json(const Selection& selection, Document& document) {
       out += call_kind_name(site.kind);
       out += "\", \"known\": \"";
       out += target_known_name(site.known);
+      const GraphSiteDetail& detail = graph.details[site.detail];
       out += "\", \"data_name\": ";
-      append_quoted(out, graph.texts[site.data_name]);
+      append_quoted(out, graph.texts[detail.data_name]);
       out += ", \"reason\": ";
-      append_quoted(out, graph.texts[site.reason]);
+      append_quoted(out, graph.texts[detail.reason]);
       out += ", \"file\": ";
       append_quoted(out, graph.texts[site.file]);
       out += ", \"line\": " + std::to_string(site.line) +

@@ -28,12 +28,12 @@ std::string resolved_from_text(const CallGraph& graph, std::uint32_t from) {
 
 std::string reason_text(const CallGraph& graph, const CallRow& row) {
   if (!row.unknown_part) return {};
-  const GraphSite& site = *row.site;
-  std::string text = graph.texts[site.reason];
+  const GraphSiteDetail& detail = graph.details[row.site->detail];
+  std::string text = graph.texts[detail.reason];
   if (text.empty()) return text;
-  if (site.reason_file != 0 || site.reason_line != 0) {
-    text += " " + graph.texts[site.reason_file] + ":" +
-            std::to_string(site.reason_line);
+  if (detail.reason_file != 0 || detail.reason_line != 0) {
+    text += " " + graph.texts[detail.reason_file] + ":" +
+            std::to_string(detail.reason_line);
   }
   return text;
 }

@@ -8,6 +8,7 @@ void push_unit(State& s) {
   s.units.emplace_back();
   if (s.stores->size() < s.units.size()) s.stores->resize(s.units.size());
   if (s.tokens->size() < s.units.size()) s.tokens->resize(s.units.size());
+  s.innermost_tokens = &(*s.tokens)[s.units.size() - 1];
   clear_unit_tokens(unit_tokens(s), UNIT_TOKENS_KEPT_BYTES);
   clear_store(store(s));
 }
@@ -68,6 +69,7 @@ void close_unit(State& s, bool by_end_program) {
   const bool named = frame.named;
   const std::size_t program = frame.program;
   s.units.pop_back();
+  if (!s.units.empty()) s.innermost_tokens = &(*s.tokens)[s.units.size() - 1];
   if (s.prototypes) {
     // The unit's prototypes end with it.
     s.prototypes = false;

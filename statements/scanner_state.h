@@ -110,6 +110,11 @@ struct StatementScannerState {
   std::vector<FactStore>* stores = nullptr;
   // The tokens of units[i] in (*tokens)[i], likewise.
   std::vector<UnitTokens>* tokens = nullptr;
+  // (*tokens)[units.size() - 1], which every token goes to: kept here so
+  // that adding one waits on one load, not on the stack's size and the
+  // workspace's vector. Set wherever the stack grows or shrinks
+  // (program_units.cc).
+  UnitTokens* innermost_tokens = nullptr;
 
   // The statement being read.
   SourcePosition verb;
@@ -153,9 +158,7 @@ inline UnitFrame& unit(State& s) { return s.units.back(); }
 
 inline FactStore& store(State& s) { return (*s.stores)[s.units.size() - 1]; }
 
-inline UnitTokens& unit_tokens(State& s) {
-  return (*s.tokens)[s.units.size() - 1];
-}
+inline UnitTokens& unit_tokens(State& s) { return *s.innermost_tokens; }
 
 // What a cleared token record keeps of its storage for the next unit.
 inline constexpr std::size_t UNIT_TOKENS_KEPT_BYTES = std::size_t{1} << 22;

@@ -1,0 +1,381 @@
+#include "dataflow/flow_words.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+#include "dataflow/word_text.h"
+
+namespace tabulon {
+namespace {
+
+struct Listed {
+  std::string_view text;
+  FlowWord word = FlowWord::none;
+  std::uint8_t bits = 0;
+};
+
+constexpr std::uint8_t VERB = FLOW_VERB;
+constexpr std::uint8_t IO_VERB = FLOW_VERB | FLOW_IO;
+constexpr std::uint8_t CONTROL = FLOW_VERB | FLOW_CONTROL;
+constexpr std::uint8_t QUIET = FLOW_VERB | FLOW_QUIET;
+constexpr std::uint8_t QUIET_IO = QUIET | FLOW_IO;
+constexpr std::uint8_t PHRASE = FLOW_PHRASE;
+
+// The listed words in FlowWord order from FlowWord::ampersand on, with
+// their bits (FLOW_END is added from the text). The verbs are those that
+// begin a statement; the phrase words those that open a phrase a
+// statement may or may not run; the I/O verbs those at which a
+// DECLARATIVES section may run.
+constexpr Listed FLOW_WORD_TEXTS[] = {
+    {"&", FlowWord::ampersand},
+    {"ABCODE", FlowWord::abcode},
+    {"ABEND", FlowWord::abend},
+    {"ACCEPT", FlowWord::accept, VERB},
+    {"ADD", FlowWord::add, VERB},
+    {"ADDRESS", FlowWord::address},
+    {"AFTER", FlowWord::after},
+    {"ALL", FlowWord::all},
+    {"ALLOCATE", FlowWord::allocate, VERB},
+    {"ALTER", FlowWord::alter, CONTROL},
+    {"AT", FlowWord::at, PHRASE},
+    {"BY", FlowWord::by},
+    {"CALL", FlowWord::call, CONTROL},
+    {"CANCEL", FlowWord::cancel, QUIET},
+    {"CDECL", FlowWord::cdecl},
+    {"CICS", FlowWord::cics},
+    {"CLOSE", FlowWord::close, QUIET_IO},
+    {"COMMIT", FlowWord::commit, QUIET},
+    {"COMPUTE", FlowWord::compute, VERB},
+    {"CONTENT", FlowWord::content},
+    {"CONTINUE", FlowWord::continue_, QUIET},
+    {"CORR", FlowWord::corr},
+    {"CORRESPONDING", FlowWord::corresponding},
+    {"CYCLE", FlowWord::cycle},
+    {"DATASET", FlowWord::dataset},
+    {"DECLARATIVES", FlowWord::declaratives},
+    {"DEFAULT", FlowWord::default_},
+    {"DELETE", FlowWord::delete_, QUIET_IO},
+    {"DEPENDING", FlowWord::depending},
+    {"DISABLE", FlowWord::disable, VERB},
+    {"DISPLAY", FlowWord::display, QUIET},
+    {"DIVIDE", FlowWord::divide, VERB},
+    {"DIVISION", FlowWord::division},
+    {"DOWN", FlowWord::down},
+    {"ELSE", FlowWord::else_, FLOW_BRANCH},
+    {"ENABLE", FlowWord::enable, VERB},
+    {"END", FlowWord::end},
+    {"END-EVALUATE", FlowWord::end_evaluate},
+    {"END-EXEC", FlowWord::end_exec},
+    {"END-IF", FlowWord::end_if},
+    {"END-OF-PAGE", FlowWord::end_of_page, PHRASE},
+    {"END-PERFORM", FlowWord::end_perform},
+    {"ENTRY", FlowWord::entry, CONTROL},
+    {"EOP", FlowWord::eop, PHRASE},
+    {"EVALUATE", FlowWord::evaluate, VERB},
+    {"EXCEPTION", FlowWord::exception, PHRASE},
+    {"EXEC", FlowWord::exec, CONTROL},
+    {"EXECUTE", FlowWord::execute, CONTROL},
+    {"EXHIBIT", FlowWord::exhibit, QUIET},
+    {"EXIT", FlowWord::exit, CONTROL},
+    {"FASTCALL", FlowWord::fastcall},
+    {"FILE", FlowWord::file},
+    {"FILLER", FlowWord::filler},
+    {"FOREVER", FlowWord::forever},
+    {"FREE", FlowWord::free, VERB},
+    {"FROM", FlowWord::from},
+    {"FROMLENGTH", FlowWord::fromlength},
+    {"FUNCTION", FlowWord::function},
+    {"GENERATE", FlowWord::generate, VERB},
+    {"GO", FlowWord::go, CONTROL},
+    {"GOBACK", FlowWord::goback, CONTROL},
+    {"HANDLE", FlowWord::handle},
+    {"IF", FlowWord::if_, VERB},
+    {"IGNORE", FlowWord::ignore},
+    {"IN", FlowWord::in},
+    {"INITIALIZE", FlowWord::initialize, VERB},
+    {"INITIATE", FlowWord::initiate, VERB},
+    {"INSPECT", FlowWord::inspect, VERB},
+    {"INVALID", FlowWord::invalid, PHRASE},
+    {"INVOKE", FlowWord::invoke, VERB},
+    {"IS", FlowWord::is},
+    {"ITEM", FlowWord::item},
+    {"JSON", FlowWord::json, VERB},
+    {"KEYLENGTH", FlowWord::keylength},
+    {"LABEL", FlowWord::label},
+    {"LENGTH", FlowWord::length},
+    {"LINK", FlowWord::link},
+    {"MAP", FlowWord::map},
+    {"MAPSET", FlowWord::mapset},
+    {"MERGE", FlowWord::merge, CONTROL},
+    {"METHOD", FlowWord::method},
+    {"MOVE", FlowWord::move, VERB},
+    {"MULTIPLY", FlowWord::multiply, VERB},
+    {"NEXT", FlowWord::next, VERB},
+    {"NOT", FlowWord::not_, PHRASE},
+    {"OF", FlowWord::of},
+    {"OMITTED", FlowWord::omitted},
+    {"ON", FlowWord::on, PHRASE},
+    {"OPEN", FlowWord::open, QUIET_IO},
+    {"OTHER", FlowWord::other},
+    {"OVERFLOW", FlowWord::overflow, PHRASE},
+    {"PARAGRAPH", FlowWord::paragraph},
+    {"PASCAL", FlowWord::pascal},
+    {"PERFORM", FlowWord::perform, CONTROL},
+    {"POP", FlowWord::pop},
+    {"PROCEDURE", FlowWord::procedure},
+    {"PROGRAM", FlowWord::program},
+    {"PURGE", FlowWord::purge, VERB},
+    {"PUSH", FlowWord::push},
+    {"QNAME", FlowWord::qname},
+    {"QUEUE", FlowWord::queue},
+    {"RAISE", FlowWord::raise, VERB},
+    {"READ", FlowWord::read, IO_VERB},
+    {"READY", FlowWord::ready, QUIET},
+    {"RECEIVE", FlowWord::receive, VERB},
+    {"REFERENCE", FlowWord::reference},
+    {"RELEASE", FlowWord::release, QUIET_IO},
+    {"REPLACING", FlowWord::replacing},
+    {"RESET", FlowWord::reset, QUIET},
+    {"RESUME", FlowWord::resume, VERB},
+    {"RETURN", FlowWord::return_, IO_VERB},
+    {"RETURNING", FlowWord::returning},
+    {"REWRITE", FlowWord::rewrite, QUIET_IO},
+    {"RIDFLD", FlowWord::ridfld},
+    {"ROLLBACK", FlowWord::rollback, QUIET},
+    {"RUN", FlowWord::run},
+    {"SEARCH", FlowWord::search, VERB},
+    {"SECTION", FlowWord::section},
+    {"SEND", FlowWord::send, VERB},
+    {"SENTENCE", FlowWord::sentence},
+    {"SERVICE", FlowWord::service, VERB},
+    {"SET", FlowWord::set, VERB},
+    {"SIZE", FlowWord::size, PHRASE},
+    {"SORT", FlowWord::sort, CONTROL},
+    {"SPACE", FlowWord::space},
+    {"SPACES", FlowWord::spaces},
+    {"SQL", FlowWord::sql},
+    {"START", FlowWord::start, QUIET_IO},
+    {"STATIC", FlowWord::static_},
+    {"STDCALL", FlowWord::stdcall},
+    {"STOP", FlowWord::stop, CONTROL},
+    {"STRING", FlowWord::string, VERB},
+    {"SUBTRACT", FlowWord::subtract, VERB},
+    {"SUPPRESS", FlowWord::suppress, VERB},
+    {"SYSID", FlowWord::sysid},
+    {"TERMINATE", FlowWord::terminate, VERB},
+    {"TERMID", FlowWord::termid},
+    {"TEST", FlowWord::test},
+    {"THEN", FlowWord::then},
+    {"THROUGH", FlowWord::through},
+    {"THRU", FlowWord::thru},
+    {"TIMES", FlowWord::times},
+    {"TO", FlowWord::to},
+    {"TRANSFORM", FlowWord::transform, VERB},
+    {"TRANSID", FlowWord::transid},
+    {"TRUE", FlowWord::true_},
+    {"UNLOCK", FlowWord::unlock, QUIET},
+    {"UNSTRING", FlowWord::unstring, VERB},
+    {"UNTIL", FlowWord::until},
+    {"UP", FlowWord::up},
+    {"USE", FlowWord::use, QUIET},
+    {"USING", FlowWord::using_},
+    {"VALIDATE", FlowWord::validate, VERB},
+    {"VALUE", FlowWord::value},
+    {"VARYING", FlowWord::varying},
+    {"WHEN", FlowWord::when, FLOW_BRANCH},
+    {"WINAPI", FlowWord::winapi},
+    {"WITH", FlowWord::with},
+    {"WRITE", FlowWord::write, QUIET_IO},
+    {"XCTL", FlowWord::xctl},
+    {"XML", FlowWord::xml, VERB},
+    {"ZERO", FlowWord::zero},
+    {"ZEROES", FlowWord::zeroes},
+    {"ZEROS", FlowWord::zeros},
+};
+
+constexpr std::size_t FIRST_LISTED =
+    static_cast<std::size_t>(FlowWord::ampersand);
+constexpr std::size_t WORD_COUNT = FIRST_LISTED + std::size(FLOW_WORD_TEXTS);
+static_assert(WORD_COUNT == static_cast<std::size_t>(FlowWord::zeros) + 1,
+              "one text per FlowWord");
+static_assert(
+    [] {
+      for (std::size_t k = 0; k < std::size(FLOW_WORD_TEXTS); ++k) {
+        if (static_cast<std::size_t>(FLOW_WORD_TEXTS[k].word) !=
+            FIRST_LISTED + k) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "the texts in the order of FlowWord");
+
+constexpr bool starts_with_end(std::string_view text) {
+  return starts_with_word(text, "END-");
+}
+
+constexpr std::array<std::uint8_t, WORD_COUNT> WORD_BITS = [] {
+  std::array<std::uint8_t, WORD_COUNT> bits{};
+  bits[static_cast<std::size_t>(FlowWord::end_other)] = FLOW_END;
+  for (std::size_t k = 0; k < std::size(FLOW_WORD_TEXTS); ++k) {
+    const Listed& l = FLOW_WORD_TEXTS[k];
+    bits[FIRST_LISTED + k] = l.bits | (starts_with_end(l.text) ? FLOW_END : 0);
+  }
+  return bits;
+}();
+
+constexpr std::size_t LONGEST = 16;
+
+// A word of 2 to 16 bytes as two integers, byte i at bits 8i, each byte
+// OR-ed with 0x20: an ASCII letter then reads the same in either case, so
+// a word's key equals a listed word's exactly when the texts are the same
+// word, but for a CR (0x0D) read as '-' (0x2D); no other byte takes a
+// listed word's letters or hyphen.
+struct WordKey {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  constexpr bool operator==(const WordKey&) const = default;
+};
+
+constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
+
+constexpr WordKey listed_key(std::string_view text) {
+  WordKey key;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint64_t c = static_cast<unsigned char>(text[i]) | 0x20U;
+    if (i < 8) {
+      key.low |= c << (8 * i);
+    } else {
+      key.high |= c << (8 * (i - 8));
+    }
+  }
+  return key;
+}
+
+template <typename Unsigned>
+std::uint64_t load(const char* text) {
+  Unsigned value;
+  std::memcpy(&value, text, sizeof value);
+  return value;
+}
+
+// listed_key of a text of 2 to 16 bytes. On a little-endian machine by
+// whole, overlapping loads (the overlap holds the same bytes twice),
+// which never read past the text.
+WordKey text_key(std::string_view text) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return listed_key(text);
+  } else {
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    WordKey key;
+    if (size >= 8) {
+      key.low = load<std::uint64_t>(p);
+      if (size > 8)
+        key.high = load<std::uint64_t>(p + size - 8) >> (8 * (16 - size));
+    } else if (size >= 4) {
+      key.low = load<std::uint32_t>(p) | load<std::uint32_t>(p + size - 4)
+                                             << (8 * (size - 4));
+    } else {
+      key.low = load<std::uint16_t>(p) | load<std::uint16_t>(p + size - 2)
+                                             << (8 * (size - 2));
+    }
+    key.low |=
+        size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
+    if (size > 8) key.high |= LOWER_CASE_BITS >> (8 * (16 - size));
+    return key;
+  }
+}
+
+// The listed words by size and the low five bits of their first byte (a
+// letter's place in the alphabet in either case): a bucket holds a few
+// words at most, and most names fall in a bucket of none or one.
+constexpr std::size_t bucket_of(std::size_t size, char first) {
+  return size * 32 + (static_cast<unsigned char>(first) & 0x1FU);
+}
+
+constexpr std::size_t BUCKET_COUNT = (LONGEST + 1) * 32;
+
+struct Buckets {
+  std::array<std::uint8_t, BUCKET_COUNT + 1> starts{};
+  std::array<WordKey, std::size(FLOW_WORD_TEXTS)> keys{};
+  std::array<std::uint8_t, std::size(FLOW_WORD_TEXTS)> words{};
+};
+
+constexpr Buckets BUCKETS = [] {
+  Buckets b;
+  std::array<std::uint8_t, BUCKET_COUNT + 1> count{};
+  for (const Listed& l : FLOW_WORD_TEXTS)
+    ++count[bucket_of(l.text.size(), l.text[0])];
+  std::size_t at = 0;
+  for (std::size_t k = 0; k <= BUCKET_COUNT; ++k) {
+    b.starts[k] = static_cast<std::uint8_t>(at);
+    if (k < BUCKET_COUNT) at += count[k];
+  }
+  std::array<std::uint8_t, BUCKET_COUNT + 1> fill = b.starts;
+  for (std::size_t k = 0; k < std::size(FLOW_WORD_TEXTS); ++k) {
+    const Listed& l = FLOW_WORD_TEXTS[k];
+    const std::size_t slot = fill[bucket_of(l.text.size(), l.text[0])]++;
+    b.keys[slot] = listed_key(l.text);
+    b.words[slot] = static_cast<std::uint8_t>(FIRST_LISTED + k);
+  }
+  return b;
+}();
+
+static_assert(std::size(FLOW_WORD_TEXTS) < 255);
+
+}  // namespace
+
+std::uint8_t flow_word_bits(FlowWord word) {
+  return WORD_BITS[static_cast<std::size_t>(word)];
+}
+
+std::string_view flow_word_text(FlowWord word) {
+  const auto k = static_cast<std::size_t>(word);
+  return k < FIRST_LISTED ? std::string_view()
+                          : FLOW_WORD_TEXTS[k - FIRST_LISTED].text;
+}
+
+FlowWord flow_word(std::string_view text) {
+  const std::size_t size = text.size();
+  if (size == 1) return text[0] == '&' ? FlowWord::ampersand : FlowWord::none;
+  if (size >= 2 && size <= LONGEST) {
+    const std::size_t bucket = bucket_of(size, text[0]);
+    const std::size_t from = BUCKETS.starts[bucket];
+    const std::size_t to = BUCKETS.starts[bucket + 1];
+    if (from != to) {
+      const WordKey key = text_key(text);
+      for (std::size_t k = from; k < to; ++k) {
+        if (BUCKETS.keys[k] != key) continue;
+        const auto word = static_cast<FlowWord>(BUCKETS.words[k]);
+        // Only a listed word with a hyphen can take a CR for it.
+        if ((flow_word_bits(word) & FLOW_END) != 0 &&
+            !same_word(text, flow_word_text(word))) {
+          break;
+        }
+        return word;
+      }
+    }
+  }
+  return starts_with_end(text) ? FlowWord::end_other : FlowWord::none;
+}
+
+FlowWord plain_flow_word(std::string_view text) {
+  for (std::size_t k = 0; k < std::size(FLOW_WORD_TEXTS); ++k) {
+    if (same_word(text, FLOW_WORD_TEXTS[k].text)) {
+      return static_cast<FlowWord>(FIRST_LISTED + k);
+    }
+  }
+  return starts_with_end(text) ? FlowWord::end_other : FlowWord::none;
+}
+
+void classify_flow_words(const UnitTokens& unit, std::size_t begin,
+                         std::vector<FlowWord>& words) {
+  const std::size_t n = unit.tokens.size();
+  words.assign(n, FlowWord::none);
+  for (std::size_t k = begin; k < n; ++k) words[k] = flow_word(unit.text(k));
+}
+
+}  // namespace tabulon
