@@ -165,8 +165,8 @@ void Walk::take_copybook(int descriptor, const std::string& name,
   const auto directory =
       static_cast<std::uint32_t>(result.directories.size() - 1);
   if (type == DT_REG) {
-    // Identified as a source is (take_entry), so that a file that is both
-    // compares equal.
+    // Identified as take_entry identifies a source, so that a file the run
+    // reads as a source by another path compares equal.
     result.copybooks.push_back(WalkedCopybook{
         directory, false, name,
         looked_at ? identity_of(status)

@@ -108,7 +108,7 @@ std::vector<GraphEdge> kept_edges(const Selection& selection) {
 }
 
 bool for_each_kept_edge(const Selection& selection, const EdgeVisit& visit) {
-  if (selection.options.uncalled) return true;
+  if (lists_nodes(selection.options)) return true;
   return for_each_edge(
       selection.graph,
       [&](const CallRow& row) { return row_kept(selection, row); }, visit);
