@@ -57,19 +57,13 @@ void warn_saturated_places(CallGraph& graph) {
 
 }  // namespace
 
-constexpr std::size_t SITE_BLOCK = 16384;
-
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
   // The sites, with every text and chain in the tables; `caller` and
   // `callee` are set only when the graph is finished, once every name of
-  // the tree is known. Kept in blocks of SITE_BLOCK, each allocated once
-  // at its full size: one list grown by doubling would hold its old and
-  // its new copy at once, twice the sites at their largest. A block this
-  // size has pages of its own, which go back to the system as soon as the
-  // finished graph has copied it.
-  std::vector<std::vector<GraphSite>> sites;
+  // the tree is known. They become the finished graph's as they are.
+  GraphSites sites;
   TextTable texts;
   ListTable<ChainPlace> chains;
   ListTable<GraphStep> steps;
@@ -149,10 +143,7 @@ void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
                              site.column, chain_of(site)});
       continue;
     }
-    if (s.sites.empty() || s.sites.back().size() == SITE_BLOCK) {
-      s.sites.emplace_back().reserve(SITE_BLOCK);
-    }
-    GraphSite& row = s.sites.back().emplace_back();
+    GraphSite& row = s.sites.emplace_back();
     row.kind = site.kind;
     row.known = site.known;
     row.file = s.texts.add(site.at.file);
@@ -214,14 +205,8 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.texts = s.texts.take();
     const std::vector<GraphSite> functions =
         defined_function_sites(s.functions, units, graph.texts);
-    std::size_t count = functions.size();
-    for (const std::vector<GraphSite>& block : s.sites) count += block.size();
-    graph.sites.reserve(count);
-    for (std::vector<GraphSite>& block : s.sites) {
-      graph.sites.insert(graph.sites.end(), block.begin(), block.end());
-      std::vector<GraphSite>().swap(block);
-    }
-    s.sites.clear();
+    graph.sites = std::move(s.sites);
+    s.sites = GraphSites{};
     graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());
     graph.chains = s.chains.take();
     graph.details = std::move(s.details);

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,6 +144,13 @@ struct GraphSite {
   TargetKnown known = TargetKnown::literal;
 };
 
+// The sites of a graph. A deque, so that the builder's sites become the
+// graph's without a copy: a vector would hold its old and its new copy
+// at once each time it grew, and a copy of the builder's into the
+// finished graph would hold both at the end of the run, where the
+// allocator keeps what the builder gave back for other uses.
+using GraphSites = std::deque<GraphSite>;
+
 // A copybook file of the tree that no COPY read (add_unread_copybooks):
 // the copybook node it defines and its place among that node's
 // definitions.
@@ -158,7 +166,7 @@ struct CallGraph {
   std::vector<GraphNode> nodes;
   // Sorted by file, line, column, then kind, callee, caller and copy
   // chain, so that sites of one place have a fixed order.
-  std::vector<GraphSite> sites;
+  GraphSites sites;
   // value_sets[0] is empty. Each set's values are sorted by their node,
   // then by their steps, so that the rows of a site have a fixed order.
   std::vector<std::vector<GraphValue>> value_sets;

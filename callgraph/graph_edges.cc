@@ -80,7 +80,7 @@ bool for_each_edge(const CallGraph& graph, const RowFilter& keep,
   const SitesByCaller by = sites_by_caller(graph);
   std::vector<GraphEdge> rows;
   std::vector<GroupedSite> grouped;
-  const std::vector<GraphSite>& sites = graph.sites;
+  const GraphSites& sites = graph.sites;
   for (std::size_t c = 0; c + 1 < by.begin.size(); ++c) {
     if (by.begin[c] == by.begin[c + 1]) continue;
     const auto caller = static_cast<std::uint32_t>(c);

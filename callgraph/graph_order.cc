@@ -79,7 +79,7 @@ void sort_value_sets(CallGraph& graph,
 
 void sort_sites(CallGraph& graph, const std::vector<std::uint32_t>& node_rank,
                 const TextOrder& order) {
-  std::vector<GraphSite>& sites = graph.sites;
+  GraphSites& sites = graph.sites;
   const std::vector<std::uint32_t>& rank = node_rank;
   const std::vector<std::uint32_t>& text_rank = order.texts;
   const std::vector<std::uint32_t>& chain_rank = order.chains;

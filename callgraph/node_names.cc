@@ -198,7 +198,7 @@ NodeKind callee_namespace(CallKind kind) {
 NodeTable join_node_names(const std::vector<ProgramUnit>& units,
                           const std::vector<NodeKind>& set_kinds,
                           CallGraph& graph) {
-  std::vector<GraphSite>& sites = graph.sites;
+  GraphSites& sites = graph.sites;
   const std::vector<std::string>& text = graph.texts;
   NodeTable table;
   const NameTable names = collect_names(units);
