@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "model/cobol_name.h"
@@ -40,18 +41,29 @@ UnreadCopybooks join_unread_copybooks(std::vector<std::string> paths,
 }
 
 void define_unread_copybooks(UnreadCopybooks& files, NodeTable& table) {
+  // Which files COPY statements read, looked up by path: a name shared by
+  // a copybook in each of many folders must not cost their number
+  // squared. Decided before any definition is added, which would move the
+  // texts the look-up points into.
+  std::vector<bool> read(files.paths.size(), false);
+  {
+    std::unordered_set<std::string_view> read_paths;
+    for (const GraphNode& node : table.nodes) {
+      if (node.kind != NodeKind::copybook) continue;
+      for (const FilePlace& at : node.definitions) read_paths.insert(at.file);
+    }
+    for (std::size_t i = 0; i < files.paths.size(); ++i) {
+      read[i] = read_paths.contains(files.paths[i]);
+    }
+  }
   files.defined.reserve(files.paths.size());
   for (std::size_t i = 0; i < files.paths.size(); ++i) {
     GraphNode& node = table.nodes[files.nodes[i]];
     if (node.name.empty()) {
       node.name = std::string(copybook_name_of(files.paths[i]));
     }
+    if (read[i]) continue;
     std::vector<FilePlace>& places = node.definitions;
-    if (std::any_of(places.begin(), places.end(), [&](const FilePlace& at) {
-          return at.file == files.paths[i];
-        })) {
-      continue;
-    }
     files.defined.push_back(
         {files.nodes[i], static_cast<std::uint32_t>(places.size())});
     places.push_back(FilePlace{std::move(files.paths[i]), 1});

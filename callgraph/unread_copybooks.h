@@ -38,8 +38,9 @@ struct UnreadCopybooks {
 
 // Spells each node the files made that nothing else spelled as its
 // first file's name, and adds each file to its node's definitions after
-// those of the COPY statements (a path that is one of them already is
-// left out: a COPY read it), noting where in `files.defined`; the paths
+// those of the COPY statements (a path that a COPY read, as any
+// copybook's definition, is left out), noting where in `files.defined`;
+// the paths
 // are moved into the definitions. Run after spell_nodes, which gives the
 // COPY statements' definitions.
 void define_unread_copybooks(UnreadCopybooks& files, NodeTable& table);

@@ -32,6 +32,10 @@ const CopybooksRun COPYBOOKS_RUNS[] = {
      "unused.csv",
      "a copybook that a COPY reads (directly, nested, by SQL INCLUDE, in "
      "another folder) is listed, or one no COPY reads is not"},
+    {{"--no-system-names"},
+     "unused_no_system.csv",
+     "a copybook of a name the runtime supplies is listed though the list "
+     "of such names is empty, or left out though it is not"},
     {{"--format", "edges"}, "unused.csv", "edges lists other than calls"},
     {{"--format", "matrix"}, "unused.csv", "matrix lists other than calls"},
     {{"--format", "quickfix"},
