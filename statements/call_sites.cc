@@ -1,5 +1,7 @@
 #include "statements/scanner_state.h"
 
+#include "model/intrinsic_functions.h"
+
 #include <utility>
 
 namespace tabulon {
@@ -92,8 +94,10 @@ void add_function(State& s, const SourcePosition& at, std::string_view name) {
 void end_declaration(State& s) {
   s.declaring = false;
   for (std::string& name : s.declared) {
-    unit(s).prototypes.insert(std::move(name));
-    s.prototypes = true;
+    if (unit(s).prototypes.insert(name).second) {
+      ++s.visible_prototypes[std::move(name)];
+      s.prototypes = true;
+    }
   }
   s.declared.clear();
 }
@@ -150,6 +154,14 @@ void take_function_token(State& s, const Token& token) {
     if (!word || (s.word_class & (STATEMENT_WORD | HEADER_WORD)) != 0) {
       return;
     }
+    // An intrinsic's name after FUNCTION invokes the intrinsic unless
+    // the unit declares a prototype of that name. Such a site could
+    // never be an edge, and intrinsics are most of the FUNCTIONs there
+    // are: they cost nothing past this test.
+    if (is_intrinsic_function(token.text) &&
+        !declares_prototype(s, token.text)) {
+      return;
+    }
     warn_if_cut(s, token);
     add_function(s, s.function_at, token.text);
     return;
@@ -168,9 +180,11 @@ void take_function_token(State& s, const Token& token) {
     if (s.previous == Keyword::end) return;
     if (s.outside_procedure) {
       // The REPOSITORY paragraph's `FUNCTION name` declares a function;
-      // the DATA DIVISION invokes none at run time (a VALUE is a
-      // literal, a CONSTANT entry is worked out when the program is
-      // compiled). Both stand where no CALL counts either.
+      // the DATA DIVISION's is no site (a VALUE is a literal, a CONSTANT
+      // entry is worked out when the program is compiled; a report or
+      // screen item's SOURCE or FROM, evaluated when the report is
+      // generated or the screen shown, is not read). Both stand where
+      // no CALL counts either.
       if (!s.data_division) s.declaring = true;
       return;
     }
@@ -194,10 +208,7 @@ void take_function_token(State& s, const Token& token) {
 }  // namespace
 
 bool declares_prototype(const State& s, std::string_view name) {
-  for (const UnitFrame& open : s.units) {
-    if (open.prototypes.contains(name)) return true;
-  }
-  return false;
+  return s.visible_prototypes.find(name) != s.visible_prototypes.end();
 }
 
 void take_function(State& s, const Token& token) {

@@ -65,20 +65,21 @@ void close_unit(State& s, bool by_end_program) {
       }
     }
   }
+  if (!frame.prototypes.empty()) {
+    // The unit's prototypes end with it.
+    for (const std::string& name : frame.prototypes) {
+      const auto visible = s.visible_prototypes.find(name);
+      if (--visible->second == 0) s.visible_prototypes.erase(visible);
+    }
+    s.prototypes = !s.visible_prototypes.empty();
+    s.function_watch = s.function_next || s.declaring || s.prototypes ||
+                       s.prototype_next;
+  }
   std::vector<std::size_t> children = std::move(frame.children);
   const bool named = frame.named;
   const std::size_t program = frame.program;
   s.units.pop_back();
   if (!s.units.empty()) s.innermost_tokens = &(*s.tokens)[s.units.size() - 1];
-  if (s.prototypes) {
-    // The unit's prototypes end with it.
-    s.prototypes = false;
-    for (const UnitFrame& open : s.units) {
-      s.prototypes = s.prototypes || !open.prototypes.empty();
-    }
-    s.function_watch = s.function_next || s.declaring || s.prototypes ||
-                       s.prototype_next;
-  }
   if (s.units.empty()) {
     if (named) s.last_outer = program;
     push_unit(s);

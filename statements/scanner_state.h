@@ -40,7 +40,7 @@ struct UnitFrame {
   std::vector<SourcePosition> pending_verbs;  // their verbs, beside them
   // The function prototypes its REPOSITORY paragraph declares: their
   // names invoke them without the word FUNCTION, here and in the units
-  // nested in it.
+  // nested in it (State::visible_prototypes counts them).
   NameSet prototypes;
   // Units opened while this one was the innermost, and the nested units
   // of those that ended without END PROGRAM: nested in this one if its
@@ -141,7 +141,11 @@ struct StatementScannerState {
   // declaration so far, prototypes unless INTRINSIC ends it.
   bool declaring = false;
   std::vector<std::string> declared;
-  bool prototypes = false;  // some open unit declares a prototype
+  // The prototypes of the open units, each with the number of units
+  // that declare it, so that a look-up costs one probe however deep the
+  // units nest.
+  NameMap<std::uint32_t> visible_prototypes;
+  bool prototypes = false;  // visible_prototypes is not empty
   // A prototype's name read in procedure code, at `prototype_at`: a
   // parenthesis next makes it an invocation.
   bool prototype_next = false;

@@ -51,8 +51,10 @@
 //   A CALL inside any EXEC block (EXEC SQL CALL) is no call.
 // - `FUNCTION name`, with or without arguments, is a site of kind
 //   `function` at the word FUNCTION wherever a CALL counts, inside a MOVE
-//   or any other statement too, whatever function it names: intrinsic or
-//   not is the graph's to decide, which knows the tree's FUNCTION-IDs. In
+//   or any other statement too, unless `name` is an intrinsic function's
+//   (model/intrinsic_functions.h) and the unit declares no prototype of
+//   that name: whether it names a function of the tree is the graph's to
+//   decide, which knows the tree's FUNCTION-IDs. In
 //   the REPOSITORY paragraph and the DATA DIVISION it counts no more
 //   than a CALL does (it declares, or is worked out when compiling), nor
 //   in an EXEC block, nor as END FUNCTION; FUNCTION before a reserved

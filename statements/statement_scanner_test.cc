@@ -55,14 +55,15 @@ TEST(CallRecognition, ReadsEveryFormOfCall) {
   expect_calls(cases);
 }
 
-// Every FUNCTION of procedure code is a site, intrinsic or not (the
+// Every FUNCTION of procedure code but an intrinsic's is a site (the
 // graph keeps those of the tree's FUNCTION-IDs), at the word FUNCTION,
 // and leaves the statement around it as it reads it.
 TEST(FunctionSites, ReadsEveryInvocationAtTheWordFunction) {
   const Case cases[] = {
       {"COMPUTE X = FUNCTION ADD-TAX(A) + FUNCTION LENGTH(B).",
-       "T>ADD-TAX function @1:13; T>LENGTH function @1:35"},
-      {"DISPLAY FUNCTION CURRENT-DATE.", "T>CURRENT-DATE function @1:9"},
+       "T>ADD-TAX function @1:13"},
+      {"DISPLAY FUNCTION CURRENT-DATE FUNCTION GET-DATE.",
+       "T>GET-DATE function @1:31"},
       {"DISPLAY function\n  add-tax (A).", "T>add-tax function @1:9"},
       {"MOVE FUNCTION F(1) TO P. CALL P.",
        "T>F function @1:6; T>P call unknown P<none @1:26"},
@@ -99,7 +100,7 @@ TEST(FunctionSites, ReadsAPrototypesNameWithItsArgumentsAsAnInvocation) {
   const std::string_view repository =
       "ENVIRONMENT DIVISION.\nCONFIGURATION SECTION.\nREPOSITORY.\n"
       "FUNCTION ADD-TAX AS 'addtax'\nFUNCTION LENGTH UPPER-CASE INTRINSIC\n"
-      "FUNCTION Round-Up.\nDATA DIVISION.\nPROCEDURE DIVISION.\n";
+      "FUNCTION Round-Up FUNCTION TRIM.\nDATA DIVISION.\nPROCEDURE DIVISION.\n";
   const Case cases[] = {
       {"COMPUTE X = ADD-TAX(A) + LENGTH(B) + ROUND-UP (C).",
        "T>ADD-TAX function @9:13; T>ROUND-UP function @9:38"},
@@ -107,6 +108,9 @@ TEST(FunctionSites, ReadsAPrototypesNameWithItsArgumentsAsAnInvocation) {
       {"PERFORM ADD-TAX. MOVE add-tax\n(1) TO Y.",
        "T>add-tax function @9:23"},
       {"DISPLAY UPPER-CASE('x') ADD-TAX.", ""},
+      // A prototype of an intrinsic's name is the unit's function.
+      {"DISPLAY FUNCTION TRIM(1) FUNCTION trim (2) FUNCTION UPPER-CASE(3).",
+       "T>TRIM function @9:9; T>trim function @9:26"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -488,7 +492,7 @@ TEST(DynamicTargets, ResolvesFromValueMoveAndConstants) {
        "T>A link resolved TO-PGM<move-name T.cbl:4 move T.cbl:3 @5:1"},
       {"PROCEDURE DIVISION.\nMOVE SPACES TO P. MOVE ALL 'X' TO P.\n"
        "MOVE CORR A TO P. MOVE FUNCTION UPPER-CASE('s') TO P. CALL P.",
-       "T>UPPER-CASE function @3:24; T>P call unknown P<none @3:55"},
+       "T>P call unknown P<none @3:55"},
       {"01 ws-pgm value 'X1'.\nPROCEDURE DIVISION. CALL WS-PGM.",
        "T>X1 call resolved WS-PGM<value T.cbl:1 @2:21"},
   };
