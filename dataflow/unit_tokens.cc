@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace tabulon {
+namespace {
+
+// How far ahead of the texts their store is made valid (and zeroed).
+constexpr std::size_t BYTES_STEP = std::size_t{1} << 16;
+
+}  // namespace
 
 bool make_room_for_token(UnitTokens& unit, std::size_t size,
                          const SourcePosition& at) {
@@ -16,13 +22,19 @@ bool make_room_for_token(UnitTokens& unit, std::size_t size,
   // The room left stays more than the text, so that an empty text with no
   // room left still comes here, where a cut record keeps nothing.
   if (size >= unit.byte_room) {
-    unit.bytes.resize(std::max({unit.bytes.size() + unit.bytes.size() / 2,
-                                unit.byte_count + size + 1,
-                                std::size_t{4096}}));
+    const std::size_t wanted =
+        std::max(unit.byte_count + size + 1, unit.bytes.size() + BYTES_STEP);
+    if (wanted > unit.bytes.capacity()) {
+      unit.bytes.reserve(std::max({wanted, UNIT_BYTES_RESERVED,
+                                   unit.bytes.capacity() +
+                                       unit.bytes.capacity() / 2}));
+    }
+    unit.bytes.resize(wanted);
     unit.byte_room = unit.bytes.size() - unit.byte_count;
   }
   if (unit.tokens.size() == unit.tokens.capacity()) {
-    unit.tokens.reserve(unit.tokens.size() + unit.tokens.size() / 2 + 1024);
+    unit.tokens.reserve(std::max(
+        UNIT_TOKENS_RESERVED, unit.tokens.size() + unit.tokens.size() / 2));
   }
   return true;
 }

@@ -87,12 +87,28 @@ struct UnitTokens {
 // cannot hold memory beyond a bound that the file's size sets anyway.
 inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 
+// The storage an empty record takes at its first token: room for 131072
+// tokens and 512 KiB of their texts (a unit of a 10,000-line program
+// with its copybooks takes about half), taken at once and touched only
+// as it is filled. A record that grew step by step would leave each
+// smaller store it outgrew in its thread's heap, where, on a worker that
+// reads unit after unit, it stays resident beside the larger one.
+inline constexpr std::size_t UNIT_TOKENS_RESERVED = std::size_t{1} << 17;
+inline constexpr std::size_t UNIT_BYTES_RESERVED = std::size_t{1} << 19;
+// What the reserved storage takes in all, for the bound on what a cleared
+// record keeps.
+inline constexpr std::size_t UNIT_RESERVED_BYTES =
+    UNIT_TOKENS_RESERVED * sizeof(UnitToken) + UNIT_BYTES_RESERVED;
+
 // What add_unit_token does when the record has no room for a token of
-// `size` bytes at `at`, or is cut: grows it, or cuts it there. Both
-// stores grow by half, not doubled: the copies of a growing record stay
-// linear in its size, and the storage a worker keeps from unit to unit is
-// that of its largest unit, where a doubled one would leave most of its
-// last half unused. False: the token is not kept.
+// `size` bytes at `at`, or is cut: grows it, or cuts it there. Past what
+// was reserved, both stores grow by half, not doubled: the copies of a
+// growing record stay linear in its size, and the storage a worker keeps
+// from unit to unit is that of its largest unit, where a doubled one
+// would leave most of its last half unused. The texts' store is zeroed
+// (std::vector::resize) only 64 KiB ahead of the texts, so that its
+// reserved part stays untouched until it is needed. False: the token is
+// not kept.
 bool make_room_for_token(UnitTokens& unit, std::size_t size,
                          const SourcePosition& at);
 

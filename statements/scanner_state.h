@@ -115,6 +115,7 @@ struct StatementScannerState {
   // workspace's vector. Set wherever the stack grows or shrinks
   // (program_units.cc).
   UnitTokens* innermost_tokens = nullptr;
+  FlowWorkspace* flow = nullptr;  // the workspace's, for resolve_calls
 
   // The statement being read.
   SourcePosition verb;
@@ -166,6 +167,8 @@ inline UnitTokens& unit_tokens(State& s) { return *s.innermost_tokens; }
 
 // What a cleared token record keeps of its storage for the next unit.
 inline constexpr std::size_t UNIT_TOKENS_KEPT_BYTES = std::size_t{1} << 22;
+static_assert(UNIT_TOKENS_KEPT_BYTES >= UNIT_RESERVED_BYTES,
+              "a record is not given back as soon as it is made");
 
 // call_sites.cc: where tokens stand, as the outputs show it, and what the
 // scan records there.
