@@ -5,11 +5,12 @@
 // is bounded in time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,13 +249,48 @@ pid_t start_stalled(const std::string& directory,
   return child;
 }
 
-// Whether a hidden temporary file of `name` stands in `directory`.
-bool temporary_of(const std::string& directory, const std::string& name) {
-  for (const std::string& entry : directory_entries(directory)) {
-    if (entry.rfind("." + name + ".", 0) == 0) return true;
+// Watches a directory for the hidden temporary file of a name, so that a
+// test acts the moment the file is created: inotify reports every entry
+// made there once the watch is set, with no polling.
+struct TemporaryWatch {
+  TemporaryWatch(const std::string& directory, const std::string& name)
+      : prefix("." + name + ".") {
+    descriptor = ::inotify_init1(IN_CLOEXEC);
+    if (descriptor >= 0 &&
+        ::inotify_add_watch(descriptor, directory.c_str(), IN_CREATE) < 0) {
+      ::close(descriptor);
+      descriptor = -1;
+    }
   }
-  return false;
-}
+  ~TemporaryWatch() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  TemporaryWatch(const TemporaryWatch&) = delete;
+  TemporaryWatch& operator=(const TemporaryWatch&) = delete;
+
+  // Waits until the file has been created (true), or the deadline, which
+  // only keeps a broken run from holding the suite, has passed (false).
+  bool wait(int deadline_ms) {
+    if (descriptor < 0) return false;
+    for (;;) {
+      pollfd ready{descriptor, POLLIN, 0};
+      if (::poll(&ready, 1, deadline_ms) <= 0) return false;
+      alignas(inotify_event) char events[4096];
+      const ssize_t got = ::read(descriptor, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 &&
+            std::string_view(event->name).starts_with(prefix)) {
+          return true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  std::string prefix;
+  int descriptor = -1;
+};
 
 // Sources that give more warnings than a pipe holds (64 KiB).
 void write_noisy_tree(const std::string& top) {
@@ -276,20 +312,16 @@ TEST_F(GraphBinary, EveryEndingSignalRemovesTheTemporaryFile) {
        {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
         SIGXCPU, SIGVTALRM, SIGPROF}) {
     SCOPED_TRACE(signal_number);
+    TemporaryWatch watch(scratch.path(), "out.csv");
     int held = -1;
     const pid_t child =
         start_stalled(scratch.path(), {"-q", "-o", "out.csv", "noisy"}, held);
     ASSERT_GT(child, 0);
-    // The temporary file comes first; the run then stalls on stderr.
-    bool seen = false;
-    for (int wait = 0; wait < 2000 && !seen; ++wait) {
-      seen = temporary_of(scratch.path(), "out.csv");
-      if (!seen) {
-        const timespec pause{0, 5 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-      }
-    }
-    EXPECT_TRUE(seen);
+    // The signal goes the moment the temporary file is created, before
+    // the run has gone any further: the file must be taken along from the
+    // first instant it exists. The run would then stall on stderr, so the
+    // signal always finds the file being made.
+    EXPECT_TRUE(watch.wait(60 * 1000));
     ::kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));

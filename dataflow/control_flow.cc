@@ -36,7 +36,8 @@ std::size_t find_label(const Builder& b, const Jump& j) {
   std::size_t count = 0;
   const auto named = b.labels_named.find(j.name);
   if (named == b.labels_named.end()) return SIZE_MAX;
-  for (const std::size_t k : named->second) {
+  for (std::size_t k = named->second.first; k != SIZE_MAX;
+       k = b.labels[k].next_named) {
     const Label& l = b.labels[k];
     if (!j.qualifier.empty()) {
       if (l.is_section || !same_word(l.section, j.qualifier)) continue;
@@ -176,7 +177,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
     if (t.kind == TokenKind::period) {
       ++b.i;
       close_phrases(b);
-      while (!b.frames.empty()) {
+      while (b.frame_count > 0) {
         close_frame(b);
         close_phrases(b);
       }
@@ -221,7 +222,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                         b.items_named.find(w) == b.items_named.end();
     if (area_a) {
       close_phrases(b);
-      while (!b.frames.empty()) {
+      while (b.frame_count > 0) {
         close_frame(b);
         close_phrases(b);
       }
@@ -243,16 +244,19 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       l.node = add_node(b);
       if (section) {
         l.end = l.node;
-        b.labels.push_back(l);
-        b.open_section = b.labels.size() - 1;
-        b.labels_named[w].push_back(b.labels.size() - 1);
       } else {
         l.section = b.open_section == SIZE_MAX
                         ? std::string_view()
                         : b.labels[b.open_section].name;
-        b.labels.push_back(l);
-        b.open_paragraph = b.labels.size() - 1;
-        b.labels_named[w].push_back(b.labels.size() - 1);
+      }
+      const std::size_t index = b.labels.size();
+      b.labels.push_back(l);
+      (section ? b.open_section : b.open_paragraph) = index;
+      const auto [named, added] =
+          b.labels_named.try_emplace(w, index, index);
+      if (!added) {
+        b.labels[named->second.second].next_named = index;
+        named->second.second = index;
       }
       ++b.i;
       while (b.i < b.end && !b.is_period(b.i)) ++b.i;  // SECTION [n]
@@ -267,8 +271,8 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
     }
     if (word == FlowWord::else_) {
       close_phrases(b);
-      if (!b.frames.empty() && b.frames.back().kind == FrameKind::if_) {
-        Frame& f = b.frames.back();
+      if (b.frame_count > 0 && innermost(b).kind == FrameKind::if_) {
+        Frame& f = innermost(b);
         f.exits = b.frontier;
         b.frontier = f.origin;
         f.second = true;
@@ -278,8 +282,8 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
     }
     if (word == FlowWord::when) {
       close_phrases(b);
-      if (!b.frames.empty() && b.frames.back().kind == FrameKind::evaluate) {
-        Frame& f = b.frames.back();
+      if (b.frame_count > 0 && innermost(b).kind == FrameKind::evaluate) {
+        Frame& f = innermost(b);
         if (f.second) merge(f.exits, b.frontier);
         f.second = true;
         b.frontier = f.origin;
@@ -290,10 +294,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
         }
       } else {
         // SEARCH's WHEN: a phrase that may run.
-        Frame f;
-        f.kind = FrameKind::phrase;
-        f.origin = b.frontier;
-        b.frames.push_back(std::move(f));
+        open_frame(b, FrameKind::phrase).origin = b.frontier;
         ++b.i;
       }
       skip_condition(b);
@@ -305,22 +306,19 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                               word == FlowWord::end_evaluate ||
                               word == FlowWord::end_perform;
       close_phrases(b);
-      if (structural && !b.frames.empty()) {
+      if (structural && b.frame_count > 0) {
         const FrameKind want = word == FlowWord::end_if ? FrameKind::if_
                                : word == FlowWord::end_evaluate
                                    ? FrameKind::evaluate
                                    : FrameKind::loop;
-        if (b.frames.back().kind == want) close_frame(b);
+        if (innermost(b).kind == want) close_frame(b);
       }
       ++b.i;
       continue;
     }
     if ((bits & FLOW_PHRASE) != 0) {
       close_phrases(b);
-      Frame f;
-      f.kind = FrameKind::phrase;
-      f.origin = b.frontier;
-      b.frames.push_back(std::move(f));
+      open_frame(b, FrameKind::phrase).origin = b.frontier;
       ++b.i;
       while (b.i < b.end && b.is_word(b.i) &&
              !word_has(b, b.i, FLOW_VERB | FLOW_END | FLOW_BRANCH)) {
@@ -335,7 +333,7 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
     ++b.i;
   }
   close_phrases(b);
-  while (!b.frames.empty()) close_frame(b);
+  while (b.frame_count > 0) close_frame(b);
   close_section(b);
   // Falling off the end ends the run.
   for (std::uint32_t from : b.frontier) add_edge(b, from, EXIT_NODE);

@@ -48,6 +48,7 @@ struct Label {
   std::uint32_t node = 0;     // its first node
   std::uint32_t end = 0;      // the node its range ends at
   bool declarative = false;
+  std::size_t next_named = SIZE_MAX;  // the next label of its name
 };
 
 struct Jump {
@@ -81,7 +82,10 @@ struct Builder {
   // Writes per node, collected in node order.
   std::vector<std::uint32_t> write_node;
   std::vector<std::uint32_t> frontier;
+  // The open frames, innermost last: frames[0, frame_count). Those past
+  // the count keep their storage for the next frame opened.
   std::vector<Frame> frames;
+  std::size_t frame_count = 0;
   std::vector<std::uint32_t> next_sentence;
   std::vector<std::uint32_t> paragraph_exits;  // EXIT PARAGRAPH
   std::vector<std::uint32_t> section_exits;    // EXIT SECTION
@@ -104,7 +108,9 @@ struct Builder {
   // A filter over the names of items_named and `relevant`: a name whose
   // bits are not all set names neither, which saves most lookups.
   std::array<std::uint64_t, 4> name_filter{};
-  ViewMap<std::vector<std::size_t>> labels_named;
+  // The first and last label of each name, in labels; the others of the
+  // name follow Label::next_named, in order.
+  ViewMap<std::pair<std::size_t, std::size_t>> labels_named;
 
   std::string_view text(std::size_t at) const { return unit.text(at); }
   const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }
@@ -185,6 +191,11 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at);
 
 // Statement structure (dataflow/control_flow_statements.cc).
 
+// Opens a frame of `kind` inside the others, with nothing in it yet; the
+// reference holds until the next frame opens.
+Frame& open_frame(Builder& b, FrameKind kind);
+// The innermost open frame; there must be one.
+inline Frame& innermost(Builder& b) { return b.frames[b.frame_count - 1]; }
 // Closes the phrases open at the innermost frames.
 void close_phrases(Builder& b);
 // Closes the innermost frame; its branches join the frontier.

@@ -8,16 +8,28 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at);
 
 }  // namespace
 
+Frame& open_frame(Builder& b, FrameKind kind) {
+  if (b.frame_count == b.frames.size()) b.frames.emplace_back();
+  Frame& f = b.frames[b.frame_count++];
+  f.kind = kind;
+  f.origin.clear();
+  f.exits.clear();
+  f.head = 0;
+  f.second = false;
+  f.other = false;
+  return f;
+}
+
 void close_phrases(Builder& b) {
-  while (!b.frames.empty() && b.frames.back().kind == FrameKind::phrase) {
-    merge(b.frontier, b.frames.back().origin);
-    b.frames.pop_back();
+  while (b.frame_count > 0 && innermost(b).kind == FrameKind::phrase) {
+    merge(b.frontier, innermost(b).origin);
+    --b.frame_count;
   }
 }
 
 void close_frame(Builder& b) {
-  Frame f = std::move(b.frames.back());
-  b.frames.pop_back();
+  // Its storage stays in place, for the next frame opened.
+  const Frame& f = b.frames[--b.frame_count];
   switch (f.kind) {
     case FrameKind::if_:
       merge(b.frontier, f.second ? f.exits : f.origin);
@@ -143,7 +155,7 @@ void read_exit(Builder& b, std::uint32_t node) {
     ++b.i;
     const bool cycle = b.word_at(b.i, FlowWord::cycle);
     if (cycle) ++b.i;
-    for (std::size_t f = b.frames.size(); f-- > 0;) {
+    for (std::size_t f = b.frame_count; f-- > 0;) {
       if (b.frames[f].kind != FrameKind::loop) continue;
       if (cycle) {
         for (std::uint32_t from : b.frontier) add_edge(b, from, b.frames[f].head);
@@ -166,19 +178,13 @@ void read_statement(Builder& b) {
   ++b.i;
   if (word == FlowWord::if_) {
     const std::uint32_t node = add_node(b);
-    Frame f;
-    f.kind = FrameKind::if_;
-    f.origin.assign(1, node);
-    b.frames.push_back(std::move(f));
+    open_frame(b, FrameKind::if_).origin.assign(1, node);
     skip_condition(b);
     return;
   }
   if (word == FlowWord::evaluate) {
     const std::uint32_t node = add_node(b);
-    Frame f;
-    f.kind = FrameKind::evaluate;
-    f.origin.assign(1, node);
-    b.frames.push_back(std::move(f));
+    open_frame(b, FrameKind::evaluate).origin.assign(1, node);
     b.frontier.clear();
     while (b.i < b.end && !b.word_at(b.i, FlowWord::when) &&
            !b.is_period(b.i) && !b.word_at(b.i, FlowWord::end_evaluate)) {
@@ -311,9 +317,6 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
         (flow_word_bits(first) & FLOW_VERB) != 0 ||
         b.word_at(b.i + 1, FlowWord::times)));
   if (inline_options) {
-    Frame f;
-    f.kind = FrameKind::loop;
-    f.head = node;
     // The options: a VARYING counter changes, the rest is read.
     while (b.i < b.end && !b.is_period(b.i)) {
       if (b.word_at(b.i, FlowWord::varying) ||
@@ -330,7 +333,7 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
       }
       ++b.i;
     }
-    b.frames.push_back(std::move(f));
+    open_frame(b, FrameKind::loop).head = node;
     return;
   }
   PerformRange r;

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t INITIAL_DEFINITION = 0xFFFFFFFEU;
 
+// Most bytes of initial values read for one data name.
+constexpr std::uint64_t VALUE_BYTES_LIMIT = std::uint64_t{1} << 24;
+
 using Effect = WriteEffect;
 
 bool is_ancestor(const StorageLayout& layout, std::uint32_t group,
@@ -245,12 +248,15 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
         }
         out_id = intern(std::move(out));
       }
-      for (std::uint32_t x = flow.first_edge[node];
-           x < flow.first_edge[node + 1]; ++x) {
+      // Each edge counts against the bound, whether it changes a state
+      // or not; none does when the node passes on no definition.
+      const std::uint32_t edge_end = flow.first_edge[node + 1];
+      a.work += edge_end - flow.first_edge[node];
+      for (std::uint32_t x = out_id == 0 ? edge_end : flow.first_edge[node];
+           x < edge_end; ++x) {
         const std::uint32_t next = flow.edges[x];
-        ++a.work;
         const std::uint32_t had = in[next];
-        if (had == out_id || out_id == 0) continue;
+        if (had == out_id) continue;
         std::uint32_t now = out_id;
         if (had != 0) {
           std::vector<std::uint32_t> merged;
@@ -379,6 +385,13 @@ void initial_values(const UnitAnalysis& a, std::uint32_t x,
       }
     }
   }
+  // Every byte of every occurrence is read (at least one, even of a table
+  // of none): a bound on them all keeps the time and memory of one name
+  // within reason, whatever its size.
+  if (it.size > VALUE_BYTES_LIMIT / std::max<std::uint64_t>(count, 1)) {
+    unknown(name, "has more bytes than are followed");
+    return;
+  }
   std::vector<std::uint64_t> at = low;
   std::string bytes;
   std::string why;
@@ -455,13 +468,13 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
         case WriteKind::literal:
         case WriteKind::condition: {
           std::string_view text = w.text;
-          std::string padded;
           if (e->slice) {
-            padded = w.text;
-            const std::uint64_t end = e->slice_offset + it.size;
-            if (padded.size() < end) padded.resize(end, ' ');
-            padded = padded.substr(e->slice_offset, it.size);
-            text = padded;
+            // The literal's bytes where the item lies in the group; the
+            // spaces that pad it there are trailing blanks, which a value
+            // drops.
+            text = e->slice_offset < text.size()
+                       ? text.substr(e->slice_offset, it.size)
+                       : std::string_view();
             steps.push_back(
                 FlowStep{FlowStepHow::group_move, w.target.name, w.at});
           } else if (w.kind == WriteKind::condition) {
@@ -525,6 +538,12 @@ UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant,
                                  &workspace.entry_starts);
   a.flow = read_procedure_flow(unit, begin, a.layout, relevant,
                                workspace.words);
+  if (workspace.words.capacity() > FLOW_WORKSPACE_KEPT) {
+    std::vector<FlowWord>().swap(workspace.words);
+  }
+  if (workspace.entry_starts.capacity() > FLOW_WORKSPACE_KEPT) {
+    std::vector<std::uint32_t>().swap(workspace.entry_starts);
+  }
   a.initial = index_initial_storage(a.layout);
   a.writes_by_area.resize(a.layout.items.size());
   a.solutions_of.resize(a.layout.items.size());

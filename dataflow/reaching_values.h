@@ -110,9 +110,11 @@ struct UnitAnalysis {
 };
 
 // What analyse_unit reuses from unit to unit: storage for what it works
-// out of the tokens and drops once the flow is read. One per thread,
-// passed in by whoever reads unit after unit; it holds nothing between
-// two calls that the second one reads.
+// out of the tokens and drops once the flow is read, kept for the next
+// unit up to FLOW_WORKSPACE_KEPT entries each. One per thread, passed in
+// by whoever reads unit after unit; it holds nothing between two calls
+// that the second one reads.
+inline constexpr std::size_t FLOW_WORKSPACE_KEPT = std::size_t{1} << 18;
 struct FlowWorkspace {
   std::vector<std::uint32_t> entry_starts;  // dataflow/storage_layout.h
   std::vector<FlowWord> words;              // dataflow/flow_words.h

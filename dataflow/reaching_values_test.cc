@@ -165,6 +165,39 @@ TEST(ReachingValues, ReadsATableThroughItsRedefines) {
             sites_text(text));
 }
 
+// A VALUE costs its literal whatever the size of its item: a group of a
+// megabyte of SPACES lends its name its bytes, and an item too long to
+// follow makes its site open instead of taking its size in memory; a
+// table of no occurrences is read like one of one.
+TEST(ReachingValues, ReadsTheValuesOfItemsOfAnySize) {
+  const std::string text =
+      "DATA DIVISION.\n"
+      "WORKING-STORAGE SECTION.\n"
+      "01 AREA-1 VALUE SPACES.\n"
+      "   05 FILLER PIC X(1000000).\n"
+      "   05 A-PGM PIC X(8).\n"
+      "01 B PIC X(8) VALUE 'PGMB'.\n"
+      "01 HUGE PIC X(086666666666) VALUE 'PGMH'.\n"
+      "01 HUGE-GROUP.\n"
+      "   05 FILLER PIC X(999999999999).\n"
+      "   05 H-PGM PIC X(8).\n"
+      "01 NONE-TABLE.\n"
+      "   05 N-PGM PIC X(8) OCCURS 0 TIMES VALUE 'PGMN'.\n"
+      "   05 N-REST PIC X(8).\n"
+      "01 I PIC 9.\n"
+      "PROCEDURE DIVISION.\n"
+      "CALL A-PGM.\n"
+      "MOVE 'PGMBIG' TO HUGE-GROUP. CALL H-PGM.\n"
+      "CALL HUGE.\n"
+      "MOVE 'XYZ' TO AREA-1. CALL A-PGM.\n"
+      "CALL N-PGM(I).\n";
+  EXPECT_EQ(" | open 16: only spaces reach it;  | open 17: only spaces "
+            "reach it;  | open 7: HUGE has more bytes than are followed; "
+            " | open 19: only spaces reach it; "
+            " | open 12: N-PGM(1) has no VALUE for all of its bytes",
+            sites_text(text));
+}
+
 // Every value that a brute-force run of the paths of a generated program
 // sees at a CALL is among the analysis's values; one it cannot know makes
 // the analysis open.

@@ -367,8 +367,15 @@ bool initial_bytes(const StorageLayout& layout, const InitialStorage& initial,
     const DataItem& it = layout.items[p->item];
     const std::uint64_t start = covered - p->offset;
     const std::uint64_t take = std::min(p->size - start, limit - covered);
-    out.append(it.image, static_cast<std::size_t>(start),
-               static_cast<std::size_t>(take));
+    const std::uint64_t imaged =
+        start < it.image.size() ? std::min<std::uint64_t>(
+                                      take, it.image.size() - start)
+                                : 0;
+    if (imaged > 0) {
+      out.append(it.image, static_cast<std::size_t>(start),
+                 static_cast<std::size_t>(imaged));
+    }
+    out.append(static_cast<std::size_t>(take - imaged), it.image_fill);
     if (from == NO_ITEM) from = p->item;
     covered += take;
     // A later piece that starts inside what is covered overlaps this one.

@@ -37,7 +37,7 @@ enum class StorageSection : std::uint8_t {
 // What a VALUE clause puts in an item's bytes.
 enum class InitialKind : std::uint8_t {
   none,     // no VALUE
-  text,     // `image` holds the item's bytes (padded to its size)
+  text,     // `image` and `image_fill` give the item's bytes
   unknown,  // a VALUE whose bytes are not worked out (ALL, LOW-VALUE...)
 };
 
@@ -63,7 +63,10 @@ struct DataItem {
   std::uint64_t occurs = 1;  // its own OCCURS (the upper bound)
   // VALUE.
   InitialKind initial = InitialKind::none;
+  // The item's first bytes; those past them to its size are image_fill,
+  // so that a VALUE costs its literal, not the item's size.
   std::string image;
+  char image_fill = ' ';
   SourcePosition value_at;
 };
 
@@ -151,7 +154,8 @@ InitialStorage index_initial_storage(const StorageLayout& layout);
 // The bytes [offset, offset + size) of area `area` at the start of the
 // run, into `out`, and the item whose VALUE gave the first of them into
 // `from`. False, with `why`, when some byte has no VALUE, or a VALUE whose
-// bytes are not worked out, or VALUEs overlap there.
+// bytes are not worked out, or VALUEs overlap there. Appends `size` bytes
+// at most: the caller bounds it.
 bool initial_bytes(const StorageLayout& layout, const InitialStorage& initial,
                    std::uint32_t area, std::uint64_t offset,
                    std::uint64_t size, std::string& out, std::uint32_t& from,

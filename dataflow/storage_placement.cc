@@ -9,6 +9,9 @@ namespace {
 // Past this a size is no real storage: an item that claims more is read
 // as one of unknown size rather than as a number that wraps.
 constexpr std::uint64_t SIZE_LIMIT = std::uint64_t{1} << 40;
+// Longest numeric item whose VALUE gets an image: more digits than any
+// compiler takes, and short, since its leading zeros are kept.
+constexpr std::uint64_t NUMBER_IMAGE_LIMIT = 64;
 
 }  // namespace
 
@@ -65,7 +68,8 @@ void size_items(Reader& r) {
           // An unsigned integer VALUE in plain digits: its image is the
           // number with leading zeros.
           std::uint64_t n = 0;
-          if (number_text(e.value_text, n) && e.value_text.size() <= it.size) {
+          if (number_text(e.value_text, n) && e.value_text.size() <= it.size &&
+              it.size <= NUMBER_IMAGE_LIMIT) {
             it.initial = InitialKind::text;
             it.image = std::string(it.size - e.value_text.size(), '0') +
                        e.value_text;
@@ -160,11 +164,12 @@ void set_images(Reader& r) {
     }
     if (e.value_fill != 0) {
       it.initial = InitialKind::text;
-      it.image.assign(it.size, e.value_fill);
+      it.image.clear();
+      it.image_fill = e.value_fill;
     } else if (e.value_literal) {
       it.initial = InitialKind::text;
       it.image = e.value_text.substr(0, it.size);
-      it.image.resize(it.size, ' ');
+      it.image_fill = ' ';
     }
   }
 }

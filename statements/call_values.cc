@@ -160,7 +160,7 @@ void resolve_calls(State& s, UnitFrame& frame) {
     return;
   }
   const NameSet relevant = relevant_names(s, store(s), frame);
-  UnitAnalysis analysis = analyse_unit(tokens, &relevant);
+  UnitAnalysis analysis = analyse_unit(tokens, &relevant, *s.flow);
   struct Answer {
     SiteValues values;  // its list of values cleared once interned
     std::uint32_t set = 0;

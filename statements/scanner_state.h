@@ -115,6 +115,7 @@ struct StatementScannerState {
   // workspace's vector. Set wherever the stack grows or shrinks
   // (program_units.cc).
   UnitTokens* innermost_tokens = nullptr;
+  FlowWorkspace* flow = nullptr;  // the workspace's, for resolve_calls
 
   // The statement being read.
   SourcePosition verb;

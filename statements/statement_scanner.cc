@@ -65,6 +65,7 @@ void start_scan(StatementScanner& scanner, FileResult& result,
   State& s = *scanner.state;
   s.stores = &scanner.workspace->stores;
   s.tokens = &scanner.workspace->tokens;
+  s.flow = &scanner.workspace->flow;
   s.result = &result;
   s.files = &files;
   s.chains = &chains;

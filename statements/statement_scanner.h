@@ -84,6 +84,7 @@
 #include "copy/token_reader.h"
 #include "lexer/token.h"
 #include "model/file_result.h"
+#include "dataflow/reaching_values.h"
 #include "dataflow/unit_tokens.h"
 #include "statements/data_name_facts.h"
 #include "statements/word_class.h"
@@ -102,6 +103,8 @@ struct StatementWorkspace {
   // The tokens of the units open, for the analysis of their values
   // (dataflow/), one per nesting depth beside `stores`.
   std::vector<UnitTokens> tokens;
+  // What that analysis reuses from unit to unit.
+  FlowWorkspace flow;
 };
 
 // Scans one source with the stores of `workspace`, which must outlive it.

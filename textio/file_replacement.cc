@@ -62,8 +62,9 @@ sigset_t ending_signal_set() {
   sigset_t set;
   ::sigemptyset(&set);
   for_each_ending_signal([&](int signal_number) {
-    // SIGPIPE stays deliverable: a write to a closed pipe while signals
-    // are held would raise it at once all the same.
+    // SIGPIPE is not in it: the handlers leave it deliverable (a write
+    // of the process to a closed pipe raises it at once all the same),
+    // and SignalsHeld, under which nothing is written, adds it.
     if (signal_number != SIGPIPE) ::sigaddset(&set, signal_number);
   });
   return set;
@@ -144,11 +145,15 @@ void restore_handlers() {
 
 // Blocks the ending signals for as long as it lives, so that the handler
 // never sees a temporary file that exists but is not recorded yet, or one
-// that is recorded but already renamed.
+// that is recorded but already renamed. SIGPIPE is held too: nothing is
+// written while they are held, and a SIGPIPE that another process sends
+// between the create and the record would end the process at once and
+// leave the file behind.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    const sigset_t set = ending_signal_set();
+    sigset_t set = ending_signal_set();
+    ::sigaddset(&set, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &set, &previous);
   }
   ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
