@@ -1,14 +1,15 @@
 // callgraph/function_sites.h: FUNCTION sites held until the tree's
 // functions are known.
 //
-// `FUNCTION name` invokes a user-defined function of the tree or an
-// intrinsic one (UPPER-CASE, CURRENT-DATE, LENGTH...), and only the
-// tree's FUNCTION-ID units tell which: the one that defines it may come
-// with the last file read. Until then each such site waits in a few
-// bytes, its texts and copy chain already interned by the graph, and
-// only those that name a FUNCTION-ID become sites of the graph. An
-// intrinsic's invocation costs no site, node, row or warning, and its
-// record goes once the graph is finished. Never prints.
+// `FUNCTION name` invokes a user-defined function of the tree, one
+// defined elsewhere, or an intrinsic that the scanner does not list
+// (model/intrinsic_functions.h: those it lists give no site at all), and
+// only the tree's FUNCTION-ID units tell which: the one that defines it
+// may come with the last file read. Until then each such site waits in
+// a few bytes, its texts and copy chain already interned by the graph,
+// and only those that name a FUNCTION-ID become sites of the graph. Any
+// other costs no site, node, row or warning, and its record goes once
+// the graph is finished. Never prints.
 #pragma once
 
 #include <cstdint>

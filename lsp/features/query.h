@@ -87,9 +87,9 @@ Json variable_item(const QueryContext& context, std::uint32_t file,
 
 // Whether `site` reaches anything the answers show: a FUNCTION site
 // does only when a FUNCTION-ID of the workspace defines its target (one
-// of an intrinsic function is no call, and no missing program). The
-// scanner keeps every FUNCTION site, so that a function defined later
-// in another file finds its callers.
+// of an intrinsic function the scanner does not list is no call, and no
+// missing program). Every such site stays indexed, so that a function
+// defined later in another file finds its callers.
 [[nodiscard]] bool site_counts(const WorkspaceIndex& workspace,
                                const IndexedSite& site);
 
