@@ -3,9 +3,9 @@
 // One row per format: the name --format takes, the line --help shows for
 // it, the filters it can apply, and the functions that write its
 // documents. A new format is one row here and one file with its renderer
-// (render/format_renderers.h). The command line (command/options.cc), the
-// help text and render_output all read this table; nothing else lists the
-// formats.
+// (render/format_renderers.h). The command line (command/option_values.cc
+// for --format, command/option_checks.cc for the filters), the help text
+// and render_output all read this table; nothing else lists the formats.
 #pragma once
 
 #include <cstdint>
