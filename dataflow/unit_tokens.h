@@ -5,8 +5,9 @@
 // nothing; the analysis of a unit's values needs the unit's DATA and
 // PROCEDURE DIVISION whole. UnitTokens holds them: each token's kind,
 // class and position, its text in one byte store. Memory grows with the
-// unit's tokens, and a cleared record keeps its storage for the next unit
-// up to a bound.
+// unit's tokens (past a first reservation that costs pages only as it is
+// filled), and a cleared record keeps its storage for the next unit up
+// to a bound.
 #pragma once
 
 #include <algorithm>
@@ -88,9 +89,9 @@ struct UnitTokens {
 inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 
 // The storage an empty record takes at its first token: room for 131072
-// tokens and 512 KiB of their texts (a unit of a 10,000-line program
-// with its copybooks takes about half), taken at once and touched only
-// as it is filled. A record that grew step by step would leave each
+// tokens and 512 KiB of their texts (the largest unit of a bench tree of
+// 1000 programs takes 73,000 tokens with its copybooks' tokens), taken
+// at once and touched only as it is filled. A record that grew step by step would leave each
 // smaller store it outgrew in its thread's heap, where, on a worker that
 // reads unit after unit, it stays resident beside the larger one.
 inline constexpr std::size_t UNIT_TOKENS_RESERVED = std::size_t{1} << 17;
