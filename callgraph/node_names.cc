@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "model/cobol_name.h"
@@ -306,6 +307,16 @@ void spell_nodes(const CallGraph& graph, NodeTable& table) {
     if (!node.name.empty()) return;
     node.name = std::string(trimmed_name(text[name]));
   };
+  // A copybook's definitions are the files its COPYs read, each once: a
+  // name whose copybook stands in each of many folders, each COPYed from
+  // there, must cost its sites, not its sites times its files. Texts are
+  // interned, so (node, file text) is the place; only definitions the
+  // node had before are compared as places.
+  std::vector<std::size_t> defined_before(table.nodes.size());
+  for (std::size_t i = 0; i < table.nodes.size(); ++i) {
+    defined_before[i] = table.nodes[i].definitions.size();
+  }
+  std::unordered_set<std::uint64_t> copied_files;
   for (const GraphSite& site : graph.sites) {
     // A job step or a transaction is defined where its site stands, a
     // copybook by the file a COPY of it read.
@@ -314,10 +325,14 @@ void spell_nodes(const CallGraph& graph, NodeTable& table) {
           {text[site.file], site.line});
     }
     const std::uint32_t found_file = graph.details[site.detail].found_file;
-    if (found_file != 0 && site.known == TargetKnown::literal) {
+    if (found_file != 0 && site.known == TargetKnown::literal &&
+        copied_files.insert(std::uint64_t{site.callee} << 32 | found_file)
+            .second) {
       std::vector<FilePlace>& places = table.nodes[site.callee].definitions;
       const FilePlace place{text[found_file], 1};
-      if (std::find(places.begin(), places.end(), place) == places.end()) {
+      const auto before = places.begin() + static_cast<std::ptrdiff_t>(
+                                               defined_before[site.callee]);
+      if (std::find(places.begin(), before, place) == before) {
         places.push_back(place);
       }
     }

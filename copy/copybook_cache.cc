@@ -111,6 +111,61 @@ std::string find_ignoring_case(CopybookCacheState& state,
   return {};
 }
 
+// The index of the tree's copybook directories (CopybookCacheState::
+// tree_names), made from the same listings that may_exist and
+// find_ignoring_case look at, keyed by the directory a candidate's path
+// has as its parent.
+void index_tree_names(CopybookCacheState& state) {
+  const std::vector<std::string>& tree = state.tree.copybook_directories;
+  for (std::size_t d = 0; d < tree.size(); ++d) {
+    const auto i = static_cast<std::uint32_t>(d);
+    const std::string parent = split_path(joined(tree[d], "x")).first;
+    const std::shared_ptr<const CopybookListing> list = listing(state, parent);
+    if (list == nullptr) {
+      state.tree_unlisted.push_back(i);
+      continue;
+    }
+    for (const std::string& file : list->names) {
+      state.tree_names[file].push_back(i);
+    }
+    for (const auto& [upper, at] : list->folded) {
+      std::vector<std::uint32_t>& dirs = state.tree_folded[upper];
+      if (dirs.empty() || dirs.back() != i) dirs.push_back(i);
+    }
+  }
+}
+
+// The tree's copybook directories in which `candidate` may match, in
+// their order: all of them for a candidate with a directory part or a NUL
+// (whose path's parent is not the directory), else those whose listing
+// holds it (or, ignoring case, holds it upper-cased), and for an exact
+// match those that cannot be listed, where only the system can tell.
+std::vector<std::uint32_t> tree_directories_for(CopybookCacheState& state,
+                                                const std::string& candidate,
+                                                bool ignoring_case) {
+  std::vector<std::uint32_t> dirs;
+  const std::size_t count = state.tree.copybook_directories.size();
+  if (candidate.find_first_of(std::string_view("/\0", 2)) !=
+      std::string::npos) {
+    dirs.resize(count);
+    for (std::size_t d = 0; d < count; ++d) {
+      dirs[d] = static_cast<std::uint32_t>(d);
+    }
+    return dirs;
+  }
+  std::call_once(state.tree_names_made, [&] { index_tree_names(state); });
+  const auto& table = ignoring_case ? state.tree_folded : state.tree_names;
+  const auto found = table.find(ignoring_case ? folded(candidate) : candidate);
+  if (found != table.end()) dirs = found->second;
+  if (!ignoring_case && !state.tree_unlisted.empty()) {
+    const std::size_t listed = dirs.size();
+    dirs.insert(dirs.end(), state.tree_unlisted.begin(),
+                state.tree_unlisted.end());
+    std::inplace_merge(dirs.begin(), dirs.begin() + listed, dirs.end());
+  }
+  return dirs;
+}
+
 // One candidate group searched: each candidate in every directory (the
 // own one, the -I ones, the tree's) before the next.
 std::string search(CopybookCacheState& state, std::string_view name,
@@ -119,25 +174,28 @@ std::string search(CopybookCacheState& state, std::string_view name,
                    std::span<const std::string_view> extensions,
                    bool ignoring_case) {
   const std::vector<std::string>& tree = state.tree.copybook_directories;
-  const std::size_t count = 1 + copy_directories.size() + tree.size();
+  const auto match_in = [&](const std::string& directory,
+                            const std::string& candidate) -> std::string {
+    if (ignoring_case) return find_ignoring_case(state, directory, candidate);
+    std::string path = joined(directory, candidate);
+    if (may_exist(state, path) && state.files->is_regular_file(path)) {
+      return path;
+    }
+    return {};
+  };
   for (std::string_view extension : extensions) {
     std::string candidate(name);
     candidate += extension;
-    for (std::size_t d = 0; d < count; ++d) {
-      const std::string& directory =
-          d == 0 ? own_directory
-          : d <= copy_directories.size()
-              ? copy_directories[d - 1]
-              : tree[d - 1 - copy_directories.size()];
-      if (ignoring_case) {
-        std::string match = find_ignoring_case(state, directory, candidate);
-        if (!match.empty()) return match;
-      } else {
-        std::string path = joined(directory, candidate);
-        if (may_exist(state, path) && state.files->is_regular_file(path)) {
-          return path;
-        }
-      }
+    for (std::size_t d = 0; d <= copy_directories.size(); ++d) {
+      std::string match = match_in(
+          d == 0 ? own_directory : copy_directories[d - 1], candidate);
+      if (!match.empty()) return match;
+    }
+    if (tree.empty()) continue;
+    for (const std::uint32_t d :
+         tree_directories_for(state, candidate, ignoring_case)) {
+      std::string match = match_in(tree[d], candidate);
+      if (!match.empty()) return match;
     }
   }
   return {};

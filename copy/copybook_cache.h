@@ -186,6 +186,16 @@ struct CopybookCacheState {
   // first copybook not found, the files of `tree.directories` by their
   // name without its extension (upper-cased) -> up to 3 paths.
   RunTree tree;
+  // Made on the first search that reaches `tree.copybook_directories`:
+  // the indices of those directories (ascending) whose listing holds each
+  // name, and each name upper-cased, and of those that cannot be listed.
+  // A search looks only there, so that a tree of many folders, each
+  // with a copybook its own sources COPY, costs each search the folders
+  // that hold the name, not all of them.
+  std::once_flag tree_names_made;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> tree_names;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> tree_folded;
+  std::vector<std::uint32_t> tree_unlisted;
   std::once_flag named_files_made;
   std::unordered_map<std::string, std::vector<std::string>> named_files;
   // The copybook text its readers expanded, and the most they may.
