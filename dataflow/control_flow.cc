@@ -144,13 +144,6 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
 
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   StorageLayout& layout,
-                                  const NameSet* relevant) {
-  std::vector<FlowWord> words;
-  return read_procedure_flow(unit, begin, layout, relevant, words);
-}
-
-ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  StorageLayout& layout,
                                   const NameSet* relevant,
                                   std::vector<FlowWord>& words) {
   classify_flow_words(unit, begin, words);

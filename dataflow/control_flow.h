@@ -96,13 +96,9 @@ struct ProcedureFlow {
 // name gets an item of its own in `layout`, of unknown size and value.
 // With `relevant`, only writes that may reach those names are kept (the
 // layout then holds only their records): a name outside both is no item.
-// Time and memory linear in the tokens.
-ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  StorageLayout& layout,
-                                  const NameSet* relevant = nullptr);
-// The same, with the tokens' FlowWords (dataflow/flow_words.h) worked
-// out into `words`, whose storage a caller that reads unit after unit
-// keeps for the next.
+// Time and memory linear in the tokens. The tokens' FlowWords
+// (dataflow/flow_words.h) are worked out into `words`, whose storage a
+// caller that reads unit after unit keeps for the next.
 ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   StorageLayout& layout,
                                   const NameSet* relevant,

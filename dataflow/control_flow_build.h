@@ -2,7 +2,8 @@
 // unit's graph in, and the steps that read statements into it.
 //
 // A Builder walks the PROCEDURE DIVISION's tokens once, from b.i to
-// b.end. Each statement becomes a node that the frontier (the nodes
+// b.end, asking of each the FlowWord worked out before the walk
+// (dataflow/flow_words.h) rather than its text. Each statement becomes a node that the frontier (the nodes
 // control may leave from) leads to; open IF, EVALUATE, loops and
 // phrases are frames; labels, jumps and PERFORM ranges are collected as
 // they are read and linked once the division is read
