@@ -1,11 +1,10 @@
 #include "dataflow/flow_words.h"
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <iterator>
 
 #include "dataflow/word_text.h"
+#include "model/word_bits.h"
 
 namespace tabulon {
 namespace {
@@ -228,67 +227,6 @@ constexpr std::array<std::uint8_t, WORD_COUNT> WORD_BITS = [] {
 
 constexpr std::size_t LONGEST = 16;
 
-// A word of 2 to 16 bytes as two integers, byte i at bits 8i, each byte
-// OR-ed with 0x20: an ASCII letter then reads the same in either case, so
-// a word's key equals a listed word's exactly when the texts are the same
-// word, but for a CR (0x0D) read as '-' (0x2D); no other byte takes a
-// listed word's letters or hyphen.
-struct WordKey {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  constexpr bool operator==(const WordKey&) const = default;
-};
-
-constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
-
-constexpr WordKey listed_key(std::string_view text) {
-  WordKey key;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint64_t c = static_cast<unsigned char>(text[i]) | 0x20U;
-    if (i < 8) {
-      key.low |= c << (8 * i);
-    } else {
-      key.high |= c << (8 * (i - 8));
-    }
-  }
-  return key;
-}
-
-template <typename Unsigned>
-std::uint64_t load(const char* text) {
-  Unsigned value;
-  std::memcpy(&value, text, sizeof value);
-  return value;
-}
-
-// listed_key of a text of 2 to 16 bytes. On a little-endian machine by
-// whole, overlapping loads (the overlap holds the same bytes twice),
-// which never read past the text.
-WordKey text_key(std::string_view text) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return listed_key(text);
-  } else {
-    const char* p = text.data();
-    const std::size_t size = text.size();
-    WordKey key;
-    if (size >= 8) {
-      key.low = load<std::uint64_t>(p);
-      if (size > 8)
-        key.high = load<std::uint64_t>(p + size - 8) >> (8 * (16 - size));
-    } else if (size >= 4) {
-      key.low = load<std::uint32_t>(p) | load<std::uint32_t>(p + size - 4)
-                                             << (8 * (size - 4));
-    } else {
-      key.low = load<std::uint16_t>(p) | load<std::uint16_t>(p + size - 2)
-                                             << (8 * (size - 2));
-    }
-    key.low |=
-        size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
-    if (size > 8) key.high |= LOWER_CASE_BITS >> (8 * (16 - size));
-    return key;
-  }
-}
-
 // The listed words by size and the low five bits of their first byte (a
 // letter's place in the alphabet in either case): a bucket holds a few
 // words at most, and most names fall in a bucket of none or one.
@@ -300,7 +238,7 @@ constexpr std::size_t BUCKET_COUNT = (LONGEST + 1) * 32;
 
 struct Buckets {
   std::array<std::uint8_t, BUCKET_COUNT + 1> starts{};
-  std::array<WordKey, std::size(FLOW_WORD_TEXTS)> keys{};
+  std::array<WordBits, std::size(FLOW_WORD_TEXTS)> keys{};
   std::array<std::uint8_t, std::size(FLOW_WORD_TEXTS)> words{};
 };
 
@@ -318,7 +256,7 @@ constexpr Buckets BUCKETS = [] {
   for (std::size_t k = 0; k < std::size(FLOW_WORD_TEXTS); ++k) {
     const Listed& l = FLOW_WORD_TEXTS[k];
     const std::size_t slot = fill[bucket_of(l.text.size(), l.text[0])]++;
-    b.keys[slot] = listed_key(l.text);
+    b.keys[slot] = keyword_bits(l.text);
     b.words[slot] = static_cast<std::uint8_t>(FIRST_LISTED + k);
   }
   return b;
@@ -346,7 +284,7 @@ FlowWord flow_word(std::string_view text) {
     const std::size_t from = BUCKETS.starts[bucket];
     const std::size_t to = BUCKETS.starts[bucket + 1];
     if (from != to) {
-      const WordKey key = text_key(text);
+      const WordBits key = word_bits(text);
       for (std::size_t k = from; k < to; ++k) {
         if (BUCKETS.keys[k] != key) continue;
         const auto word = static_cast<FlowWord>(BUCKETS.words[k]);

@@ -25,16 +25,16 @@ bool make_room_for_token(UnitTokens& unit, std::size_t size,
     const std::size_t wanted =
         std::max(unit.byte_count + size + 1, unit.bytes.size() + BYTES_STEP);
     if (wanted > unit.bytes.capacity()) {
-      unit.bytes.reserve(std::max({wanted, UNIT_BYTES_RESERVED,
-                                   unit.bytes.capacity() +
-                                       unit.bytes.capacity() / 2}));
+      unit.bytes.reserve(
+          std::max({wanted, UNIT_BYTES_RESERVED,
+                    unit.bytes.capacity() + unit.bytes.capacity() / 2}));
     }
     unit.bytes.resize(wanted);
     unit.byte_room = unit.bytes.size() - unit.byte_count;
   }
   if (unit.tokens.size() == unit.tokens.capacity()) {
-    unit.tokens.reserve(std::max(
-        UNIT_TOKENS_RESERVED, unit.tokens.size() + unit.tokens.size() / 2));
+    unit.tokens.reserve(std::max(UNIT_TOKENS_RESERVED,
+                                 unit.tokens.size() + unit.tokens.size() / 2));
   }
   return true;
 }

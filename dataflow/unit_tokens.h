@@ -91,9 +91,10 @@ inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 // The storage an empty record takes at its first token: room for 131072
 // tokens and 512 KiB of their texts (the largest unit of a bench tree of
 // 1000 programs takes 73,000 tokens with its copybooks' tokens), taken
-// at once and touched only as it is filled. A record that grew step by step would leave each
-// smaller store it outgrew in its thread's heap, where, on a worker that
-// reads unit after unit, it stays resident beside the larger one.
+// at once and touched only as it is filled. A record that grew step by
+// step would leave each smaller store it outgrew in its thread's heap,
+// where, on a worker that reads unit after unit, it stays resident beside
+// the larger one.
 inline constexpr std::size_t UNIT_TOKENS_RESERVED = std::size_t{1} << 17;
 inline constexpr std::size_t UNIT_BYTES_RESERVED = std::size_t{1} << 19;
 // What the reserved storage takes in all, for the bound on what a cleared
@@ -159,14 +160,12 @@ inline void copy_token_text(char* to, const char* from, std::size_t size) {
 inline void add_unit_token(UnitTokens& unit, const Token& token,
                            std::uint8_t word_class) {
   const std::size_t size = std::min(token.text.size(), TOKEN_TEXT_LIMIT);
-  if (size >= unit.byte_room ||
-      unit.tokens.size() == unit.tokens.capacity() ||
+  if (size >= unit.byte_room || unit.tokens.size() == unit.tokens.capacity() ||
       (token.position.file | token.position.chain) > UNIT_PLACE_LIMIT)
       [[unlikely]] {
     if (!make_room_for_token(unit, size, token.position)) return;
   }
-  copy_token_text(unit.bytes.data() + unit.byte_count, token.text.data(),
-                  size);
+  copy_token_text(unit.bytes.data() + unit.byte_count, token.text.data(), size);
   // The fields are written in place: a record built aside and copied in
   // is loaded wider than it was stored, which stalls on every token.
   UnitToken& kept = unit.tokens.emplace_back();

@@ -19,8 +19,7 @@ TEST(CopyTokenText, CopiesAsMemcpyAndNothingElse) {
   }
   for (std::size_t size = 0; size <= 72; ++size) {
     for (std::size_t shift = 0; shift < 8; ++shift) {
-      SCOPED_TRACE(std::to_string(size) + " bytes at " +
-                   std::to_string(shift));
+      SCOPED_TRACE(std::to_string(size) + " bytes at " + std::to_string(shift));
       std::string got(96, '#');
       std::string expected(96, '#');
       copy_token_text(got.data() + 8 + shift, from.data() + shift, size);
@@ -89,8 +88,7 @@ TEST(AddUnitToken, CutsAtAPlaceItCannotHold) {
   for (const Case& c : cases) {
     UnitTokens unit;
     add_unit_token(unit, token_at(TokenKind::word, "MOVE", 0, 1, 0), 0);
-    add_unit_token(unit, token_at(TokenKind::word, "A", c.file, 2, c.chain),
-                   0);
+    add_unit_token(unit, token_at(TokenKind::word, "A", c.file, 2, c.chain), 0);
     add_unit_token(unit, token_at(TokenKind::word, "B", 0, 3, 0), 0);
     add_unit_token(unit, token_at(TokenKind::literal, "", 0, 3, 0), 0);
     EXPECT_TRUE(unit.cut);

@@ -85,6 +85,120 @@ void append_json_reason(std::string& out, const CallGraph& graph,
   out += ", \"line\": " + std::to_string(detail.reason_line) + "}";
 }
 
+// One object of "programs": node `i` of the selection's graph.
+void append_json_program(std::string& out, const Selection& selection,
+                         std::size_t i) {
+  const CallGraph& graph = selection.graph;
+  const GraphNode& node = graph.nodes[i];
+  out += "    {\"name\": ";
+  append_quoted(out, node.name);
+  // A copybook, a transaction and a job step may share a program's
+  // name: the namespace tells them apart.
+  out += ", \"namespace\": \"";
+  out += node_kind_name(node.kind);
+  // Written only for a unit of FUNCTION-ID, so that every other node's
+  // object keeps the same fields.
+  out += node.function ? "\", \"function\": true" : "\"";
+  out += ", \"definitions\": ";
+  append_json_definitions(out, node);
+  out += ", \"entries\": [";
+  for (std::size_t e = 0; e < node.entries.size(); ++e) {
+    if (e > 0) out += ", ";
+    out += "{\"name\": ";
+    append_quoted(out, node.entries[e].name);
+    out += ", \"file\": ";
+    append_quoted(out, node.entries[e].at.file);
+    out += ", \"line\": " + std::to_string(node.entries[e].at.line) + "}";
+  }
+  out += "], \"missing\": ";
+  out += is_missing(node) ? "true" : "false";
+  out += ", \"system\": ";
+  out += node.system ? "true" : "false";
+  out += ", \"started_by\": [";
+  for (std::size_t s = 0; s < node.started_by.size(); ++s) {
+    const GraphNode& starter = graph.nodes[node.started_by[s]];
+    if (s > 0) out += ", ";
+    out += "{\"kind\": \"";
+    out += node_kind_name(starter.kind);
+    out += "\", \"name\": ";
+    append_quoted(out, starter.name);
+    out += '}';
+  }
+  out += ']';
+  // As --uncalled reads it: a program called only by itself is not.
+  out += ", \"called\": ";
+  out += node.called_by_other ? "true" : "false";
+  if (selection.options.unused_copybooks) {
+    // Which of its files no COPY read: its name may be used by another.
+    out += ", \"unused\": [";
+    const auto files = std::lower_bound(
+        graph.unused_copybooks.begin(), graph.unused_copybooks.end(),
+        UnusedCopybook{static_cast<std::uint32_t>(i), 0});
+    for (auto it = files;
+         it != graph.unused_copybooks.end() && it->node == i; ++it) {
+      if (it != files) out += ", ";
+      const FilePlace& at = node.definitions[it->definition];
+      append_json_place(out, at.file, at.line);
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
+// One object of "calls": a row of the selection.
+void append_json_call(std::string& out, const CallGraph& graph,
+                      const CallRow& row) {
+  const GraphSite& site = *row.site;
+  out += "    {\"caller\": ";
+  append_quoted(out, graph.nodes[site.caller].name);
+  out += ", \"callee\": ";
+  append_quoted(out, graph.nodes[row.callee].name);
+  out += ", \"kind\": \"";
+  out += call_kind_name(site.kind);
+  out += "\", \"known\": \"";
+  out += row_known_name(row);
+  out += "\", \"target\": ";
+  append_quoted(out, graph.texts[row.target]);
+  out += ", \"data_name\": ";
+  append_quoted(out, graph.texts[graph.details[site.detail].data_name]);
+  out += ", \"resolved_from\": ";
+  append_json_steps(out, graph, row.from);
+  out += ", \"reason\": ";
+  append_json_reason(out, graph, row);
+  out += ", \"file\": ";
+  append_quoted(out, graph.texts[site.file]);
+  out += ", \"line\": " + std::to_string(site.line) +
+         ", \"column\": " + std::to_string(site.column) +
+         ", \"copy_chain\": [";
+  const std::vector<ChainPlace>& chain = graph.chains[site.copy_chain];
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0) out += ", ";
+    append_json_place(out, graph.texts[chain[i].file], chain[i].line);
+  }
+  out += ']';
+  out += '}';
+}
+
+// One object of "unknown_sites": a site that could reach the programs.
+void append_json_unknown_site(std::string& out, const CallGraph& graph,
+                              const GraphSite& site) {
+  out += "    {\"caller\": ";
+  append_quoted(out, graph.nodes[site.caller].name);
+  out += ", \"kind\": \"";
+  out += call_kind_name(site.kind);
+  out += "\", \"known\": \"";
+  out += target_known_name(site.known);
+  const GraphSiteDetail& detail = graph.details[site.detail];
+  out += "\", \"data_name\": ";
+  append_quoted(out, graph.texts[detail.data_name]);
+  out += ", \"reason\": ";
+  append_quoted(out, graph.texts[detail.reason]);
+  out += ", \"file\": ";
+  append_quoted(out, graph.texts[site.file]);
+  out += ", \"line\": " + std::to_string(site.line) +
+         ", \"column\": " + std::to_string(site.column) + '}';
+}
+
 }  // namespace
 
 void render_json(const Selection& selection, Document& document) {
@@ -93,100 +207,19 @@ void render_json(const Selection& selection, Document& document) {
   out += "{\n  \"programs\": [";
   bool first = true;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-    const GraphNode& node = graph.nodes[i];
-    if (!selection.shown[i] || node.unknown) continue;
+    if (!selection.shown[i] || graph.nodes[i].unknown) continue;
     out += first ? "\n" : ",\n";
     first = false;
-    out += "    {\"name\": ";
-    append_quoted(out, node.name);
-    // A copybook, a transaction and a job step may share a program's
-    // name: the namespace tells them apart.
-    out += ", \"namespace\": \"";
-    out += node_kind_name(node.kind);
-    // Only a unit of FUNCTION-ID says so, so that a tree without one
-    // reads as it always has.
-    out += node.function ? "\", \"function\": true" : "\"";
-    out += ", \"definitions\": ";
-    append_json_definitions(out, node);
-    out += ", \"entries\": [";
-    for (std::size_t e = 0; e < node.entries.size(); ++e) {
-      if (e > 0) out += ", ";
-      out += "{\"name\": ";
-      append_quoted(out, node.entries[e].name);
-      out += ", \"file\": ";
-      append_quoted(out, node.entries[e].at.file);
-      out += ", \"line\": " + std::to_string(node.entries[e].at.line) + "}";
-    }
-    out += "], \"missing\": ";
-    out += is_missing(node) ? "true" : "false";
-    out += ", \"system\": ";
-    out += node.system ? "true" : "false";
-    out += ", \"started_by\": [";
-    for (std::size_t s = 0; s < node.started_by.size(); ++s) {
-      const GraphNode& starter = graph.nodes[node.started_by[s]];
-      if (s > 0) out += ", ";
-      out += "{\"kind\": \"";
-      out += node_kind_name(starter.kind);
-      out += "\", \"name\": ";
-      append_quoted(out, starter.name);
-      out += '}';
-    }
-    out += ']';
-    // As --uncalled reads it: a program called only by itself is not.
-    out += ", \"called\": ";
-    out += node.called_by_other ? "true" : "false";
-    if (selection.options.unused_copybooks) {
-      // Which of its files no COPY read: its name may be used by another.
-      out += ", \"unused\": [";
-      const auto files = std::lower_bound(
-          graph.unused_copybooks.begin(), graph.unused_copybooks.end(),
-          UnusedCopybook{static_cast<std::uint32_t>(i), 0});
-      for (auto it = files;
-           it != graph.unused_copybooks.end() && it->node == i; ++it) {
-        if (it != files) out += ", ";
-        const FilePlace& at = node.definitions[it->definition];
-        append_json_place(out, at.file, at.line);
-      }
-      out += ']';
-    }
-    out += '}';
+    append_json_program(out, selection, i);
     if (!end_row(document)) return;
   }
   out += first ? "],\n" : "\n  ],\n";
   out += "  \"calls\": [";
   first = true;
   const bool written = for_each_kept_row(selection, [&](const CallRow& row) {
-    const GraphSite& site = *row.site;
     out += first ? "\n" : ",\n";
     first = false;
-    out += "    {\"caller\": ";
-    append_quoted(out, graph.nodes[site.caller].name);
-    out += ", \"callee\": ";
-    append_quoted(out, graph.nodes[row.callee].name);
-    out += ", \"kind\": \"";
-    out += call_kind_name(site.kind);
-    out += "\", \"known\": \"";
-    out += row_known_name(row);
-    out += "\", \"target\": ";
-    append_quoted(out, graph.texts[row.target]);
-    out += ", \"data_name\": ";
-    append_quoted(out, graph.texts[graph.details[site.detail].data_name]);
-    out += ", \"resolved_from\": ";
-    append_json_steps(out, graph, row.from);
-    out += ", \"reason\": ";
-    append_json_reason(out, graph, row);
-    out += ", \"file\": ";
-    append_quoted(out, graph.texts[site.file]);
-    out += ", \"line\": " + std::to_string(site.line) +
-           ", \"column\": " + std::to_string(site.column) +
-           ", \"copy_chain\": [";
-    const std::vector<ChainPlace>& chain = graph.chains[site.copy_chain];
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      if (i > 0) out += ", ";
-      append_json_place(out, graph.texts[chain[i].file], chain[i].line);
-    }
-    out += ']';
-    out += '}';
+    append_json_call(out, graph, row);
     return end_row(document);
   });
   if (!written) return;
@@ -197,24 +230,9 @@ void render_json(const Selection& selection, Document& document) {
     out += ",\n  \"unknown_sites\": [";
     first = true;
     for (const std::uint32_t index : sites_could_reach(selection)) {
-      const GraphSite& site = graph.sites[index];
       out += first ? "\n" : ",\n";
       first = false;
-      out += "    {\"caller\": ";
-      append_quoted(out, graph.nodes[site.caller].name);
-      out += ", \"kind\": \"";
-      out += call_kind_name(site.kind);
-      out += "\", \"known\": \"";
-      out += target_known_name(site.known);
-      const GraphSiteDetail& detail = graph.details[site.detail];
-      out += "\", \"data_name\": ";
-      append_quoted(out, graph.texts[detail.data_name]);
-      out += ", \"reason\": ";
-      append_quoted(out, graph.texts[detail.reason]);
-      out += ", \"file\": ";
-      append_quoted(out, graph.texts[site.file]);
-      out += ", \"line\": " + std::to_string(site.line) +
-             ", \"column\": " + std::to_string(site.column) + '}';
+      append_json_unknown_site(out, graph, graph.sites[index]);
       if (!end_row(document)) return;
     }
     out += first ? "]" : "\n  ]";

@@ -20,10 +20,6 @@ std::vector<FilePlace> copy_chain(const State& s, std::uint32_t chain) {
   return places;
 }
 
-std::string file_line(const State& s, std::uint32_t file, std::uint32_t line) {
-  return file_name(s, file) + ":" + std::to_string(line);
-}
-
 void warn(State& s, const SourcePosition& at, std::string message) {
   s.result->warnings.push_back(
       Warning{file_name(s, at.file), at.line, std::move(message), {}});

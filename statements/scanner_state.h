@@ -177,8 +177,6 @@ static_assert(UNIT_TOKENS_KEPT_BYTES >= UNIT_RESERVED_BYTES,
 const std::string& file_name(const State& s, std::uint32_t file);
 // The COPY chain `chain` as places, outermost COPY first.
 std::vector<FilePlace> copy_chain(const State& s, std::uint32_t chain);
-// "FILE:LINE".
-std::string file_line(const State& s, std::uint32_t file, std::uint32_t line);
 void warn(State& s, const SourcePosition& at, std::string message);
 // Warns that a name the reader cut at TOKEN_TEXT_LIMIT bytes is cut.
 void warn_if_cut(State& s, const Token& token);

@@ -1,83 +1,16 @@
 #include "statements/word_class.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "dataflow/unit_tokens.h"
 
 #include "model/cobol_name.h"
+#include "model/word_bits.h"
 
 namespace tabulon {
 namespace {
-
-// A word of up to 16 bytes as two integers, byte i at bits 8i, each
-// byte OR-ed with 0x20. That lower-cases a letter and leaves '-' and the
-// digits as they are, so a word equals a keyword, in any case, exactly
-// when their bits are equal: a few integer compares, nothing copied.
-struct WordBits {
-  std::uint64_t low = 0;   // bytes 0-7
-  std::uint64_t high = 0;  // bytes 8-15
-};
-
-constexpr std::uint64_t LOWER_CASE_BITS = 0x2020202020202020U;
-
-constexpr WordBits keyword_bits(std::string_view keyword) {
-  WordBits bits;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    const std::uint64_t c = static_cast<unsigned char>(keyword[i]) | 0x20U;
-    if (i < 8) {
-      bits.low |= c << (8 * i);
-    } else {
-      bits.high |= c << (8 * (i - 8));
-    }
-  }
-  return bits;
-}
-
-template <typename Unsigned>
-std::uint64_t load(const char* text) {
-  Unsigned value;
-  std::memcpy(&value, text, sizeof value);
-  return value;
-}
-
-// `word` of 2 to 16 bytes. On a little-endian machine the bytes come in
-// by whole, overlapping loads (the overlap holds the same bytes twice),
-// which cost no more than one load each and never read past the word.
-[[gnu::always_inline]] inline WordBits word_bits(std::string_view word) {
-  const char* text = word.data();
-  const std::size_t size = word.size();
-  WordBits bits;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (size >= 8) {
-      bits.low = load<std::uint64_t>(text);
-      if (size > 8) {
-        bits.high = load<std::uint64_t>(text + size - 8) >> (8 * (16 - size));
-      }
-    } else if (size >= 4) {
-      bits.low = load<std::uint32_t>(text) |
-                 load<std::uint32_t>(text + size - 4) << (8 * (size - 4));
-    } else {
-      bits.low = load<std::uint16_t>(text) |
-                 load<std::uint16_t>(text + size - 2) << (8 * (size - 2));
-    }
-  } else {
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint64_t c = static_cast<unsigned char>(text[i]);
-      if (i < 8) {
-        bits.low |= c << (8 * i);
-      } else {
-        bits.high |= c << (8 * (i - 8));
-      }
-    }
-  }
-  bits.low |= size >= 8 ? LOWER_CASE_BITS : LOWER_CASE_BITS >> (8 * (8 - size));
-  if (size > 8) bits.high |= LOWER_CASE_BITS >> (8 * (16 - size));
-  return bits;
-}
 
 struct KeywordName {
   std::string_view word;
