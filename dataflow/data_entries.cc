@@ -141,18 +141,23 @@ void read_clauses(Reader& r, Entry& e, DataItem& item) {
   if (r.i < r.end) ++r.i;  // the period
 }
 
+// The key of last_named: the parent's four bytes, the level's byte, the
+// name upper-cased.
+std::string sibling_key(std::uint32_t parent, int level,
+                        std::string_view name) {
+  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key += static_cast<char>(level);
+  for (const char c : name) key += upper_byte(c);
+  return key;
+}
+
+// The last item before this one with `name` at `level` under `parent`. A
+// level-1 item has no parent, so for level 1 that is the last level-1
+// item of that name.
 std::uint32_t find_sibling(const Reader& r, std::uint32_t parent,
                            std::string_view name, int level) {
-  for (std::size_t k = r.layout.items.size(); k-- > 0;) {
-    const DataItem& it = r.layout.items[k];
-    if (it.parent == parent && it.level == level && same_word(it.name, name)) {
-      return static_cast<std::uint32_t>(k);
-    }
-    if (level == 1 && it.level == 1 && same_word(it.name, name)) {
-      return static_cast<std::uint32_t>(k);
-    }
-  }
-  return NO_ITEM;
+  const auto found = r.last_named.find(sibling_key(parent, level, name));
+  return found == r.last_named.end() ? NO_ITEM : found->second;
 }
 
 }  // namespace
@@ -234,6 +239,9 @@ void read_entry(Reader& r, int level, const UnitToken& level_token) {
       item.parent == NO_ITEM ? Usage::display : r.usages[item.parent];
   r.usages.push_back(e.usage_given ? e.usage : inherited);
   if (item.parent != NO_ITEM) r.layout.items[item.parent].group = true;
+  if (!item.name.empty()) {
+    r.last_named[sibling_key(item.parent, level, item.name)] = index;
+  }
   r.layout.items.push_back(std::move(item));
   r.entries.push_back(std::move(e));
   r.open.push_back(index);

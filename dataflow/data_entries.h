@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataflow/picture.h"
@@ -55,6 +56,10 @@ struct Reader {
   std::vector<std::uint32_t> open;  // the groups open, innermost last
   StorageSection section = StorageSection::working;
   std::uint32_t last_item = NO_ITEM;
+  // The last named item of each parent, level and name (upper-cased), as
+  // REDEFINES looks its object up: one look-up each, so that thousands of
+  // REDEFINES of one area cost their number, not its square.
+  std::unordered_map<std::string, std::uint32_t> last_named;
 
   std::string_view text(std::size_t at) const { return unit.text(at); }
   const UnitToken& token(std::size_t at) const { return unit.tokens[at]; }

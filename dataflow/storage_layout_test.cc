@@ -132,6 +132,33 @@ std::string describe(const StorageLayout& layout) {
   return out;
 }
 
+// REDEFINES names the last item before it of that name (in any case) at
+// its own level under its own group; an item of the name in another group
+// or at another level is not it.
+TEST(StorageLayout, RedefinesTheLastSiblingOfThatName) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t redefined;  // of the last item
+  };
+  const Case cases[] = {
+      {"01 A PIC X. 01 A PIC XX. 01 B REDEFINES a PIC X.", 1},
+      {"01 G. 05 A PIC X. 01 H. 05 A PIC XX. 05 C REDEFINES A PIC X.", 3},
+      {"01 G. 05 A PIC X. 05 S. 10 A PIC X. 05 B REDEFINES A PIC X.", 1},
+      {"01 G. 05 A PIC X. 05 B REDEFINES A PIC X. 05 C REDEFINES B PIC X.",
+       2},
+      {"01 G. 05 A PIC X. 01 B REDEFINES A PIC X.", NO_ITEM},
+      {"01 A PIC X. 01 G. 05 B REDEFINES A PIC X.", NO_ITEM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const UnitTokens unit = unit_tokens_of(c.text);
+    const StorageLayout layout =
+        read_storage_layout(unit, 0, unit.tokens.size());
+    ASSERT_FALSE(layout.items.empty());
+    EXPECT_EQ(c.redefined, layout.items.back().redefines);
+  }
+}
+
 // With `relevant`, a record is laid out when it holds a relevant name or
 // is tied to one by REDEFINES, along chains of any length and in either
 // direction; reading only the entry starts lays out the same items as
