@@ -189,5 +189,88 @@ TEST(GraphHostile, ValuesTimesSitesStayUnderTheBound) {
 #endif
 }
 
+// 300,000 REDEFINES of one area, each written, and the area called:
+// each REDEFINES finds its object by one look-up, so the storage layout
+// costs the entries, not their number squared (which took minutes), and
+// the call is unknown, written through the first that overlaps it.
+TEST(GraphHostile, ManyRedefinesOfOneArea) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  constexpr int REDEFINES = 300000;
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. P.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n"
+      "       01 WS-A PIC X(8).\n";
+  for (int i = 0; i < REDEFINES; ++i) {
+    text += "       01 R" + std::to_string(i) + " REDEFINES WS-A PIC X(8).\n";
+  }
+  text += "       PROCEDURE DIVISION.\n";
+  for (int i = 0; i < REDEFINES; i += REDEFINES / 100) {
+    text += "           MOVE 'T" + std::to_string(i) + "' TO R" +
+            std::to_string(i) + "\n";
+  }
+  text += "           CALL WS-A.\n";
+  write_file(scratch / "src/P.cbl", text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 2097152 && \"$1\" -q -j 1 --format calls src | head -2",
+       "sh", TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "caller,callee,kind,known,resolved_from,reason,file,line,column,"
+      "copy_chain\n"
+      "P,WS-A,call,unknown,,\"written through R0, which overlaps it "
+      "src/P.cbl:300007\",src/P.cbl,300107,12,\n",
+      run.out);
+#endif
+}
+
+// A tree of many folders, each with a copybook X.cpy that its own
+// program COPYs: every search meets the tree's folders, and the copybook
+// node gets one definition per folder. 30,000 folders, which took
+// minutes while each search tried every folder and each file was
+// compared with every other, run well inside the timeout and its memory
+// bound, each COPY finding the file beside it.
+TEST(GraphHostile, ManyFoldersEachWithItsOwnCopybookOfOneName) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  constexpr int FOLDERS = 30000;
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  for (int i = 0; i < FOLDERS; ++i) {
+    const std::string folder = scratch / ("src/f" + std::to_string(i));
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+    write_file(folder + "/X.cpy", "       01 V PIC X.\n");
+    write_file(folder + "/P.cbl",
+               "       IDENTIFICATION DIVISION.\n"
+               "       PROGRAM-ID. P" +
+                   std::to_string(i) +
+                   ".\n"
+                   "       DATA DIVISION.\n"
+                   "       WORKING-STORAGE SECTION.\n"
+                   "       COPY X.\n");
+  }
+  // One definition of X per folder, each its own file.
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 1048576 && \"$1\" -q -j 1 --format json src "
+       "| grep -o '\"src/f[0-9]*/X.cpy\"' | sort -u | wc -l",
+       "sh", TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(std::to_string(FOLDERS) + "\n", run.out);
+  EXPECT_EQ("", run.err);
+#endif
+}
+
 }  // namespace
 }  // namespace tabulon
