@@ -183,7 +183,24 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
   std::vector<std::uint32_t> candidates;
   std::merge(near.begin(), near.end(), a.wide_writes.begin(),
              a.wide_writes.end(), std::back_inserter(candidates));
-  a.work += candidates.size();
+  // A CALL bears only on an item that is, or lies in, an EXTERNAL or
+  // GLOBAL one: for any other its writes are passed over, so that N data
+  // names called at M CALLs cost N + M, not N * M. They count against the
+  // bound all the same, so that which solutions are followed in order
+  // does not depend on this.
+  a.work += candidates.size() + a.shared_writes.size();
+  bool shared = false;
+  for (std::uint32_t k = item; k != NO_ITEM && !shared;
+       k = a.layout.items[k].parent) {
+    shared = a.layout.items[k].external || a.layout.items[k].global;
+  }
+  if (shared && !a.shared_writes.empty()) {
+    std::vector<std::uint32_t> all;
+    all.reserve(candidates.size() + a.shared_writes.size());
+    std::merge(candidates.begin(), candidates.end(), a.shared_writes.begin(),
+               a.shared_writes.end(), std::back_inserter(all));
+    candidates.swap(all);
+  }
   for (std::uint32_t w : candidates) {
     Effect e;
     e.write = w;
@@ -549,8 +566,9 @@ UnitAnalysis analyse_unit(const UnitTokens& unit, const NameSet* relevant,
   a.solutions_of.resize(a.layout.items.size());
   for (std::uint32_t w = 0; w < a.flow.writes.size(); ++w) {
     const Write& write = a.flow.writes[w];
-    if (write.kind == WriteKind::shared || write.target.ambiguous ||
-        write.target.item == NO_ITEM) {
+    if (write.kind == WriteKind::shared) {
+      a.shared_writes.push_back(w);
+    } else if (write.target.ambiguous || write.target.item == NO_ITEM) {
       a.wide_writes.push_back(w);
     } else {
       a.writes_by_area[a.layout.items[write.target.item].area].push_back(w);

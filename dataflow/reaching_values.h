@@ -100,10 +100,12 @@ struct UnitAnalysis {
     std::vector<WriteEffect> effects;  // ascending by write
   };
   std::vector<Solution> solutions;
-  // The writes that may bear on an item of each area, and those that may
-  // bear on any (a CALL's, or through an ambiguous name), ascending.
+  // The writes that may bear on an item of each area, those that may
+  // bear on any (through an ambiguous name), and the CALLs', which bear
+  // only on an EXTERNAL or GLOBAL item, ascending.
   std::vector<std::vector<std::uint32_t>> writes_by_area;
   std::vector<std::uint32_t> wide_writes;
+  std::vector<std::uint32_t> shared_writes;
   std::vector<std::vector<std::size_t>> solutions_of;  // by item
   std::size_t work = 0;  // spent of the unit's bound
   std::size_t work_limit = 0;

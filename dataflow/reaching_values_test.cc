@@ -101,6 +101,23 @@ TEST(ReachingValues, TakesTheValuesThatReachTheStatement) {
   expect_sites(cases);
 }
 
+// A CALL may change an EXTERNAL item and any item of a GLOBAL group,
+// and no other.
+TEST(ReachingValues, ACallChangesOnlyExternalAndGlobalItems) {
+  EXPECT_EQ(
+      " | open 8: the CALL may change EXTERNAL and GLOBAL items; "
+      "G0 | open 8: the CALL may change EXTERNAL and GLOBAL items; P0",
+      sites_text("DATA DIVISION.\n"
+                 "WORKING-STORAGE SECTION.\n"
+                 "01 E PIC X(8) EXTERNAL VALUE 'E0'.\n"
+                 "01 G GLOBAL.\n"
+                 "   05 G-P PIC X(8) VALUE 'G0'.\n"
+                 "01 P PIC X(8) VALUE 'P0'.\n"
+                 "PROCEDURE DIVISION.\n"
+                 "IF E = 'X' CALL 'X' END-IF.\n"
+                 "CALL E. CALL G-P. CALL P.\n"));
+}
+
 TEST(ReachingValues, SaysWhichStatementMakesASiteOpen) {
   const Case cases[] = {
       {"MOVE 'A' TO P. MOVE L-FROM TO P. CALL P.",
