@@ -232,6 +232,43 @@ TEST(GraphHostile, ManyRedefinesOfOneArea) {
 #endif
 }
 
+// 30,000 data names, each with its VALUE and called at five CALLs: each
+// CALL may change only EXTERNAL and GLOBAL items, so no name's values
+// look at the other names' CALLs, and the run costs names plus CALLs
+// (their product took minutes), one edge per name.
+TEST(GraphHostile, ManyDataNamesCalledAtManyCalls) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  constexpr int NAMES = 30000;
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. P.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n";
+  for (int i = 0; i < NAMES; ++i) {
+    text += "       01 WS-P" + std::to_string(i) + " PIC X(8) VALUE 'T" +
+            std::to_string(i) + "'.\n";
+  }
+  text += "       PROCEDURE DIVISION.\n";
+  for (int i = 0; i < 5 * NAMES; ++i) {
+    text += "           CALL WS-P" + std::to_string(i % NAMES) + "\n";
+  }
+  write_file(scratch / "src/P.cbl", text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 1048576 && \"$1\" -q -j 1 --format edges src "
+       "| grep -c ',call,5,'",
+       "sh", TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(std::to_string(NAMES) + "\n", run.out);
+#endif
+}
+
 // A tree of many folders, each with a copybook X.cpy that its own
 // program COPYs: every search meets the tree's folders, and the copybook
 // node gets one definition per folder. 30,000 folders, which took
