@@ -44,19 +44,26 @@ std::string folded(std::string_view name) {
   return upper;
 }
 
+template <typename Shards>
+auto& shard_of(Shards& shards, std::string_view key) {
+  return shards[std::hash<std::string_view>{}(key) % shards.size()];
+}
+
 // The names in `directory`; nullptr when it cannot be listed.
 std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
                                                const std::string& directory) {
+  CopybookCacheState::ListingShard& shard =
+      shard_of(state.listing_shards, directory);
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.listings.find(directory);
-    if (known != state.listings.end()) return known->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.listings.find(directory);
+    if (known != shard.listings.end()) return known->second;
   }
   std::shared_ptr<CopybookListing> list = std::make_shared<CopybookListing>();
   if (!state.files->list_directory(directory, list->names)) list.reset();
   if (list == nullptr) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return state.listings.emplace(directory, nullptr).first->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    return shard.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
@@ -67,8 +74,8 @@ std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
     list->folded.emplace_back(folded(names[i]), static_cast<std::uint32_t>(i));
   }
   std::sort(list->folded.begin(), list->folded.end());
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.listings.emplace(directory, std::move(list)).first->second;
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  return shard.listings.emplace(directory, std::move(list)).first->second;
 }
 
 // The directory part of `path` and its last component.
@@ -111,53 +118,92 @@ std::string find_ignoring_case(CopybookCacheState& state,
   return {};
 }
 
-// One candidate group searched: each candidate in every directory (the
-// own one, the -I ones, the tree's) before the next.
-std::string search(CopybookCacheState& state, std::string_view name,
-                   const std::string& own_directory,
-                   const std::vector<std::string>& copy_directories,
-                   std::span<const std::string_view> extensions,
-                   bool ignoring_case) {
-  const std::vector<std::string>& tree = state.tree.copybook_directories;
-  const std::size_t count = 1 + copy_directories.size() + tree.size();
-  for (std::string_view extension : extensions) {
-    std::string candidate(name);
-    candidate += extension;
-    for (std::size_t d = 0; d < count; ++d) {
-      const std::string& directory =
-          d == 0 ? own_directory
-          : d <= copy_directories.size()
-              ? copy_directories[d - 1]
-              : tree[d - 1 - copy_directories.size()];
-      if (ignoring_case) {
-        std::string match = find_ignoring_case(state, directory, candidate);
-        if (!match.empty()) return match;
-      } else {
-        std::string path = joined(directory, candidate);
-        if (may_exist(state, path) && state.files->is_regular_file(path)) {
-          return path;
+// `candidate` in `directory`, as written or ignoring case; "" if not there.
+std::string match_in(CopybookCacheState& state, const std::string& directory,
+                     std::string_view candidate, bool ignoring_case) {
+  if (ignoring_case) return find_ignoring_case(state, directory, candidate);
+  std::string path = joined(directory, candidate);
+  if (may_exist(state, path) && state.files->is_regular_file(path)) {
+    return path;
+  }
+  return {};
+}
+
+struct Match {
+  std::string path;
+  std::uint32_t rank = UINT32_MAX;
+};
+
+// The first match of `name` in the `count` directories `directory(d)`:
+// the copybook candidates as written, then ignoring case, and only then
+// the program candidates the same way, each candidate in every directory
+// before the next. Its rank counts the candidates tried before it, so
+// that two searches over consecutive directories can be joined.
+template <typename Directory>
+Match search_in(CopybookCacheState& state, std::string_view name,
+                std::size_t count, const Directory& directory) {
+  std::uint32_t rank = 0;
+  std::string candidate;
+  for (const std::span<const std::string_view> group :
+       {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
+        std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
+    for (const bool ignoring_case : {false, true}) {
+      for (std::string_view extension : group) {
+        candidate.assign(name);
+        candidate += extension;
+        for (std::size_t d = 0; d < count; ++d) {
+          std::string path =
+              match_in(state, directory(d), candidate, ignoring_case);
+          if (!path.empty()) return {std::move(path), rank};
         }
+        ++rank;
       }
     }
   }
   return {};
 }
 
-// The whole search: the copybook candidates as written, then ignoring
-// case, and only then the program candidates the same way.
-std::string search_all(CopybookCacheState& state, std::string_view name,
+// The search past the own directory: the copy directories (whose index in
+// `rest_places` is `rest`), then the tree's, answered once per name.
+RestAnswer rest_search(CopybookCacheState& state, std::uint32_t rest,
+                       std::string_view name,
+                       const std::vector<std::string>& copy_directories) {
+  std::string key(reinterpret_cast<const char*>(&rest), sizeof rest);
+  key += name;
+  CopybookCacheState::RestShard& shard = shard_of(state.rest_shards, key);
+  {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.found.find(key);
+    if (known != shard.found.end()) return known->second;
+  }
+  const std::vector<std::string>& tree = state.tree.copybook_directories;
+  Match match = search_in(
+      state, name, copy_directories.size() + tree.size(),
+      [&](std::size_t d) -> const std::string& {
+        return d < copy_directories.size()
+                   ? copy_directories[d]
+                   : tree[d - copy_directories.size()];
+      });
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  const std::string& kept = *shard.paths.insert(std::move(match.path)).first;
+  return shard.found.emplace(key, RestAnswer{&kept, match.rank})
+      .first->second;
+}
+
+// The whole search: the own directory, then the rest; at the same rank
+// the own directory comes first, as it comes first among the directories.
+std::string search_all(CopybookCacheState& state, std::uint32_t rest,
+                       std::string_view name,
                        const std::string& own_directory,
                        const std::vector<std::string>& copy_directories) {
-  for (const std::span<const std::string_view> group :
-       {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
-        std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
-    for (const bool ignoring_case : {false, true}) {
-      std::string path = search(state, name, own_directory, copy_directories,
-                                group, ignoring_case);
-      if (!path.empty()) return path;
-    }
-  }
-  return {};
+  Match own = search_in(state, name, 1,
+                        [&](std::size_t) -> const std::string& {
+                          return own_directory;
+                        });
+  if (own.rank == 0) return std::move(own.path);
+  const RestAnswer other = rest_search(state, rest, name, copy_directories);
+  if (own.rank <= other.rank) return std::move(own.path);
+  return *other.path;
 }
 
 void load(FileSystem& files, CopybookText& copybook, const std::string& path) {
@@ -292,12 +338,22 @@ std::uint32_t places_index(CopybookCacheState& state, CopybookMemo& mine,
     places += '\0';
     places += directory;
   }
+  std::string rest;
+  for (const std::string& directory : copy_directories) {
+    rest += directory;
+    rest += '\0';
+  }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     mine.last_places_index =
         state.search_places
             .try_emplace(places,
                          static_cast<std::uint32_t>(state.search_places.size()))
+            .first->second;
+    mine.last_rest_index =
+        state.rest_places
+            .try_emplace(rest,
+                         static_cast<std::uint32_t>(state.rest_places.size()))
             .first->second;
   }
   mine.last_own_directory = own_directory;
@@ -314,16 +370,17 @@ const std::string& cached_search(
   std::string& key = mine.key;
   key.assign(reinterpret_cast<const char*>(&places), sizeof places);
   key += name;
+  CopybookCacheState::FoundShard& shard = shard_of(state.found_shards, key);
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) return *known->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.found.find(key);
+    if (known != shard.found.end()) return *known->second;
   }
-  std::string path =
-      search_all(state, name, own_directory, copy_directories);
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
-  return *state.found.emplace(key, &kept).first->second;
+  std::string path = search_all(state, mine.last_rest_index, name,
+                                own_directory, copy_directories);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  const std::string& kept = *shard.paths.insert(std::move(path)).first;
+  return *shard.found.emplace(key, &kept).first->second;
 }
 
 // The thread's answer for the search of `name` (not empty), made now when
