@@ -2,7 +2,7 @@
 # bench/run_bench.sh: how fast and how small tabulon is, against the tools
 # a user would pick instead.
 #
-# Builds the tool and the benchmark helpers in Release, generates the
+# Builds the tool and the benchmark programs in Release, generates the
 # corpora under ${TMPDIR:-/tmp}, and then measures, on a warm page cache:
 #   - throughput on the big corpus (default 10 files of 20 MB), the four
 #     commands run alternately (A B C D A B C D ...) for a fixed number of
@@ -74,9 +74,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULON_BENCH=ON \
   -DTABULON_TESTS=OFF >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log" >&2; fail "cmake configure failed"; }
 rm -f "$build.configure.log"
-# Everything the configuration holds: the tool, the helpers and, when
-# Google Benchmark is installed, the micro-benchmarks, which are built so
-# that they cannot rot and run apart ($build/bench/micro_bench).
+# Everything the configuration holds: the tool, the benchmark programs
+# and, when Google Benchmark is installed, the micro-benchmarks, which are
+# built so that they cannot rot and run apart ($build/bench/micro_bench).
 cmake --build "$build" -j "$jobs" >/dev/null || fail "build failed"
 tabulon=$build/tabulon
 generate=$build/bench/generate_corpus
@@ -97,7 +97,7 @@ say "=== corpora in $work"
 "$generate" --files "$small_files" --size "$small_size" --seed "$seed" \
   --output "$small"
 
-# --- helpers ---------------------------------------------------------------
+# --- functions -------------------------------------------------------------
 # One timed run: "NS KIB STATUS" on stdout; the command's output in $1.
 timed() {
   local out=$1

@@ -2,7 +2,7 @@
 # bench/run_bench_graph.sh: how fast and how small tabulon-graph is on a
 # whole source tree, against the commands a user would type instead.
 #
-# Builds tabulon-graph and the benchmark helpers in Release (in their own
+# Builds tabulon-graph and the benchmark programs in Release (in their own
 # build directory), generates a seeded tree with bench/generate_graph_tree
 # (default 5000 programs, about 20 million lines) and a tree of a tenth of
 # its programs, and then measures, on a warm page cache, the commands run
@@ -112,7 +112,7 @@ else
 fi
 cd "$work"
 
-# --- helpers ---------------------------------------------------------------
+# --- functions -------------------------------------------------------------
 median() {  # of the numbers on stdin
   sort -n | awk '{ v[NR] = $1 }
     END { if (NR == 0) { print 0; exit }

@@ -2,7 +2,7 @@
 # bench/run_bench_lsp.sh: how fast and how small tabulon-lsp is on the
 # tree of the graph benchmark, against tabulon-graph on the same tree.
 #
-# Builds tabulon-lsp, tabulon-graph and the benchmark helpers in Release
+# Builds tabulon-lsp, tabulon-graph and the benchmark programs in Release
 # (build-bench-graph, shared with run_bench_graph.sh), generates the same
 # seeded tree (default 5000 programs, about 20 million lines) plus a hub
 # program that 1000 small programs call, and measures on a warm page

@@ -7,8 +7,8 @@
 // and the end of the process and nothing of the calling script.
 //
 // The peak RSS is what the kernel reports for the child (wait4), the same
-// number GNU time shows. It cannot be lower than this helper's own
-// resident size at the spawn, which is why the helper uses the C library
+// number GNU time shows. It cannot be lower than this program's own
+// resident size at the spawn, which is why it uses the C library
 // only and stays small; /bin/true measured the same way shows that floor.
 //
 // Usage: run_timed [--stdout FILE] -- COMMAND [ARG...]

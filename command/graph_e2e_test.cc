@@ -567,7 +567,7 @@ TEST_F(GraphBinary, DeepPathsAreReadAndShownWhole) {
       {"deep4000", "d", 4000},                    // 2,000 levels
       {"deep9000", std::string(240, 'x'), 9000},  // past PATH_MAX
   };
-  const testing::InDirectory inside(scratch.path());  // the trees' helpers
+  const testing::InDirectory inside(scratch.path());  // make_deep_tree works from here
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top);
     const std::string bottom = testing::make_deep_tree(

@@ -1,7 +1,7 @@
 // command/graph_test_support.h: what the tests of command/ share.
 //
 // Deep directory trees (paths longer than PATH_MAX cannot be made or
-// removed by name, so these helpers go one directory at a time by
+// removed by name, so these functions go one directory at a time by
 // descriptor) and the summary with its time taken out.
 #pragma once
 

@@ -44,19 +44,26 @@ std::string folded(std::string_view name) {
   return upper;
 }
 
+template <typename Shards>
+auto& shard_of(Shards& shards, std::string_view key) {
+  return shards[std::hash<std::string_view>{}(key) % shards.size()];
+}
+
 // The names in `directory`; nullptr when it cannot be listed.
 std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
                                                const std::string& directory) {
+  CopybookCacheState::ListingShard& shard =
+      shard_of(state.listing_shards, directory);
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.listings.find(directory);
-    if (known != state.listings.end()) return known->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.listings.find(directory);
+    if (known != shard.listings.end()) return known->second;
   }
   std::shared_ptr<CopybookListing> list = std::make_shared<CopybookListing>();
   if (!state.files->list_directory(directory, list->names)) list.reset();
   if (list == nullptr) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return state.listings.emplace(directory, nullptr).first->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    return shard.listings.emplace(directory, nullptr).first->second;
   }
   // Sorted, so that of two names that differ only in case the same one
   // wins in every run, whatever order the directory lists them in.
@@ -67,8 +74,8 @@ std::shared_ptr<const CopybookListing> listing(CopybookCacheState& state,
     list->folded.emplace_back(folded(names[i]), static_cast<std::uint32_t>(i));
   }
   std::sort(list->folded.begin(), list->folded.end());
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.listings.emplace(directory, std::move(list)).first->second;
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  return shard.listings.emplace(directory, std::move(list)).first->second;
 }
 
 // The directory part of `path` and its last component.
@@ -111,111 +118,92 @@ std::string find_ignoring_case(CopybookCacheState& state,
   return {};
 }
 
-// The index of the tree's copybook directories (CopybookCacheState::
-// tree_names), made from the same listings that may_exist and
-// find_ignoring_case look at, keyed by the directory a candidate's path
-// has as its parent.
-void index_tree_names(CopybookCacheState& state) {
-  const std::vector<std::string>& tree = state.tree.copybook_directories;
-  for (std::size_t d = 0; d < tree.size(); ++d) {
-    const auto i = static_cast<std::uint32_t>(d);
-    const std::string parent = split_path(joined(tree[d], "x")).first;
-    const std::shared_ptr<const CopybookListing> list = listing(state, parent);
-    if (list == nullptr) {
-      state.tree_unlisted.push_back(i);
-      continue;
-    }
-    for (const std::string& file : list->names) {
-      state.tree_names[file].push_back(i);
-    }
-    for (const auto& [upper, at] : list->folded) {
-      std::vector<std::uint32_t>& dirs = state.tree_folded[upper];
-      if (dirs.empty() || dirs.back() != i) dirs.push_back(i);
-    }
-  }
-}
-
-// The tree's copybook directories in which `candidate` may match, in
-// their order: all of them for a candidate with a directory part or a NUL
-// (whose path's parent is not the directory), else those whose listing
-// holds it (or, ignoring case, holds it upper-cased), and for an exact
-// match those that cannot be listed, where only the system can tell.
-std::vector<std::uint32_t> tree_directories_for(CopybookCacheState& state,
-                                                const std::string& candidate,
-                                                bool ignoring_case) {
-  std::vector<std::uint32_t> dirs;
-  const std::size_t count = state.tree.copybook_directories.size();
-  if (candidate.find_first_of(std::string_view("/\0", 2)) !=
-      std::string::npos) {
-    dirs.resize(count);
-    for (std::size_t d = 0; d < count; ++d) {
-      dirs[d] = static_cast<std::uint32_t>(d);
-    }
-    return dirs;
-  }
-  std::call_once(state.tree_names_made, [&] { index_tree_names(state); });
-  const auto& table = ignoring_case ? state.tree_folded : state.tree_names;
-  const auto found = table.find(ignoring_case ? folded(candidate) : candidate);
-  if (found != table.end()) dirs = found->second;
-  if (!ignoring_case && !state.tree_unlisted.empty()) {
-    const std::size_t listed = dirs.size();
-    dirs.insert(dirs.end(), state.tree_unlisted.begin(),
-                state.tree_unlisted.end());
-    std::inplace_merge(dirs.begin(), dirs.begin() + listed, dirs.end());
-  }
-  return dirs;
-}
-
-// One candidate group searched: each candidate in every directory (the
-// own one, the -I ones, the tree's) before the next.
-std::string search(CopybookCacheState& state, std::string_view name,
-                   const std::string& own_directory,
-                   const std::vector<std::string>& copy_directories,
-                   std::span<const std::string_view> extensions,
-                   bool ignoring_case) {
-  const std::vector<std::string>& tree = state.tree.copybook_directories;
-  const auto match_in = [&](const std::string& directory,
-                            const std::string& candidate) -> std::string {
-    if (ignoring_case) return find_ignoring_case(state, directory, candidate);
-    std::string path = joined(directory, candidate);
-    if (may_exist(state, path) && state.files->is_regular_file(path)) {
-      return path;
-    }
-    return {};
-  };
-  for (std::string_view extension : extensions) {
-    std::string candidate(name);
-    candidate += extension;
-    for (std::size_t d = 0; d <= copy_directories.size(); ++d) {
-      std::string match = match_in(
-          d == 0 ? own_directory : copy_directories[d - 1], candidate);
-      if (!match.empty()) return match;
-    }
-    if (tree.empty()) continue;
-    for (const std::uint32_t d :
-         tree_directories_for(state, candidate, ignoring_case)) {
-      std::string match = match_in(tree[d], candidate);
-      if (!match.empty()) return match;
-    }
+// `candidate` in `directory`, as written or ignoring case; "" if not there.
+std::string match_in(CopybookCacheState& state, const std::string& directory,
+                     std::string_view candidate, bool ignoring_case) {
+  if (ignoring_case) return find_ignoring_case(state, directory, candidate);
+  std::string path = joined(directory, candidate);
+  if (may_exist(state, path) && state.files->is_regular_file(path)) {
+    return path;
   }
   return {};
 }
 
-// The whole search: the copybook candidates as written, then ignoring
-// case, and only then the program candidates the same way.
-std::string search_all(CopybookCacheState& state, std::string_view name,
-                       const std::string& own_directory,
-                       const std::vector<std::string>& copy_directories) {
+struct Match {
+  std::string path;
+  std::uint32_t rank = UINT32_MAX;
+};
+
+// The first match of `name` in the `count` directories `directory(d)`:
+// the copybook candidates as written, then ignoring case, and only then
+// the program candidates the same way, each candidate in every directory
+// before the next. Its rank counts the candidates tried before it, so
+// that two searches over consecutive directories can be joined.
+template <typename Directory>
+Match search_in(CopybookCacheState& state, std::string_view name,
+                std::size_t count, const Directory& directory) {
+  std::uint32_t rank = 0;
+  std::string candidate;
   for (const std::span<const std::string_view> group :
        {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
         std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
     for (const bool ignoring_case : {false, true}) {
-      std::string path = search(state, name, own_directory, copy_directories,
-                                group, ignoring_case);
-      if (!path.empty()) return path;
+      for (std::string_view extension : group) {
+        candidate.assign(name);
+        candidate += extension;
+        for (std::size_t d = 0; d < count; ++d) {
+          std::string path =
+              match_in(state, directory(d), candidate, ignoring_case);
+          if (!path.empty()) return {std::move(path), rank};
+        }
+        ++rank;
+      }
     }
   }
   return {};
+}
+
+// The search past the own directory: the copy directories (whose index in
+// `rest_places` is `rest`), then the tree's, answered once per name.
+RestAnswer rest_search(CopybookCacheState& state, std::uint32_t rest,
+                       std::string_view name,
+                       const std::vector<std::string>& copy_directories) {
+  std::string key(reinterpret_cast<const char*>(&rest), sizeof rest);
+  key += name;
+  CopybookCacheState::RestShard& shard = shard_of(state.rest_shards, key);
+  {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.found.find(key);
+    if (known != shard.found.end()) return known->second;
+  }
+  const std::vector<std::string>& tree = state.tree.copybook_directories;
+  Match match = search_in(
+      state, name, copy_directories.size() + tree.size(),
+      [&](std::size_t d) -> const std::string& {
+        return d < copy_directories.size()
+                   ? copy_directories[d]
+                   : tree[d - copy_directories.size()];
+      });
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  const std::string& kept = *shard.paths.insert(std::move(match.path)).first;
+  return shard.found.emplace(key, RestAnswer{&kept, match.rank})
+      .first->second;
+}
+
+// The whole search: the own directory, then the rest; at the same rank
+// the own directory comes first, as it comes first among the directories.
+std::string search_all(CopybookCacheState& state, std::uint32_t rest,
+                       std::string_view name,
+                       const std::string& own_directory,
+                       const std::vector<std::string>& copy_directories) {
+  Match own = search_in(state, name, 1,
+                        [&](std::size_t) -> const std::string& {
+                          return own_directory;
+                        });
+  if (own.rank == 0) return std::move(own.path);
+  const RestAnswer other = rest_search(state, rest, name, copy_directories);
+  if (own.rank <= other.rank) return std::move(own.path);
+  return *other.path;
 }
 
 void load(FileSystem& files, CopybookText& copybook, const std::string& path) {
@@ -350,12 +338,22 @@ std::uint32_t places_index(CopybookCacheState& state, CopybookMemo& mine,
     places += '\0';
     places += directory;
   }
+  std::string rest;
+  for (const std::string& directory : copy_directories) {
+    rest += directory;
+    rest += '\0';
+  }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     mine.last_places_index =
         state.search_places
             .try_emplace(places,
                          static_cast<std::uint32_t>(state.search_places.size()))
+            .first->second;
+    mine.last_rest_index =
+        state.rest_places
+            .try_emplace(rest,
+                         static_cast<std::uint32_t>(state.rest_places.size()))
             .first->second;
   }
   mine.last_own_directory = own_directory;
@@ -372,16 +370,17 @@ const std::string& cached_search(
   std::string& key = mine.key;
   key.assign(reinterpret_cast<const char*>(&places), sizeof places);
   key += name;
+  CopybookCacheState::FoundShard& shard = shard_of(state.found_shards, key);
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const auto known = state.found.find(key);
-    if (known != state.found.end()) return *known->second;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto known = shard.found.find(key);
+    if (known != shard.found.end()) return *known->second;
   }
-  std::string path =
-      search_all(state, name, own_directory, copy_directories);
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const std::string& kept = *state.found_paths.insert(std::move(path)).first;
-  return *state.found.emplace(key, &kept).first->second;
+  std::string path = search_all(state, mine.last_rest_index, name,
+                                own_directory, copy_directories);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  const std::string& kept = *shard.paths.insert(std::move(path)).first;
+  return *shard.found.emplace(key, &kept).first->second;
 }
 
 // The thread's answer for the search of `name` (not empty), made now when

@@ -144,9 +144,21 @@ struct CopybookMemo {
   std::string last_own_directory;
   std::vector<std::string> last_copy_directories;
   std::uint32_t last_places_index = UINT32_MAX;
+  std::uint32_t last_rest_index = UINT32_MAX;  // of its copy directories
   std::vector<MemoSlot> slots;  // MEMO_SLOTS of them once used
   MemoSlot long_name;           // the answer for a name too long to keep
   std::unordered_map<std::string, std::shared_ptr<const CopybookText>> texts;
+};
+
+// How many shards the cache's shared tables are cut into.
+inline constexpr std::size_t CACHE_SHARDS = 64;
+
+// The first match of a search, and where it stands in the search's order
+// of candidates (its group, case rule and extension; the directories come
+// last): UINT32_MAX when nothing matched.
+struct RestAnswer {
+  const std::string* path = nullptr;
+  std::uint32_t rank = UINT32_MAX;
 };
 
 struct CopybookCacheState {
@@ -162,22 +174,47 @@ struct CopybookCacheState {
   // Where every file of the run is read from: the copybooks and (see
   // open_source) the sources.
   FileSystem* files = nullptr;
+  // Guards `texts` and `search_places`. The listings and the answers are
+  // kept in shards of their own, each with its lock: every worker asks
+  // them for each folder and name it meets, and one lock for all made the
+  // workers of a large tree wait on each other more than they read.
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<CopybookText>> texts;
   // Directory -> its names (for the case-insensitive search).
-  std::unordered_map<std::string, std::shared_ptr<const CopybookListing>>
-      listings;
+  struct ListingShard {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const CopybookListing>>
+        listings;
+  };
+  std::array<ListingShard, CACHE_SHARDS> listing_shards;
   // Search key -> path found ("" when none), one entry for each folder of
   // sources and each name they copy (the entries stay where they are and
   // are never changed once made): a tree of many folders makes many, so a
   // key is short (the index of its search's directories in
   // `search_places` as four bytes, then the name) and each path is kept
-  // once, in `found_paths`.
-  std::unordered_map<std::string, const std::string*> found;
+  // once per shard, in `paths`.
+  struct FoundShard {
+    std::mutex mutex;
+    std::unordered_map<std::string, const std::string*> found;
+    std::unordered_set<std::string> paths;
+  };
+  std::array<FoundShard, CACHE_SHARDS> found_shards;
+  // The part of a search past the source's own directory (the copy
+  // directories, then the tree's) is the same for every folder that has
+  // the same copy directories: its answer is kept once per name, keyed
+  // like `found_shards` by the index of those directories in
+  // `rest_places`, so that a tree of many folders searches the shared
+  // directories once per name and not once per folder and name.
+  struct RestShard {
+    std::mutex mutex;
+    std::unordered_map<std::string, RestAnswer> found;
+    std::unordered_set<std::string> paths;
+  };
+  std::array<RestShard, CACHE_SHARDS> rest_shards;
   // The own directory and the copy directories of a search, joined by
-  // NULs -> its index.
+  // NULs -> its index; the copy directories alone -> theirs.
   std::unordered_map<std::string, std::uint32_t> search_places;
-  std::unordered_set<std::string> found_paths;
+  std::unordered_map<std::string, std::uint32_t> rest_places;
   // The bytes that the kept tokens and warnings of its copybooks take, and
   // the most they may.
   std::atomic<std::size_t> lexed_bytes{0};
@@ -186,16 +223,6 @@ struct CopybookCacheState {
   // first copybook not found, the files of `tree.directories` by their
   // name without its extension (upper-cased) -> up to 3 paths.
   RunTree tree;
-  // Made on the first search that reaches `tree.copybook_directories`:
-  // the indices of those directories (ascending) whose listing holds each
-  // name, and each name upper-cased, and of those that cannot be listed.
-  // A search looks only there, so that a tree of many folders, each
-  // with a copybook its own sources COPY, costs each search the folders
-  // that hold the name, not all of them.
-  std::once_flag tree_names_made;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> tree_names;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> tree_folded;
-  std::vector<std::uint32_t> tree_unlisted;
   std::once_flag named_files_made;
   std::unordered_map<std::string, std::vector<std::string>> named_files;
   // The copybook text its readers expanded, and the most they may.

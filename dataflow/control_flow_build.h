@@ -139,9 +139,6 @@ inline bool word_has(const Builder& b, std::size_t at, std::uint8_t bits) {
 
 // Nodes, writes and data references (dataflow/control_flow_builder.cc).
 
-// An unsigned decimal integer of at most 12 digits; false otherwise.
-bool integer_text(std::string_view text, std::uint64_t& value);
-
 // Marks the flow not followed with `why` at `at`; the first reason wins.
 void not_followed(Builder& b, std::string why, const SourcePosition& at);
 void add_edge(Builder& b, std::uint32_t from, std::uint32_t to);

@@ -1,5 +1,7 @@
 #include "dataflow/control_flow_build.h"
 
+#include "dataflow/picture.h"
+
 namespace tabulon::flow_build {
 
 void not_followed(Builder& b, std::string why, const SourcePosition& at) {
@@ -29,16 +31,6 @@ void add_write(Builder& b, std::uint32_t node, Write w) {
 void merge(std::vector<std::uint32_t>& into,
            const std::vector<std::uint32_t>& more) {
   into.insert(into.end(), more.begin(), more.end());
-}
-
-bool integer_text(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 12) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return true;
 }
 
 namespace {
@@ -179,7 +171,7 @@ DataRef read_ref(Builder& b) {
       const std::string_view w = b.text(b.i);
       if (w.find(':') != std::string_view::npos) colon = true;
       std::uint64_t n = 0;
-      if (depth == 1 && integer_text(w, n)) {
+      if (depth == 1 && data_entries::number_text(w, n)) {
         subscripts.push_back(n);
       } else {
         literal = false;

@@ -1,7 +1,7 @@
 // dataflow/word_text.h: COBOL words compared as COBOL compares them.
 //
 // The analysis reads reserved words and names whatever the case of their
-// letters; these helpers hold that rule for it.
+// letters; these functions hold that rule for it.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // textio/fixed_text.h: fixed-width, space-padded text fields.
 //
 // Every text value of the tool is a std::array<char, N> padded with spaces
-// and never NUL terminated; these helpers move text between such fields
+// and never NUL terminated; these functions move text between such fields
 // with the cut-and-pad rule that all of them share. They never write past
 // the destination's width.
 #pragma once

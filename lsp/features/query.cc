@@ -92,16 +92,19 @@ std::string word_at(std::string_view text, TextPosition position,
   return std::string(line.substr(first, last - first));
 }
 
-bool read_position(const Json& params, TextPosition& position) {
-  const Json* at = object_member(params, "position");
-  if (at == nullptr) return false;
-  const auto line = integer_member(*at, "line");
-  const auto character = integer_member(*at, "character");
+bool read_position_object(const Json& at, TextPosition& position) {
+  const auto line = integer_member(at, "line");
+  const auto character = integer_member(at, "character");
   if (!line || !character || *line < 0 || *character < 0) return false;
   position.line = static_cast<std::uint32_t>(std::min<std::int64_t>(*line, UINT32_MAX));
   position.character =
       static_cast<std::uint32_t>(std::min<std::int64_t>(*character, UINT32_MAX));
   return true;
+}
+
+bool read_position(const Json& params, TextPosition& position) {
+  const Json* at = object_member(params, "position");
+  return at != nullptr && read_position_object(*at, position);
 }
 
 Json range_json(const TextRange& range) {

@@ -57,6 +57,11 @@ inline constexpr int SYMBOL_EVENT = 24;
 [[nodiscard]] std::string word_at(std::string_view text, TextPosition position,
                                   PositionEncoding encoding);
 
+// A protocol Position, {"line": L, "character": C}: false unless both
+// are integers of at least 0; one past 32 bits is taken as UINT32_MAX.
+[[nodiscard]] bool read_position_object(const Json& at,
+                                        TextPosition& position);
+
 // The position of a TextDocumentPositionParams; false when it has none.
 [[nodiscard]] bool read_position(const Json& params, TextPosition& position);
 

@@ -2,10 +2,10 @@
 // lsp/server/document_sync.h).
 #include "lsp/server/document_sync.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "lsp/features/query.h"
 #include "lsp/protocol/file_uri.h"
 #include "lsp/server/outgoing.h"
 
@@ -67,14 +67,7 @@ void handle_did_change(Server& server, const Json& params) {
     const Json* start = object_member(*range, "start");
     const Json* end = object_member(*range, "end");
     auto read = [](const Json* at, TextPosition& position) {
-      if (at == nullptr) return false;
-      const auto line = integer_member(*at, "line");
-      const auto character = integer_member(*at, "character");
-      if (!line || !character || *line < 0 || *character < 0) return false;
-      position.line = static_cast<std::uint32_t>(std::min<std::int64_t>(*line, UINT32_MAX));
-      position.character =
-          static_cast<std::uint32_t>(std::min<std::int64_t>(*character, UINT32_MAX));
-      return true;
+      return at != nullptr && read_position_object(*at, position);
     };
     if (!read(start, edit.start) || !read(end, edit.end)) {
       log_message(server, 2, "didChange with a range that is not valid; change ignored");

@@ -323,6 +323,55 @@ TEST(ServerEdits, AnswersFromTheNewestTextAndPublishesDiagnostics) {
   EXPECT_EQ((std::vector<std::string>{"missing-program"}), session.codes(tree.uri("SUB.cbl")));
 }
 
+// A change whose range is not a pair of valid positions is ignored
+// whole: applied at a guessed place it would corrupt the text the
+// answers come from.
+TEST(ServerEdits, ChangeWithAnInvalidRangeLeavesTheText) {
+  Tree tree;
+  write_application(tree);
+  Session session;
+  session.initialize(tree);
+  const std::string text = cobol({"PROGRAM-ID. SUB.", "PROCEDURE DIVISION.",
+                                  "    CALL 'NOWHERE'.", "    GOBACK."});
+  session.open(tree, "SUB.cbl", text);
+  const Json ranges[] = {
+      Json{{"start", {{"line", 2}, {"character", -1}}},
+           {"end", {{"line", 2}, {"character", 24}}}},
+      Json{{"start", {{"line", 2}, {"character", 17}}},
+           {"end", {{"line", "2"}, {"character", 24}}}},
+      Json{{"start", {{"line", 2}, {"character", 17}}}},
+      Json{{"start", {{"line", 2}}}, {"end", {{"line", 2}, {"character", 24}}}},
+  };
+  int version = 2;
+  for (const Json& range : ranges) {
+    SCOPED_TRACE(range.dump());
+    Json change = Json::object();
+    change["range"] = range;
+    change["text"] = "SUBA";
+    Json changed = Json::object();
+    changed["textDocument"] =
+        Json{{"uri", tree.uri("SUB.cbl")}, {"version", version++}};
+    changed["contentChanges"] = Json::array({change});
+    session.notify("textDocument/didChange", changed);
+    flush_edits(session.server);
+    EXPECT_EQ((std::vector<std::string>{"missing-program"}),
+              session.codes(tree.uri("SUB.cbl")));
+  }
+  // The text is still the opened one, byte for byte: NOWHERE stands at
+  // characters 17-24 of line 2, where a valid change replaces it.
+  Json change = Json::object();
+  change["range"] = Json{{"start", {{"line", 2}, {"character", 17}}},
+                         {"end", {{"line", 2}, {"character", 24}}}};
+  change["text"] = "SUBA";
+  Json changed = Json::object();
+  changed["textDocument"] =
+      Json{{"uri", tree.uri("SUB.cbl")}, {"version", version}};
+  changed["contentChanges"] = Json::array({change});
+  session.notify("textDocument/didChange", changed);
+  flush_edits(session.server);
+  EXPECT_EQ(std::vector<std::string>{}, session.codes(tree.uri("SUB.cbl")));
+}
+
 TEST(ServerEdits, CopybookEditScansTheProgramsThatCopyIt) {
   Tree tree;
   write_application(tree);
