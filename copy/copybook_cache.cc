@@ -163,6 +163,89 @@ Match search_in(CopybookCacheState& state, std::string_view name,
   return {};
 }
 
+// The index of the directories past the own one, made at its first use.
+const RestIndex& rest_index(CopybookCacheState& state, std::uint32_t rest,
+                            const std::vector<std::string>& copy_directories) {
+  RestIndexSlot* slot = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_ptr<RestIndexSlot>& kept = state.rest_indexes[rest];
+    if (kept == nullptr) kept = std::make_unique<RestIndexSlot>();
+    slot = kept.get();
+  }
+  std::call_once(slot->made, [&] {
+    RestIndex& index = slot->index;
+    const std::vector<std::string>& tree = state.tree.copybook_directories;
+    const std::size_t count = copy_directories.size() + tree.size();
+    index.directories.reserve(count);
+    index.parents.reserve(count);
+    index.listings.reserve(count);
+    for (std::size_t d = 0; d < count; ++d) {
+      const std::string& directory =
+          d < copy_directories.size() ? copy_directories[d]
+                                      : tree[d - copy_directories.size()];
+      // The key a candidate's path gives, as match_in splits it.
+      std::string parent = split_path(joined(directory, "x")).first;
+      std::shared_ptr<const CopybookListing> list = listing(state, parent);
+      if (list == nullptr) return;  // not usable: searched one by one
+      const auto at = static_cast<std::uint32_t>(d);
+      for (const std::string& name : list->names) {
+        index.exact[name].push_back(at);
+      }
+      for (const auto& [upper, position] : list->folded) {
+        index.folded[upper].emplace_back(at, position);
+      }
+      index.directories.push_back(directory);
+      index.parents.push_back(std::move(parent));
+      index.listings.push_back(std::move(list));
+    }
+    index.usable = true;
+  });
+  return slot->index;
+}
+
+// search_in over the directories of `index`, each candidate looked up in
+// the index: the same first match, in the same order.
+Match search_indexed(CopybookCacheState& state, const RestIndex& index,
+                     std::string_view name) {
+  std::uint32_t rank = 0;
+  std::string candidate;
+  for (const std::span<const std::string_view> group :
+       {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
+        std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
+    for (const bool ignoring_case : {false, true}) {
+      for (std::string_view extension : group) {
+        candidate.assign(name);
+        candidate += extension;
+        if (!ignoring_case) {
+          const auto found = index.exact.find(candidate);
+          if (found != index.exact.end()) {
+            for (const std::uint32_t d : found->second) {
+              std::string path = joined(index.directories[d], candidate);
+              if (state.files->is_regular_file(path)) {
+                return {std::move(path), rank};
+              }
+            }
+          }
+        } else {
+          const auto found = index.folded.find(folded(candidate));
+          if (found != index.folded.end()) {
+            for (const auto& [d, position] : found->second) {
+              std::string path = joined(index.parents[d],
+                                        index.listings[d]->names[position]);
+              if (state.files->is_regular_file(path)) {
+                return {std::move(path), rank};
+              }
+            }
+          }
+        }
+        ++rank;
+      }
+    }
+  }
+  return {};
+}
+
 // The search past the own directory: the copy directories (whose index in
 // `rest_places` is `rest`), then the tree's, answered once per name.
 RestAnswer rest_search(CopybookCacheState& state, std::uint32_t rest,
@@ -176,14 +259,24 @@ RestAnswer rest_search(CopybookCacheState& state, std::uint32_t rest,
     const auto known = shard.found.find(key);
     if (known != shard.found.end()) return known->second;
   }
-  const std::vector<std::string>& tree = state.tree.copybook_directories;
-  Match match = search_in(
-      state, name, copy_directories.size() + tree.size(),
-      [&](std::size_t d) -> const std::string& {
-        return d < copy_directories.size()
-                   ? copy_directories[d]
-                   : tree[d - copy_directories.size()];
-      });
+  // A name with a slash names a file in another directory than those
+  // listed, and the system reads a name only up to a NUL: those are
+  // searched directory by directory.
+  const RestIndex& index = rest_index(state, rest, copy_directories);
+  Match match;
+  if (index.usable && name.find('/') == std::string_view::npos &&
+      name.find('\0') == std::string_view::npos) {
+    match = search_indexed(state, index, name);
+  } else {
+    const std::vector<std::string>& tree = state.tree.copybook_directories;
+    match = search_in(
+        state, name, copy_directories.size() + tree.size(),
+        [&](std::size_t d) -> const std::string& {
+          return d < copy_directories.size()
+                     ? copy_directories[d]
+                     : tree[d - copy_directories.size()];
+        });
+  }
   std::lock_guard<std::mutex> lock(shard.mutex);
   const std::string& kept = *shard.paths.insert(std::move(match.path)).first;
   return shard.found.emplace(key, RestAnswer{&kept, match.rank})

@@ -161,6 +161,30 @@ struct RestAnswer {
   std::uint32_t rank = UINT32_MAX;
 };
 
+// Every name in the directories of a search past the own directory (the
+// copy directories, then the tree's), with the directories that hold it
+// in search order: a candidate's first directory is one lookup, not one
+// look in each directory. Made once per list of copy directories, from
+// the same listings the search reads.
+struct RestIndex {
+  bool usable = false;  // every directory could be listed
+  std::vector<std::string> directories;  // as the search names them
+  std::vector<std::string> parents;      // each as its listing's key
+  std::vector<std::shared_ptr<const CopybookListing>> listings;
+  // Name -> the directories holding it, in search order.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> exact;
+  // Upper-cased name -> (directory, index in its listing's names), in
+  // search order and, within a directory, in its listing's order.
+  std::unordered_map<std::string,
+                     std::vector<std::pair<std::uint32_t, std::uint32_t>>>
+      folded;
+};
+
+struct RestIndexSlot {
+  std::once_flag made;
+  RestIndex index;
+};
+
 struct CopybookCacheState {
   CopybookCacheState(FileSystem& file_system,
                      const CopybookCacheLimits& limits);
@@ -215,6 +239,10 @@ struct CopybookCacheState {
   // NULs -> its index; the copy directories alone -> theirs.
   std::unordered_map<std::string, std::uint32_t> search_places;
   std::unordered_map<std::string, std::uint32_t> rest_places;
+  // Index in `rest_places` -> the index of its directories (under `mutex`;
+  // each made once, outside it).
+  std::unordered_map<std::uint32_t, std::unique_ptr<RestIndexSlot>>
+      rest_indexes;
   // The bytes that the kept tokens and warnings of its copybooks take, and
   // the most they may.
   std::atomic<std::size_t> lexed_bytes{0};

@@ -74,6 +74,7 @@ TEST(CopySearch, CandidateBeforeDirectoryBeforeIgnoringCase) {
        "copy/Ab.cpy"},
       // Only a regular file matches: copy/Sub is a directory.
       {{"copy/sub"}, "COPY 'SUB'.", "copy/sub"},
+      {{"more/Sub"}, "COPY 'Sub'.", "more/Sub"},
       {{"copy/A.cpy"}, "COPY A OF LIB.", "copy/A.cpy"},
       {{"copy/A.cpy"}, "COPY A IN LIB SUPPRESS.", "copy/A.cpy"},
   };
