@@ -134,14 +134,13 @@ struct Match {
   std::uint32_t rank = UINT32_MAX;
 };
 
-// The first match of `name` in the `count` directories `directory(d)`:
-// the copybook candidates as written, then ignoring case, and only then
-// the program candidates the same way, each candidate in every directory
-// before the next. Its rank counts the candidates tried before it, so
-// that two searches over consecutive directories can be joined.
-template <typename Directory>
-Match search_in(CopybookCacheState& state, std::string_view name,
-                std::size_t count, const Directory& directory) {
+// The first candidate of `name` that `look(candidate, ignoring_case)`
+// finds: the copybook candidates as written, then ignoring case, and only
+// then the program candidates the same way. Its rank counts the
+// candidates tried before it, so that two searches over consecutive
+// directories can be joined.
+template <typename Look>
+Match first_candidate(std::string_view name, const Look& look) {
   std::uint32_t rank = 0;
   std::string candidate;
   for (const std::span<const std::string_view> group :
@@ -151,16 +150,29 @@ Match search_in(CopybookCacheState& state, std::string_view name,
       for (std::string_view extension : group) {
         candidate.assign(name);
         candidate += extension;
-        for (std::size_t d = 0; d < count; ++d) {
-          std::string path =
-              match_in(state, directory(d), candidate, ignoring_case);
-          if (!path.empty()) return {std::move(path), rank};
-        }
+        std::string path = look(candidate, ignoring_case);
+        if (!path.empty()) return {std::move(path), rank};
         ++rank;
       }
     }
   }
   return {};
+}
+
+// The first match of `name` in the `count` directories `directory(d)`,
+// each candidate in every directory before the next.
+template <typename Directory>
+Match search_in(CopybookCacheState& state, std::string_view name,
+                std::size_t count, const Directory& directory) {
+  return first_candidate(
+      name, [&](const std::string& candidate, bool ignoring_case) {
+        for (std::size_t d = 0; d < count; ++d) {
+          std::string path =
+              match_in(state, directory(d), candidate, ignoring_case);
+          if (!path.empty()) return path;
+        }
+        return std::string();
+      });
 }
 
 // The index of the directories past the own one, made at its first use.
@@ -208,42 +220,26 @@ const RestIndex& rest_index(CopybookCacheState& state, std::uint32_t rest,
 // the index: the same first match, in the same order.
 Match search_indexed(CopybookCacheState& state, const RestIndex& index,
                      std::string_view name) {
-  std::uint32_t rank = 0;
-  std::string candidate;
-  for (const std::span<const std::string_view> group :
-       {std::span<const std::string_view>(COPYBOOK_EXTENSIONS),
-        std::span<const std::string_view>(PROGRAM_EXTENSIONS)}) {
-    for (const bool ignoring_case : {false, true}) {
-      for (std::string_view extension : group) {
-        candidate.assign(name);
-        candidate += extension;
+  return first_candidate(
+      name, [&](const std::string& candidate, bool ignoring_case) {
         if (!ignoring_case) {
           const auto found = index.exact.find(candidate);
-          if (found != index.exact.end()) {
-            for (const std::uint32_t d : found->second) {
-              std::string path = joined(index.directories[d], candidate);
-              if (state.files->is_regular_file(path)) {
-                return {std::move(path), rank};
-              }
-            }
+          if (found == index.exact.end()) return std::string();
+          for (const std::uint32_t d : found->second) {
+            std::string path = joined(index.directories[d], candidate);
+            if (state.files->is_regular_file(path)) return path;
           }
-        } else {
-          const auto found = index.folded.find(folded(candidate));
-          if (found != index.folded.end()) {
-            for (const auto& [d, position] : found->second) {
-              std::string path = joined(index.parents[d],
-                                        index.listings[d]->names[position]);
-              if (state.files->is_regular_file(path)) {
-                return {std::move(path), rank};
-              }
-            }
-          }
+          return std::string();
         }
-        ++rank;
-      }
-    }
-  }
-  return {};
+        const auto found = index.folded.find(folded(candidate));
+        if (found == index.folded.end()) return std::string();
+        for (const auto& [d, position] : found->second) {
+          std::string path =
+              joined(index.parents[d], index.listings[d]->names[position]);
+          if (state.files->is_regular_file(path)) return path;
+        }
+        return std::string();
+      });
 }
 
 // The search past the own directory: the copy directories (whose index in
