@@ -1,6 +1,7 @@
 #include "dataflow/reaching_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,9 +163,142 @@ const Effect* find_effect(const std::vector<Effect>& list,
   return at != list.end() && at->write == write ? &*at : nullptr;
 }
 
-void insert_sorted(std::vector<std::uint32_t>& set, std::uint32_t value) {
-  const auto at = std::lower_bound(set.begin(), set.end(), value);
-  if (at == set.end() || *at != value) set.insert(at, value);
+bool has_bit(const std::vector<std::uint64_t>& bits, std::uint32_t k) {
+  return (bits[k / 64] >> (k % 64) & 1) != 0;
+}
+
+void set_bit(std::vector<std::uint64_t>& bits, std::uint32_t k) {
+  bits[k / 64] |= std::uint64_t{1} << (k % 64);
+}
+
+// The nodes a run reaches, in reverse postorder, for every solution of
+// the unit: one depth-first walk from node 0.
+void order_nodes(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.ordered = true;
+  a.work += n + flow.edges.size();
+  a.order.clear();
+  a.order.reserve(n);
+  a.entered.assign((n + 63) / 64, 0);
+  std::vector<std::uint64_t> seen((n + 63) / 64, 0);
+  // Each node with the next of its edges to follow.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> path;
+  set_bit(seen, 0);
+  path.emplace_back(0, flow.first_edge[0]);
+  while (!path.empty()) {
+    const std::uint32_t node = path.back().first;
+    const std::uint32_t edge = path.back().second;
+    if (edge == flow.first_edge[node + 1]) {
+      a.order.push_back(node);
+      path.pop_back();
+      continue;
+    }
+    ++path.back().second;
+    const std::uint32_t next = flow.edges[edge];
+    set_bit(a.entered, next);
+    if (has_bit(seen, next)) continue;
+    set_bit(seen, next);
+    path.emplace_back(next, flow.first_edge[next]);
+  }
+  std::reverse(a.order.begin(), a.order.end());
+  a.position.assign(n, NO_ITEM);
+  for (std::uint32_t k = 0; k < a.order.size(); ++k) a.position[a.order[k]] = k;
+}
+
+// Follows the definitions of `solution` (its effects worked out) along
+// the flow, as bits of its definitions: each node passes on what reaches
+// it, or only its own definitions when it replaces the value, plus those
+// it adds. The nodes are taken in reverse postorder, again from the start
+// while an edge back changed a node before, so that a node is mostly
+// taken once all that reaches it has. False when the unit's bound runs
+// out first.
+bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution,
+                        bool fresh_at_entry) {
+  const ProcedureFlow& flow = a.flow;
+  const std::vector<Effect>& effects = solution.effects;
+  const std::uint32_t n = flow.node_count;
+  const auto bit_count = static_cast<std::uint32_t>(effects.size() + 1);
+  const std::uint32_t words = (bit_count + 63) / 64;
+  const std::uint32_t initial_bit = bit_count - 1;
+  // Each state counts against the bound, so that memory stays linear in
+  // the unit.
+  if (a.work + std::size_t{n} * (words + 1) > a.work_limit) return false;
+  a.work += std::size_t{n} * (words + 1);
+  // The nodes that make definitions, node 0 first: whether each replaces
+  // what reaches it, and its definitions that it passes on.
+  struct Maker {
+    std::uint32_t node = 0;
+    bool replaces = false;
+  };
+  std::vector<Maker> makers{{0, fresh_at_entry}};
+  std::vector<std::uint64_t> made(words, 0);
+  set_bit(made, initial_bit);
+  for (std::uint32_t k = 0; k < effects.size(); ++k) {
+    const std::uint32_t node = node_of_write(flow, effects[k].write);
+    if (node != makers.back().node) {
+      makers.push_back(Maker{node, false});
+      made.resize(made.size() + words, 0);
+    }
+    std::uint64_t* bits = &made[made.size() - words];
+    if (effects[k].strong) {
+      makers.back().replaces = true;
+      std::fill(bits, bits + words, 0);
+    }
+    bits[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+  // Which maker, plus one, each node is.
+  std::vector<std::uint32_t> maker_of(n, 0);
+  for (std::uint32_t m = 0; m < makers.size(); ++m) {
+    maker_of[makers[m].node] = m + 1;
+  }
+  std::vector<std::uint64_t>& reaching = solution.reaching;
+  reaching.assign(std::size_t{n} * words, 0);
+  std::vector<std::uint64_t> out(words, 0);
+  // By place in a.order: the nodes whose state changed since taken.
+  std::vector<std::uint64_t> changed((a.order.size() + 63) / 64, 0);
+  changed[0] = 1;  // node 0 leads the order
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t w = 0; w < changed.size(); ++w) {
+      while (changed[w] != 0) {
+        const auto place =
+            static_cast<std::uint32_t>(w * 64 + std::countr_zero(changed[w]));
+        changed[w] &= changed[w] - 1;
+        const std::uint32_t node = a.order[place];
+        const std::uint64_t* in = &reaching[std::size_t{node} * words];
+        const std::uint64_t* passed = in;
+        if (const std::uint32_t m = maker_of[node]; m != 0) {
+          const std::uint64_t* own = &made[std::size_t{m - 1} * words];
+          for (std::uint32_t k = 0; k < words; ++k) {
+            out[k] = (makers[m - 1].replaces ? 0 : in[k]) | own[k];
+          }
+          passed = out.data();
+        }
+        const std::uint32_t edge_end = flow.first_edge[node + 1];
+        a.work += std::size_t{edge_end - flow.first_edge[node] + 1} * words;
+        for (std::uint32_t x = flow.first_edge[node]; x < edge_end; ++x) {
+          const std::uint32_t next = flow.edges[x];
+          std::uint64_t* state = &reaching[std::size_t{next} * words];
+          std::uint64_t grew = 0;
+          for (std::uint32_t k = 0; k < words; ++k) {
+            grew |= passed[k] & ~state[k];
+            state[k] |= passed[k];
+          }
+          if (grew == 0) continue;
+          const std::uint32_t at = a.position[next];
+          changed[at / 64] |= std::uint64_t{1} << (at % 64);
+          if (at / 64 < w) again = true;
+        }
+        if (a.work > a.work_limit) {
+          std::vector<std::uint64_t>().swap(reaching);
+          return false;
+        }
+      }
+    }
+  }
+  solution.words = words;
+  return true;
 }
 
 std::size_t solve(UnitAnalysis& a, std::uint32_t item,
@@ -176,7 +310,7 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
   UnitAnalysis::Solution solution;
   solution.item = item;
   solution.subscripts = subscripts;
-  std::vector<Effect> effects;
+  std::vector<Effect>& effects = solution.effects;
   const ProcedureFlow& flow = a.flow;
   const std::vector<std::uint32_t>& near =
       a.writes_by_area[a.layout.items[item].area];
@@ -208,100 +342,70 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
       effects.push_back(std::move(e));
     }
   }
-  const DataItem& it = a.layout.items[item];
-  const bool fresh_at_entry = flow.initial ||
-                              it.section == StorageSection::local ||
-                              it.section == StorageSection::linkage;
-  solution.all.push_back(INITIAL_DEFINITION);
-  for (const Effect& e : effects) solution.all.push_back(e.write);
-  std::sort(solution.all.begin(), solution.all.end());
-  // Each solution in order holds a state per node: that counts against
-  // the unit's bound too, so memory stays linear in the unit.
-  if (flow.followed && a.work + flow.node_count <= a.work_limit) {
-    const std::uint32_t n = flow.node_count;
-    a.work += n;
-    // The relevant effects of each node, by position in effects.
-    std::vector<std::uint32_t> first(n + 1, 0);
-    for (const Effect& e : effects) ++first[node_of_write(flow, e.write) + 1];
-    for (std::uint32_t k = 0; k < n; ++k) first[k + 1] += first[k];
-    // States are kept once each: most nodes pass on the set they got.
-    std::vector<std::vector<std::uint32_t>> sets{{}};
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
-    const auto intern = [&](std::vector<std::uint32_t>&& set) {
-      if (set.empty()) return std::uint32_t{0};
-      std::uint64_t h = set.size();
-      for (std::uint32_t v : set) h = (h ^ v) * 0x100000001B3U;
-      std::vector<std::uint32_t>& ids = by_hash[h];
-      for (std::uint32_t id : ids) {
-        if (sets[id] == set) return id;
-      }
-      const auto id = static_cast<std::uint32_t>(sets.size());
-      a.work += set.size();
-      sets.push_back(std::move(set));
-      ids.push_back(id);
-      return id;
-    };
-    std::vector<std::uint32_t> in(n, 0);
-    std::vector<std::uint32_t> work{0};
-    std::vector<bool> queued(n, false);
-    queued[0] = true;
-    bool over = false;
-    std::vector<std::uint32_t> out;
-    while (!work.empty() && !over) {
-      const std::uint32_t node = work.back();
-      work.pop_back();
-      queued[node] = false;
-      std::uint32_t out_id = in[node];
-      if (node == 0 || first[node] != first[node + 1]) {
-        out = sets[in[node]];
-        if (node == 0) {
-          if (fresh_at_entry) out.clear();
-          insert_sorted(out, INITIAL_DEFINITION);
-        }
-        for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
-          const Effect& e = effects[k];
-          if (e.strong) out.clear();
-          insert_sorted(out, e.write);
-        }
-        out_id = intern(std::move(out));
-      }
-      // Each edge counts against the bound, whether it changes a state
-      // or not; none does when the node passes on no definition.
-      const std::uint32_t edge_end = flow.first_edge[node + 1];
-      a.work += edge_end - flow.first_edge[node];
-      for (std::uint32_t x = out_id == 0 ? edge_end : flow.first_edge[node];
-           x < edge_end; ++x) {
-        const std::uint32_t next = flow.edges[x];
-        const std::uint32_t had = in[next];
-        if (had == out_id) continue;
-        std::uint32_t now = out_id;
-        if (had != 0) {
-          std::vector<std::uint32_t> merged;
-          merged.reserve(sets[had].size() + sets[out_id].size());
-          std::set_union(sets[had].begin(), sets[had].end(),
-                         sets[out_id].begin(), sets[out_id].end(),
-                         std::back_inserter(merged));
-          a.work += merged.size();
-          if (merged.size() == sets[had].size()) continue;
-          now = intern(std::move(merged));
-        }
-        in[next] = now;
-        if (!queued[next]) {
-          queued[next] = true;
-          work.push_back(next);
-        }
-      }
-      if (a.work > a.work_limit) over = true;
-    }
-    if (!over) {
+  for (const Effect& e : effects) solution.definitions.push_back(e.write);
+  solution.definitions.push_back(INITIAL_DEFINITION);
+  if (flow.followed) {
+    if (!a.ordered) order_nodes(a);
+    // With no write that bears on it, only the value at the start of the
+    // run reaches a node, and it reaches every node that a run enters:
+    // every such solution reads the unit's `entered`.
+    if (effects.empty()) {
       solution.in_order = true;
-      solution.reaching = std::move(in);
-      solution.sets = std::move(sets);
+    } else {
+      const DataItem& it = a.layout.items[item];
+      solution.in_order = follow_definitions(
+          a, solution,
+          flow.initial || it.section == StorageSection::local ||
+              it.section == StorageSection::linkage);
     }
   }
-  solution.effects = std::move(effects);
   a.solutions.push_back(std::move(solution));
   return a.solutions.size() - 1;
+}
+
+// The definitions of `sol` that reach `node`, ascending, into `out`.
+void reaching_definitions(const UnitAnalysis& a,
+                          const UnitAnalysis::Solution& sol, std::uint32_t node,
+                          std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (!sol.in_order) {
+    out = sol.definitions;
+    return;
+  }
+  if (sol.reaching.empty()) {
+    if (has_bit(a.entered, node)) out.push_back(INITIAL_DEFINITION);
+    return;
+  }
+  const std::uint64_t* bits = &sol.reaching[std::size_t{node} * sol.words];
+  for (std::uint32_t w = 0; w < sol.words; ++w) {
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+      out.push_back(sol.definitions[w * 64 + std::countr_zero(b)]);
+    }
+  }
+}
+
+// A number for the set of definitions of `sol` that reach `node`: the
+// same for two nodes exactly when their sets are; 0 for none.
+std::uint32_t set_id(UnitAnalysis::Solution& sol, const UnitAnalysis& a,
+                     std::uint32_t node) {
+  if (sol.reaching.empty()) return has_bit(a.entered, node) ? 1 : 0;
+  const std::size_t words = sol.words;
+  const std::uint64_t* bits = &sol.reaching[node * words];
+  std::uint64_t h = 0;
+  for (std::size_t w = 0; w < words; ++w) h = (h ^ bits[w]) * 0x100000001B3U;
+  if (std::all_of(bits, bits + words, [](std::uint64_t b) { return b == 0; })) {
+    return 0;
+  }
+  const auto [first, last] = sol.set_ids.equal_range(h);
+  for (auto at = first; at != last; ++at) {
+    const std::uint64_t* other =
+        &sol.reaching[sol.set_nodes[at->second - 1] * words];
+    if (std::equal(bits, bits + words, other)) return at->second;
+  }
+  sol.set_nodes.push_back(node);
+  const auto id = static_cast<std::uint32_t>(sol.set_nodes.size());
+  sol.set_ids.emplace(h, id);
+  return id;
 }
 
 struct Collector {
@@ -455,6 +559,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
   std::vector<Task> tasks;
   tasks.push_back(Task{first, node, {}});
   std::unordered_set<std::uint64_t> seen;
+  std::vector<std::uint32_t> definitions;
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
     tasks.pop_back();
@@ -462,8 +567,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
     const std::uint32_t at = sol->in_order ? task.node : 0;
     if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
     c.used->push_back(task.solution);
-    const std::vector<std::uint32_t> definitions =
-        sol->in_order ? sol->sets[sol->reaching[at]] : sol->all;
+    reaching_definitions(a, *sol, at, definitions);
     const std::uint32_t item = sol->item;
     const std::vector<std::uint64_t> subscripts = sol->subscripts;
     const DataItem& it = a.layout.items[item];
@@ -649,11 +753,12 @@ std::uint64_t site_values_key(UnitAnalysis& analysis, const FlowSite& site) {
     return 0;
   }
   const std::size_t first = solve(analysis, target.item, target.subscripts);
-  const UnitAnalysis::Solution& sol = analysis.solutions[first];
+  UnitAnalysis::Solution& sol = analysis.solutions[first];
   // collect() reads the site's node only through the set that reaches it;
   // what it follows from there depends on the writes alone.
   const std::uint64_t set =
-      sol.in_order ? std::uint64_t{sol.reaching[site.node]} : 0xFFFFFFFFu;
+      sol.in_order ? std::uint64_t{set_id(sol, analysis, site.node)}
+                   : 0xFFFFFFFFu;
   return (std::uint64_t{first} + 1) << 32 | set;
 }
 

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataflow/control_flow.h"
@@ -87,17 +88,25 @@ struct UnitAnalysis {
   InitialStorage initial;
   ProcedureFlow flow;
   // Per data name and subscripts asked about: the definitions that reach
-  // each node, or empty when not worked out in order.
+  // each node, as bits of `definitions`, or every definition when not
+  // worked out in order.
   struct Solution {
     std::uint32_t item = NO_ITEM;
     std::vector<std::uint64_t> subscripts;
     bool in_order = false;
-    // The definitions that reach each node, as an index into `sets`
-    // (0: none): nodes that share a set share its storage.
-    std::vector<std::uint32_t> reaching;
-    std::vector<std::vector<std::uint32_t>> sets;
-    std::vector<std::uint32_t> all;  // every definition, out of order
+    // Every definition that bears on the item: the writes ascending, and
+    // last the value at the start of the run.
+    std::vector<std::uint32_t> definitions;
+    // `words` 64-bit words a node: bit k says definitions[k] reaches it.
+    // Empty for an item no write bears on: the unit's `entered` then says
+    // whether its value at the start reaches a node.
+    std::uint32_t words = 1;
+    std::vector<std::uint64_t> reaching;
     std::vector<WriteEffect> effects;  // ascending by write
+    // The distinct sets looked up by site_values_key, each by a node
+    // that it reaches, and by a hash of its bits.
+    std::vector<std::uint32_t> set_nodes;
+    std::unordered_multimap<std::uint64_t, std::uint32_t> set_ids;
   };
   std::vector<Solution> solutions;
   // The writes that may bear on an item of each area, those that may
@@ -107,6 +116,14 @@ struct UnitAnalysis {
   std::vector<std::uint32_t> wide_writes;
   std::vector<std::uint32_t> shared_writes;
   std::vector<std::vector<std::size_t>> solutions_of;  // by item
+  // The nodes a run reaches from node 0, in reverse postorder, and each
+  // node's place in it (NO_ITEM: never reached); `entered` has a bit per
+  // node that an edge from a reached node leads to. Worked out once, at
+  // the first solution that needs them.
+  bool ordered = false;
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> position;
+  std::vector<std::uint64_t> entered;
   std::size_t work = 0;  // spent of the unit's bound
   std::size_t work_limit = 0;
 };

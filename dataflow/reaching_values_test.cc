@@ -215,6 +215,32 @@ TEST(ReachingValues, ReadsTheValuesOfItemsOfAnySize) {
             sites_text(text));
 }
 
+// A name with more definitions than its states can hold within the
+// unit's bound is followed out of order: every one of them counts at the
+// site, and the site says why. Another name of the same unit, which no
+// write bears on, costs no states and is still followed in order.
+TEST(ReachingValues, PastTheBoundEveryDefinitionCounts) {
+  constexpr int MOVES = 12000;
+  std::string text(DATA);
+  for (int k = 0; k < MOVES; ++k) {
+    text += "IF I = 1 MOVE 'V" + std::to_string(k) + "' TO P END-IF\n";
+  }
+  text += "CALL P. CALL Q.\n";
+  const UnitTokens unit = unit_tokens_of(text);
+  UnitAnalysis analysis = analyse_unit(unit);
+  ASSERT_EQ(2u, analysis.flow.sites.size());
+  const SiteValues p = site_values(analysis, analysis.flow.sites[0]);
+  EXPECT_FALSE(p.in_order);
+  EXPECT_EQ("more paths than are followed in order", p.not_followed);
+  ASSERT_EQ(std::size_t{MOVES + 1}, p.values.size());
+  EXPECT_EQ("P0", p.values.front().text);
+  EXPECT_EQ("V" + std::to_string(MOVES - 1), p.values.back().text);
+  const SiteValues q = site_values(analysis, analysis.flow.sites[1]);
+  EXPECT_TRUE(q.in_order);
+  ASSERT_EQ(1u, q.values.size());
+  EXPECT_EQ("Q0", q.values.front().text);
+}
+
 // Every value that a brute-force run of the paths of a generated program
 // sees at a CALL is among the analysis's values; one it cannot know makes
 // the analysis open.
