@@ -171,20 +171,70 @@ void set_bit(std::vector<std::uint64_t>& bits, std::uint32_t k) {
   bits[k / 64] |= std::uint64_t{1} << (k % 64);
 }
 
-// The nodes a run reaches, in reverse postorder, for every solution of
-// the unit: one depth-first walk from node 0.
+// The nodes a run reaches from node 0 and those it enters, for every
+// solution of the unit.
+void reach_nodes(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.work += n + flow.edges.size();
+  a.reached.assign((n + 63) / 64, 0);
+  a.entered.assign((n + 63) / 64, 0);
+  std::vector<std::uint32_t>& stack = a.walk_stack;
+  stack.assign(1, 0);
+  set_bit(a.reached, 0);
+  while (!stack.empty()) {
+    const std::uint32_t node = stack.back();
+    stack.pop_back();
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      const std::uint32_t next = flow.edges[x];
+      set_bit(a.entered, next);
+      if (has_bit(a.reached, next)) continue;
+      set_bit(a.reached, next);
+      stack.push_back(next);
+    }
+  }
+}
+
+// The edges from reached nodes, by the node they lead to, for walks back.
+void index_edges_from(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.work += n + flow.edges.size();
+  a.first_from.assign(n + 1, 0);
+  for (std::uint32_t node = 0; node < n; ++node) {
+    if (!has_bit(a.reached, node)) continue;
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      ++a.first_from[flow.edges[x] + 1];
+    }
+  }
+  for (std::uint32_t k = 0; k < n; ++k) a.first_from[k + 1] += a.first_from[k];
+  a.from.assign(a.first_from[n], 0);
+  std::vector<std::uint32_t> fill(a.first_from.begin(), a.first_from.end() - 1);
+  for (std::uint32_t node = 0; node < n; ++node) {
+    if (!has_bit(a.reached, node)) continue;
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      a.from[fill[flow.edges[x]]++] = node;
+    }
+  }
+  a.walk_mark.assign(n, 0);
+}
+
+// The reached nodes in reverse postorder of a depth-first walk from node
+// 0, and each node's place in it (NO_ITEM: not reached).
 void order_nodes(UnitAnalysis& a) {
   const ProcedureFlow& flow = a.flow;
   const std::uint32_t n = flow.node_count;
-  a.ordered = true;
   a.work += n + flow.edges.size();
   a.order.clear();
   a.order.reserve(n);
-  a.entered.assign((n + 63) / 64, 0);
-  std::vector<std::uint64_t> seen((n + 63) / 64, 0);
-  // Each node with the next of its edges to follow.
+  a.position.assign(n, NO_ITEM);
+  // Each node with the next of its edges to follow; a node's place marks
+  // it as met until the order is known.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> path;
-  set_bit(seen, 0);
+  a.position[0] = 0;
   path.emplace_back(0, flow.first_edge[0]);
   while (!path.empty()) {
     const std::uint32_t node = path.back().first;
@@ -196,61 +246,75 @@ void order_nodes(UnitAnalysis& a) {
     }
     ++path.back().second;
     const std::uint32_t next = flow.edges[edge];
-    set_bit(a.entered, next);
-    if (has_bit(seen, next)) continue;
-    set_bit(seen, next);
+    if (a.position[next] != NO_ITEM) continue;
+    a.position[next] = 0;
     path.emplace_back(next, flow.first_edge[next]);
   }
   std::reverse(a.order.begin(), a.order.end());
-  a.position.assign(n, NO_ITEM);
   for (std::uint32_t k = 0; k < a.order.size(); ++k) a.position[a.order[k]] = k;
 }
 
-// Follows the definitions of `solution` (its effects worked out) along
-// the flow, as bits of its definitions: each node passes on what reaches
-// it, or only its own definitions when it replaces the value, plus those
-// it adds. The nodes are taken in reverse postorder, again from the start
-// while an edge back changed a node before, so that a node is mostly
-// taken once all that reaches it has. False when the unit's bound runs
-// out first.
-bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution,
-                        bool fresh_at_entry) {
-  const ProcedureFlow& flow = a.flow;
+// The nodes of `solution` that make definitions, node 0 first and then
+// ascending: whether each replaces what reaches it, and the definitions
+// it passes on, after its last write that replaces the value.
+void find_makers(const UnitAnalysis& a, UnitAnalysis::Solution& solution,
+                 bool fresh_at_entry) {
   const std::vector<Effect>& effects = solution.effects;
-  const std::uint32_t n = flow.node_count;
   const auto bit_count = static_cast<std::uint32_t>(effects.size() + 1);
   const std::uint32_t words = (bit_count + 63) / 64;
-  const std::uint32_t initial_bit = bit_count - 1;
-  // Each state counts against the bound, so that memory stays linear in
-  // the unit.
-  if (a.work + std::size_t{n} * (words + 1) > a.work_limit) return false;
-  a.work += std::size_t{n} * (words + 1);
-  // The nodes that make definitions, node 0 first: whether each replaces
-  // what reaches it, and its definitions that it passes on.
-  struct Maker {
-    std::uint32_t node = 0;
-    bool replaces = false;
-  };
-  std::vector<Maker> makers{{0, fresh_at_entry}};
-  std::vector<std::uint64_t> made(words, 0);
-  set_bit(made, initial_bit);
+  solution.words = words;
+  solution.makers.assign(1, UnitAnalysis::Maker{0, fresh_at_entry});
+  solution.made.assign(words, 0);
+  set_bit(solution.made, bit_count - 1);
   for (std::uint32_t k = 0; k < effects.size(); ++k) {
-    const std::uint32_t node = node_of_write(flow, effects[k].write);
-    if (node != makers.back().node) {
-      makers.push_back(Maker{node, false});
-      made.resize(made.size() + words, 0);
+    const std::uint32_t node = node_of_write(a.flow, effects[k].write);
+    if (node != solution.makers.back().node) {
+      solution.makers.push_back(UnitAnalysis::Maker{node, false});
+      solution.made.resize(solution.made.size() + words, 0);
     }
-    std::uint64_t* bits = &made[made.size() - words];
+    std::uint64_t* bits = &solution.made[solution.made.size() - words];
     if (effects[k].strong) {
-      makers.back().replaces = true;
+      solution.makers.back().replaces = true;
       std::fill(bits, bits + words, 0);
     }
     bits[k / 64] |= std::uint64_t{1} << (k % 64);
   }
+}
+
+// The maker of `solution` at `node`, or NO_ITEM.
+std::uint32_t maker_at(const UnitAnalysis& a,
+                       const UnitAnalysis::Solution& solution,
+                       std::uint32_t node) {
+  if (node != 0 && a.flow.first_write[node] == a.flow.first_write[node + 1]) {
+    return NO_ITEM;
+  }
+  const auto at = std::lower_bound(
+      solution.makers.begin(), solution.makers.end(), node,
+      [](const UnitAnalysis::Maker& m, std::uint32_t n) { return m.node < n; });
+  return at != solution.makers.end() && at->node == node
+             ? static_cast<std::uint32_t>(at - solution.makers.begin())
+             : NO_ITEM;
+}
+
+// Follows the definitions of `solution` along the flow, into the state
+// of every node: each node passes on what reaches it, or only its own
+// definitions when it replaces the value, plus those it adds. The nodes
+// are taken in reverse postorder, again from the start while an edge back
+// changed a node before, so that a node is mostly taken once all that
+// reaches it has. False when the unit's bound runs out first.
+bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  const std::uint32_t words = solution.words;
+  // Each state counts against the bound, so that memory stays linear in
+  // the unit.
+  if (a.work + std::size_t{n} * (words + 1) > a.work_limit) return false;
+  a.work += std::size_t{n} * (words + 1);
+  if (a.order.empty()) order_nodes(a);
   // Which maker, plus one, each node is.
   std::vector<std::uint32_t> maker_of(n, 0);
-  for (std::uint32_t m = 0; m < makers.size(); ++m) {
-    maker_of[makers[m].node] = m + 1;
+  for (std::uint32_t m = 0; m < solution.makers.size(); ++m) {
+    maker_of[solution.makers[m].node] = m + 1;
   }
   std::vector<std::uint64_t>& reaching = solution.reaching;
   reaching.assign(std::size_t{n} * words, 0);
@@ -269,9 +333,10 @@ bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution,
         const std::uint64_t* in = &reaching[std::size_t{node} * words];
         const std::uint64_t* passed = in;
         if (const std::uint32_t m = maker_of[node]; m != 0) {
-          const std::uint64_t* own = &made[std::size_t{m - 1} * words];
+          const std::uint64_t* own = &solution.made[std::size_t{m - 1} * words];
+          const bool replaces = solution.makers[m - 1].replaces;
           for (std::uint32_t k = 0; k < words; ++k) {
-            out[k] = (makers[m - 1].replaces ? 0 : in[k]) | own[k];
+            out[k] = (replaces ? 0 : in[k]) | own[k];
           }
           passed = out.data();
         }
@@ -297,8 +362,94 @@ bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution,
       }
     }
   }
-  solution.words = words;
   return true;
+}
+
+// The state of `solution` at `node`, worked out by walking back from it
+// along the edges from reached nodes, up to the makers that replace the
+// value, into `bits`. A site's name is mostly written shortly before it,
+// so this costs a few nodes where following the whole flow costs them
+// all. False when the walk would pass what the solution may spend on
+// walks (its share of the bound: once the nodes and edges of the unit),
+// or the unit's bound.
+bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
+               std::uint32_t node, std::uint64_t* bits) {
+  const std::size_t share = a.flow.node_count + a.flow.edges.size();
+  const std::uint32_t words = solution.words;
+  std::fill(bits, bits + words, 0);
+  if (a.first_from.empty()) index_edges_from(a);
+  const std::uint32_t mark = ++a.walks;
+  std::vector<std::uint32_t>& stack = a.walk_stack;
+  stack.assign(a.from.begin() + a.first_from[node],
+               a.from.begin() + a.first_from[node + 1]);
+  std::size_t cost = stack.size() + 1;
+  while (!stack.empty()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (a.walk_mark[p] == mark) continue;
+    a.walk_mark[p] = mark;
+    const std::uint32_t m = maker_at(a, solution, p);
+    if (m != NO_ITEM) {
+      const std::uint64_t* own = &solution.made[std::size_t{m} * words];
+      for (std::uint32_t k = 0; k < words; ++k) bits[k] |= own[k];
+      if (solution.makers[m].replaces) continue;
+    }
+    stack.insert(stack.end(), a.from.begin() + a.first_from[p],
+                 a.from.begin() + a.first_from[p + 1]);
+    cost += 1 + a.first_from[p + 1] - a.first_from[p];
+    if (solution.walked + cost > share) {
+      solution.walked += cost;
+      a.work += cost;
+      return false;
+    }
+  }
+  solution.walked += cost;
+  a.work += cost;
+  return a.work <= a.work_limit;
+}
+
+// A number for the set of definitions of `solution` that reach `node`:
+// the same for two nodes exactly when their sets are; 0 for none. Clears
+// `solution.in_order` when neither a walk back nor following the whole
+// flow fits in the bound.
+std::uint32_t state_id(UnitAnalysis& a, UnitAnalysis::Solution& solution,
+                       std::uint32_t node) {
+  if (solution.effects.empty()) return has_bit(a.entered, node) ? 1 : 0;
+  if (const auto known = solution.state_at.find(node);
+      known != solution.state_at.end()) {
+    return known->second;
+  }
+  const std::uint32_t words = solution.words;
+  const std::uint64_t* bits = nullptr;
+  if (solution.reaching.empty()) {
+    a.walk_bits.resize(words);
+    if (a.walks_back && walk_back(a, solution, node, a.walk_bits.data())) {
+      bits = a.walk_bits.data();
+    } else if (!follow_definitions(a, solution)) {
+      solution.in_order = false;
+      return 0;
+    }
+  }
+  if (bits == nullptr) bits = &solution.reaching[std::size_t{node} * words];
+  std::uint32_t id = 0;
+  if (!std::all_of(bits, bits + words,
+                   [](std::uint64_t b) { return b == 0; })) {
+    std::uint64_t h = 0;
+    for (std::uint32_t k = 0; k < words; ++k)
+      h = (h ^ bits[k]) * 0x100000001B3U;
+    const auto [first, last] = solution.set_ids.equal_range(h);
+    for (auto at = first; at != last && id == 0; ++at) {
+      const std::uint64_t* set = &solution.sets[(at->second - 1) * words];
+      if (std::equal(bits, bits + words, set)) id = at->second;
+    }
+    if (id == 0) {
+      solution.sets.insert(solution.sets.end(), bits, bits + words);
+      id = static_cast<std::uint32_t>(solution.sets.size() / words);
+      solution.set_ids.emplace(h, id);
+    }
+  }
+  solution.state_at.emplace(node, id);
+  return id;
 }
 
 std::size_t solve(UnitAnalysis& a, std::uint32_t item,
@@ -344,19 +495,18 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
   }
   for (const Effect& e : effects) solution.definitions.push_back(e.write);
   solution.definitions.push_back(INITIAL_DEFINITION);
+  // With no write that bears on it, only the value at the start of the
+  // run reaches a node, and it reaches every node that a run enters:
+  // every such solution reads the unit's `entered`. The others work out
+  // a node's state when a site asks for it (state_id).
   if (flow.followed) {
-    if (!a.ordered) order_nodes(a);
-    // With no write that bears on it, only the value at the start of the
-    // run reaches a node, and it reaches every node that a run enters:
-    // every such solution reads the unit's `entered`.
-    if (effects.empty()) {
-      solution.in_order = true;
-    } else {
+    if (a.reached.empty()) reach_nodes(a);
+    solution.in_order = true;
+    if (!effects.empty()) {
       const DataItem& it = a.layout.items[item];
-      solution.in_order = follow_definitions(
-          a, solution,
-          flow.initial || it.section == StorageSection::local ||
-              it.section == StorageSection::linkage);
+      find_makers(a, solution,
+                  flow.initial || it.section == StorageSection::local ||
+                      it.section == StorageSection::linkage);
     }
   }
   a.solutions.push_back(std::move(solution));
@@ -364,48 +514,25 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
 }
 
 // The definitions of `sol` that reach `node`, ascending, into `out`.
-void reaching_definitions(const UnitAnalysis& a,
-                          const UnitAnalysis::Solution& sol, std::uint32_t node,
-                          std::vector<std::uint32_t>& out) {
+void reaching_definitions(UnitAnalysis& a, UnitAnalysis::Solution& sol,
+                          std::uint32_t node, std::vector<std::uint32_t>& out) {
   out.clear();
+  if (sol.in_order && sol.effects.empty()) {
+    if (has_bit(a.entered, node)) out.push_back(INITIAL_DEFINITION);
+    return;
+  }
+  const std::uint32_t id = sol.in_order ? state_id(a, sol, node) : 0;
   if (!sol.in_order) {
     out = sol.definitions;
     return;
   }
-  if (sol.reaching.empty()) {
-    if (has_bit(a.entered, node)) out.push_back(INITIAL_DEFINITION);
-    return;
-  }
-  const std::uint64_t* bits = &sol.reaching[std::size_t{node} * sol.words];
+  if (id == 0) return;
+  const std::uint64_t* bits = &sol.sets[std::size_t{id - 1} * sol.words];
   for (std::uint32_t w = 0; w < sol.words; ++w) {
     for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
       out.push_back(sol.definitions[w * 64 + std::countr_zero(b)]);
     }
   }
-}
-
-// A number for the set of definitions of `sol` that reach `node`: the
-// same for two nodes exactly when their sets are; 0 for none.
-std::uint32_t set_id(UnitAnalysis::Solution& sol, const UnitAnalysis& a,
-                     std::uint32_t node) {
-  if (sol.reaching.empty()) return has_bit(a.entered, node) ? 1 : 0;
-  const std::size_t words = sol.words;
-  const std::uint64_t* bits = &sol.reaching[node * words];
-  std::uint64_t h = 0;
-  for (std::size_t w = 0; w < words; ++w) h = (h ^ bits[w]) * 0x100000001B3U;
-  if (std::all_of(bits, bits + words, [](std::uint64_t b) { return b == 0; })) {
-    return 0;
-  }
-  const auto [first, last] = sol.set_ids.equal_range(h);
-  for (auto at = first; at != last; ++at) {
-    const std::uint64_t* other =
-        &sol.reaching[sol.set_nodes[at->second - 1] * words];
-    if (std::equal(bits, bits + words, other)) return at->second;
-  }
-  sol.set_nodes.push_back(node);
-  const auto id = static_cast<std::uint32_t>(sol.set_nodes.size());
-  sol.set_ids.emplace(h, id);
-  return id;
 }
 
 struct Collector {
@@ -567,7 +694,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
     const std::uint32_t at = sol->in_order ? task.node : 0;
     if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
     c.used->push_back(task.solution);
-    reaching_definitions(a, *sol, at, definitions);
+    reaching_definitions(a, a.solutions[task.solution], at, definitions);
     const std::uint32_t item = sol->item;
     const std::vector<std::uint64_t> subscripts = sol->subscripts;
     const DataItem& it = a.layout.items[item];
@@ -756,9 +883,9 @@ std::uint64_t site_values_key(UnitAnalysis& analysis, const FlowSite& site) {
   UnitAnalysis::Solution& sol = analysis.solutions[first];
   // collect() reads the site's node only through the set that reaches it;
   // what it follows from there depends on the writes alone.
-  const std::uint64_t set =
-      sol.in_order ? std::uint64_t{set_id(sol, analysis, site.node)}
-                   : 0xFFFFFFFFu;
+  const std::uint32_t id =
+      sol.in_order ? state_id(analysis, sol, site.node) : 0;
+  const std::uint64_t set = sol.in_order ? std::uint64_t{id} : 0xFFFFFFFFu;
   return (std::uint64_t{first} + 1) << 32 | set;
 }
 
