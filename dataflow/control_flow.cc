@@ -142,12 +142,15 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
   return n;
 }
 
-ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  StorageLayout& layout,
-                                  const NameSet* relevant,
-                                  std::vector<FlowWord>& words) {
+namespace {
+
+// read_procedure_flow, with pass_unkept false for its plain reference.
+ProcedureFlow read_flow(const UnitTokens& unit, std::size_t begin,
+                        StorageLayout& layout, const NameSet* relevant,
+                        std::vector<FlowWord>& words, bool pass_unkept) {
   classify_flow_words(unit, begin, words);
   Builder b{unit, words, layout, relevant};
+  b.pass_unkept = pass_unkept;
   for (std::size_t k = 0; k < layout.items.size(); ++k) {
     if (!layout.items[k].name.empty()) {
       b.items_named[layout.items[k].name].push_back(
@@ -351,6 +354,23 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
   }
   // Writes were added in node order, so they are in place already.
   return std::move(b.flow);
+}
+
+}  // namespace
+
+ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
+                                  StorageLayout& layout,
+                                  const NameSet* relevant,
+                                  std::vector<FlowWord>& words) {
+  return read_flow(unit, begin, layout, relevant, words, true);
+}
+
+ProcedureFlow read_procedure_flow_plain(const UnitTokens& unit,
+                                        std::size_t begin,
+                                        StorageLayout& layout,
+                                        const NameSet* relevant,
+                                        std::vector<FlowWord>& words) {
+  return read_flow(unit, begin, layout, relevant, words, false);
 }
 
 }  // namespace tabulon

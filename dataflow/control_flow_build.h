@@ -76,6 +76,9 @@ struct Builder {
   const std::vector<FlowWord>& words;  // each token's, from b.i on
   StorageLayout& layout;
   const NameSet* relevant;
+  // Whether statements that can write nothing kept are passed over
+  // (pass_unkept_statement) rather than read.
+  bool pass_unkept = true;
   std::size_t i = 0;
   std::size_t end = 0;
   ProcedureFlow flow;
@@ -151,6 +154,9 @@ void merge(std::vector<std::uint32_t>& into,
            const std::vector<std::uint32_t>& more);
 // Adds `name` to the filter that may_be_known consults before a lookup.
 void add_to_filter(Builder& b, std::string_view name);
+// False when `name` is no item, alias or relevant name: it then resolves
+// to nothing and no write to it is kept. Always true without `relevant`.
+bool may_be_known(const Builder& b, std::string_view name);
 // Sets ref's item to the one its name and qualifiers name, if one does.
 void resolve(Builder& b, DataRef& ref,
              const std::vector<std::string_view>& qualifiers);
@@ -177,6 +183,13 @@ void unknown_write(Builder& b, std::uint32_t node, DataRef ref, std::string why,
 // reads the operands after its verb at b.i for the statement's `node`,
 // whose verb stands at `at`, and leaves b.i at the operands' end.
 
+// Passes a data statement (MOVE, INITIALIZE, ADD... but SET, whose
+// condition names the filter does not hold) that cannot write anything
+// kept: true, with b.i at its operands' end, when no operand after the
+// verb at b.i - 1 may name a kept item and none is qualified or
+// subscripted, so that reading it would make no write and stop there
+// too. False, with b.i unchanged, when the statement must be read.
+bool pass_unkept_statement(Builder& b, FlowWord verb);
 void read_move(Builder& b, std::uint32_t node, const SourcePosition& at);
 void read_set(Builder& b, std::uint32_t node, const SourcePosition& at);
 void read_initialize(Builder& b, std::uint32_t node, const SourcePosition& at);

@@ -212,6 +212,10 @@ void read_statement(Builder& b) {
     // A statement that only writes data is a node only when it writes
     // something the analysis follows: the others change no state, and
     // leaving them out keeps the graph to the statements that matter.
+    if (word != FlowWord::set && (bits & FLOW_QUIET) == 0 &&
+        pass_unkept_statement(b, word)) {
+      return;
+    }
     const std::uint32_t node = b.flow.node_count;
     const std::size_t before = b.flow.writes.size();
     if (word == FlowWord::move) {

@@ -2,6 +2,32 @@
 
 namespace tabulon::flow_build {
 
+bool pass_unkept_statement(Builder& b, FlowWord verb) {
+  if (b.relevant == nullptr || !b.pass_unkept) return false;
+  if (verb == FlowWord::move) {
+    std::size_t source = b.i;
+    if (b.word_at(source, FlowWord::corr) ||
+        b.word_at(source, FlowWord::corresponding)) {
+      ++source;
+    }
+    // read_move takes a word there as the value's name even where it
+    // would end the operands (MOVE IF TO X).
+    if (b.is_word(source) && ends_operands(b, source)) return false;
+  }
+  std::size_t k = b.i;
+  for (; !ends_operands(b, k); ++k) {
+    const UnitToken& t = b.token(k);
+    if (t.kind == TokenKind::open_parenthesis) return false;
+    if (t.kind != TokenKind::word) continue;
+    const FlowWord w = b.words[k];
+    if (w == FlowWord::of || w == FlowWord::in || may_be_known(b, b.text(k))) {
+      return false;
+    }
+  }
+  b.i = k;
+  return true;
+}
+
 void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
   Write w;
   w.at = at;
