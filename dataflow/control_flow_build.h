@@ -2,9 +2,10 @@
 // unit's graph in, and the steps that read statements into it.
 //
 // A Builder walks the PROCEDURE DIVISION's tokens once, from b.i to
-// b.end, asking of each the FlowWord worked out before the walk
-// (dataflow/flow_words.h) rather than its text. Each statement becomes a node that the frontier (the nodes
-// control may leave from) leads to; open IF, EVALUATE, loops and
+// b.end, asking of each word that the reader did not class as an operand
+// its FlowWord (dataflow/flow_words.h) rather than its text. Each
+// statement becomes a node that the frontier (the nodes control may
+// leave from) leads to; open IF, EVALUATE, loops and
 // phrases are frames; labels, jumps and PERFORM ranges are collected as
 // they are read and linked once the division is read
 // (dataflow/control_flow.cc). The steps here never print or fail: a
@@ -68,12 +69,19 @@ struct PerformRange {
   bool loops = false;
 };
 
+// The FlowWord of a token not yet looked at, in Builder::words.
+inline constexpr FlowWord UNCLASSIFIED = static_cast<FlowWord>(UINT8_MAX);
+static_assert(static_cast<std::uint8_t>(FlowWord::zeros) < UINT8_MAX);
+
 struct Builder {
-  Builder(const UnitTokens& u, const std::vector<FlowWord>& w, StorageLayout& l,
+  Builder(const UnitTokens& u, std::vector<FlowWord>& w, StorageLayout& l,
           const NameSet* r)
       : unit(u), words(w), layout(l), relevant(r) {}
   const UnitTokens& unit;
-  const std::vector<FlowWord>& words;  // each token's, from b.i on
+  // Each token's FlowWord, worked out the first time it is asked for
+  // (UNCLASSIFIED until then): most operands are passed as operands by
+  // their word class and never need one.
+  std::vector<FlowWord>& words;
   StorageLayout& layout;
   const NameSet* relevant;
   // Whether statements that can write nothing kept are passed over
@@ -123,11 +131,14 @@ struct Builder {
   }
   // The token's FlowWord, whatever its kind; none past the end.
   FlowWord word(std::size_t at) const {
-    return at < end ? words[at] : FlowWord::none;
+    if (at >= end) return FlowWord::none;
+    FlowWord& w = words[at];
+    if (w == UNCLASSIFIED) w = flow_word(text(at));
+    return w;
   }
   std::uint8_t bits(std::size_t at) const { return flow_word_bits(word(at)); }
   bool word_at(std::size_t at, FlowWord w) const {
-    return is_word(at) && words[at] == w;
+    return is_word(at) && word(at) == w;
   }
   bool is_period(std::size_t at) const {
     return at < end && token(at).kind == TokenKind::period;

@@ -202,7 +202,7 @@ bool ends_operands(const Builder& b, std::size_t at) {
   const UnitToken& t = b.token(at);
   if (t.kind == TokenKind::period) return true;
   if (t.kind != TokenKind::word || is_operand(t)) return false;
-  const FlowWord w = b.words[at];
+  const FlowWord w = b.word(at);
   return (flow_word_bits(w) &
           (FLOW_VERB | FLOW_END | FLOW_PHRASE | FLOW_BRANCH)) != 0 ||
          w == FlowWord::then;

@@ -19,8 +19,10 @@ bool pass_unkept_statement(Builder& b, FlowWord verb) {
     const UnitToken& t = b.token(k);
     if (t.kind == TokenKind::open_parenthesis) return false;
     if (t.kind != TokenKind::word) continue;
-    const FlowWord w = b.words[k];
-    if (w == FlowWord::of || w == FlowWord::in || may_be_known(b, b.text(k))) {
+    if (may_be_known(b, b.text(k))) return false;
+    // OF and IN, without the FlowWord of every name.
+    if (t.size == 2 &&
+        (b.word(k) == FlowWord::of || b.word(k) == FlowWord::in)) {
       return false;
     }
   }
@@ -152,7 +154,7 @@ void read_initialize(Builder& b, std::uint32_t node,
   std::vector<DataRef> refs;
   bool plain = true;
   while (!ends_operands(b, b.i)) {
-    const FlowWord w = b.words[b.i];
+    const FlowWord w = b.word(b.i);
     if (w == FlowWord::replacing || w == FlowWord::with || w == FlowWord::to ||
         w == FlowWord::default_ || w == FlowWord::all ||
         w == FlowWord::filler || w == FlowWord::value) {
@@ -204,7 +206,7 @@ void read_call(Builder& b, std::uint32_t node, const SourcePosition& at) {
   }
   bool by_reference = true;
   while (!ends_operands(b, b.i)) {
-    const FlowWord w = b.words[b.i];
+    const FlowWord w = b.word(b.i);
     if (b.word_at(b.i, FlowWord::reference)) {
       by_reference = true;
     } else if (b.word_at(b.i, FlowWord::content) ||
@@ -267,7 +269,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
   const bool sql = b.word_at(b.i, FlowWord::sql);
   if (cics || sql) ++b.i;
   std::string_view command = b.is_word(b.i) ? b.text(b.i) : "";
-  const FlowWord command_word = b.is_word(b.i) ? b.words[b.i] : FlowWord::none;
+  const FlowWord command_word = b.is_word(b.i) ? b.word(b.i) : FlowWord::none;
   FlowWord option = FlowWord::none;
   bool handle = cics && command_word == FlowWord::handle;
   bool ends_run = cics && (command_word == FlowWord::return_ ||
@@ -288,7 +290,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
   for (; b.i < b.end; ++b.i) {
     const UnitToken& t = b.token(b.i);
     if (t.kind == TokenKind::period) break;
-    if (t.kind == TokenKind::word && b.words[b.i] == FlowWord::end_exec) {
+    if (t.kind == TokenKind::word && b.word(b.i) == FlowWord::end_exec) {
       ++b.i;
       break;
     }
@@ -302,7 +304,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
     }
     if (t.kind != TokenKind::word) continue;
     if (depth == 0) {
-      option = b.words[b.i];
+      option = b.word(b.i);
       continue;
     }
     const std::string_view w = b.text(b.i);
