@@ -21,7 +21,7 @@ bool pass_unkept_statement(Builder& b, FlowWord verb) {
     if (t.kind != TokenKind::word) continue;
     if (may_be_known(b, b.text(k))) return false;
     // OF and IN, without the FlowWord of every name.
-    if (t.size == 2 &&
+    if (b.text(k).size() == 2 &&
         (b.word(k) == FlowWord::of || b.word(k) == FlowWord::in)) {
       return false;
     }
