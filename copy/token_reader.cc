@@ -131,7 +131,7 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
-  auto level = std::make_unique<Level>();
+  std::unique_ptr<Level> level(new Level);
   bind_memory_input(level->lexer.input, text->text);
   start_lexer(level->lexer, format_to_read(state.options.format, text->format),
               state.options.debug_lines, state.options.word_class, file, chain,
@@ -244,7 +244,7 @@ bool open_source(TokenReader& reader, const std::string& path,
                             : "cannot open: " + error_text(opened.error));
     return false;
   }
-  auto level = std::make_unique<Level>();
+  std::unique_ptr<Level> level(new Level);
   const FileIdentity identity = opened.identity;
   bind_file_input(level->lexer.input, std::move(opened.file),
                   source_read_buffer(workspace));
