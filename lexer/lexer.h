@@ -41,6 +41,9 @@ struct Lexer {
   const char* p = nullptr;        // next byte of the text to read
   const char* end = nullptr;      // end of the current piece's text
   const char* piece_start = nullptr;
+  // Bytes from the cursor up to here may be loaded, past `end` too: the
+  // rest of what the input holds, or of the line's expansion.
+  const char* readable = nullptr;
   std::uint64_t piece_column = 0;  // bytes of the line before piece_start
   bool piece_last = true;          // no more text of this line follows
   bool piece_tab = false;          // a tab stands in the current piece
