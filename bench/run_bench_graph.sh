@@ -24,6 +24,11 @@
 # grep runs in the C locale, where it is fastest, so the ratios are the
 # strictest.
 #
+# With --baseline BIN, another tabulon-graph binary (an earlier build) is
+# run beside it as base-all and base-1 on both trees, and the ratios of
+# the times and peak RSS against it are printed: figures of two builds
+# from one run, on the same machine at the same moment.
+#
 # With --growth it then times graph-all and grep on trees of 2000, 20000
 # and 200000 programs of --growth-lines lines each (one tree at a time,
 # removed after its run; the largest needs about 4 GB of disk) and prints
@@ -32,10 +37,12 @@
 # Usage: bench/run_bench_graph.sh [--programs N] [--lines N] [--rounds N]
 #                                 [--jobs N] [--seed S] [--growth]
 #                                 [--growth-programs "N N ..."]
-#                                 [--growth-lines N] [--keep] [--smoke]
+#                                 [--growth-lines N] [--baseline BIN]
+#                                 [--keep] [--smoke]
 #   --jobs    the -j of graph-all (default: the number of cores)
 #   --smoke   what CI runs: a tree of 300 programs, one round; checks
 #             only that everything runs and that the outputs agree.
+#   --baseline  an earlier tabulon-graph to compare with (see above)
 #   --keep    leaves the work directory (trees, outputs) in place.
 # Environment: BENCH_GRAPH_BUILD (build directory, default
 # build-bench-graph in the source tree; the trees are made in its work/).
@@ -56,6 +63,7 @@ growth_lines=400
 growth_rounds=3
 keep=0
 smoke=0
+baseline=""
 
 usage() {
   sed -n '/^# Usage:/,/^# Environment:/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -72,6 +80,7 @@ while [ $# -gt 0 ]; do
     --growth) growth=1; shift ;;
     --growth-programs) growth_programs=$2; shift 2 ;;
     --growth-lines) growth_lines=$2; shift 2 ;;
+    --baseline) baseline=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --smoke) smoke=1; shift ;;
     *) usage ;;
@@ -81,6 +90,11 @@ if [ "$smoke" = 1 ]; then
   programs=300
   lines=300
   rounds=1
+fi
+if [ -n "$baseline" ]; then
+  [ -x "$baseline" ] || { printf 'run_bench_graph: %s is not an executable\n' \
+    "$baseline" >&2; exit 2; }
+  baseline=$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")
 fi
 tenth_programs=$(( programs / 10 > 0 ? programs / 10 : 1 ))
 
@@ -156,6 +170,10 @@ run_command() {  # name, tree
       -j "$jobs" -I "$tree/copy" "$tree" 2>"err.$name" ;;
     graph-1) "$timer" --stdout "out.$name" -- "$graph" -q --format edges \
       -j 1 -I "$tree/copy" "$tree" 2>"err.$name" ;;
+    base-all) "$timer" --stdout "out.$name" -- "$baseline" -q --format edges \
+      -j "$jobs" -I "$tree/copy" "$tree" 2>"err.$name" ;;
+    base-1) "$timer" --stdout "out.$name" -- "$baseline" -q --format edges \
+      -j 1 -I "$tree/copy" "$tree" 2>"err.$name" ;;
     grep) LC_ALL=C "$timer" --stdout "out.$name" -- \
       grep -rn -i -E '\b(CALL|LINK|XCTL)\b' "$tree" 2>"err.$name" ;;
     cat) "$timer" --stdout /dev/null -- xargs -0 -a "$tree.files" cat \
@@ -207,6 +225,7 @@ tenth_bytes=$(tree_bytes tenth)
 
 # --- throughput ------------------------------------------------------------
 names=(graph-all graph-1 grep cat wc)
+[ -z "$baseline" ] || names+=(base-all base-1)
 two_cores=0
 if [ "$cores" -gt 2 ] && command -v taskset >/dev/null &&
   taskset -c 0,1 true 2>/dev/null; then
@@ -241,6 +260,13 @@ if [ "$two_cores" = 1 ]; then
     "two cores, as CI's machines: $(verdict "${medians[graph-2c]}" \
       "${medians[grep-2c]}" 1.0) against 1.0"
 fi
+if [ -n "$baseline" ]; then
+  printf '%-22s %6s  %s\n' \
+    "graph-all / base-all" "$(ratio "${medians[graph-all]}" "${medians[base-all]}")" \
+    "against $baseline, -j $jobs" \
+    "graph-1 / base-1" "$(ratio "${medians[graph-1]}" "${medians[base-1]}")" \
+    "against $baseline, -j 1"
+fi
 calls=$(wc -l <out.graph-all)
 say "edges rows: $calls; grep lines: $(wc -l <out.grep);" \
   "stderr lines of tabulon-graph: $(wc -l <err.graph-all)"
@@ -256,7 +282,15 @@ say "-j $jobs and -j 1 wrote the same $(wc -c <out.graph-all) bytes"
 # --- peak RSS --------------------------------------------------------------
 rss_full=$(median_of "${rss[graph-all]}")
 rss_full_1=$(median_of "${rss[graph-1]}")
-measure tenth "$rounds" graph-all graph-1
+if [ -n "$baseline" ]; then
+  rss_base_full=$(median_of "${rss[base-all]}")
+  rss_base_full_1=$(median_of "${rss[base-1]}")
+  measure tenth "$rounds" graph-all graph-1 base-all base-1
+  rss_base_tenth=$(median_of "${rss[base-all]}")
+  rss_base_tenth_1=$(median_of "${rss[base-1]}")
+else
+  measure tenth "$rounds" graph-all graph-1
+fi
 rss_tenth=$(median_of "${rss[graph-all]}")
 rss_tenth_1=$(median_of "${rss[graph-1]}")
 say "=== peak RSS (MiB, median of $rounds; the tenth tree: $tenth_programs" \
@@ -266,6 +300,15 @@ printf '%-22s %8s %8s\n' "" "-j $jobs" "-j 1" \
   "tenth tree" "$(mib "$rss_tenth")" "$(mib "$rss_tenth_1")" \
   "full / tenth" "$(ratio "$rss_full" "$rss_tenth")" \
   "$(ratio "$rss_full_1" "$rss_tenth_1")"
+if [ -n "$baseline" ]; then
+  printf '%-22s %8s %8s\n' \
+    "baseline, full tree" "$(mib "$rss_base_full")" "$(mib "$rss_base_full_1")" \
+    "baseline, tenth tree" "$(mib "$rss_base_tenth")" "$(mib "$rss_base_tenth_1")" \
+    "full / baseline" "$(ratio "$rss_full" "$rss_base_full")" \
+    "$(ratio "$rss_full_1" "$rss_base_full_1")" \
+    "tenth / baseline" "$(ratio "$rss_tenth" "$rss_base_tenth")" \
+    "$(ratio "$rss_tenth_1" "$rss_base_tenth_1")"
+fi
 say "goal under 64 MiB on the full tree:" \
   "$(verdict "$rss_full" 65536 0.99999)"
 say "goal full within 2x of tenth: $(verdict "$rss_full" "$rss_tenth" 2.0)"
@@ -418,7 +461,11 @@ if [ "$growth" = 1 ]; then
     fi
     make_tree grow "$count" "$growth_lines" >/dev/null
     grow_bytes=$(tree_bytes grow)
-    measure grow "$growth_rounds" graph-all grep
+    if [ -n "$baseline" ]; then
+      measure grow "$growth_rounds" graph-all grep base-all
+    else
+      measure grow "$growth_rounds" graph-all grep
+    fi
     t=$(median_of "${samples[graph-all]}")
     g=$(median_of "${samples[grep]}")
     per_byte=$(awk -v t="$t" -v b="$grow_bytes" 'BEGIN { printf "%.3f", t / b }')
@@ -427,6 +474,12 @@ if [ "$growth" = 1 ]; then
     printf '%9s %12s %10s %9s %9s %9s %9s\n' "$count" "$grow_bytes" \
       "$(ms "$t")" "$per_byte" "$(ratio "$per_byte" "$first")" \
       "$grep_per_byte" "$(mib "$(median_of "${rss[graph-all]}")")"
+    if [ -n "$baseline" ]; then
+      b=$(median_of "${samples[base-all]}")
+      say "          baseline $(ms "$b") ms, $(mib "$(median_of "${rss[base-all]}")")" \
+        "MiB; time $(ratio "$t" "$b")x, RSS" \
+        "$(ratio "$(median_of "${rss[graph-all]}")" "$(median_of "${rss[base-all]}")")x"
+    fi
     rm -rf grow grow.files grow.made
   done
 fi

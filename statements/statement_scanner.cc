@@ -7,23 +7,24 @@
 namespace tabulon {
 namespace {
 
+constexpr std::uint32_t keyword_bit(Keyword k) {
+  return std::uint32_t{1} << static_cast<unsigned>(k);
+}
+
 // The keywords that start a step from Step::free; no other token there
 // does anything unless it follows a period.
-bool opens_statement(Keyword k) {
-  switch (k) {
-    case Keyword::call:
-    case Keyword::exec:
-    case Keyword::move:
-    case Keyword::entry:
-    case Keyword::end:
-    case Keyword::data:
-    case Keyword::other_division:
-    case Keyword::procedure:
-    case Keyword::program_id:
-      return true;
-    default:
-      return false;
-  }
+constexpr std::uint32_t OPENING_KEYWORDS =
+    keyword_bit(Keyword::call) | keyword_bit(Keyword::exec) |
+    keyword_bit(Keyword::move) | keyword_bit(Keyword::entry) |
+    keyword_bit(Keyword::end) | keyword_bit(Keyword::data) |
+    keyword_bit(Keyword::other_division) | keyword_bit(Keyword::procedure) |
+    keyword_bit(Keyword::program_id);
+
+// Takes the keyword as a whole register's worth: kept in a byte, it is
+// spilled as one around take_function and read back as four bytes for
+// the bit test, a load that waits until the byte's store has retired.
+bool opens_statement(std::uint32_t keyword) {
+  return (OPENING_KEYWORDS >> keyword & 1) != 0;
 }
 
 // True when the token changes nothing in the current step: most tokens
@@ -87,7 +88,8 @@ void scan_token(StatementScanner& scanner, const Token& token) {
                                        : scanner_word_class(token.text);
   }
   add_unit_token(unit_tokens(s), token, word_class);
-  const auto keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
+  const std::uint32_t keyword_index = word_class & KEYWORD_BITS;
+  const auto keyword = static_cast<Keyword>(keyword_index);
   s.keyword = keyword;
   s.word_class = word_class;
   if (keyword == Keyword::function || s.function_watch) [[unlikely]] {
@@ -97,7 +99,7 @@ void scan_token(StatementScanner& scanner, const Token& token) {
   // none: they cost only this test. A word after a period may be a level
   // number. (The test reads `keyword`, not the field just written: a
   // wider load of the fields around it would wait for that store.)
-  if (!opens_statement(keyword) && s.step == Step::free &&
+  if (!opens_statement(keyword_index) && s.step == Step::free &&
       !(word && s.entry_start)) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
