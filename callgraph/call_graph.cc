@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -58,13 +59,52 @@ void warn_saturated_places(CallGraph& graph) {
 
 }  // namespace
 
+// Where a builder's site stands: its file, the caller as the site spells
+// it, and its copy chain, which a run of sites of one unit share.
+struct SitePlace {
+  std::uint32_t file = 0;
+  std::uint32_t caller_name = 0;
+  std::uint32_t copy_chain = 0;
+  bool operator==(const SitePlace&) const = default;
+};
+
+// What few sites have: their detail and value set (indices into
+// CallGraphBuilderState::details and the set table).
+struct SiteExtra {
+  std::uint32_t detail = 0;
+  std::uint32_t values = 0;
+  auto operator<=>(const SiteExtra&) const = default;
+};
+
+// A site as the builder keeps it while the files are read: 24 bytes,
+// where the finished graph's GraphSite takes 44, for the builder holds
+// every site of the tree when the workers' memory is at its peak. It has
+// no `caller` and `callee` yet (they are known once every name of the
+// tree is); its place and extra are indices into
+// CallGraphBuilderState::places and extras.
+struct BuilderSite {
+  std::uint32_t place = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t target = 0;
+  std::uint32_t extra = 0;
+  CallKind kind = CallKind::call;
+  TargetKnown known = TargetKnown::literal;
+};
+
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // The sites, with every text and chain in the tables; `caller` and
-  // `callee` are set only when the graph is finished, once every name of
-  // the tree is known. They become the finished graph's as they are.
-  GraphSites sites;
+  // The sites, with every text and chain in the tables. Deques, which
+  // grow a block at a time and never hold two copies of what they hold.
+  std::deque<BuilderSite> sites;
+  // A place is added whenever a site's differs from the one before it:
+  // a few per unit and chain, not one per site.
+  std::deque<SitePlace> places;
+  // Each extra once; extras[0], all zero (a literal call's), needs no
+  // look-up.
+  std::vector<SiteExtra> extras{SiteExtra{}};
+  std::map<SiteExtra, std::uint32_t> extra_index;
   TextTable texts;
   ListTable<ChainPlace> chains;
   ListTable<GraphStep> steps;
@@ -281,14 +321,32 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
                            text_at[site.file], site.line, site.column,
                            chain_at[site.copy_chain]});
   }
+  SiteExtra recent_extra;
+  std::uint32_t recent_extra_index = 0;
   for (const GraphSite& site : part.sites) {
-    GraphSite& row = s.sites.emplace_back(site);
-    row.file = text_at[site.file];
+    const SitePlace place{text_at[site.file], text_at[site.caller_name],
+                          chain_at[site.copy_chain]};
+    if (s.places.empty() || s.places.back() != place) {
+      s.places.push_back(place);
+    }
+    BuilderSite& row = s.sites.emplace_back();
+    row.place = static_cast<std::uint32_t>(s.places.size() - 1);
+    row.line = site.line;
+    row.column = site.column;
     row.target = text_at[site.target];
-    row.caller_name = text_at[site.caller_name];
-    row.copy_chain = chain_at[site.copy_chain];
-    row.detail = detail_at[site.detail];
-    row.values = set_at[site.values];
+    const SiteExtra extra{detail_at[site.detail], set_at[site.values]};
+    if (extra == recent_extra) {
+      row.extra = recent_extra_index;
+    } else if (extra != SiteExtra{}) {
+      const auto [found, added] = s.extra_index.try_emplace(
+          extra, static_cast<std::uint32_t>(s.extras.size()));
+      if (added) s.extras.push_back(extra);
+      row.extra = found->second;
+      recent_extra = extra;
+      recent_extra_index = row.extra;
+    }
+    row.kind = site.kind;
+    row.known = site.known;
   }
 }
 
@@ -330,8 +388,29 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.texts = s.texts.take();
     const std::vector<GraphSite> functions =
         defined_function_sites(s.functions, units, graph.texts);
-    graph.sites = std::move(s.sites);
-    s.sites = GraphSites{};
+    // Each builder block is given back as soon as its sites are copied,
+    // for the graph's blocks to take its place.
+    while (!s.sites.empty()) {
+      const BuilderSite& site = s.sites.front();
+      const SitePlace& place = s.places[site.place];
+      const SiteExtra& extra = s.extras[site.extra];
+      GraphSite& row = graph.sites.emplace_back();
+      row.values = extra.values;
+      row.file = place.file;
+      row.line = site.line;
+      row.column = site.column;
+      row.target = site.target;
+      row.caller_name = place.caller_name;
+      row.copy_chain = place.copy_chain;
+      row.detail = extra.detail;
+      row.kind = site.kind;
+      row.known = site.known;
+      s.sites.pop_front();
+    }
+    std::deque<BuilderSite>().swap(s.sites);
+    std::deque<SitePlace>().swap(s.places);
+    s.extras.assign(1, SiteExtra{});
+    std::map<SiteExtra, std::uint32_t>().swap(s.extra_index);
     graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());
     graph.chains = s.chains.take();
     graph.details = std::move(s.details);

@@ -144,11 +144,11 @@ struct GraphSite {
   TargetKnown known = TargetKnown::literal;
 };
 
-// The sites of a graph. A deque, so that the builder's sites become the
-// graph's without a copy: a vector would hold its old and its new copy
-// at once each time it grew, and a copy of the builder's into the
-// finished graph would hold both at the end of the run, where the
-// allocator keeps what the builder gave back for other uses.
+// The sites of a graph. A deque, which grows a block at a time: a vector
+// would hold its old and its new copy at once each time it grew. The
+// builder keeps its sites smaller (without the nodes, which are known
+// only at the end) and copies them in when the graph is finished, giving
+// back each of its blocks as soon as it is copied.
 using GraphSites = std::deque<GraphSite>;
 
 // A copybook file of the tree that no COPY read (add_unread_copybooks):
