@@ -175,6 +175,11 @@ struct TokenReaderState {
            std::uint32_t>
       chain_numbers;
   Token scratch;
+  // The texts of a batch's lexed tokens (next_tokens) that would not
+  // outlive the lexing of the next one, and the warnings that the token
+  // after the batch gave, which wait for the next call.
+  TokenText batch_texts;
+  std::vector<Warning> deferred_warnings;
   // The text of a token that must outlive reads ahead of it (an EXEC that
   // may start an INCLUDE, the first token of a REPLACING pattern).
   std::string kept_text;

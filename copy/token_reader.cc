@@ -131,7 +131,7 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   const std::uint32_t file = known->second;
   const std::uint32_t chain = chain_for(reader, parent, line);
 
-  auto level = std::make_unique<Level>();
+  std::unique_ptr<Level> level(new Level);
   bind_memory_input(level->lexer.input, text->text);
   start_lexer(level->lexer, format_to_read(state.options.format, text->format),
               state.options.debug_lines, state.options.word_class, file, chain,
@@ -244,7 +244,7 @@ bool open_source(TokenReader& reader, const std::string& path,
                             : "cannot open: " + error_text(opened.error));
     return false;
   }
-  auto level = std::make_unique<Level>();
+  std::unique_ptr<Level> level(new Level);
   const FileIdentity identity = opened.identity;
   bind_file_input(level->lexer.input, std::move(opened.file),
                   source_read_buffer(workspace));
@@ -432,6 +432,12 @@ bool next_replaced(TokenReader& reader, Token& token) {
 bool next_token(TokenReader& reader, Token& token) {
   TokenReaderState* state = reader.state.get();
   if (state == nullptr) return false;
+  if (!state->deferred_warnings.empty()) [[unlikely]] {
+    for (Warning& warning : state->deferred_warnings) {
+      reader.warnings.push_back(std::move(warning));
+    }
+    state->deferred_warnings.clear();
+  }
   // Mostly no REPLACE is in force: the token goes out as COPY left it.
   if (!state->replacing) {
     if (!next_expanded(reader, token)) return false;
@@ -443,6 +449,103 @@ bool next_token(TokenReader& reader, Token& token) {
   return next_replaced(reader, token);
 }
 
+namespace {
+
+bool views(std::string_view text, const char* begin, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto from = reinterpret_cast<std::uintptr_t>(begin);
+  return at >= from && at - from < size;
+}
+
+// Copies the text of `token` into the batch's own bytes; false when they
+// have no room left for it.
+bool copy_into_batch(TokenReaderState& state, Token& token) {
+  TokenText& texts = state.batch_texts;
+  if (TOKEN_TEXT_LIMIT - texts.size < token.text.size()) return false;
+  const char* at = texts.bytes.data() + texts.size;
+  if (!append_text(texts, token.text)) return false;
+  token.text = {at, token.text.size()};
+  return true;
+}
+
+// Makes the text of `token`, just lexed by `lexer`, outlive the lexing of
+// the next token; false when that needs room the batch has not got.
+bool keep_in_batch(TokenReaderState& state, const Lexer& lexer, Token& token) {
+  if (views(token.text, lexer.stored.bytes.data(), TOKEN_TEXT_LIMIT) ||
+      views(token.text, lexer.source.expanded.data(), FIXED_TEXT_END)) {
+    return copy_into_batch(state, token);
+  }
+  return true;
+}
+
+// A word that the reader itself reads on from: next_token takes it.
+bool is_reader_word(const Token& token) {
+  return token.kind == TokenKind::word &&
+         ((token.text.size() == 4 && (same_word(token.text, "COPY") ||
+                                      same_word(token.text, "EXEC"))) ||
+          (token.text.size() == 7 && same_word(token.text, "REPLACE")));
+}
+
+// After tokens[0], which next_token just gave with `level` on top of the
+// stack, as it is lexed and nothing queued, lexes on into `tokens` as
+// long as nothing but the lexer has a say in them: up to a COPY, EXEC or
+// REPLACE word or a token whose lexing warned (the token goes back into
+// the level's lookahead for next_token, the warnings wait for the next
+// call, so that a batch's warnings all stand before it) or the end of the
+// file. The bytes the batch views in the read buffer are pinned, so that
+// a read that must move them first copies them to the lexer, where the
+// batch's texts are then made to look.
+std::size_t lex_batch(TokenReader& reader, Level& level,
+                      std::span<Token> tokens) {
+  TokenReaderState& state = *reader.state;
+  Lexer& lexer = level.lexer;
+  LineInput& input = lexer.input;
+  state.batch_texts.size = 0;
+  // The first token may view a slot of the lookahead, which a token held
+  // back would take.
+  if (!copy_into_batch(state, tokens[0])) return 1;
+  // The tokens to come stand from the cursor on.
+  input.pin = views({lexer.p, 0}, input.data, input.begin)
+                  ? static_cast<std::size_t>(lexer.p - input.data)
+                  : input.begin;
+  const std::uint64_t moves = lexer.pinned_moves;
+  std::size_t count = 1;
+  while (count < tokens.size()) {
+    Token& token = tokens[count];
+    const std::size_t warnings = reader.warnings.size();
+    const bool lexed = lex_token(lexer, token);
+    const bool moved = lexer.pinned_moves != moves;
+    if (moved) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string_view& text = tokens[i].text;
+        if (views(text, lexer.pinned_from, lexer.pinned_text.size())) {
+          text = {lexer.pinned_text.data() + (text.data() - lexer.pinned_from),
+                  text.size()};
+        }
+      }
+    }
+    const bool warned = reader.warnings.size() != warnings;
+    if (warned) {
+      for (std::size_t i = warnings; i < reader.warnings.size(); ++i) {
+        state.deferred_warnings.push_back(std::move(reader.warnings[i]));
+      }
+      reader.warnings.resize(warnings);
+    }
+    if (!lexed) break;
+    if (warned || is_reader_word(token)) {
+      level.lookahead.push_front(token);
+      break;
+    }
+    const bool kept = keep_in_batch(state, lexer, token);
+    ++count;
+    if (!kept || moved) break;
+  }
+  input.pin = NO_PIN;
+  return count;
+}
+
+}  // namespace
+
 std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
   if (tokens.empty() || !next_token(reader, tokens[0])) return 0;
   // Replaying reads no file and touches none of the strings that the
@@ -450,12 +553,12 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
   // REPLACE in force looks at each token itself.
   const TokenReaderState& state = *reader.state;
   if (state.finished || state.replacing) return 1;
-  const Level& top = *reader.state->stack.back();
-  if (top.replay == nullptr || !top.lookahead.empty() || !top.output.empty() ||
-      !top.replacements.empty()) {
+  Level& level = *reader.state->stack.back();
+  if (!level.lookahead.empty() || !level.output.empty() ||
+      !level.replacements.empty()) {
     return 1;
   }
-  Level& level = *reader.state->stack.back();
+  if (level.replay == nullptr) return lex_batch(reader, level, tokens);
   const CopybookText& text = *level.replay;
   const std::size_t stop =
       std::min({text.tokens.size(), level.replay_warning_before,

@@ -291,10 +291,11 @@ struct TokenReader {
 
 // Up to `tokens.size()` next tokens into `tokens`, the same that as many
 // calls of next_token would give; how many (0 where next_token says
-// false). Gives more than one only where that costs nothing extra: while
-// a cached copybook is replayed as it is, up to the next COPY, EXEC or
-// warning, so that the reader's warnings all belong before the first of
-// them. The texts of all of them stay valid until the next call on
+// false). Gives more than one only where no REPLACE or REPLACING is in
+// force, up to the next COPY, EXEC or REPLACE word, the end of a file or
+// a warning: the reader's warnings all belong before the first of them
+// (a warning that arose after the batch's last token waits for the next
+// call). The texts of all of them stay valid until the next call on
 // `reader`, or its end.
 [[nodiscard]] std::size_t next_tokens(TokenReader& reader,
                                       std::span<Token> tokens);

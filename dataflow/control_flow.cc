@@ -100,7 +100,7 @@ void link_jumps(Builder& b) {
 
 bool is_label_at(const Builder& b, std::size_t at) {
   if (!b.is_word(at)) return false;
-  const FlowWord w = b.words[at];
+  const FlowWord w = b.word(at);
   if ((flow_word_bits(w) & (FLOW_VERB | FLOW_END | FLOW_BRANCH)) != 0 ||
       w == FlowWord::end || w == FlowWord::declaratives) {
     return false;
@@ -142,12 +142,15 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
   return n;
 }
 
-ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
-                                  StorageLayout& layout,
-                                  const NameSet* relevant,
-                                  std::vector<FlowWord>& words) {
-  classify_flow_words(unit, begin, words);
+namespace {
+
+// read_procedure_flow, with pass_unkept false for its plain reference.
+ProcedureFlow read_flow(const UnitTokens& unit, std::size_t begin,
+                        StorageLayout& layout, const NameSet* relevant,
+                        std::vector<FlowWord>& words, bool pass_unkept) {
+  words.assign(unit.tokens.size(), flow_build::UNCLASSIFIED);
   Builder b{unit, words, layout, relevant};
+  b.pass_unkept = pass_unkept;
   for (std::size_t k = 0; k < layout.items.size(); ++k) {
     if (!layout.items[k].name.empty()) {
       b.items_named[layout.items[k].name].push_back(
@@ -184,7 +187,10 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
       continue;
     }
     const std::string_view w = b.text(b.i);
-    const FlowWord word = b.words[b.i];
+    // An operand that starts no sentence, the most common word by far,
+    // needs no FlowWord.
+    const FlowWord word =
+        sentence_start || !is_operand(t) ? b.word(b.i) : FlowWord::none;
     if (sentence_start && word == FlowWord::declaratives &&
         b.is_period(b.i + 1)) {
       // The run starts after END DECLARATIVES, not here.
@@ -351,6 +357,23 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
   }
   // Writes were added in node order, so they are in place already.
   return std::move(b.flow);
+}
+
+}  // namespace
+
+ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
+                                  StorageLayout& layout,
+                                  const NameSet* relevant,
+                                  std::vector<FlowWord>& words) {
+  return read_flow(unit, begin, layout, relevant, words, true);
+}
+
+ProcedureFlow read_procedure_flow_plain(const UnitTokens& unit,
+                                        std::size_t begin,
+                                        StorageLayout& layout,
+                                        const NameSet* relevant,
+                                        std::vector<FlowWord>& words) {
+  return read_flow(unit, begin, layout, relevant, words, false);
 }
 
 }  // namespace tabulon

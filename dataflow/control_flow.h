@@ -104,6 +104,16 @@ ProcedureFlow read_procedure_flow(const UnitTokens& unit, std::size_t begin,
                                   const NameSet* relevant,
                                   std::vector<FlowWord>& words);
 
+// read_procedure_flow reading the operands of every statement, also of
+// those that it passes over because they can write nothing kept: the
+// plain reference that the passing is tested against. The same graph,
+// writes, sites and layout, in more time.
+ProcedureFlow read_procedure_flow_plain(const UnitTokens& unit,
+                                        std::size_t begin,
+                                        StorageLayout& layout,
+                                        const NameSet* relevant,
+                                        std::vector<FlowWord>& words);
+
 // Where the PROCEDURE DIVISION's statements begin among `unit`'s tokens
 // (after the header's period), or the token count when there is none;
 // `header` gets the index of the PROCEDURE word. With `entry_starts`, it

@@ -2,9 +2,10 @@
 // unit's graph in, and the steps that read statements into it.
 //
 // A Builder walks the PROCEDURE DIVISION's tokens once, from b.i to
-// b.end, asking of each the FlowWord worked out before the walk
-// (dataflow/flow_words.h) rather than its text. Each statement becomes a node that the frontier (the nodes
-// control may leave from) leads to; open IF, EVALUATE, loops and
+// b.end, asking of each word that the reader did not class as an operand
+// its FlowWord (dataflow/flow_words.h) rather than its text. Each
+// statement becomes a node that the frontier (the nodes control may
+// leave from) leads to; open IF, EVALUATE, loops and
 // phrases are frames; labels, jumps and PERFORM ranges are collected as
 // they are read and linked once the division is read
 // (dataflow/control_flow.cc). The steps here never print or fail: a
@@ -68,14 +69,24 @@ struct PerformRange {
   bool loops = false;
 };
 
+// The FlowWord of a token not yet looked at, in Builder::words.
+inline constexpr FlowWord UNCLASSIFIED = static_cast<FlowWord>(UINT8_MAX);
+static_assert(static_cast<std::uint8_t>(FlowWord::zeros) < UINT8_MAX);
+
 struct Builder {
-  Builder(const UnitTokens& u, const std::vector<FlowWord>& w, StorageLayout& l,
+  Builder(const UnitTokens& u, std::vector<FlowWord>& w, StorageLayout& l,
           const NameSet* r)
       : unit(u), words(w), layout(l), relevant(r) {}
   const UnitTokens& unit;
-  const std::vector<FlowWord>& words;  // each token's, from b.i on
+  // Each token's FlowWord, worked out the first time it is asked for
+  // (UNCLASSIFIED until then): most operands are passed as operands by
+  // their word class and never need one.
+  std::vector<FlowWord>& words;
   StorageLayout& layout;
   const NameSet* relevant;
+  // Whether statements that can write nothing kept are passed over
+  // (pass_unkept_statement) rather than read.
+  bool pass_unkept = true;
   std::size_t i = 0;
   std::size_t end = 0;
   ProcedureFlow flow;
@@ -120,11 +131,14 @@ struct Builder {
   }
   // The token's FlowWord, whatever its kind; none past the end.
   FlowWord word(std::size_t at) const {
-    return at < end ? words[at] : FlowWord::none;
+    if (at >= end) return FlowWord::none;
+    FlowWord& w = words[at];
+    if (w == UNCLASSIFIED) w = flow_word(text(at));
+    return w;
   }
   std::uint8_t bits(std::size_t at) const { return flow_word_bits(word(at)); }
   bool word_at(std::size_t at, FlowWord w) const {
-    return is_word(at) && words[at] == w;
+    return is_word(at) && word(at) == w;
   }
   bool is_period(std::size_t at) const {
     return at < end && token(at).kind == TokenKind::period;
@@ -151,6 +165,9 @@ void merge(std::vector<std::uint32_t>& into,
            const std::vector<std::uint32_t>& more);
 // Adds `name` to the filter that may_be_known consults before a lookup.
 void add_to_filter(Builder& b, std::string_view name);
+// False when `name` is no item, alias or relevant name: it then resolves
+// to nothing and no write to it is kept. Always true without `relevant`.
+bool may_be_known(const Builder& b, std::string_view name);
 // Sets ref's item to the one its name and qualifiers name, if one does.
 void resolve(Builder& b, DataRef& ref,
              const std::vector<std::string_view>& qualifiers);
@@ -177,6 +194,13 @@ void unknown_write(Builder& b, std::uint32_t node, DataRef ref, std::string why,
 // reads the operands after its verb at b.i for the statement's `node`,
 // whose verb stands at `at`, and leaves b.i at the operands' end.
 
+// Passes a data statement (MOVE, INITIALIZE, ADD... but SET, whose
+// condition names the filter does not hold) that cannot write anything
+// kept: true, with b.i at its operands' end, when no operand after the
+// verb at b.i - 1 may name a kept item and none is qualified or
+// subscripted, so that reading it would make no write and stop there
+// too. False, with b.i unchanged, when the statement must be read.
+bool pass_unkept_statement(Builder& b, FlowWord verb);
 void read_move(Builder& b, std::uint32_t node, const SourcePosition& at);
 void read_set(Builder& b, std::uint32_t node, const SourcePosition& at);
 void read_initialize(Builder& b, std::uint32_t node, const SourcePosition& at);

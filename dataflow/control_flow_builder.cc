@@ -53,14 +53,14 @@ void add_to_filter(Builder& b, std::string_view name) {
   b.name_filter[y >> 6] |= std::uint64_t{1} << (y & 63);
 }
 
-namespace {
-
 bool may_be_known(const Builder& b, std::string_view name) {
   if (b.relevant == nullptr) return true;
   const auto [x, y] = filter_bits(name);
   return (b.name_filter[x >> 6] >> (x & 63) & 1) != 0 &&
          (b.name_filter[y >> 6] >> (y & 63) & 1) != 0;
 }
+
+namespace {
 
 bool names_no_storage(const Builder& b, std::string_view name) {
   for (std::string_view index : b.layout.index_names) {
@@ -202,7 +202,7 @@ bool ends_operands(const Builder& b, std::size_t at) {
   const UnitToken& t = b.token(at);
   if (t.kind == TokenKind::period) return true;
   if (t.kind != TokenKind::word || is_operand(t)) return false;
-  const FlowWord w = b.words[at];
+  const FlowWord w = b.word(at);
   return (flow_word_bits(w) &
           (FLOW_VERB | FLOW_END | FLOW_PHRASE | FLOW_BRANCH)) != 0 ||
          w == FlowWord::then;

@@ -54,7 +54,7 @@ void skip_condition(Builder& b) {
   while (b.i < b.end) {
     if (b.is_period(b.i)) return;
     if (b.is_word(b.i)) {
-      const FlowWord w = b.words[b.i];
+      const FlowWord w = b.word(b.i);
       if (w == FlowWord::then) {
         ++b.i;
         return;
@@ -173,7 +173,7 @@ void read_exit(Builder& b, std::uint32_t node) {
 // One statement from its verb at b.i.
 void read_statement(Builder& b) {
   const std::string_view verb = b.text(b.i);
-  const FlowWord word = b.words[b.i];
+  const FlowWord word = b.word(b.i);
   const SourcePosition at = b.token(b.i).position;
   ++b.i;
   if (word == FlowWord::if_) {
@@ -212,6 +212,10 @@ void read_statement(Builder& b) {
     // A statement that only writes data is a node only when it writes
     // something the analysis follows: the others change no state, and
     // leaving them out keeps the graph to the statements that matter.
+    if (word != FlowWord::set && (bits & FLOW_QUIET) == 0 &&
+        pass_unkept_statement(b, word)) {
+      return;
+    }
     const std::uint32_t node = b.flow.node_count;
     const std::size_t before = b.flow.writes.size();
     if (word == FlowWord::move) {
@@ -345,7 +349,7 @@ void read_perform(Builder& b, std::uint32_t node, const SourcePosition& at) {
     r.last = read_jump_name(b);
   }
   while (!ends_operands(b, b.i)) {
-    const FlowWord w = b.words[b.i];
+    const FlowWord w = b.word(b.i);
     if (w == FlowWord::times || w == FlowWord::until ||
         w == FlowWord::varying || w == FlowWord::forever) {
       r.loops = true;

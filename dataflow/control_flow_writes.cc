@@ -2,6 +2,34 @@
 
 namespace tabulon::flow_build {
 
+bool pass_unkept_statement(Builder& b, FlowWord verb) {
+  if (b.relevant == nullptr || !b.pass_unkept) return false;
+  if (verb == FlowWord::move) {
+    std::size_t source = b.i;
+    if (b.word_at(source, FlowWord::corr) ||
+        b.word_at(source, FlowWord::corresponding)) {
+      ++source;
+    }
+    // read_move takes a word there as the value's name even where it
+    // would end the operands (MOVE IF TO X).
+    if (b.is_word(source) && ends_operands(b, source)) return false;
+  }
+  std::size_t k = b.i;
+  for (; !ends_operands(b, k); ++k) {
+    const UnitToken& t = b.token(k);
+    if (t.kind == TokenKind::open_parenthesis) return false;
+    if (t.kind != TokenKind::word) continue;
+    if (may_be_known(b, b.text(k))) return false;
+    // OF and IN, without the FlowWord of every name.
+    if (b.text(k).size() == 2 &&
+        (b.word(k) == FlowWord::of || b.word(k) == FlowWord::in)) {
+      return false;
+    }
+  }
+  b.i = k;
+  return true;
+}
+
 void read_move(Builder& b, std::uint32_t node, const SourcePosition& at) {
   Write w;
   w.at = at;
@@ -126,7 +154,7 @@ void read_initialize(Builder& b, std::uint32_t node,
   std::vector<DataRef> refs;
   bool plain = true;
   while (!ends_operands(b, b.i)) {
-    const FlowWord w = b.words[b.i];
+    const FlowWord w = b.word(b.i);
     if (w == FlowWord::replacing || w == FlowWord::with || w == FlowWord::to ||
         w == FlowWord::default_ || w == FlowWord::all ||
         w == FlowWord::filler || w == FlowWord::value) {
@@ -178,7 +206,7 @@ void read_call(Builder& b, std::uint32_t node, const SourcePosition& at) {
   }
   bool by_reference = true;
   while (!ends_operands(b, b.i)) {
-    const FlowWord w = b.words[b.i];
+    const FlowWord w = b.word(b.i);
     if (b.word_at(b.i, FlowWord::reference)) {
       by_reference = true;
     } else if (b.word_at(b.i, FlowWord::content) ||
@@ -241,7 +269,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
   const bool sql = b.word_at(b.i, FlowWord::sql);
   if (cics || sql) ++b.i;
   std::string_view command = b.is_word(b.i) ? b.text(b.i) : "";
-  const FlowWord command_word = b.is_word(b.i) ? b.words[b.i] : FlowWord::none;
+  const FlowWord command_word = b.is_word(b.i) ? b.word(b.i) : FlowWord::none;
   FlowWord option = FlowWord::none;
   bool handle = cics && command_word == FlowWord::handle;
   bool ends_run = cics && (command_word == FlowWord::return_ ||
@@ -262,7 +290,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
   for (; b.i < b.end; ++b.i) {
     const UnitToken& t = b.token(b.i);
     if (t.kind == TokenKind::period) break;
-    if (t.kind == TokenKind::word && b.words[b.i] == FlowWord::end_exec) {
+    if (t.kind == TokenKind::word && b.word(b.i) == FlowWord::end_exec) {
       ++b.i;
       break;
     }
@@ -276,7 +304,7 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
     }
     if (t.kind != TokenKind::word) continue;
     if (depth == 0) {
-      option = b.words[b.i];
+      option = b.word(b.i);
       continue;
     }
     const std::string_view w = b.text(b.i);

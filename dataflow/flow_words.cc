@@ -309,11 +309,4 @@ FlowWord plain_flow_word(std::string_view text) {
   return starts_with_end(text) ? FlowWord::end_other : FlowWord::none;
 }
 
-void classify_flow_words(const UnitTokens& unit, std::size_t begin,
-                         std::vector<FlowWord>& words) {
-  const std::size_t n = unit.tokens.size();
-  words.assign(n, FlowWord::none);
-  for (std::size_t k = begin; k < n; ++k) words[k] = flow_word(unit.text(k));
-}
-
 }  // namespace tabulon

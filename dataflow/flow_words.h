@@ -1,24 +1,21 @@
 // dataflow/flow_words.h: the reserved words that the reading of a
 // PROCEDURE DIVISION acts on, each token's worked out once.
 //
-// The control-flow builder (dataflow/control_flow_build.h) asks of most
+// The control-flow builder (dataflow/control_flow_build.h) asks of many
 // tokens whether they are a verb, a phrase word, an END- word, THRU,
 // TIMES, TO... Asking that of the text costs a compare per listed word,
-// several times per token; classify_flow_words gives each token its
-// FlowWord with one table look instead, and the builder compares small
-// integers. A token's FlowWord is the listed word that its text is, in
-// any case of its ASCII letters (as same_word compares them), whatever
-// the token's kind: a test of the code says exactly what the same test
-// of the text says, and the kind stays the caller's to check. Knows no
-// statement; never allocates but for the caller's vector.
+// several times per token; flow_word gives a token its FlowWord with one
+// table look instead, once, and the builder compares small integers. A
+// token's FlowWord is the listed word that its text is, in any case of
+// its ASCII letters (as same_word compares them), whatever the token's
+// kind: a test of the code says exactly what the same test of the text
+// says, and the kind stays the caller's to check. Knows no statement;
+// never allocates.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
-
-#include "dataflow/unit_tokens.h"
 
 namespace tabulon {
 
@@ -222,11 +219,5 @@ FlowWord plain_flow_word(std::string_view text);
 // The listed word `word` stands for, upper-case ("" for none and
 // end_other).
 std::string_view flow_word_text(FlowWord word);
-
-// `words` gets one FlowWord per token of `unit`: flow_word of the text of
-// the tokens in [begin, size), none before `begin`. Reuses the vector's
-// storage.
-void classify_flow_words(const UnitTokens& unit, std::size_t begin,
-                         std::vector<FlowWord>& words);
 
 }  // namespace tabulon

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dataflow/flow_test_text.h"
-
 namespace tabulon {
 namespace {
 
@@ -82,18 +80,6 @@ TEST(FlowWord, WordsAndTheirBits) {
     EXPECT_EQ(c.word, flow_word(c.text));
     EXPECT_EQ(c.bits, flow_word_bits(flow_word(c.text)));
   }
-}
-
-TEST(ClassifyFlowWords, EachTokenFromBeginWhateverItsKind) {
-  const UnitTokens unit =
-      testing::unit_tokens_of("MOVE 'TO' TO X. PERFORM P THRU Q.");
-  std::vector<FlowWord> words(3, FlowWord::exit);  // storage reused
-  classify_flow_words(unit, 1, words);
-  const std::vector<FlowWord> expected = {
-      FlowWord::none, FlowWord::to,      FlowWord::to,   FlowWord::none,
-      FlowWord::none, FlowWord::perform, FlowWord::none, FlowWord::thru,
-      FlowWord::none, FlowWord::none};
-  EXPECT_EQ(expected, words);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dataflow/reaching_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,9 +163,293 @@ const Effect* find_effect(const std::vector<Effect>& list,
   return at != list.end() && at->write == write ? &*at : nullptr;
 }
 
-void insert_sorted(std::vector<std::uint32_t>& set, std::uint32_t value) {
-  const auto at = std::lower_bound(set.begin(), set.end(), value);
-  if (at == set.end() || *at != value) set.insert(at, value);
+bool has_bit(const std::vector<std::uint64_t>& bits, std::uint32_t k) {
+  return (bits[k / 64] >> (k % 64) & 1) != 0;
+}
+
+void set_bit(std::vector<std::uint64_t>& bits, std::uint32_t k) {
+  bits[k / 64] |= std::uint64_t{1} << (k % 64);
+}
+
+// The nodes a run reaches from node 0 and those it enters, for every
+// solution of the unit.
+void reach_nodes(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.work += n + flow.edges.size();
+  a.reached.assign((n + 63) / 64, 0);
+  a.entered.assign((n + 63) / 64, 0);
+  std::vector<std::uint32_t>& stack = a.walk_stack;
+  stack.assign(1, 0);
+  set_bit(a.reached, 0);
+  while (!stack.empty()) {
+    const std::uint32_t node = stack.back();
+    stack.pop_back();
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      const std::uint32_t next = flow.edges[x];
+      set_bit(a.entered, next);
+      if (has_bit(a.reached, next)) continue;
+      set_bit(a.reached, next);
+      stack.push_back(next);
+    }
+  }
+}
+
+// The edges from reached nodes, by the node they lead to, for walks back.
+void index_edges_from(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.work += n + flow.edges.size();
+  a.first_from.assign(n + 1, 0);
+  for (std::uint32_t node = 0; node < n; ++node) {
+    if (!has_bit(a.reached, node)) continue;
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      ++a.first_from[flow.edges[x] + 1];
+    }
+  }
+  for (std::uint32_t k = 0; k < n; ++k) a.first_from[k + 1] += a.first_from[k];
+  a.from.assign(a.first_from[n], 0);
+  std::vector<std::uint32_t> fill(a.first_from.begin(), a.first_from.end() - 1);
+  for (std::uint32_t node = 0; node < n; ++node) {
+    if (!has_bit(a.reached, node)) continue;
+    for (std::uint32_t x = flow.first_edge[node]; x < flow.first_edge[node + 1];
+         ++x) {
+      a.from[fill[flow.edges[x]]++] = node;
+    }
+  }
+  a.walk_mark.assign(n, 0);
+}
+
+// The reached nodes in reverse postorder of a depth-first walk from node
+// 0, and each node's place in it (NO_ITEM: not reached).
+void order_nodes(UnitAnalysis& a) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  a.work += n + flow.edges.size();
+  a.order.clear();
+  a.order.reserve(n);
+  a.position.assign(n, NO_ITEM);
+  // Each node with the next of its edges to follow; a node's place marks
+  // it as met until the order is known.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> path;
+  a.position[0] = 0;
+  path.emplace_back(0, flow.first_edge[0]);
+  while (!path.empty()) {
+    const std::uint32_t node = path.back().first;
+    const std::uint32_t edge = path.back().second;
+    if (edge == flow.first_edge[node + 1]) {
+      a.order.push_back(node);
+      path.pop_back();
+      continue;
+    }
+    ++path.back().second;
+    const std::uint32_t next = flow.edges[edge];
+    if (a.position[next] != NO_ITEM) continue;
+    a.position[next] = 0;
+    path.emplace_back(next, flow.first_edge[next]);
+  }
+  std::reverse(a.order.begin(), a.order.end());
+  for (std::uint32_t k = 0; k < a.order.size(); ++k) a.position[a.order[k]] = k;
+}
+
+// The nodes of `solution` that make definitions, node 0 first and then
+// ascending: whether each replaces what reaches it, and the definitions
+// it passes on, after its last write that replaces the value.
+void find_makers(const UnitAnalysis& a, UnitAnalysis::Solution& solution,
+                 bool fresh_at_entry) {
+  const std::vector<Effect>& effects = solution.effects;
+  const auto bit_count = static_cast<std::uint32_t>(effects.size() + 1);
+  const std::uint32_t words = (bit_count + 63) / 64;
+  solution.words = words;
+  solution.makers.assign(1, UnitAnalysis::Maker{0, fresh_at_entry});
+  solution.made.assign(words, 0);
+  set_bit(solution.made, bit_count - 1);
+  for (std::uint32_t k = 0; k < effects.size(); ++k) {
+    const std::uint32_t node = node_of_write(a.flow, effects[k].write);
+    if (node != solution.makers.back().node) {
+      solution.makers.push_back(UnitAnalysis::Maker{node, false});
+      solution.made.resize(solution.made.size() + words, 0);
+    }
+    std::uint64_t* bits = &solution.made[solution.made.size() - words];
+    if (effects[k].strong) {
+      solution.makers.back().replaces = true;
+      std::fill(bits, bits + words, 0);
+    }
+    bits[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+}
+
+// The maker of `solution` at `node`, or NO_ITEM.
+std::uint32_t maker_at(const UnitAnalysis& a,
+                       const UnitAnalysis::Solution& solution,
+                       std::uint32_t node) {
+  if (node != 0 && a.flow.first_write[node] == a.flow.first_write[node + 1]) {
+    return NO_ITEM;
+  }
+  const auto at = std::lower_bound(
+      solution.makers.begin(), solution.makers.end(), node,
+      [](const UnitAnalysis::Maker& m, std::uint32_t n) { return m.node < n; });
+  return at != solution.makers.end() && at->node == node
+             ? static_cast<std::uint32_t>(at - solution.makers.begin())
+             : NO_ITEM;
+}
+
+// Follows the definitions of `solution` along the flow, into the state
+// of every node: each node passes on what reaches it, or only its own
+// definitions when it replaces the value, plus those it adds. The nodes
+// are taken in reverse postorder, again from the start while an edge back
+// changed a node before, so that a node is mostly taken once all that
+// reaches it has. False when the unit's bound runs out first.
+bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution) {
+  const ProcedureFlow& flow = a.flow;
+  const std::uint32_t n = flow.node_count;
+  const std::uint32_t words = solution.words;
+  // Each state counts against the bound, so that memory stays linear in
+  // the unit.
+  if (a.work + std::size_t{n} * (words + 1) > a.work_limit) return false;
+  a.work += std::size_t{n} * (words + 1);
+  if (a.order.empty()) order_nodes(a);
+  // Which maker, plus one, each node is.
+  std::vector<std::uint32_t> maker_of(n, 0);
+  for (std::uint32_t m = 0; m < solution.makers.size(); ++m) {
+    maker_of[solution.makers[m].node] = m + 1;
+  }
+  std::vector<std::uint64_t>& reaching = solution.reaching;
+  reaching.assign(std::size_t{n} * words, 0);
+  std::vector<std::uint64_t> out(words, 0);
+  // By place in a.order: the nodes whose state changed since taken.
+  std::vector<std::uint64_t> changed((a.order.size() + 63) / 64, 0);
+  changed[0] = 1;  // node 0 leads the order
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t w = 0; w < changed.size(); ++w) {
+      while (changed[w] != 0) {
+        const auto place =
+            static_cast<std::uint32_t>(w * 64 + std::countr_zero(changed[w]));
+        changed[w] &= changed[w] - 1;
+        const std::uint32_t node = a.order[place];
+        const std::uint64_t* in = &reaching[std::size_t{node} * words];
+        const std::uint64_t* passed = in;
+        if (const std::uint32_t m = maker_of[node]; m != 0) {
+          const std::uint64_t* own = &solution.made[std::size_t{m - 1} * words];
+          const bool replaces = solution.makers[m - 1].replaces;
+          for (std::uint32_t k = 0; k < words; ++k) {
+            out[k] = (replaces ? 0 : in[k]) | own[k];
+          }
+          passed = out.data();
+        }
+        const std::uint32_t edge_end = flow.first_edge[node + 1];
+        a.work += std::size_t{edge_end - flow.first_edge[node] + 1} * words;
+        for (std::uint32_t x = flow.first_edge[node]; x < edge_end; ++x) {
+          const std::uint32_t next = flow.edges[x];
+          std::uint64_t* state = &reaching[std::size_t{next} * words];
+          std::uint64_t grew = 0;
+          for (std::uint32_t k = 0; k < words; ++k) {
+            grew |= passed[k] & ~state[k];
+            state[k] |= passed[k];
+          }
+          if (grew == 0) continue;
+          const std::uint32_t at = a.position[next];
+          changed[at / 64] |= std::uint64_t{1} << (at % 64);
+          if (at / 64 < w) again = true;
+        }
+        if (a.work > a.work_limit) {
+          std::vector<std::uint64_t>().swap(reaching);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The state of `solution` at `node`, worked out by walking back from it
+// along the edges from reached nodes, up to the makers that replace the
+// value, into `bits`. A site's name is mostly written shortly before it,
+// so this costs a few nodes where following the whole flow costs them
+// all. False when the walk would pass what the solution may spend on
+// walks (its share of the bound: once the nodes and edges of the unit),
+// or the unit's bound.
+bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
+               std::uint32_t node, std::uint64_t* bits) {
+  const std::size_t share = a.flow.node_count + a.flow.edges.size();
+  const std::uint32_t words = solution.words;
+  std::fill(bits, bits + words, 0);
+  if (a.first_from.empty()) index_edges_from(a);
+  const std::uint32_t mark = ++a.walks;
+  std::vector<std::uint32_t>& stack = a.walk_stack;
+  stack.assign(a.from.begin() + a.first_from[node],
+               a.from.begin() + a.first_from[node + 1]);
+  std::size_t cost = stack.size() + 1;
+  while (!stack.empty()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (a.walk_mark[p] == mark) continue;
+    a.walk_mark[p] = mark;
+    const std::uint32_t m = maker_at(a, solution, p);
+    if (m != NO_ITEM) {
+      const std::uint64_t* own = &solution.made[std::size_t{m} * words];
+      for (std::uint32_t k = 0; k < words; ++k) bits[k] |= own[k];
+      if (solution.makers[m].replaces) continue;
+    }
+    stack.insert(stack.end(), a.from.begin() + a.first_from[p],
+                 a.from.begin() + a.first_from[p + 1]);
+    cost += 1 + a.first_from[p + 1] - a.first_from[p];
+    if (solution.walked + cost > share) {
+      solution.walked += cost;
+      a.work += cost;
+      return false;
+    }
+  }
+  solution.walked += cost;
+  a.work += cost;
+  return a.work <= a.work_limit;
+}
+
+// A number for the set of definitions of `solution` that reach `node`:
+// the same for two nodes exactly when their sets are; 0 for none. Clears
+// `solution.in_order` when neither a walk back nor following the whole
+// flow fits in the bound.
+std::uint32_t state_id(UnitAnalysis& a, UnitAnalysis::Solution& solution,
+                       std::uint32_t node) {
+  if (solution.effects.empty()) return has_bit(a.entered, node) ? 1 : 0;
+  if (const auto known = solution.state_at.find(node);
+      known != solution.state_at.end()) {
+    return known->second;
+  }
+  const std::uint32_t words = solution.words;
+  const std::uint64_t* bits = nullptr;
+  if (solution.reaching.empty()) {
+    a.walk_bits.resize(words);
+    if (a.walks_back && walk_back(a, solution, node, a.walk_bits.data())) {
+      bits = a.walk_bits.data();
+    } else if (!follow_definitions(a, solution)) {
+      solution.in_order = false;
+      return 0;
+    }
+  }
+  if (bits == nullptr) bits = &solution.reaching[std::size_t{node} * words];
+  std::uint32_t id = 0;
+  if (!std::all_of(bits, bits + words,
+                   [](std::uint64_t b) { return b == 0; })) {
+    std::uint64_t h = 0;
+    for (std::uint32_t k = 0; k < words; ++k)
+      h = (h ^ bits[k]) * 0x100000001B3U;
+    const auto [first, last] = solution.set_ids.equal_range(h);
+    for (auto at = first; at != last && id == 0; ++at) {
+      const std::uint64_t* set = &solution.sets[(at->second - 1) * words];
+      if (std::equal(bits, bits + words, set)) id = at->second;
+    }
+    if (id == 0) {
+      solution.sets.insert(solution.sets.end(), bits, bits + words);
+      id = static_cast<std::uint32_t>(solution.sets.size() / words);
+      solution.set_ids.emplace(h, id);
+    }
+  }
+  solution.state_at.emplace(node, id);
+  return id;
 }
 
 std::size_t solve(UnitAnalysis& a, std::uint32_t item,
@@ -176,7 +461,7 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
   UnitAnalysis::Solution solution;
   solution.item = item;
   solution.subscripts = subscripts;
-  std::vector<Effect> effects;
+  std::vector<Effect>& effects = solution.effects;
   const ProcedureFlow& flow = a.flow;
   const std::vector<std::uint32_t>& near =
       a.writes_by_area[a.layout.items[item].area];
@@ -208,100 +493,46 @@ std::size_t solve(UnitAnalysis& a, std::uint32_t item,
       effects.push_back(std::move(e));
     }
   }
-  const DataItem& it = a.layout.items[item];
-  const bool fresh_at_entry = flow.initial ||
-                              it.section == StorageSection::local ||
-                              it.section == StorageSection::linkage;
-  solution.all.push_back(INITIAL_DEFINITION);
-  for (const Effect& e : effects) solution.all.push_back(e.write);
-  std::sort(solution.all.begin(), solution.all.end());
-  // Each solution in order holds a state per node: that counts against
-  // the unit's bound too, so memory stays linear in the unit.
-  if (flow.followed && a.work + flow.node_count <= a.work_limit) {
-    const std::uint32_t n = flow.node_count;
-    a.work += n;
-    // The relevant effects of each node, by position in effects.
-    std::vector<std::uint32_t> first(n + 1, 0);
-    for (const Effect& e : effects) ++first[node_of_write(flow, e.write) + 1];
-    for (std::uint32_t k = 0; k < n; ++k) first[k + 1] += first[k];
-    // States are kept once each: most nodes pass on the set they got.
-    std::vector<std::vector<std::uint32_t>> sets{{}};
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
-    const auto intern = [&](std::vector<std::uint32_t>&& set) {
-      if (set.empty()) return std::uint32_t{0};
-      std::uint64_t h = set.size();
-      for (std::uint32_t v : set) h = (h ^ v) * 0x100000001B3U;
-      std::vector<std::uint32_t>& ids = by_hash[h];
-      for (std::uint32_t id : ids) {
-        if (sets[id] == set) return id;
-      }
-      const auto id = static_cast<std::uint32_t>(sets.size());
-      a.work += set.size();
-      sets.push_back(std::move(set));
-      ids.push_back(id);
-      return id;
-    };
-    std::vector<std::uint32_t> in(n, 0);
-    std::vector<std::uint32_t> work{0};
-    std::vector<bool> queued(n, false);
-    queued[0] = true;
-    bool over = false;
-    std::vector<std::uint32_t> out;
-    while (!work.empty() && !over) {
-      const std::uint32_t node = work.back();
-      work.pop_back();
-      queued[node] = false;
-      std::uint32_t out_id = in[node];
-      if (node == 0 || first[node] != first[node + 1]) {
-        out = sets[in[node]];
-        if (node == 0) {
-          if (fresh_at_entry) out.clear();
-          insert_sorted(out, INITIAL_DEFINITION);
-        }
-        for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
-          const Effect& e = effects[k];
-          if (e.strong) out.clear();
-          insert_sorted(out, e.write);
-        }
-        out_id = intern(std::move(out));
-      }
-      // Each edge counts against the bound, whether it changes a state
-      // or not; none does when the node passes on no definition.
-      const std::uint32_t edge_end = flow.first_edge[node + 1];
-      a.work += edge_end - flow.first_edge[node];
-      for (std::uint32_t x = out_id == 0 ? edge_end : flow.first_edge[node];
-           x < edge_end; ++x) {
-        const std::uint32_t next = flow.edges[x];
-        const std::uint32_t had = in[next];
-        if (had == out_id) continue;
-        std::uint32_t now = out_id;
-        if (had != 0) {
-          std::vector<std::uint32_t> merged;
-          merged.reserve(sets[had].size() + sets[out_id].size());
-          std::set_union(sets[had].begin(), sets[had].end(),
-                         sets[out_id].begin(), sets[out_id].end(),
-                         std::back_inserter(merged));
-          a.work += merged.size();
-          if (merged.size() == sets[had].size()) continue;
-          now = intern(std::move(merged));
-        }
-        in[next] = now;
-        if (!queued[next]) {
-          queued[next] = true;
-          work.push_back(next);
-        }
-      }
-      if (a.work > a.work_limit) over = true;
-    }
-    if (!over) {
-      solution.in_order = true;
-      solution.reaching = std::move(in);
-      solution.sets = std::move(sets);
+  for (const Effect& e : effects) solution.definitions.push_back(e.write);
+  solution.definitions.push_back(INITIAL_DEFINITION);
+  // With no write that bears on it, only the value at the start of the
+  // run reaches a node, and it reaches every node that a run enters:
+  // every such solution reads the unit's `entered`. The others work out
+  // a node's state when a site asks for it (state_id).
+  if (flow.followed) {
+    if (a.reached.empty()) reach_nodes(a);
+    solution.in_order = true;
+    if (!effects.empty()) {
+      const DataItem& it = a.layout.items[item];
+      find_makers(a, solution,
+                  flow.initial || it.section == StorageSection::local ||
+                      it.section == StorageSection::linkage);
     }
   }
-  solution.effects = std::move(effects);
   a.solutions.push_back(std::move(solution));
   return a.solutions.size() - 1;
+}
+
+// The definitions of `sol` that reach `node`, ascending, into `out`.
+void reaching_definitions(UnitAnalysis& a, UnitAnalysis::Solution& sol,
+                          std::uint32_t node, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (sol.in_order && sol.effects.empty()) {
+    if (has_bit(a.entered, node)) out.push_back(INITIAL_DEFINITION);
+    return;
+  }
+  const std::uint32_t id = sol.in_order ? state_id(a, sol, node) : 0;
+  if (!sol.in_order) {
+    out = sol.definitions;
+    return;
+  }
+  if (id == 0) return;
+  const std::uint64_t* bits = &sol.sets[std::size_t{id - 1} * sol.words];
+  for (std::uint32_t w = 0; w < sol.words; ++w) {
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+      out.push_back(sol.definitions[w * 64 + std::countr_zero(b)]);
+    }
+  }
 }
 
 struct Collector {
@@ -455,6 +686,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
   std::vector<Task> tasks;
   tasks.push_back(Task{first, node, {}});
   std::unordered_set<std::uint64_t> seen;
+  std::vector<std::uint32_t> definitions;
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
     tasks.pop_back();
@@ -462,8 +694,7 @@ void collect(UnitAnalysis& a, std::size_t first, std::uint32_t node,
     const std::uint32_t at = sol->in_order ? task.node : 0;
     if (!seen.insert(std::uint64_t{task.solution} << 32 | at).second) continue;
     c.used->push_back(task.solution);
-    const std::vector<std::uint32_t> definitions =
-        sol->in_order ? sol->sets[sol->reaching[at]] : sol->all;
+    reaching_definitions(a, a.solutions[task.solution], at, definitions);
     const std::uint32_t item = sol->item;
     const std::vector<std::uint64_t> subscripts = sol->subscripts;
     const DataItem& it = a.layout.items[item];
@@ -649,11 +880,12 @@ std::uint64_t site_values_key(UnitAnalysis& analysis, const FlowSite& site) {
     return 0;
   }
   const std::size_t first = solve(analysis, target.item, target.subscripts);
-  const UnitAnalysis::Solution& sol = analysis.solutions[first];
+  UnitAnalysis::Solution& sol = analysis.solutions[first];
   // collect() reads the site's node only through the set that reaches it;
   // what it follows from there depends on the writes alone.
-  const std::uint64_t set =
-      sol.in_order ? std::uint64_t{sol.reaching[site.node]} : 0xFFFFFFFFu;
+  const std::uint32_t id =
+      sol.in_order ? state_id(analysis, sol, site.node) : 0;
+  const std::uint64_t set = sol.in_order ? std::uint64_t{id} : 0xFFFFFFFFu;
   return (std::uint64_t{first} + 1) << 32 | set;
 }
 

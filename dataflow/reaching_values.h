@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataflow/control_flow.h"
@@ -86,18 +87,41 @@ struct UnitAnalysis {
   StorageLayout layout;
   InitialStorage initial;
   ProcedureFlow flow;
+  // A node that makes definitions of a solution's item: whether it
+  // replaces what reached it.
+  struct Maker {
+    std::uint32_t node = 0;
+    bool replaces = false;
+  };
   // Per data name and subscripts asked about: the definitions that reach
-  // each node, or empty when not worked out in order.
+  // a node, as bits of `definitions`, or every definition when not
+  // worked out in order.
   struct Solution {
     std::uint32_t item = NO_ITEM;
     std::vector<std::uint64_t> subscripts;
     bool in_order = false;
-    // The definitions that reach each node, as an index into `sets`
-    // (0: none): nodes that share a set share its storage.
-    std::vector<std::uint32_t> reaching;
-    std::vector<std::vector<std::uint32_t>> sets;
-    std::vector<std::uint32_t> all;  // every definition, out of order
+    // Every definition that bears on the item: the writes ascending, and
+    // last the value at the start of the run.
+    std::vector<std::uint32_t> definitions;
     std::vector<WriteEffect> effects;  // ascending by write
+    // A set of definitions is `words` 64-bit words: bit k says that
+    // definitions[k] is in it. With no effect, the unit's `entered` says
+    // whether the value at the start reaches a node, and none of the rest
+    // is used.
+    std::uint32_t words = 1;
+    // Node 0 and the nodes of the effects, ascending; the definitions
+    // each passes on, `words` each.
+    std::vector<Maker> makers;
+    std::vector<std::uint64_t> made;
+    // The sets found at nodes asked about, numbered from 1 (0: none), by
+    // node and by a hash of their bits; what walks back have cost.
+    std::vector<std::uint64_t> sets;
+    std::unordered_multimap<std::uint64_t, std::uint32_t> set_ids;
+    std::unordered_map<std::uint32_t, std::uint32_t> state_at;
+    std::size_t walked = 0;
+    // The set that reaches every node, once followed through the whole
+    // flow (when walks back would cost more); else empty.
+    std::vector<std::uint64_t> reaching;
   };
   std::vector<Solution> solutions;
   // The writes that may bear on an item of each area, those that may
@@ -107,6 +131,27 @@ struct UnitAnalysis {
   std::vector<std::uint32_t> wide_writes;
   std::vector<std::uint32_t> shared_writes;
   std::vector<std::vector<std::size_t>> solutions_of;  // by item
+  // Worked out once, at the first solution that needs them: a bit per
+  // node a run reaches from node 0, and per node that an edge from a
+  // reached node leads to; the edges from reached nodes into node n, as
+  // from[first_from[n] .. first_from[n + 1]); the reached nodes in
+  // reverse postorder, and each node's place in it (NO_ITEM: not
+  // reached).
+  std::vector<std::uint64_t> reached;
+  std::vector<std::uint64_t> entered;
+  std::vector<std::uint32_t> first_from;
+  std::vector<std::uint32_t> from;
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> position;
+  // Whether a node's state is first sought by walking back from it; if
+  // not, each solution with writes follows the whole flow at once, as the
+  // plain way that the walks are tested against.
+  bool walks_back = true;
+  // What walks back reuse: the mark of the walk that last met each node.
+  std::vector<std::uint32_t> walk_mark;
+  std::uint32_t walks = 0;
+  std::vector<std::uint32_t> walk_stack;
+  std::vector<std::uint64_t> walk_bits;
   std::size_t work = 0;  // spent of the unit's bound
   std::size_t work_limit = 0;
 };

@@ -215,6 +215,39 @@ TEST(ReachingValues, ReadsTheValuesOfItemsOfAnySize) {
             sites_text(text));
 }
 
+// A site's values are found by walking back from it, each name's walks
+// within a share of the unit's bound, and past it by following the whole
+// flow, which must hold a state for every node. A name with more
+// definitions than those states can hold within the bound is followed
+// out of order from then on: every definition counts at the site, and
+// the site says why. A name that no write bears on costs no states and
+// stays in order.
+TEST(ReachingValues, PastTheBoundEveryDefinitionCounts) {
+  constexpr int MOVES = 12000;
+  std::string text(DATA);
+  for (int k = 0; k < MOVES; ++k) {
+    text += "IF I = 1 MOVE 'V" + std::to_string(k) + "' TO P END-IF\n";
+  }
+  text += "CALL P. CALL P. CALL Q.\n";
+  const UnitTokens unit = unit_tokens_of(text);
+  UnitAnalysis analysis = analyse_unit(unit);
+  ASSERT_EQ(3u, analysis.flow.sites.size());
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const SiteValues p = site_values(analysis, analysis.flow.sites[k]);
+    EXPECT_EQ(k == 0, p.in_order);
+    EXPECT_EQ(k == 0 ? "" : "more paths than are followed in order",
+              p.not_followed);
+    ASSERT_EQ(std::size_t{MOVES + 1}, p.values.size());
+    EXPECT_EQ("P0", p.values.front().text);
+    EXPECT_EQ("V" + std::to_string(MOVES - 1), p.values.back().text);
+  }
+  const SiteValues q = site_values(analysis, analysis.flow.sites[2]);
+  EXPECT_TRUE(q.in_order);
+  ASSERT_EQ(1u, q.values.size());
+  EXPECT_EQ("Q0", q.values.front().text);
+}
+
 // Every value that a brute-force run of the paths of a generated program
 // sees at a CALL is among the analysis's values; one it cannot know makes
 // the analysis open.
@@ -250,6 +283,64 @@ TEST(ReachingValues, NeverDropsAValueThatAPathBrings) {
   // The programs do reach their calls with values of both kinds.
   EXPECT_GT(values_seen, 1000u);
   EXPECT_GT(unknowns_seen, 100u);
+}
+
+// Walking back from the sites finds what following the whole flow does:
+// the same values with the same steps, and the same sets for the same
+// keys, on generated programs and on a name called at so many sites that
+// its walks give way to following the flow part way through.
+TEST(ReachingValues, WalksBackFindWhatFollowingTheFlowFinds) {
+  const auto all_sites = [](const UnitTokens& unit, bool walks_back) {
+    UnitAnalysis analysis = analyse_unit(unit);
+    analysis.walks_back = walks_back;
+    std::string out;
+    std::vector<std::uint64_t> keys;
+    for (const FlowSite& site : analysis.flow.sites) {
+      const std::uint64_t key = site_values_key(analysis, site);
+      std::size_t same = 0;
+      while (same < keys.size() && keys[same] != key) ++same;
+      keys.push_back(key);
+      out += "key " + std::to_string(same) + ":";
+      const SiteValues v = site_values(analysis, site);
+      for (const FlowValue& value : v.values) {
+        out += " " + value.text;
+        for (const FlowStep& step : value.steps) {
+          out += "/" + std::to_string(static_cast<int>(step.how)) + " " +
+                 std::string(step.name) + " " + std::to_string(step.at.line);
+        }
+      }
+      out += v.open ? " | open " + std::to_string(v.reason_at.line) + " " +
+                          v.reason
+                    : "";
+      out += v.in_order ? "" : " | not in order";
+      out += "\n";
+    }
+    return out;
+  };
+  std::string many(DATA);
+  many += "MOVE 'A' TO P. IF I = 1 MOVE 'B' TO P END-IF.\n";
+  for (int k = 0; k < 300; ++k) many += "CALL P. MOVE Q TO N.\n";
+  many += "MOVE 'C' TO P. CALL P.\n";
+  std::vector<std::string> texts{many};
+  for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+    testing::Choices choices;
+    choices.state = seed * 0xD1B54A32D192ED03U;
+    texts.push_back(testing::generate_program(choices).text);
+  }
+  for (const std::string& text : texts) {
+    const UnitTokens unit = unit_tokens_of(text);
+    ASSERT_EQ(all_sites(unit, false), all_sites(unit, true)) << text;
+  }
+  // The name called at 301 sites gave up walking for the whole flow.
+  const UnitTokens unit = unit_tokens_of(many);
+  EXPECT_EQ("key 0: A/1  14 B/1  14\n", all_sites(unit, true).substr(0, 23));
+  UnitAnalysis analysis = analyse_unit(unit);
+  for (const FlowSite& site : analysis.flow.sites) {
+    site_values_key(analysis, site);
+  }
+  ASSERT_FALSE(analysis.solutions.empty());
+  EXPECT_TRUE(analysis.solutions[0].in_order);
+  EXPECT_FALSE(analysis.solutions[0].reaching.empty());
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 // worked out, which must end without a crash, within the time and memory
 // limits, and give each site values or a reason; its layout as far as
 // some of its names bear on is read both by stepping through every token
-// and by skipping from entry start to entry start, which must agree.
+// and by skipping from entry start to entry start, which must agree; and
+// its flow as far as those names bear on is read both by passing over
+// the statements that can write nothing kept and by reading every one,
+// which must agree too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "dataflow/control_flow.h"
+#include "dataflow/flow_equality.h"
 #include "dataflow/flow_program_generator.h"
 #include "dataflow/flow_test_text.h"
 #include "dataflow/reaching_values.h"
@@ -29,6 +33,28 @@ using namespace tabulon;
 
 constexpr const char* TARGET = "fuzz_dataflow";
 
+// Passing over the statements that can write nothing kept must give the
+// flow that reading every statement gives.
+void check_passing(const UnitTokens& unit, const NameSet& relevant) {
+  std::size_t header = 0;
+  std::vector<std::uint32_t> starts;
+  const std::size_t begin = procedure_start(unit, header, &starts);
+  StorageLayout fast_layout =
+      read_storage_layout(unit, 0, header, &relevant, &starts);
+  StorageLayout plain_layout = fast_layout;
+  std::vector<FlowWord> words;
+  const ProcedureFlow fast =
+      read_procedure_flow(unit, begin, fast_layout, &relevant, words);
+  const ProcedureFlow plain =
+      read_procedure_flow_plain(unit, begin, plain_layout, &relevant, words);
+  const std::string difference =
+      testing::flow_difference(fast, fast_layout, plain, plain_layout);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "%s\n", difference.c_str());
+    fuzzing::fail(TARGET, "passing over statements reads another flow");
+  }
+}
+
 void check_generated(const std::uint8_t* data, std::size_t size) {
   testing::Choices choices;
   choices.data = data;
@@ -36,6 +62,11 @@ void check_generated(const std::uint8_t* data, std::size_t size) {
   const testing::GeneratedProgram program = testing::generate_program(choices);
   const UnitTokens unit = testing::unit_tokens_of(program.text);
   UnitAnalysis analysis = analyse_unit(unit);
+  NameSet called;
+  for (const FlowSite& site : analysis.flow.sites) {
+    called.emplace(site.target.name);
+  }
+  check_passing(unit, called);
   if (analysis.flow.sites.size() != program.sites.size()) {
     fuzzing::fail(TARGET, "the analysis finds other calls than the program has");
   }
@@ -93,10 +124,12 @@ void check_text(const std::uint8_t* data, std::size_t size) {
     relevant.emplace(site.target.name);
   }
   check_relevant_layout(unit, relevant);
+  check_passing(unit, relevant);
   for (std::size_t k = 0; k < unit.tokens.size(); k += 2) {
     if (unit.tokens[k].kind == TokenKind::word) relevant.emplace(unit.text(k));
   }
   check_relevant_layout(unit, relevant);
+  check_passing(unit, relevant);
   {
     FlowWorkspace workspace;
     UnitAnalysis narrowed = analyse_unit(unit, &relevant, workspace);

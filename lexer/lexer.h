@@ -50,6 +50,13 @@ struct Lexer {
   // or a continued one.
   TokenText stored;
 
+  // Set by a caller that keeps tokens' texts over several lex_token calls
+  // (LineInput::pin): the pinned bytes that a read had to move, copied
+  // here, and where they stood. `pinned_moves` counts the copies.
+  std::string pinned_text;
+  const char* pinned_from = nullptr;
+  std::uint64_t pinned_moves = 0;
+
   bool pending_period = false;
   SourcePosition period_position;
   bool identification = false;  // inside an IDENTIFICATION DIVISION

@@ -19,6 +19,22 @@ void take_piece(Lexer& lexer, const LinePiece& piece) {
   lexer.piece_tab = piece.tab;
 }
 
+// The next piece of the file. Bytes that the caller pinned are copied
+// before a read moves them (LineInput::pin), once: then nothing is
+// pinned any more.
+bool take_line_piece(Lexer& lexer, LinePiece& piece) {
+  LineInput& input = lexer.input;
+  for (;;) {
+    if (next_line_piece(input, piece)) return true;
+    if (!input.blocked) return false;
+    lexer.pinned_from = input.data + input.pin;
+    lexer.pinned_text.assign(lexer.pinned_from, input.begin - input.pin);
+    ++lexer.pinned_moves;
+    input.pin = NO_PIN;
+    input.blocked = false;
+  }
+}
+
 }  // namespace
 
 SourcePosition expanded_position_at(const Lexer& lexer, const char* at) {
@@ -32,7 +48,7 @@ bool next_piece_of_line(Lexer& lexer) {
     LinePiece piece;
     const std::uint64_t used =
         static_cast<std::uint64_t>(lexer.end - lexer.piece_start);
-    if (!next_line_piece(lexer.input, piece)) {
+    if (!take_line_piece(lexer, piece)) {
       lexer.piece_last = true;
       return false;
     }
@@ -49,9 +65,9 @@ bool load_line(Lexer& lexer) {
     // that every later call finds the end again.
     drop_rest_of_line(lexer);
     while (lexer.input.in_line) {  // the unread rest of the last line
-      if (!next_line_piece(lexer.input, piece)) return false;
+      if (!take_line_piece(lexer, piece)) return false;
     }
-    if (!next_line_piece(lexer.input, piece)) return false;
+    if (!take_line_piece(lexer, piece)) return false;
     ++lexer.line_number;
     lexer.line = saturated(lexer.line_number);
     lexer.piece_column = 0;

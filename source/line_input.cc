@@ -26,6 +26,8 @@ void bind_file_input(LineInput& input, std::unique_ptr<SequentialFile> file,
   input.at_eof = false;
   input.in_line = false;
   input.error = 0;
+  input.pin = NO_PIN;
+  input.blocked = false;
 }
 
 void bind_memory_input(LineInput& input, std::string_view text) {
@@ -37,6 +39,8 @@ void bind_memory_input(LineInput& input, std::string_view text) {
   input.at_eof = true;
   input.in_line = false;
   input.error = 0;
+  input.pin = NO_PIN;
+  input.blocked = false;
 }
 
 namespace {
@@ -97,6 +101,11 @@ bool next_line_piece(LineInput& input, LinePiece& piece) {
       return true;
     }
     if (input.begin > 0) {
+      if (input.pin < input.begin) {
+        input.blocked = true;
+        return false;
+      }
+      if (input.pin != NO_PIN) input.pin -= input.begin;
       std::memmove(input.buffer, start, held);
       input.begin = 0;
       input.end = held;

@@ -22,6 +22,9 @@ namespace tabulon {
 // pieces of this size.
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 64 * 1024;
 
+// LineInput::pin when nothing is pinned.
+inline constexpr std::size_t NO_PIN = static_cast<std::size_t>(-1);
+
 // Physical lines from a file open for reading (read through a buffer of
 // SOURCE_BUFFER_SIZE, never past the size the file had when it was
 // opened) or from text in memory. Owns the file; the buffer is the
@@ -35,6 +38,14 @@ struct LineInput {
   bool at_eof = false;
   bool in_line = false;  // the last piece delivered did not end its line
   int error = 0;         // errno of a failed read; reading stops there
+  // While `pin` is set, the caller still views the bytes delivered from
+  // data[pin] on: next_line_piece never moves the held bytes over them
+  // (bytes from `begin` on move with the pin).
+  // Where it would, it says false with `blocked` set, having moved
+  // nothing; the caller keeps what it needs of [pin, begin), clears the pin and
+  // asks again.
+  std::size_t pin = NO_PIN;
+  bool blocked = false;
   // How line ends are found: the fastest way this processor has, unless
   // a test asks for another.
   LineEndSearch search = fastest_line_end_search();
@@ -63,8 +74,11 @@ void bind_memory_input(LineInput& input, std::string_view text);
 // start, which no piece delivers: the first block of the file, by which a
 // binary file and the format are known.
 std::string_view fill_first_block(LineInput& input);
-// The next piece; false when nothing is left. The first piece of a line
-// holds min(line length, SOURCE_BUFFER_SIZE) bytes at least.
+// The next piece; false when nothing is left, or with `blocked` set when
+// taking it would move bytes that `pin` holds. The first piece of a line
+// holds min(line length, SOURCE_BUFFER_SIZE) bytes at least. Pieces stay
+// where they were delivered until a later call moves the held bytes to
+// the start of the buffer, which happens only where no line end is held.
 [[nodiscard]] bool next_line_piece(LineInput& input, LinePiece& piece);
 
 // The size of a UTF-8 byte order mark at the start of `text`: 3 or 0.

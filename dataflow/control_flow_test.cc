@@ -1,0 +1,85 @@
+#include "dataflow/control_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataflow/flow_equality.h"
+#include "dataflow/flow_test_text.h"
+
+namespace tabulon {
+namespace {
+
+using testing::unit_tokens_of;
+
+constexpr std::string_view DATA =
+    "DATA DIVISION.\n"
+    "WORKING-STORAGE SECTION.\n"
+    "01 P PIC X(8) VALUE 'P0'.\n"
+    "   88 P-MENU VALUE 'MENU'.\n"
+    "01 Q PIC X(8).\n"
+    "01 G.\n"
+    "   05 G-PGM PIC X(4).\n"
+    "   05 G-REST PIC X(4).\n"
+    "66 R RENAMES G.\n"
+    "01 T.\n"
+    "   05 T-E PIC X(4) OCCURS 3.\n"
+    "PROCEDURE DIVISION.\n";
+
+// The statements read_procedure_flow passes over without reading them
+// must be those whose reading writes nothing kept, and it must go on
+// where reading them stops: a name read as a qualifier, a subscript or a
+// MOVE's value although it would end the operands keeps the reading
+// going past it.
+TEST(ReadProcedureFlow, PassesOverWhatThePlainReadingKeepsNothingOf) {
+  struct Case {
+    std::string_view procedure;
+    std::vector<std::string> relevant;
+  };
+  const Case cases[] = {
+      {"MOVE Q TO N. CALL P.", {"P"}},
+      {"MOVE 'A' TO P. MOVE Q TO N M. CALL P.", {"P"}},
+      {"MOVE Q TO N OF MOVE 'Y' TO P. CALL P.", {"P"}},
+      {"MOVE Q TO N IN IF P = 1 MOVE 'Y' TO P END-IF CALL P.", {"P"}},
+      {"MOVE Q TO N (MOVE 'Y' TO P) CALL P.", {"P"}},
+      {"MOVE IF TO P. CALL P.", {"P"}},
+      {"MOVE CORR IF TO P. CALL P.", {"P"}},
+      {"MOVE ADDRESS OF Q TO N ADD 1 TO P. CALL P.", {"P"}},
+      {"MOVE 'A' & 'B' TO N. ADD 1 TO N P. CALL P.", {"P"}},
+      {"ADD 1 TO R. MOVE 'X' TO G-PGM. CALL G-PGM.", {"G-PGM"}},
+      {"INITIALIZE N REPLACING ALPHANUMERIC BY 'X' Q. CALL P.", {"P"}},
+      {"INITIALIZE P N. STRING Q DELIMITED BY SIZE INTO U. CALL P.", {"P"}},
+      {"MOVE 'A' TO U. MOVE U TO P. CALL P.", {"P", "U"}},
+      {"COMPUTE N = N + 1 ON SIZE ERROR MOVE 'E' TO P. CALL P.", {"P"}},
+      {"MOVE 'A' TO T-E (2). MOVE 'B' TO N (2). CALL T-E (2).", {"T-E"}},
+      {"SET P-MENU TO TRUE. SET N TO 1. CALL P.", {"P"}},
+      {"MOVE 'A' TO P MOVE", {"P"}},
+      {"CALL P. ADD", {"P"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const UnitTokens unit =
+        unit_tokens_of(std::string(DATA) + std::string(c.procedure));
+    NameSet relevant;
+    for (const std::string& name : c.relevant) relevant.insert(name);
+    std::size_t header = 0;
+    std::vector<std::uint32_t> starts;
+    const std::size_t begin = procedure_start(unit, header, &starts);
+    StorageLayout fast_layout =
+        read_storage_layout(unit, 0, header, &relevant, &starts);
+    StorageLayout plain_layout = fast_layout;
+    std::vector<FlowWord> words;
+    const ProcedureFlow fast =
+        read_procedure_flow(unit, begin, fast_layout, &relevant, words);
+    const ProcedureFlow plain =
+        read_procedure_flow_plain(unit, begin, plain_layout, &relevant, words);
+    EXPECT_EQ("",
+              testing::flow_difference(fast, fast_layout, plain, plain_layout));
+    EXPECT_FALSE(plain.sites.empty() && plain.writes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tabulon
