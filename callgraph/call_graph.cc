@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "callgraph/called_marks.h"
@@ -57,13 +59,52 @@ void warn_saturated_places(CallGraph& graph) {
 
 }  // namespace
 
+// Where a builder's site stands: its file, the caller as the site spells
+// it, and its copy chain, which a run of sites of one unit share.
+struct SitePlace {
+  std::uint32_t file = 0;
+  std::uint32_t caller_name = 0;
+  std::uint32_t copy_chain = 0;
+  bool operator==(const SitePlace&) const = default;
+};
+
+// What few sites have: their detail and value set (indices into
+// CallGraphBuilderState::details and the set table).
+struct SiteExtra {
+  std::uint32_t detail = 0;
+  std::uint32_t values = 0;
+  auto operator<=>(const SiteExtra&) const = default;
+};
+
+// A site as the builder keeps it while the files are read: 24 bytes,
+// where the finished graph's GraphSite takes 44, for the builder holds
+// every site of the tree when the workers' memory is at its peak. It has
+// no `caller` and `callee` yet (they are known once every name of the
+// tree is); its place and extra are indices into
+// CallGraphBuilderState::places and extras.
+struct BuilderSite {
+  std::uint32_t place = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t target = 0;
+  std::uint32_t extra = 0;
+  CallKind kind = CallKind::call;
+  TargetKnown known = TargetKnown::literal;
+};
+
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // The sites, with every text and chain in the tables; `caller` and
-  // `callee` are set only when the graph is finished, once every name of
-  // the tree is known. They become the finished graph's as they are.
-  GraphSites sites;
+  // The sites, with every text and chain in the tables. Deques, which
+  // grow a block at a time and never hold two copies of what they hold.
+  std::deque<BuilderSite> sites;
+  // A place is added whenever a site's differs from the one before it:
+  // a few per unit and chain, not one per site.
+  std::deque<SitePlace> places;
+  // Each extra once; extras[0], all zero (a literal call's), needs no
+  // look-up.
+  std::vector<SiteExtra> extras{SiteExtra{}};
+  std::map<SiteExtra, std::uint32_t> extra_index;
   TextTable texts;
   ListTable<ChainPlace> chains;
   ListTable<GraphStep> steps;
@@ -101,74 +142,216 @@ CallGraphBuilder::CallGraphBuilder()
 
 CallGraphBuilder::~CallGraphBuilder() = default;
 
-void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
-  CallGraphBuilderState& s = *builder.state;
-  const std::lock_guard<std::mutex> lock(s.mutex);
-  s.units.insert(s.units.end(), result.programs.begin(), result.programs.end());
-  std::vector<ProgramUnit>().swap(result.programs);
-  // The file's sets in the graph, by file set and namespace, made the
+GraphPart take_graph_part(FileResult& result) {
+  GraphPart part;
+  part.units = std::move(result.programs);
+  result.programs = {};
+  part.text_ends.push_back(0);
+  part.value_sets.emplace_back();
+  part.set_kinds.push_back(NodeKind::program);
+  part.details.emplace_back();
+  // Each text once, by a view of the result's own string, which stays put
+  // until the result's lists are given back below.
+  std::unordered_map<std::string_view, std::uint32_t, TextHash> text_index;
+  const auto add_text = [&](std::string_view text) -> std::uint32_t {
+    if (text.empty()) return 0;
+    const auto [found, added] = text_index.try_emplace(
+        text, static_cast<std::uint32_t>(part.text_ends.size()));
+    if (added) {
+      part.text_bytes.append(text);
+      part.text_ends.push_back(
+          static_cast<std::uint32_t>(part.text_bytes.size()));
+    }
+    return found->second;
+  };
+  // The sites of a file stand in source order, so most name the same
+  // file, caller, copy chain and detail as the site before: each is
+  // compared with the last one taken before it is looked up.
+  struct RecentText {
+    std::string_view text;
+    std::uint32_t index = 0;
+  };
+  const auto text_of = [&](RecentText& recent, std::string_view text) {
+    if (text != recent.text) {
+      recent.index = add_text(text);
+      recent.text = text;
+    }
+    return recent.index;
+  };
+  RecentText file;
+  RecentText caller;
+  RecentText reason_file;
+  RecentText found_file;
+  ListTable<ChainPlace> chains;
+  ListTable<GraphStep> steps;
+  const std::vector<FilePlace>* recent_chain = nullptr;
+  std::uint32_t recent_chain_index = 0;
+  const auto chain_of = [&](const CallSite& site) {
+    if (site.copy_chain.empty()) return 0u;
+    if (recent_chain != nullptr && *recent_chain == site.copy_chain) {
+      return recent_chain_index;
+    }
+    std::vector<ChainPlace> chain;
+    chain.reserve(site.copy_chain.size());
+    for (const FilePlace& at : site.copy_chain) {
+      chain.push_back({add_text(at.file), at.line});
+    }
+    recent_chain = &site.copy_chain;
+    recent_chain_index = chains.add(std::move(chain));
+    return recent_chain_index;
+  };
+  // The file's sets in the part, by file set and namespace, made the
   // first time a site names them.
   std::map<std::pair<std::uint32_t, NodeKind>, std::uint32_t> set_of;
-  const auto graph_set = [&](std::uint32_t values, NodeKind kind) {
+  const auto part_set = [&](std::uint32_t values, NodeKind kind) {
     if (values == 0 || values >= result.value_sets.size()) return 0u;
+    if (result.value_sets[values].values.empty()) return 0u;
     const auto [found, added] = set_of.try_emplace({values, kind}, 0u);
     if (!added) return found->second;
     std::vector<GraphValue> set;
     set.reserve(result.value_sets[values].values.size());
     for (const ResolvedValue& value : result.value_sets[values].values) {
-      std::vector<GraphStep> steps;
-      steps.reserve(value.from.size());
+      std::vector<GraphStep> value_steps;
+      value_steps.reserve(value.from.size());
       for (const ResolvedStep& step : value.from) {
-        steps.push_back({step.how, s.texts.add(step.name),
-                         s.texts.add(step.at.file), step.at.line});
+        value_steps.push_back({step.how, add_text(step.name),
+                               add_text(step.at.file), step.at.line});
       }
-      set.push_back({0, s.texts.add(trimmed_name(value.value)),
-                     s.steps.add(std::move(steps))});
+      set.push_back({0, add_text(trimmed_name(value.value)),
+                     steps.add(std::move(value_steps))});
     }
-    found->second = s.sets.add(std::move(set), kind);
+    found->second = static_cast<std::uint32_t>(part.value_sets.size());
+    part.value_sets.push_back(std::move(set));
+    part.set_kinds.push_back(kind);
     return found->second;
   };
-  const auto chain_of = [&](const CallSite& site) {
-    std::vector<ChainPlace> chain;
-    chain.reserve(site.copy_chain.size());
-    for (const FilePlace& at : site.copy_chain) {
-      chain.push_back({s.texts.add(at.file), at.line});
-    }
-    return s.chains.add(std::move(chain));
-  };
+  std::map<GraphSiteDetail, std::uint32_t> detail_index;
+  GraphSiteDetail recent_detail;
+  std::uint32_t recent_detail_index = 0;
+  part.sites.reserve(result.sites.size());
   for (const CallSite& site : result.sites) {
-    if (site.kind == CallKind::function) {
-      s.functions.push_back({s.texts.add(site.caller), s.texts.add(site.target),
-                             s.texts.add(site.at.file), site.at.line,
-                             site.column, chain_of(site)});
-      continue;
-    }
-    GraphSite& row = s.sites.emplace_back();
+    GraphSite row;
     row.kind = site.kind;
     row.known = site.known;
-    row.file = s.texts.add(site.at.file);
+    row.file = text_of(file, site.at.file);
     row.line = site.at.line;
     row.column = site.column;
-    row.target = s.texts.add(site.target);
-    row.caller_name = s.texts.add(site.caller);
+    row.target = add_text(site.target);
+    row.caller_name = text_of(caller, site.caller);
+    row.copy_chain = chain_of(site);
+    if (site.kind == CallKind::function) {
+      part.functions.push_back(row);
+      continue;
+    }
     const GraphSiteDetail detail{
-        s.texts.add(site.data_name), s.texts.add(site.reason.text),
-        s.texts.add(site.reason.at.file), site.reason.at.line,
-        s.texts.add(site.found_file)};
-    if (detail != GraphSiteDetail{}) {
-      const auto [found, added] = s.detail_index.try_emplace(
-          detail, static_cast<std::uint32_t>(s.details.size()));
-      if (added) s.details.push_back(detail);
+        add_text(site.data_name), add_text(site.reason.text),
+        text_of(reason_file, site.reason.at.file), site.reason.at.line,
+        text_of(found_file, site.found_file)};
+    if (detail == recent_detail) {
+      row.detail = recent_detail_index;
+    } else if (detail != GraphSiteDetail{}) {
+      const auto [found, added] = detail_index.try_emplace(
+          detail, static_cast<std::uint32_t>(part.details.size()));
+      if (added) part.details.push_back(detail);
       row.detail = found->second;
+      recent_detail = detail;
+      recent_detail_index = row.detail;
     }
     if (site.known == TargetKnown::resolved ||
         site.known == TargetKnown::open) {
-      row.values = graph_set(site.values, callee_namespace(site.kind));
+      row.values = part_set(site.values, callee_namespace(site.kind));
     }
-    row.copy_chain = chain_of(site);
+    part.sites.push_back(row);
   }
+  part.chains = chains.take();
+  part.step_lists = steps.take();
   std::vector<CallSite>().swap(result.sites);
   std::vector<ValueSet>(1).swap(result.value_sets);
+  return part;
+}
+
+void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
+  CallGraphBuilderState& s = *builder.state;
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  s.units.insert(s.units.end(), part.units.begin(), part.units.end());
+  // The part's indices in the graph's tables.
+  if (part.text_ends.empty()) return;  // a default part
+  std::vector<std::uint32_t> text_at(part.text_ends.size(), 0);
+  for (std::size_t i = 1; i < part.text_ends.size(); ++i) {
+    text_at[i] = s.texts.add(std::string_view(part.text_bytes)
+                                 .substr(part.text_ends[i - 1],
+                                         part.text_ends[i] -
+                                             part.text_ends[i - 1]));
+  }
+  std::vector<std::uint32_t> chain_at(part.chains.size(), 0);
+  for (std::size_t i = 1; i < part.chains.size(); ++i) {
+    for (ChainPlace& place : part.chains[i]) place.file = text_at[place.file];
+    chain_at[i] = s.chains.add(std::move(part.chains[i]));
+  }
+  std::vector<std::uint32_t> steps_at(part.step_lists.size(), 0);
+  for (std::size_t i = 1; i < part.step_lists.size(); ++i) {
+    for (GraphStep& step : part.step_lists[i]) {
+      step.name = text_at[step.name];
+      step.file = text_at[step.file];
+    }
+    steps_at[i] = s.steps.add(std::move(part.step_lists[i]));
+  }
+  std::vector<std::uint32_t> set_at(part.value_sets.size(), 0);
+  for (std::size_t i = 1; i < part.value_sets.size(); ++i) {
+    for (GraphValue& value : part.value_sets[i]) {
+      value.target = text_at[value.target];
+      value.from = steps_at[value.from];
+    }
+    set_at[i] = s.sets.add(std::move(part.value_sets[i]), part.set_kinds[i]);
+  }
+  std::vector<std::uint32_t> detail_at(part.details.size(), 0);
+  for (std::size_t i = 1; i < part.details.size(); ++i) {
+    GraphSiteDetail detail = part.details[i];
+    detail.data_name = text_at[detail.data_name];
+    detail.reason = text_at[detail.reason];
+    detail.reason_file = text_at[detail.reason_file];
+    detail.found_file = text_at[detail.found_file];
+    const auto [found, added] = s.detail_index.try_emplace(
+        detail, static_cast<std::uint32_t>(s.details.size()));
+    if (added) s.details.push_back(detail);
+    detail_at[i] = found->second;
+  }
+  for (const GraphSite& site : part.functions) {
+    s.functions.push_back({text_at[site.caller_name], text_at[site.target],
+                           text_at[site.file], site.line, site.column,
+                           chain_at[site.copy_chain]});
+  }
+  SiteExtra recent_extra;
+  std::uint32_t recent_extra_index = 0;
+  for (const GraphSite& site : part.sites) {
+    const SitePlace place{text_at[site.file], text_at[site.caller_name],
+                          chain_at[site.copy_chain]};
+    if (s.places.empty() || s.places.back() != place) {
+      s.places.push_back(place);
+    }
+    BuilderSite& row = s.sites.emplace_back();
+    row.place = static_cast<std::uint32_t>(s.places.size() - 1);
+    row.line = site.line;
+    row.column = site.column;
+    row.target = text_at[site.target];
+    const SiteExtra extra{detail_at[site.detail], set_at[site.values]};
+    if (extra == recent_extra) {
+      row.extra = recent_extra_index;
+    } else if (extra != SiteExtra{}) {
+      const auto [found, added] = s.extra_index.try_emplace(
+          extra, static_cast<std::uint32_t>(s.extras.size()));
+      if (added) s.extras.push_back(extra);
+      row.extra = found->second;
+      recent_extra = extra;
+      recent_extra_index = row.extra;
+    }
+    row.kind = site.kind;
+    row.known = site.known;
+  }
+}
+
+void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
+  add_to_call_graph(builder, take_graph_part(result));
 }
 
 void add_unread_copybooks(CallGraphBuilder& builder,
@@ -205,8 +388,29 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.texts = s.texts.take();
     const std::vector<GraphSite> functions =
         defined_function_sites(s.functions, units, graph.texts);
-    graph.sites = std::move(s.sites);
-    s.sites = GraphSites{};
+    // Each builder block is given back as soon as its sites are copied,
+    // for the graph's blocks to take its place.
+    while (!s.sites.empty()) {
+      const BuilderSite& site = s.sites.front();
+      const SitePlace& place = s.places[site.place];
+      const SiteExtra& extra = s.extras[site.extra];
+      GraphSite& row = graph.sites.emplace_back();
+      row.values = extra.values;
+      row.file = place.file;
+      row.line = site.line;
+      row.column = site.column;
+      row.target = site.target;
+      row.caller_name = place.caller_name;
+      row.copy_chain = place.copy_chain;
+      row.detail = extra.detail;
+      row.kind = site.kind;
+      row.known = site.known;
+      s.sites.pop_front();
+    }
+    std::deque<BuilderSite>().swap(s.sites);
+    std::deque<SitePlace>().swap(s.places);
+    s.extras.assign(1, SiteExtra{});
+    std::map<SiteExtra, std::uint32_t>().swap(s.extra_index);
     graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());
     graph.chains = s.chains.take();
     graph.details = std::move(s.details);

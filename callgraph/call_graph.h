@@ -144,11 +144,11 @@ struct GraphSite {
   TargetKnown known = TargetKnown::literal;
 };
 
-// The sites of a graph. A deque, so that the builder's sites become the
-// graph's without a copy: a vector would hold its old and its new copy
-// at once each time it grew, and a copy of the builder's into the
-// finished graph would hold both at the end of the run, where the
-// allocator keeps what the builder gave back for other uses.
+// The sites of a graph. A deque, which grows a block at a time: a vector
+// would hold its old and its new copy at once each time it grew. The
+// builder keeps its sites smaller (without the nodes, which are known
+// only at the end) and copies them in when the graph is finished, giving
+// back each of its blocks as soon as it is copied.
 using GraphSites = std::deque<GraphSite>;
 
 // A copybook file of the tree that no COPY read (add_unread_copybooks):
@@ -251,12 +251,46 @@ struct CallGraphBuilder {
   std::unique_ptr<CallGraphBuilderState> state;
 };
 
-// Takes the units, sites and value sets of `result` into the graph and
+// One file's share of the graph, taken out of its FileResult: its sites
+// as the graph keeps them, but with indices into the part's own tables,
+// each text, chain, step list, value set and detail once. A part costs a
+// few dozen bytes a site where the FileResult costs a few hundred and an
+// allocation a text, and it is made on the thread that read the file,
+// which frees the result's records into its own heap; what the builder
+// still does under its lock is a look-up per distinct text of the file.
+// A default part is empty: it stands for no file until take_graph_part
+// fills it.
+struct GraphPart {
+  std::vector<ProgramUnit> units;
+  // Text i is text_bytes[text_ends[i - 1], text_ends[i]); text 0 is "".
+  std::string text_bytes;
+  std::vector<std::uint32_t> text_ends;
+  // `caller` and `callee` unset, as in the builder; FUNCTION sites apart,
+  // for they wait for the tree's functions (callgraph/function_sites.h).
+  std::vector<GraphSite> sites;
+  std::vector<GraphSite> functions;
+  // As in CallGraph: entry 0 of each is the empty chain, list and set,
+  // and the detail of a literal call.
+  std::vector<std::vector<ChainPlace>> chains;
+  std::vector<std::vector<GraphStep>> step_lists;
+  std::vector<std::vector<GraphValue>> value_sets;
+  std::vector<NodeKind> set_kinds;  // beside value_sets
+  std::vector<GraphSiteDetail> details;
+};
+
+// Takes the units, sites and value sets of `result` into a part and
 // leaves those lists empty, their storage given back; the rest (path,
-// warnings, counts, flags) stays the caller's to show. What the graph
-// keeps is copied, so that it is allocated by the thread that calls this,
-// not by the one that made the result. Files may come in any order and
-// from several threads at once: the graph does not depend on either.
+// warnings, counts, flags) stays the caller's to show. Touches no
+// builder: runs on any thread, for any number of files at once.
+[[nodiscard]] GraphPart take_graph_part(FileResult& result);
+
+// Takes `part` into the graph. What the graph keeps is copied, so that it
+// is allocated by the thread that calls this, not by the one that made
+// the part. Files may come in any order and from several threads at
+// once: the graph does not depend on either.
+void add_to_call_graph(CallGraphBuilder& builder, GraphPart part);
+
+// add_to_call_graph(builder, take_graph_part(result)).
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result);
 
 // Takes the display paths of copybook files of the tree that no COPY of

@@ -153,6 +153,17 @@ TEST(BuildCallGraph, DoesNotDependOnTheOrderOfFilesOrSites) {
     }
     EXPECT_EQ(expected, describe(finish_call_graph(builder)));
   }
+
+  // Parts taken from every file first and added in another order, each
+  // with indices of its own; a default part adds nothing.
+  std::vector<FileResult> taken = results;
+  std::vector<GraphPart> parts;
+  for (FileResult& r : taken) parts.push_back(take_graph_part(r));
+  add_to_call_graph(builder, GraphPart{});
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    add_to_call_graph(builder, std::move(parts[i]));
+  }
+  EXPECT_EQ(expected, describe(finish_call_graph(builder)));
 }
 
 // Two sites at one copybook line, each through a value set of its own

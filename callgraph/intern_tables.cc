@@ -10,8 +10,7 @@ std::vector<std::string> TextTable::take() {
   decltype(index)().swap(index);
   std::vector<std::string> taken(std::make_move_iterator(texts.begin()),
                                  std::make_move_iterator(texts.end()));
-  std::deque<std::string>().swap(texts);
-  (void)add("");
+  std::deque<std::string>(1).swap(texts);
   return taken;
 }
 

@@ -39,12 +39,15 @@ struct TextTable {
   std::deque<std::string> texts;
   std::unordered_map<std::string_view, std::uint32_t, TextHash> index;
 
-  TextTable() { (void)add(""); }
+  // "" is text 0 without a look-up: most sites have no data name, no
+  // reason and no copy chain.
+  TextTable() : texts(1) {}
 
   // A text met before costs no allocation; a new one is copied, so that
   // the table's strings are made by the thread that fills it. Inline: the
   // builder calls it for every text of every site.
   std::uint32_t add(std::string_view text) {
+    if (text.empty()) return 0;
     const auto found = index.find(text);
     if (found != index.end()) return found->second;
     const auto next = static_cast<std::uint32_t>(texts.size());

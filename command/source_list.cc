@@ -81,6 +81,13 @@ std::vector<FileResult> scan_sources(
   // One workspace per worker that the pool may number.
   std::vector<ScanWorkspace> workspaces(
       std::max<std::size_t>(1, std::min<std::size_t>(jobs, sources.size())));
+  // The graph's share of each result, made by the worker that read it
+  // (which frees the result's records into its own heap) and taken in on
+  // this thread as soon as it is made: what waits for this thread is the
+  // compact part, never the records, and what the graph keeps lies in
+  // this thread's memory, not spread among the workers' among the holes
+  // that each file's reading leaves.
+  std::vector<GraphPart> parts(sources.size());
   run_in_pool(
       sources.size(), jobs,
       [&](std::size_t index, std::size_t worker) {
@@ -88,13 +95,12 @@ std::vector<FileResult> scan_sources(
             scan_source_file(sources[index].path, sources[index].display,
                              options, *cache, workspaces[worker]);
         bound_warnings(results[index], unshown_missing_copybooks[index]);
+        parts[index] = take_graph_part(results[index]);
       },
       progress,
-      // The graph's share of a result is taken on this thread as soon as
-      // the result is made: the records never pile up, and what the graph
-      // keeps lies in this thread's memory, not spread among the workers'
-      // among the holes that each file's reading leaves.
-      [&](std::size_t index) { add_to_call_graph(graph, results[index]); });
+      [&](std::size_t index) {
+        add_to_call_graph(graph, std::move(parts[index]));
+      });
   if (copy_budget_passed != nullptr) {
     *copy_budget_passed = run_copy_budget_passed(*cache);
   }

@@ -13,7 +13,7 @@ constexpr std::size_t BYTES_STEP = std::size_t{1} << 16;
 bool make_room_for_token(UnitTokens& unit, std::size_t size,
                          const SourcePosition& at) {
   if (unit.cut) return false;
-  if (unit.byte_count + size > UNIT_TOKEN_BYTE_LIMIT ||
+  if (unit.byte_count + size >= UNIT_TOKEN_BYTE_LIMIT ||
       at.file > UNIT_PLACE_LIMIT || at.chain > UNIT_PLACE_LIMIT) {
     unit.cut = true;
     unit.byte_room = 0;

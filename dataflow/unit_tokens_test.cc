@@ -66,7 +66,7 @@ TEST(AddUnitToken, KeepsTextsKindsAndPlaces) {
     EXPECT_EQ(want, unit.text(k));
     EXPECT_EQ(k % 2 ? TokenKind::literal : TokenKind::word,
               unit.tokens[k].kind);
-    EXPECT_EQ(k % 256, unit.tokens[k].word_class);
+    EXPECT_EQ((k % 256) >> UNIT_WORD_SHIFT, unit.tokens[k].word_class);
     const SourcePosition at = unit.tokens[k].position;
     EXPECT_EQ(n % 300, at.file);
     EXPECT_EQ(n + 1, at.line);
