@@ -131,12 +131,13 @@ struct UnitAnalysis {
   std::vector<std::uint32_t> wide_writes;
   std::vector<std::uint32_t> shared_writes;
   std::vector<std::vector<std::size_t>> solutions_of;  // by item
-  // Worked out once, at the first solution that needs them: a bit per
-  // node a run reaches from node 0, and per node that an edge from a
-  // reached node leads to; the edges from reached nodes into node n, as
-  // from[first_from[n] .. first_from[n + 1]); the reached nodes in
-  // reverse postorder, and each node's place in it (NO_ITEM: not
-  // reached).
+  // Each worked out once per unit, when a solution first needs it (empty
+  // until then): a bit per node a run reaches from node 0, and per node
+  // that an edge from a reached node leads to, for every solution; the
+  // edges from reached nodes into node n, as from[first_from[n] ..
+  // first_from[n + 1]), for walks back; the reached nodes in reverse
+  // postorder, and each node's place in it (NO_ITEM: not reached), for
+  // following the whole flow.
   std::vector<std::uint64_t> reached;
   std::vector<std::uint64_t> entered;
   std::vector<std::uint32_t> first_from;
