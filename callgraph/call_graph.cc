@@ -76,30 +76,87 @@ struct SiteExtra {
   auto operator<=>(const SiteExtra&) const = default;
 };
 
-// A site as the builder keeps it while the files are read: 24 bytes,
-// where the finished graph's GraphSite takes 44, for the builder holds
-// every site of the tree when the workers' memory is at its peak. It has
-// no `caller` and `callee` yet (they are known once every name of the
-// tree is); its place and extra are indices into
-// CallGraphBuilderState::places and extras.
+// The builder holds every site of the tree while the workers' memory is
+// at its peak, and a GraphSite takes 44 bytes: the builder keeps each
+// file's sites as a run of numbers of 7 bits a byte instead, about 8
+// bytes a site. A site is its kind and knowledge (one number), its place
+// as the step from the place of the site before (places only grow within
+// a run), its line as the step from the line before (zigzag, for lines go
+// back as well), its column, target and extra. It has no `caller` and
+// `callee` yet: they are known once every name of the tree is.
 struct BuilderSite {
-  std::uint32_t place = 0;
+  std::uint32_t place = 0;  // index into CallGraphBuilderState::places
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint32_t target = 0;
-  std::uint32_t extra = 0;
+  std::uint32_t extra = 0;  // index into CallGraphBuilderState::extras
   CallKind kind = CallKind::call;
   TargetKnown known = TargetKnown::literal;
 };
 
+void put_number(std::string& run, std::uint64_t number) {
+  while (number >= 0x80) {
+    run.push_back(static_cast<char>(number | 0x80));
+    number >>= 7;
+  }
+  run.push_back(static_cast<char>(number));
+}
+
+// Reads what put_number wrote at `at` and moves past it.
+std::uint64_t take_number(const char*& at) {
+  std::uint64_t number = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    number |= std::uint64_t{byte & 0x7Fu} << shift;
+    if (byte < 0x80) return number;
+  }
+}
+
+// What a run's sites are read against: the site before.
+struct RunPosition {
+  std::uint32_t place = 0;
+  std::uint32_t line = 0;
+};
+
+void put_site(std::string& run, RunPosition& before, const BuilderSite& site) {
+  put_number(run, static_cast<std::uint32_t>(site.kind) * 4u +
+                      static_cast<std::uint32_t>(site.known));
+  put_number(run, site.place - before.place);
+  const std::int64_t step = std::int64_t{site.line} - std::int64_t{before.line};
+  put_number(run, step >= 0 ? static_cast<std::uint64_t>(step) << 1
+                            : (static_cast<std::uint64_t>(-step) << 1) - 1);
+  put_number(run, site.column);
+  put_number(run, site.target);
+  put_number(run, site.extra);
+  before = {site.place, site.line};
+}
+
+BuilderSite take_site(const char*& at, RunPosition& before) {
+  BuilderSite site;
+  const auto how = static_cast<std::uint32_t>(take_number(at));
+  site.kind = static_cast<CallKind>(how / 4);
+  site.known = static_cast<TargetKnown>(how % 4);
+  site.place = before.place + static_cast<std::uint32_t>(take_number(at));
+  const std::uint64_t step = take_number(at);
+  site.line = (step & 1) == 0
+                  ? before.line + static_cast<std::uint32_t>(step >> 1)
+                  : before.line - static_cast<std::uint32_t>((step + 1) >> 1);
+  site.column = static_cast<std::uint32_t>(take_number(at));
+  site.target = static_cast<std::uint32_t>(take_number(at));
+  site.extra = static_cast<std::uint32_t>(take_number(at));
+  before = {site.place, site.line};
+  return site;
+}
+
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // The sites, with every text and chain in the tables. Deques, which
-  // grow a block at a time and never hold two copies of what they hold.
-  std::deque<BuilderSite> sites;
+  // The sites, with every text and chain in the tables: a run a file
+  // (put_site), each taking just its size.
+  std::vector<std::string> site_runs;
   // A place is added whenever a site's differs from the one before it:
-  // a few per unit and chain, not one per site.
+  // a few per unit and chain, not one per site. A deque, which grows a
+  // block at a time and never holds two copies of what it holds.
   std::deque<SitePlace> places;
   // Each extra once; extras[0], all zero (a literal call's), needs no
   // look-up.
@@ -323,13 +380,16 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
   }
   SiteExtra recent_extra;
   std::uint32_t recent_extra_index = 0;
+  std::string run;
+  run.reserve(part.sites.size() * 10);
+  RunPosition before;
   for (const GraphSite& site : part.sites) {
     const SitePlace place{text_at[site.file], text_at[site.caller_name],
                           chain_at[site.copy_chain]};
     if (s.places.empty() || s.places.back() != place) {
       s.places.push_back(place);
     }
-    BuilderSite& row = s.sites.emplace_back();
+    BuilderSite row;
     row.place = static_cast<std::uint32_t>(s.places.size() - 1);
     row.line = site.line;
     row.column = site.column;
@@ -347,7 +407,9 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
     }
     row.kind = site.kind;
     row.known = site.known;
+    put_site(run, before, row);
   }
+  if (!run.empty()) s.site_runs.emplace_back(run);  // a copy of its size
 }
 
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
@@ -388,26 +450,29 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.texts = s.texts.take();
     const std::vector<GraphSite> functions =
         defined_function_sites(s.functions, units, graph.texts);
-    // Each builder block is given back as soon as its sites are copied,
-    // for the graph's blocks to take its place.
-    while (!s.sites.empty()) {
-      const BuilderSite& site = s.sites.front();
-      const SitePlace& place = s.places[site.place];
-      const SiteExtra& extra = s.extras[site.extra];
-      GraphSite& row = graph.sites.emplace_back();
-      row.values = extra.values;
-      row.file = place.file;
-      row.line = site.line;
-      row.column = site.column;
-      row.target = site.target;
-      row.caller_name = place.caller_name;
-      row.copy_chain = place.copy_chain;
-      row.detail = extra.detail;
-      row.kind = site.kind;
-      row.known = site.known;
-      s.sites.pop_front();
+    // Each run is given back as soon as its sites are read, for the
+    // graph's blocks to take its place.
+    for (std::string& run : s.site_runs) {
+      RunPosition before;
+      for (const char* at = run.data(); at != run.data() + run.size();) {
+        const BuilderSite site = take_site(at, before);
+        const SitePlace& place = s.places[site.place];
+        const SiteExtra& extra = s.extras[site.extra];
+        GraphSite& row = graph.sites.emplace_back();
+        row.values = extra.values;
+        row.file = place.file;
+        row.line = site.line;
+        row.column = site.column;
+        row.target = site.target;
+        row.caller_name = place.caller_name;
+        row.copy_chain = place.copy_chain;
+        row.detail = extra.detail;
+        row.kind = site.kind;
+        row.known = site.known;
+      }
+      std::string().swap(run);
     }
-    std::deque<BuilderSite>().swap(s.sites);
+    std::vector<std::string>().swap(s.site_runs);
     std::deque<SitePlace>().swap(s.places);
     s.extras.assign(1, SiteExtra{});
     std::map<SiteExtra, std::uint32_t>().swap(s.extra_index);
