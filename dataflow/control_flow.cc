@@ -177,7 +177,7 @@ ProcedureFlow read_flow(const UnitTokens& unit, std::size_t begin,
         close_frame(b);
         close_phrases(b);
       }
-      merge(b.frontier, b.next_sentence);
+      merge(b, b.frontier, b.next_sentence);
       b.next_sentence.clear();
       sentence_start = true;
       continue;
@@ -225,7 +225,7 @@ ProcedureFlow read_flow(const UnitTokens& unit, std::size_t begin,
         close_frame(b);
         close_phrases(b);
       }
-      merge(b.frontier, b.next_sentence);
+      merge(b, b.frontier, b.next_sentence);
       b.next_sentence.clear();
       sentence_start = true;
     }
@@ -283,7 +283,7 @@ ProcedureFlow read_flow(const UnitTokens& unit, std::size_t begin,
       close_phrases(b);
       if (b.frame_count > 0 && innermost(b).kind == FrameKind::evaluate) {
         Frame& f = innermost(b);
-        if (f.second) merge(f.exits, b.frontier);
+        if (f.second) merge(b, f.exits, b.frontier);
         f.second = true;
         b.frontier = f.origin;
         ++b.i;

@@ -98,6 +98,10 @@ struct Builder {
   // the count keep their storage for the next frame opened.
   std::vector<Frame> frames;
   std::size_t frame_count = 0;
+  // merge's marks: listed[n] == list_stamp while merge works on a list
+  // that holds node n.
+  std::vector<std::uint32_t> listed;
+  std::uint32_t list_stamp = 0;
   std::vector<std::uint32_t> next_sentence;
   std::vector<std::uint32_t> paragraph_exits;  // EXIT PARAGRAPH
   std::vector<std::uint32_t> section_exits;    // EXIT SECTION
@@ -160,8 +164,12 @@ void add_edge(Builder& b, std::uint32_t from, std::uint32_t to);
 std::uint32_t add_node(Builder& b);
 // Records that `node` writes `w`; writes must come in node order.
 void add_write(Builder& b, std::uint32_t node, Write w);
-// Appends `more` to `into`.
-void merge(std::vector<std::uint32_t>& into,
+// Appends to `into` the nodes of `more` that it does not hold, in
+// order. The lists of nodes (the frontier, a frame's exits...) hold each
+// node once: a phrase or an IF that adds no node gives back the frontier
+// it got, and appending that would double the frontier at each one, and
+// the edges from it with it.
+void merge(Builder& b, std::vector<std::uint32_t>& into,
            const std::vector<std::uint32_t>& more);
 // Adds `name` to the filter that may_be_known consults before a lookup.
 void add_to_filter(Builder& b, std::string_view name);

@@ -1,5 +1,7 @@
 #include "dataflow/control_flow_build.h"
 
+#include <algorithm>
+
 #include "dataflow/picture.h"
 
 namespace tabulon::flow_build {
@@ -28,9 +30,20 @@ void add_write(Builder& b, std::uint32_t node, Write w) {
   b.flow.writes.push_back(std::move(w));
 }
 
-void merge(std::vector<std::uint32_t>& into,
+void merge(Builder& b, std::vector<std::uint32_t>& into,
            const std::vector<std::uint32_t>& more) {
-  into.insert(into.end(), more.begin(), more.end());
+  if (more.empty()) return;
+  if (b.listed.size() < b.flow.node_count) b.listed.resize(b.flow.node_count);
+  if (++b.list_stamp == 0) {
+    std::fill(b.listed.begin(), b.listed.end(), 0);
+    b.list_stamp = 1;
+  }
+  for (const std::uint32_t node : into) b.listed[node] = b.list_stamp;
+  for (const std::uint32_t node : more) {
+    if (b.listed[node] == b.list_stamp) continue;
+    b.listed[node] = b.list_stamp;
+    into.push_back(node);
+  }
 }
 
 namespace {

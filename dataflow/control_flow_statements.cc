@@ -22,7 +22,7 @@ Frame& open_frame(Builder& b, FrameKind kind) {
 
 void close_phrases(Builder& b) {
   while (b.frame_count > 0 && innermost(b).kind == FrameKind::phrase) {
-    merge(b.frontier, innermost(b).origin);
+    merge(b, b.frontier, innermost(b).origin);
     --b.frame_count;
   }
 }
@@ -32,19 +32,19 @@ void close_frame(Builder& b) {
   const Frame& f = b.frames[--b.frame_count];
   switch (f.kind) {
     case FrameKind::if_:
-      merge(b.frontier, f.second ? f.exits : f.origin);
+      merge(b, b.frontier, f.second ? f.exits : f.origin);
       break;
     case FrameKind::evaluate:
-      merge(b.frontier, f.exits);
-      if (!f.other) merge(b.frontier, f.origin);
+      merge(b, b.frontier, f.exits);
+      if (!f.other) merge(b, b.frontier, f.origin);
       break;
     case FrameKind::loop:
       for (std::uint32_t from : b.frontier) add_edge(b, from, f.head);
       b.frontier.assign(1, f.head);
-      merge(b.frontier, f.exits);
+      merge(b, b.frontier, f.exits);
       break;
     case FrameKind::phrase:
-      merge(b.frontier, f.origin);
+      merge(b, b.frontier, f.origin);
       break;
   }
 }
@@ -68,7 +68,7 @@ void skip_condition(Builder& b) {
 }
 
 void close_paragraph(Builder& b) {
-  merge(b.frontier, b.paragraph_exits);
+  merge(b, b.frontier, b.paragraph_exits);
   b.paragraph_exits.clear();
   const std::uint32_t end = add_node(b);
   if (b.open_paragraph != SIZE_MAX) b.labels[b.open_paragraph].end = end;
@@ -77,7 +77,7 @@ void close_paragraph(Builder& b) {
 
 void close_section(Builder& b) {
   close_paragraph(b);
-  merge(b.frontier, b.section_exits);
+  merge(b, b.frontier, b.section_exits);
   b.section_exits.clear();
   const std::uint32_t end = add_node(b);
   if (b.open_section != SIZE_MAX) b.labels[b.open_section].end = end;
@@ -141,13 +141,13 @@ void read_exit(Builder& b, std::uint32_t node) {
   }
   if (b.word_at(b.i, FlowWord::paragraph)) {
     ++b.i;
-    merge(b.paragraph_exits, b.frontier);
+    merge(b, b.paragraph_exits, b.frontier);
     b.frontier.clear();
     return;
   }
   if (b.word_at(b.i, FlowWord::section)) {
     ++b.i;
-    merge(b.section_exits, b.frontier);
+    merge(b, b.section_exits, b.frontier);
     b.frontier.clear();
     return;
   }
@@ -160,7 +160,7 @@ void read_exit(Builder& b, std::uint32_t node) {
       if (cycle) {
         for (std::uint32_t from : b.frontier) add_edge(b, from, b.frames[f].head);
       } else {
-        merge(b.frames[f].exits, b.frontier);
+        merge(b, b.frames[f].exits, b.frontier);
       }
       b.frontier.clear();
       break;

@@ -81,5 +81,31 @@ TEST(ReadProcedureFlow, PassesOverWhatThePlainReadingKeepsNothingOf) {
   }
 }
 
+// A phrase in which no statement makes a node hands on the frontier it
+// got; taking that in again at its end must not double the frontier, or
+// a run of such statements would grow the edges exponentially with its
+// length.
+TEST(ReadProcedureFlow, KeepsEdgesLinearWhereNoStatementMakesANode) {
+  std::string procedure = "P0.\n";
+  for (int k = 0; k < 10; ++k) {
+    procedure += "READ F AT END DISPLAY 'E' END-READ\n";
+    procedure += "ADD 1 TO N ON SIZE ERROR CONTINUE END-ADD\n";
+  }
+  procedure += "CALL P.\n";
+  for (const bool narrowed : {false, true}) {
+    SCOPED_TRACE(narrowed);
+    const UnitTokens unit = unit_tokens_of(std::string(DATA) + procedure);
+    NameSet relevant{"P"};
+    std::size_t header = 0;
+    const std::size_t begin = procedure_start(unit, header);
+    StorageLayout layout = read_storage_layout(unit, 0, header);
+    std::vector<FlowWord> words;
+    const ProcedureFlow flow = read_procedure_flow(
+        unit, begin, layout, narrowed ? &relevant : nullptr, words);
+    ASSERT_EQ(1u, flow.sites.size());
+    EXPECT_LT(flow.edges.size(), 3 * std::size_t{flow.node_count});
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

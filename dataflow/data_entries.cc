@@ -12,7 +12,7 @@ bool adjacent(const UnitTokens& unit, std::size_t a, std::size_t b) {
   return x.position.file == y.position.file &&
          x.position.line == y.position.line &&
          x.position.chain == y.position.chain &&
-         x.position.column + x.size == y.position.column;
+         x.position.column + unit.text(a).size() == y.position.column;
 }
 
 // The VALUE clause's first value.

@@ -13,7 +13,7 @@ constexpr std::size_t BYTES_STEP = std::size_t{1} << 16;
 bool make_room_for_token(UnitTokens& unit, std::size_t size,
                          const SourcePosition& at) {
   if (unit.cut) return false;
-  if (unit.byte_count + size > UNIT_TOKEN_BYTE_LIMIT ||
+  if (unit.byte_count + size >= UNIT_TOKEN_BYTE_LIMIT ||
       at.file > UNIT_PLACE_LIMIT || at.chain > UNIT_PLACE_LIMIT) {
     unit.cut = true;
     unit.byte_room = 0;
@@ -30,7 +30,11 @@ bool make_room_for_token(UnitTokens& unit, std::size_t size,
                     unit.bytes.capacity() + unit.bytes.capacity() / 2}));
     }
     unit.bytes.resize(wanted);
-    unit.byte_room = unit.bytes.size() - unit.byte_count;
+    // The store may be made valid past the limit, the room never is: a
+    // text that would reach the limit always comes here, so that every
+    // offset fits in UnitToken::offset.
+    unit.byte_room =
+        std::min(unit.bytes.size(), UNIT_TOKEN_BYTE_LIMIT) - unit.byte_count;
   }
   if (unit.tokens.size() == unit.tokens.capacity()) {
     unit.tokens.reserve(std::max(UNIT_TOKENS_RESERVED,

@@ -22,13 +22,16 @@
 
 namespace tabulon {
 
-// Bits of UnitToken::word_class that the analysis reads: the word was
+// The bits of a word's class (statements/word_class.h) that the analysis
+// reads, and all that UnitToken::word_class keeps of it: the word was
 // classified, and it starts a statement or a phrase of one (or ends one:
 // END-IF...), or opens a header. A classified word with neither bit is an
-// operand, which saves the analysis from looking at its text.
-inline constexpr std::uint8_t UNIT_WORD_STATEMENT = 0x20;
-inline constexpr std::uint8_t UNIT_WORD_HEADER = 0x40;
-inline constexpr std::uint8_t UNIT_WORD_CLASSIFIED = 0x80;
+// operand, which saves the analysis from looking at its text. The class
+// holds them UNIT_WORD_SHIFT bits higher.
+inline constexpr std::uint8_t UNIT_WORD_STATEMENT = 0x1;
+inline constexpr std::uint8_t UNIT_WORD_HEADER = 0x2;
+inline constexpr std::uint8_t UNIT_WORD_CLASSIFIED = 0x4;
+inline constexpr unsigned UNIT_WORD_SHIFT = 5;
 
 // Where a kept token stands: a SourcePosition in 12 bytes. A unit whose
 // tokens come from more than UNIT_PLACE_LIMIT files or COPY chains is not
@@ -47,18 +50,34 @@ struct UnitPosition {
   }
 };
 
-// 20 bytes: a unit keeps one per token of its DATA and PROCEDURE
+// Most bytes of text a unit's token record holds (it holds fewer); a unit
+// past it is analysed no further than its calls (the scanner says so),
+// so that one huge unit cannot hold memory beyond a bound that the
+// file's size sets anyway. Every offset of a text then fits in
+// UnitToken::offset.
+inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 26;
+
+// 16 bytes: a unit keeps one per token of its DATA and PROCEDURE
 // DIVISION, so each byte here is a megabyte of a large unit, on every
-// worker.
+// worker. The texts lie back to back, so a token's text ends where the
+// next one's starts (UnitTokens::text) and no size is kept. The kinds
+// kept are those up to close_parenthesis, as no copy_statement is kept.
 struct UnitToken {
-  TokenKind kind = TokenKind::word;
-  std::uint8_t word_class = 0;  // statements/word_class.h, 0 if not known
-  std::uint16_t size = 0;       // at most TOKEN_TEXT_LIMIT
-  std::uint32_t offset = 0;     // of its text in UnitTokens::bytes
+  UnitToken() = default;
+  UnitToken(std::uint32_t at, TokenKind token_kind, std::uint8_t bits,
+            UnitPosition place)
+      : offset(at), word_class(bits), kind(token_kind), position(place) {}
+
+  // The kind in the top bits takes a reader one shift to read.
+  std::uint32_t offset : 26 = 0;  // of its text in UnitTokens::bytes
+  std::uint8_t word_class : 3 = 0;  // UNIT_WORD_* bits, 0 if not known
+  TokenKind kind : 3 = TokenKind::word;
   UnitPosition position;
 };
 
-static_assert(TOKEN_TEXT_LIMIT <= UINT16_MAX, "UnitToken::size holds a text");
+static_assert(sizeof(UnitToken) == 16, "a unit record's token grew");
+static_assert(static_cast<unsigned>(TokenKind::copy_statement) < 8,
+              "UnitToken::kind holds every kind");
 
 struct UnitTokens {
   std::vector<UnitToken> tokens;
@@ -74,19 +93,16 @@ struct UnitTokens {
   // or past UNIT_PLACE_LIMIT files or chains, on.
   bool cut = false;
 
-  // The offsets are in range by construction (add_unit_token).
-  std::string_view text(const UnitToken& token) const {
-    return std::string_view(bytes.data() + token.offset, token.size);
-  }
+  // The offsets are in range by construction (add_unit_token); the
+  // last text ends at byte_count, which no later token moves once the
+  // record is cut.
   std::string_view text(std::size_t index) const {
-    return text(tokens[index]);
+    const std::size_t begin = tokens[index].offset;
+    const std::size_t end =
+        index + 1 < tokens.size() ? tokens[index + 1].offset : byte_count;
+    return std::string_view(bytes.data() + begin, end - begin);
   }
 };
-
-// Most bytes a unit's token record holds; a unit past it is analysed no
-// further than its calls (the scanner says so), so that one huge unit
-// cannot hold memory beyond a bound that the file's size sets anyway.
-inline constexpr std::size_t UNIT_TOKEN_BYTE_LIMIT = std::size_t{1} << 28;
 
 // The storage an empty record takes at its first token: room for 131072
 // tokens and 512 KiB of their texts (the largest unit of a bench tree of
@@ -153,10 +169,11 @@ inline void copy_token_text(char* to, const char* from, std::size_t size) {
   }
 }
 
-// Adds `token` with its text. A text can be longer than TOKEN_TEXT_LIMIT
-// only if its maker broke the reader's contract; it is then kept cut, as
-// the reader cuts. Each token costs a copy of its text and its record,
-// and a test that sends every rare case the slow way.
+// Adds `token` with its text and the UNIT_WORD_* bits of `word_class`. A
+// text can be longer than TOKEN_TEXT_LIMIT only if its maker broke the
+// reader's contract; it is then kept cut, as the reader cuts. Each token
+// costs a copy of its text and its record, and a test that sends every
+// rare case the slow way.
 inline void add_unit_token(UnitTokens& unit, const Token& token,
                            std::uint8_t word_class) {
   const std::size_t size = std::min(token.text.size(), TOKEN_TEXT_LIMIT);
@@ -166,17 +183,16 @@ inline void add_unit_token(UnitTokens& unit, const Token& token,
     if (!make_room_for_token(unit, size, token.position)) return;
   }
   copy_token_text(unit.bytes.data() + unit.byte_count, token.text.data(), size);
-  // The fields are written in place: a record built aside and copied in
-  // is loaded wider than it was stored, which stalls on every token.
-  UnitToken& kept = unit.tokens.emplace_back();
-  kept.kind = token.kind;
-  kept.word_class = word_class;
-  kept.size = static_cast<std::uint16_t>(size);
-  kept.offset = static_cast<std::uint32_t>(unit.byte_count);
-  kept.position.line = token.position.line;
-  kept.position.column = token.position.column;
-  kept.position.file = static_cast<std::uint16_t>(token.position.file);
-  kept.position.chain = static_cast<std::uint16_t>(token.position.chain);
+  // Made by its constructor, the record goes out in three whole stores:
+  // fields set one by one would merge each bit field with what the word
+  // held before, and a record built aside is read back wider than it was
+  // written, which stalls on every token.
+  unit.tokens.emplace_back(
+      static_cast<std::uint32_t>(unit.byte_count), token.kind,
+      static_cast<std::uint8_t>(word_class >> UNIT_WORD_SHIFT),
+      UnitPosition{token.position.line, token.position.column,
+                   static_cast<std::uint16_t>(token.position.file),
+                   static_cast<std::uint16_t>(token.position.chain)});
   unit.byte_count += size;
   unit.byte_room -= size;
 }
@@ -193,7 +209,7 @@ inline void clear_unit_tokens(UnitTokens& unit, std::size_t kept_bytes) {
     std::vector<UnitToken>().swap(unit.tokens);
   }
   unit.tokens.clear();
-  unit.byte_room = unit.bytes.size();
+  unit.byte_room = std::min(unit.bytes.size(), UNIT_TOKEN_BYTE_LIMIT);
 }
 
 }  // namespace tabulon

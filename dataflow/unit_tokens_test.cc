@@ -66,12 +66,33 @@ TEST(AddUnitToken, KeepsTextsKindsAndPlaces) {
     EXPECT_EQ(want, unit.text(k));
     EXPECT_EQ(k % 2 ? TokenKind::literal : TokenKind::word,
               unit.tokens[k].kind);
-    EXPECT_EQ(k % 256, unit.tokens[k].word_class);
+    EXPECT_EQ((k % 256) >> UNIT_WORD_SHIFT, unit.tokens[k].word_class);
     const SourcePosition at = unit.tokens[k].position;
     EXPECT_EQ(n % 300, at.file);
     EXPECT_EQ(n + 1, at.line);
     EXPECT_EQ(8U, at.column);
     EXPECT_EQ(UNIT_PLACE_LIMIT - n, at.chain);
+  }
+}
+
+// Texts up to UNIT_TOKEN_BYTE_LIMIT are kept whole, each where its
+// offset says, although the store is made valid past the limit; the
+// first text that would reach the limit cuts the record there.
+TEST(AddUnitToken, CutsBeforeItsTextsReachTheByteLimit) {
+  UnitTokens unit;
+  const std::string text(TOKEN_TEXT_LIMIT, 'T');
+  const std::size_t whole = (UNIT_TOKEN_BYTE_LIMIT - 1) / TOKEN_TEXT_LIMIT;
+  for (std::size_t k = 0; k <= whole; ++k) {
+    add_unit_token(unit, token_at(TokenKind::word, text, 0, 1, 0), 0);
+  }
+  add_unit_token(unit, token_at(TokenKind::word, "A", 0, 2, 0), 0);
+  EXPECT_TRUE(unit.cut);
+  ASSERT_EQ(whole, unit.tokens.size());
+  EXPECT_EQ(whole * TOKEN_TEXT_LIMIT, unit.byte_count);
+  for (std::size_t k : {std::size_t{0}, whole / 2, whole - 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(k * TOKEN_TEXT_LIMIT, unit.tokens[k].offset);
+    EXPECT_EQ(text, unit.text(k));
   }
 }
 

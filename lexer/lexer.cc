@@ -13,38 +13,11 @@
 #include "lexer/line_cursor.h"
 #include "lexer/literal.h"
 #include "lexer/text_run.h"
+#include "lexer/word_bytes.h"
 #include "source/text_bytes.h"
 
 namespace tabulon {
 namespace {
-
-// What a byte does between and inside words. Every byte has a class, so
-// no input can reach an unhandled case.
-enum ByteClass : std::uint8_t {
-  BLANK,   // space, tab, comma, semicolon, control characters
-  WORD,    // part of a word
-  QUOTE,   // ' or "
-  OPEN,    // (
-  CLOSE,   // )
-  PERIOD,  // .: a separator only before a blank or the line end
-  STAR,    // *: part of a word unless `*>` starts a comment
-  EQUAL,   // =: `==` delimits pseudo-text, so = never joins a word
-};
-
-constexpr std::array<std::uint8_t, 256> make_byte_classes() {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) classes[c] = BLANK_BYTES[c] ? BLANK : WORD;
-  classes['\''] = QUOTE;
-  classes['"'] = QUOTE;
-  classes['('] = OPEN;
-  classes[')'] = CLOSE;
-  classes['.'] = PERIOD;
-  classes['*'] = STAR;
-  classes['='] = EQUAL;
-  return classes;
-}
-
-constexpr std::array<std::uint8_t, 256> BYTE_CLASSES = make_byte_classes();
 
 // The first letters of the words that the comment-entry rules look at
 // outside an IDENTIFICATION DIVISION (ID..., DATA, DIVISION, ENVIRONMENT,
@@ -59,9 +32,6 @@ constexpr std::array<bool, 256> make_noted_first_bytes() {
 
 constexpr std::array<bool, 256> NOTED_FIRST_BYTES = make_noted_first_bytes();
 
-inline std::uint8_t byte_class(char c) {
-  return BYTE_CLASSES[static_cast<unsigned char>(c)];
-}
 // A period is a separator before these; `=` for pseudo-text that ends in
 // a period (==CALL 'X'.==).
 inline bool ends_period(char c) { return is_blank(c) || c == '='; }
@@ -96,8 +66,8 @@ void start_token(Lexer& lexer, Token& token, TokenKind kind, const char* at) {
 // The rest of a word whose text so far is `run`, up to the cursor.
 bool lex_word_rest(Lexer& lexer, Token& token, TextRun run) {
   for (;;) {
-    const char* q = lexer.p;
-    while (q < lexer.end && byte_class(*q) == WORD) ++q;
+    const char* q =
+        word_end(lexer.input.search, lexer.p, lexer.end, lexer.readable);
     lexer.p = q;
     if (q == lexer.end) {
       // The text read so far is kept before another piece or line
@@ -170,7 +140,7 @@ void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
   lexer.chain = chain;
   lexer.warnings = &warnings;
   lexer.display = std::move(display);
-  lexer.p = lexer.end = lexer.piece_start = nullptr;
+  lexer.p = lexer.end = lexer.piece_start = lexer.readable = nullptr;
   lexer.piece_last = true;
 }
 
@@ -184,8 +154,7 @@ namespace {
 [[gnu::always_inline]] inline bool lex_word(Lexer& lexer, Token& token,
                                             const char* p) {
   const char* const end = lexer.end;
-  const char* q = p + 1;
-  while (q < end && byte_class(*q) == WORD) ++q;
+  const char* q = word_end(lexer.input.search, p + 1, end, lexer.readable);
   const std::size_t size = static_cast<std::size_t>(q - p);
   if (q < end && size <= TOKEN_TEXT_LIMIT) {
     const std::uint8_t stop = byte_class(*q);

@@ -38,11 +38,19 @@ struct Lexer {
 
   std::uint64_t line_number = 0;  // of the line being read
   std::uint32_t line = 0;         // the same, as positions give it
-  const char* p = nullptr;        // next byte of the text to read
-  const char* end = nullptr;      // end of the current piece's text
+  // The cursor's fields are taken from a LinePiece or a LineText just
+  // written field by field. p and end stand apart, and so do piece_last
+  // and piece_tab, so that the compiler never copies them as one wide
+  // pair: a wide load of bytes stored in parts waits until the stores are
+  // done, at every line.
+  const char* p = nullptr;  // next byte of the text to read
   const char* piece_start = nullptr;
-  std::uint64_t piece_column = 0;  // bytes of the line before piece_start
+  const char* end = nullptr;  // end of the current piece's text
+  // Bytes from the cursor up to here may be loaded, past `end` too: the
+  // rest of what the input holds, or of the line's expansion.
+  const char* readable = nullptr;
   bool piece_last = true;          // no more text of this line follows
+  std::uint64_t piece_column = 0;  // bytes of the line before piece_start
   bool piece_tab = false;          // a tab stands in the current piece
 
   // The text of a token that cannot view the piece it stands in: one

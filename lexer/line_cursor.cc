@@ -15,6 +15,7 @@ void take_piece(Lexer& lexer, const LinePiece& piece) {
   lexer.piece_start = piece.data;
   lexer.p = piece.data;
   lexer.end = piece.data + piece.size;
+  lexer.readable = lexer.input.data + lexer.input.end;
   lexer.piece_last = piece.last;
   lexer.piece_tab = piece.tab;
 }
@@ -81,7 +82,10 @@ bool load_line(Lexer& lexer) {
       }
       lexer.source.note.clear();
     }
-    if (lexer.source.expanded_line) lexer.piece_start = line.line_start;
+    if (lexer.source.expanded_line) {
+      lexer.piece_start = line.line_start;
+      lexer.readable = lexer.source.expanded.data() + FIXED_TEXT_END;
+    }
     if (!line.code) continue;
     lexer.p = line.begin;
     lexer.end = line.end;

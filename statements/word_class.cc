@@ -231,9 +231,9 @@ bool starts_end_word(std::string_view text) {
 
 }  // namespace
 
-static_assert(STATEMENT_WORD == UNIT_WORD_STATEMENT &&
-              HEADER_WORD == UNIT_WORD_HEADER &&
-              WORD_CLASSIFIED == UNIT_WORD_CLASSIFIED);
+static_assert(STATEMENT_WORD == UNIT_WORD_STATEMENT << UNIT_WORD_SHIFT &&
+              HEADER_WORD == UNIT_WORD_HEADER << UNIT_WORD_SHIFT &&
+              WORD_CLASSIFIED == UNIT_WORD_CLASSIFIED << UNIT_WORD_SHIFT);
 
 std::uint8_t scanner_word_class(std::string_view word) {
   std::uint8_t word_class = WORD_CLASSIFIED;
