@@ -478,14 +478,6 @@ bool keep_in_batch(TokenReaderState& state, const Lexer& lexer, Token& token) {
   return true;
 }
 
-// A word that the reader itself reads on from: next_token takes it.
-bool is_reader_word(const Token& token) {
-  return token.kind == TokenKind::word &&
-         ((token.text.size() == 4 && (same_word(token.text, "COPY") ||
-                                      same_word(token.text, "EXEC"))) ||
-          (token.text.size() == 7 && same_word(token.text, "REPLACE")));
-}
-
 // After tokens[0], which next_token just gave with `level` on top of the
 // stack, as it is lexed and nothing queued, lexes on into `tokens` as
 // long as nothing but the lexer has a say in them: up to a COPY, EXEC or
@@ -565,17 +557,10 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
                 level.replay_token + tokens.size() - 1});
   std::size_t count = 1;
   for (; level.replay_token < stop; ++level.replay_token, ++count) {
-    Token& token = tokens[count];
-    replay_token(level, text, text.tokens[level.replay_token], token);
+    const LexedToken& lexed = text.tokens[level.replay_token];
     // A COPY, EXEC or REPLACE is read by next_token.
-    if (token.kind == TokenKind::word && token.text.size() == 4 &&
-        (same_word(token.text, "COPY") || same_word(token.text, "EXEC"))) {
-      break;
-    }
-    if (token.kind == TokenKind::word && token.text.size() == 7 &&
-        same_word(token.text, "REPLACE")) {
-      break;
-    }
+    if ((lexed.flags & LEXED_READER_WORD) != 0) break;
+    replay_token(level, text, lexed, tokens[count]);
   }
   return count;
 }
