@@ -54,34 +54,54 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t k) {
   return k;
 }
 
-// The records to lay out: those that hold a relevant name, and those
-// tied to them by REDEFINES. One entry per level 01, 77 or 78 entry, in
-// order. Reads the entries at the words of `starts` (index_entry_starts
-// of [begin, end)), or, without, at every word that follows a period.
-std::vector<bool> relevant_records(const UnitTokens& unit, std::size_t begin,
-                                   std::size_t end, const NameSet& relevant,
-                                   const std::vector<std::uint32_t>* starts) {
+// What a reader that lays out only some records learns from one pass
+// over the entries: which records to lay out (those that hold a relevant
+// name, and those tied to them by REDEFINES), one per level 01, 77 or 78
+// entry in order; and the entry starts where a reader skipping a record
+// can act (a section header, EXEC, a level 01, 77 or 78 entry), ascending.
+struct RecordChoice {
+  std::vector<bool> laid_out;
+  std::vector<std::uint32_t> wakes;
+};
+
+// Reads the entries at the words of `starts` (index_entry_starts of
+// [begin, end)), or, without, at every word that follows a period.
+RecordChoice relevant_records(const UnitTokens& unit, std::size_t begin,
+                              std::size_t end, const NameSet& relevant,
+                              const std::vector<std::uint32_t>* starts) {
   struct Record {
     std::string_view name;
     std::string_view redefines;
     bool relevant = false;
   };
   std::vector<Record> records;
+  RecordChoice choice;
   std::uint64_t filter = 0;
   for (const std::string& name : relevant) filter |= filter_bit(name);
+  bool any_redefines = false;
   // The entry that starts at word i.
   const auto read_at = [&](std::size_t i) {
+    const std::string_view word = unit.text(i);
+    const bool word_next =
+        i + 1 < end && unit.tokens[i + 1].kind == TokenKind::word;
     int level = 0;
-    if (!is_level(unit.text(i), level) || i + 1 >= end ||
-        unit.tokens[i + 1].kind != TokenKind::word) {
+    if (!is_level(word, level) || !word_next) {
+      if ((word_next && same_word(unit.text(i + 1), "SECTION")) ||
+          is_one_of(word, {"EXEC", "EXECUTE"})) {
+        choice.wakes.push_back(static_cast<std::uint32_t>(i));
+      }
       return;
     }
     const std::string_view name = unit.text(i + 1);
     if (level == 1 || level == 77 || level == 78) {
+      choice.wakes.push_back(static_cast<std::uint32_t>(i));
       records.push_back(Record{name, {}, false});
       if (i + 3 < end && same_word(unit.text(i + 2), "REDEFINES")) {
         records.back().redefines = unit.text(i + 3);
+        any_redefines = true;
       }
+    } else if (same_word(name, "SECTION")) {
+      choice.wakes.push_back(static_cast<std::uint32_t>(i));
     }
     if (!records.empty() && (filter_bit(name) & filter) != 0 &&
         relevant.find(name) != relevant.end()) {
@@ -105,9 +125,16 @@ std::vector<bool> relevant_records(const UnitTokens& unit, std::size_t begin,
       entry_start = false;
     }
   }
+  const auto count = static_cast<std::uint32_t>(records.size());
+  choice.laid_out.reserve(count);
+  if (!any_redefines) {
+    for (const Record& record : records) {
+      choice.laid_out.push_back(record.relevant);
+    }
+    return choice;
+  }
   // A record that redefines another shares its storage: both or neither,
   // and so on along every chain of REDEFINES, each record once.
-  const auto count = static_cast<std::uint32_t>(records.size());
   // The first record of each name, and each record's next of its name.
   std::unordered_map<std::string_view, std::uint32_t, WordHash, WordEqual>
       first_named;
@@ -144,12 +171,10 @@ std::vector<bool> relevant_records(const UnitTokens& unit, std::size_t begin,
   for (std::uint32_t k = 0; k < count; ++k) {
     if (records[k].relevant) root_relevant[find_root(parent, k)] = true;
   }
-  std::vector<bool> out;
-  out.reserve(count);
   for (std::uint32_t k = 0; k < count; ++k) {
-    out.push_back(root_relevant[find_root(parent, k)]);
+    choice.laid_out.push_back(root_relevant[find_root(parent, k)]);
   }
-  return out;
+  return choice;
 }
 
 }  // namespace
@@ -174,23 +199,25 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
                                   std::size_t end, const NameSet* relevant,
                                   const std::vector<std::uint32_t>* starts) {
   Reader r(unit, begin, std::min(end, unit.tokens.size()));
-  std::vector<bool> records;
+  RecordChoice choice;
   if (relevant != nullptr) {
-    records = relevant_records(unit, begin, r.end, *relevant, starts);
+    choice = relevant_records(unit, begin, r.end, *relevant, starts);
   }
+  const std::vector<bool>& records = choice.laid_out;
   std::size_t records_seen = 0;
   bool skipping = false;
   bool entry_start = true;
-  std::size_t next_start = 0;  // in *starts
+  std::size_t next_wake = 0;  // in choice.wakes
   while (r.i < r.end) {
     if (skipping && !entry_start && starts != nullptr) {
       // Skipping a record, the reader acts at the next word that follows
-      // a period and at nothing before it: the level number or section
-      // header of the next entry.
-      while (next_start < starts->size() && (*starts)[next_start] < r.i) {
-        ++next_start;
+      // a period and at nothing before it, and there only at a section
+      // header, EXEC or the next record: the entry starts in between
+      // would change nothing.
+      while (next_wake < choice.wakes.size() && choice.wakes[next_wake] < r.i) {
+        ++next_wake;
       }
-      r.i = next_start < starts->size() ? (*starts)[next_start] : r.end;
+      r.i = next_wake < choice.wakes.size() ? choice.wakes[next_wake] : r.end;
       if (r.i >= r.end) break;
       entry_start = true;
     }

@@ -30,7 +30,11 @@ bool make_room_for_token(UnitTokens& unit, std::size_t size,
                     unit.bytes.capacity() + unit.bytes.capacity() / 2}));
     }
     unit.bytes.resize(wanted);
-    unit.byte_room = unit.bytes.size() - unit.byte_count;
+    // The store may be made valid past the limit, the room never is: a
+    // text that would reach the limit always comes here, so that every
+    // offset fits in UnitToken::offset.
+    unit.byte_room =
+        std::min(unit.bytes.size(), UNIT_TOKEN_BYTE_LIMIT) - unit.byte_count;
   }
   if (unit.tokens.size() == unit.tokens.capacity()) {
     unit.tokens.reserve(std::max(UNIT_TOKENS_RESERVED,

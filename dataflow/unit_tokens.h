@@ -209,7 +209,7 @@ inline void clear_unit_tokens(UnitTokens& unit, std::size_t kept_bytes) {
     std::vector<UnitToken>().swap(unit.tokens);
   }
   unit.tokens.clear();
-  unit.byte_room = unit.bytes.size();
+  unit.byte_room = std::min(unit.bytes.size(), UNIT_TOKEN_BYTE_LIMIT);
 }
 
 }  // namespace tabulon

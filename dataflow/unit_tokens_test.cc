@@ -75,6 +75,27 @@ TEST(AddUnitToken, KeepsTextsKindsAndPlaces) {
   }
 }
 
+// Texts up to UNIT_TOKEN_BYTE_LIMIT are kept whole, each where its
+// offset says, although the store is made valid past the limit; the
+// first text that would reach the limit cuts the record there.
+TEST(AddUnitToken, CutsBeforeItsTextsReachTheByteLimit) {
+  UnitTokens unit;
+  const std::string text(TOKEN_TEXT_LIMIT, 'T');
+  const std::size_t whole = (UNIT_TOKEN_BYTE_LIMIT - 1) / TOKEN_TEXT_LIMIT;
+  for (std::size_t k = 0; k <= whole; ++k) {
+    add_unit_token(unit, token_at(TokenKind::word, text, 0, 1, 0), 0);
+  }
+  add_unit_token(unit, token_at(TokenKind::word, "A", 0, 2, 0), 0);
+  EXPECT_TRUE(unit.cut);
+  ASSERT_EQ(whole, unit.tokens.size());
+  EXPECT_EQ(whole * TOKEN_TEXT_LIMIT, unit.byte_count);
+  for (std::size_t k : {std::size_t{0}, whole / 2, whole - 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(k * TOKEN_TEXT_LIMIT, unit.tokens[k].offset);
+    EXPECT_EQ(text, unit.text(k));
+  }
+}
+
 // A file or chain number past what a kept token holds cuts the record
 // there rather than keep a wrong place; the next unit starts whole.
 TEST(AddUnitToken, CutsAtAPlaceItCannotHold) {
