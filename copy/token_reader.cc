@@ -135,7 +135,7 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   bind_memory_input(level->lexer.input, text->text);
   start_lexer(level->lexer, format_to_read(state.options.format, text->format),
               state.options.debug_lines, state.options.word_class, file, chain,
-              reader.warnings, reader.files[file]);
+              reader.warnings, text->display);
   define_names(level->lexer.source, state.options.defines);
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines &&
@@ -232,6 +232,7 @@ bool open_source(TokenReader& reader, const std::string& path,
   reader.state = std::make_unique<TokenReaderState>();
   TokenReaderState& state = *reader.state;
   state.options = options;
+  state.display = display_path;
   state.cache = &cache;
   state.workspace = &workspace;
   state.finished = true;  // until the source is open
@@ -261,7 +262,7 @@ bool open_source(TokenReader& reader, const std::string& path,
   }
   start_lexer(level->lexer, format_to_read(options.format, block),
               options.debug_lines, options.word_class, 0, 0, reader.warnings,
-              display_path);
+              state.display);
   define_names(level->lexer.source, options.defines);
   level->directory = directory_of(path);
   level->device = identity.device;
