@@ -22,6 +22,8 @@ using flow_build::Frame;
 using flow_build::FrameKind;
 using flow_build::is_operand;
 using flow_build::Jump;
+using flow_build::jump_section;
+using flow_build::jump_text;
 using flow_build::Label;
 using flow_build::merge;
 using flow_build::not_followed;
@@ -34,17 +36,19 @@ using flow_build::word_has;
 std::size_t find_label(const Builder& b, const Jump& j) {
   std::size_t found = SIZE_MAX;
   std::size_t count = 0;
-  const auto named = b.labels_named.find(j.name);
+  const auto named = b.labels_named.find(jump_text(b, j.name));
   if (named == b.labels_named.end()) return SIZE_MAX;
+  const std::string_view qualifier = jump_text(b, j.qualifier);
+  const std::string_view in_section = jump_section(b, j);
   for (std::size_t k = named->second.first; k != SIZE_MAX;
        k = b.labels[k].next_named) {
     const Label& l = b.labels[k];
-    if (!j.qualifier.empty()) {
-      if (l.is_section || !same_word(l.section, j.qualifier)) continue;
+    if (!qualifier.empty()) {
+      if (l.is_section || !same_word(l.section, qualifier)) continue;
     }
     // A paragraph of the statement's own section wins.
-    if (j.qualifier.empty() && !l.is_section && !j.in_section.empty() &&
-        same_word(l.section, j.in_section)) {
+    if (qualifier.empty() && !l.is_section && !in_section.empty() &&
+        same_word(l.section, in_section)) {
       return k;
     }
     found = k;
@@ -57,9 +61,10 @@ void link_jumps(Builder& b) {
   for (const Jump& j : b.jumps) {
     const std::size_t l = find_label(b, j);
     if (l == SIZE_MAX) {
-      not_followed(b, "GO TO " + std::string(j.name) + ", no paragraph or "
-                      "section of that name",
-                   j.at);
+      not_followed(b,
+                   "GO TO " + std::string(jump_text(b, j.name)) +
+                       ", no paragraph or section of that name",
+                   b.token(j.name).position);
       continue;
     }
     add_edge(b, j.from, b.labels[l].node);
@@ -67,11 +72,12 @@ void link_jumps(Builder& b) {
   for (const PerformRange& r : b.performs) {
     const std::size_t first = find_label(b, r.first);
     const std::size_t last =
-        r.last.name.empty() ? first : find_label(b, r.last);
+        jump_text(b, r.last.name).empty() ? first : find_label(b, r.last);
     if (first == SIZE_MAX || last == SIZE_MAX) {
-      not_followed(b, "PERFORM " + std::string(r.first.name) +
-                          ", no paragraph or section of that name",
-                   r.first.at);
+      not_followed(b,
+                   "PERFORM " + std::string(jump_text(b, r.first.name)) +
+                       ", no paragraph or section of that name",
+                   b.token(r.first.name).position);
       continue;
     }
     add_edge(b, r.call, b.labels[first].node);
@@ -81,9 +87,10 @@ void link_jumps(Builder& b) {
   for (const Jump& h : b.handlers) {
     const std::size_t l = find_label(b, h);
     if (l == SIZE_MAX) {
-      not_followed(b, "HANDLE label " + std::string(h.name) +
-                          ", no paragraph or section of that name",
-                   h.at);
+      not_followed(b,
+                   "HANDLE label " + std::string(jump_text(b, h.name)) +
+                       ", no paragraph or section of that name",
+                   b.token(h.name).position);
       continue;
     }
     for (std::uint32_t from : b.cics_nodes) add_edge(b, from, b.labels[l].node);

@@ -53,19 +53,25 @@ struct Label {
   std::size_t next_named = SIZE_MAX;  // the next label of its name
 };
 
+inline constexpr std::uint32_t NO_JUMP_PART = UINT32_MAX;
+
+// A GO TO, PERFORM or handler target as written, by the tokens and the
+// label it is read from: a unit holds one per PERFORM, and a tree
+// hundreds of thousands, which cost their copies' bytes as they are read.
+// The name's text and position are those of its token (jump_name).
 struct Jump {
   std::uint32_t from = 0;
-  std::string_view name;
-  std::string_view qualifier;
-  std::string_view in_section;  // the section the statement stands in
-  SourcePosition at;
+  std::uint32_t name = NO_JUMP_PART;       // its token
+  std::uint32_t qualifier = NO_JUMP_PART;  // the OF/IN qualifier's token
+  // The section the statement stands in, in Builder::labels.
+  std::uint32_t in_section = NO_JUMP_PART;
 };
 
 struct PerformRange {
   std::uint32_t call = 0;
   std::uint32_t back = 0;  // where the range returns to
   Jump first;
-  Jump last;  // name "" when no THRU
+  Jump last;  // no name when no THRU
   bool loops = false;
 };
 
@@ -148,6 +154,21 @@ struct Builder {
     return at < end && token(at).kind == TokenKind::period;
   }
 };
+
+// The text of a Jump's part (its name or qualifier token), "" for none.
+inline std::string_view jump_text(const Builder& b, std::uint32_t part) {
+  return part == NO_JUMP_PART ? std::string_view() : b.text(part);
+}
+// The name of the section a Jump's statement stands in, "" for none.
+inline std::string_view jump_section(const Builder& b, const Jump& j) {
+  return j.in_section == NO_JUMP_PART ? std::string_view()
+                                      : b.labels[j.in_section].name;
+}
+// The open section, as Jump::in_section holds it.
+inline std::uint32_t open_section_of(const Builder& b) {
+  return b.open_section == SIZE_MAX ? NO_JUMP_PART
+                                    : static_cast<std::uint32_t>(b.open_section);
+}
 
 // Whether the token at `at` is a word with any of `bits` (FLOW_VERB...,
 // dataflow/flow_words.h).

@@ -88,16 +88,14 @@ namespace {
 
 Jump read_jump_name(Builder& b) {
   Jump j;
-  j.at = b.token(b.i).position;
-  j.name = b.text(b.i);
+  j.name = static_cast<std::uint32_t>(b.i);
   ++b.i;
   if ((b.word_at(b.i, FlowWord::of) || b.word_at(b.i, FlowWord::in)) &&
       b.is_word(b.i + 1)) {
-    j.qualifier = b.text(b.i + 1);
+    j.qualifier = static_cast<std::uint32_t>(b.i + 1);
     b.i += 2;
   }
-  j.in_section =
-      b.open_section == SIZE_MAX ? std::string_view() : b.labels[b.open_section].name;
+  j.in_section = open_section_of(b);
   return j;
 }
 

@@ -19,10 +19,8 @@ bool pass_unkept_statement(Builder& b, FlowWord verb) {
     const UnitToken& t = b.token(k);
     if (t.kind == TokenKind::open_parenthesis) return false;
     if (t.kind != TokenKind::word) continue;
-    if (may_be_known(b, b.text(k))) return false;
-    // OF and IN, without the FlowWord of every name.
-    if (b.text(k).size() == 2 &&
-        (b.word(k) == FlowWord::of || b.word(k) == FlowWord::in)) {
+    const std::string_view w = b.text(k);
+    if (may_be_known(b, w) || same_word(w, "OF") || same_word(w, "IN")) {
       return false;
     }
   }
@@ -313,11 +311,8 @@ void read_exec(Builder& b, std::uint32_t node, const SourcePosition& at) {
       // LABEL(label): the label may get control from any later command.
       if (option != FlowWord::program) {
         Jump j;
-        j.name = w;
-        j.at = t.position;
-        j.in_section = b.open_section == SIZE_MAX
-                           ? std::string_view()
-                           : b.labels[b.open_section].name;
+        j.name = static_cast<std::uint32_t>(b.i);
+        j.in_section = open_section_of(b);
         b.handlers.push_back(j);
       }
       continue;
