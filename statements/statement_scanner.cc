@@ -20,11 +20,8 @@ constexpr std::uint32_t OPENING_KEYWORDS =
     keyword_bit(Keyword::other_division) | keyword_bit(Keyword::procedure) |
     keyword_bit(Keyword::program_id);
 
-// Takes the keyword as a whole register's worth: kept in a byte, it is
-// spilled as one around take_function and read back as four bytes for
-// the bit test, a load that waits until the byte's store has retired.
-bool opens_statement(std::uint32_t keyword) {
-  return (OPENING_KEYWORDS >> keyword & 1) != 0;
+bool opens_statement(Keyword k) {
+  return (OPENING_KEYWORDS >> static_cast<unsigned>(k) & 1) != 0;
 }
 
 // True when the token changes nothing in the current step: most tokens
@@ -88,19 +85,22 @@ void scan_token(StatementScanner& scanner, const Token& token) {
                                        : scanner_word_class(token.text);
   }
   add_unit_token(unit_tokens(s), token, word_class);
-  const std::uint32_t keyword_index = word_class & KEYWORD_BITS;
-  const auto keyword = static_cast<Keyword>(keyword_index);
-  s.keyword = keyword;
+  s.keyword = static_cast<Keyword>(word_class & KEYWORD_BITS);
   s.word_class = word_class;
-  if (keyword == Keyword::function || s.function_watch) [[unlikely]] {
+  // Whether the keyword opens a statement is worked out before the call
+  // below, and the keyword is read back from the state after it: a
+  // keyword kept in a local across the call is spilled as a byte and
+  // read back as four bytes for the bit test, a load that waits until
+  // the byte's store has retired, on every token.
+  const bool opens = opens_statement(s.keyword);
+  if (s.keyword == Keyword::function || s.function_watch) [[unlikely]] {
     take_function(s, token);
   }
+  const Keyword keyword = s.keyword;
   // Most tokens stand between the statements the scanner reads and open
   // none: they cost only this test. A word after a period may be a level
-  // number. (The test reads `keyword`, not the field just written: a
-  // wider load of the fields around it would wait for that store.)
-  if (!opens_statement(keyword_index) && s.step == Step::free &&
-      !(word && s.entry_start)) {
+  // number.
+  if (!opens && s.step == Step::free && !(word && s.entry_start)) {
   } else if (keyword == Keyword::program_id) {
     if (s.step != Step::free) break_statement(s);
     start_statement(s, Step::program_id, token);
