@@ -38,12 +38,13 @@ void warn_saturated_places(CallGraph& graph) {
   std::vector<bool> warned(graph.texts.size(), false);
   std::vector<Warning> more;
   for (const GraphSite& site : graph.sites) {
+    const std::uint32_t file = graph.places[site.place].file;
     if ((site.line != UINT32_MAX && site.column != UINT32_MAX) ||
-        warned[site.file]) {
+        warned[file]) {
       continue;
     }
-    warned[site.file] = true;
-    more.push_back({graph.texts[site.file], 0,
+    warned[file] = true;
+    more.push_back({graph.texts[file], 0,
                     "lines or columns past 4294967295 are shown as "
                     "4294967295",
                     ""});
@@ -59,48 +60,89 @@ void warn_saturated_places(CallGraph& graph) {
 
 }  // namespace
 
-// Where a builder's site stands: its file, the caller as the site spells
-// it, and its copy chain, which a run of sites of one unit share.
-struct SitePlace {
-  std::uint32_t file = 0;
-  std::uint32_t caller_name = 0;
-  std::uint32_t copy_chain = 0;
-  bool operator==(const SitePlace&) const = default;
-};
-
-// What few sites have: their detail and value set (indices into
-// CallGraphBuilderState::details and the set table).
-struct SiteExtra {
-  std::uint32_t detail = 0;
-  std::uint32_t values = 0;
-  auto operator<=>(const SiteExtra&) const = default;
-};
-
-// A site as the builder keeps it while the files are read: 24 bytes,
-// where the finished graph's GraphSite takes 44, for the builder holds
-// every site of the tree when the workers' memory is at its peak. It has
-// no `caller` and `callee` yet (they are known once every name of the
-// tree is); its place and extra are indices into
-// CallGraphBuilderState::places and extras.
+// The builder holds every site of the tree while the workers' memory is
+// at its peak, and a GraphSite takes 44 bytes: the builder keeps each
+// file's sites as a run of numbers of 7 bits a byte instead, about 8
+// bytes a site. A site is its kind and knowledge (one number), its place
+// as the step from the place of the site before (places only grow within
+// a run), its line as the step from the line before (zigzag, for lines go
+// back as well), its column, target and extra. It has no `caller` and
+// `callee` yet: they are known once every name of the tree is.
 struct BuilderSite {
-  std::uint32_t place = 0;
+  std::uint32_t place = 0;  // index into CallGraphBuilderState::places
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint32_t target = 0;
-  std::uint32_t extra = 0;
+  std::uint32_t extra = 0;  // index into CallGraphBuilderState::extras
   CallKind kind = CallKind::call;
   TargetKnown known = TargetKnown::literal;
 };
 
+void put_number(std::string& run, std::uint64_t number) {
+  while (number >= 0x80) {
+    run.push_back(static_cast<char>(number | 0x80));
+    number >>= 7;
+  }
+  run.push_back(static_cast<char>(number));
+}
+
+// Reads what put_number wrote at `at` and moves past it.
+std::uint64_t take_number(const char*& at) {
+  std::uint64_t number = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    number |= std::uint64_t{byte & 0x7Fu} << shift;
+    if (byte < 0x80) return number;
+  }
+}
+
+// What a run's sites are read against: the site before.
+struct RunPosition {
+  std::uint32_t place = 0;
+  std::uint32_t line = 0;
+};
+
+void put_site(std::string& run, RunPosition& before, const BuilderSite& site) {
+  put_number(run, static_cast<std::uint32_t>(site.kind) * 4u +
+                      static_cast<std::uint32_t>(site.known));
+  put_number(run, site.place - before.place);
+  const std::int64_t step = std::int64_t{site.line} - std::int64_t{before.line};
+  put_number(run, step >= 0 ? static_cast<std::uint64_t>(step) << 1
+                            : (static_cast<std::uint64_t>(-step) << 1) - 1);
+  put_number(run, site.column);
+  put_number(run, site.target);
+  put_number(run, site.extra);
+  before = {site.place, site.line};
+}
+
+BuilderSite take_site(const char*& at, RunPosition& before) {
+  BuilderSite site;
+  const auto how = static_cast<std::uint32_t>(take_number(at));
+  site.kind = static_cast<CallKind>(how / 4);
+  site.known = static_cast<TargetKnown>(how % 4);
+  site.place = before.place + static_cast<std::uint32_t>(take_number(at));
+  const std::uint64_t step = take_number(at);
+  site.line = (step & 1) == 0
+                  ? before.line + static_cast<std::uint32_t>(step >> 1)
+                  : before.line - static_cast<std::uint32_t>((step + 1) >> 1);
+  site.column = static_cast<std::uint32_t>(take_number(at));
+  site.target = static_cast<std::uint32_t>(take_number(at));
+  site.extra = static_cast<std::uint32_t>(take_number(at));
+  before = {site.place, site.line};
+  return site;
+}
+
 struct CallGraphBuilderState {
   std::mutex mutex;
   std::vector<ProgramUnit> units;
-  // The sites, with every text and chain in the tables. Deques, which
-  // grow a block at a time and never hold two copies of what they hold.
-  std::deque<BuilderSite> sites;
+  // The sites, with every text and chain in the tables: a run a file
+  // (put_site), each taking just its size.
+  std::vector<std::string> site_runs;
   // A place is added whenever a site's differs from the one before it:
-  // a few per unit and chain, not one per site.
-  std::deque<SitePlace> places;
+  // a few per unit and chain, not one per site. A deque, which grows a
+  // block at a time and never holds two copies of what it holds;
+  // places[0] is all zero.
+  std::deque<SitePlace> places{SitePlace{}};
   // Each extra once; extras[0], all zero (a literal call's), needs no
   // look-up.
   std::vector<SiteExtra> extras{SiteExtra{}};
@@ -124,9 +166,9 @@ std::size_t row_count(const CallGraph& graph, const GraphSite& site) {
     case TargetKnown::unknown:
       return 1;
     case TargetKnown::resolved:
-      return graph.value_sets[site.values].size();
+      return graph.value_sets[site_values(graph, site)].size();
     case TargetKnown::open:
-      return graph.value_sets[site.values].size() + 1;
+      return graph.value_sets[site_values(graph, site)].size() + 1;
   }
   return 1;
 }
@@ -147,9 +189,11 @@ GraphPart take_graph_part(FileResult& result) {
   part.units = std::move(result.programs);
   result.programs = {};
   part.text_ends.push_back(0);
+  part.places.emplace_back();
   part.value_sets.emplace_back();
   part.set_kinds.push_back(NodeKind::program);
   part.details.emplace_back();
+  part.extras.emplace_back();
   // Each text once, by a view of the result's own string, which stays put
   // until the result's lists are given back below.
   std::unordered_map<std::string_view, std::uint32_t, TextHash> text_index;
@@ -228,17 +272,21 @@ GraphPart take_graph_part(FileResult& result) {
   std::map<GraphSiteDetail, std::uint32_t> detail_index;
   GraphSiteDetail recent_detail;
   std::uint32_t recent_detail_index = 0;
+  std::map<SiteExtra, std::uint32_t> extra_index;
+  SiteExtra recent_extra;
+  std::uint32_t recent_extra_index = 0;
   part.sites.reserve(result.sites.size());
   for (const CallSite& site : result.sites) {
     GraphSite row;
     row.kind = site.kind;
     row.known = site.known;
-    row.file = text_of(file, site.at.file);
+    const SitePlace place{text_of(file, site.at.file),
+                          text_of(caller, site.caller), chain_of(site)};
+    if (part.places.back() != place) part.places.push_back(place);
+    row.place = static_cast<std::uint32_t>(part.places.size() - 1);
     row.line = site.at.line;
     row.column = site.column;
     row.target = add_text(site.target);
-    row.caller_name = text_of(caller, site.caller);
-    row.copy_chain = chain_of(site);
     if (site.kind == CallKind::function) {
       part.functions.push_back(row);
       continue;
@@ -247,19 +295,30 @@ GraphPart take_graph_part(FileResult& result) {
         add_text(site.data_name), add_text(site.reason.text),
         text_of(reason_file, site.reason.at.file), site.reason.at.line,
         text_of(found_file, site.found_file)};
+    SiteExtra extra;
     if (detail == recent_detail) {
-      row.detail = recent_detail_index;
+      extra.detail = recent_detail_index;
     } else if (detail != GraphSiteDetail{}) {
       const auto [found, added] = detail_index.try_emplace(
           detail, static_cast<std::uint32_t>(part.details.size()));
       if (added) part.details.push_back(detail);
-      row.detail = found->second;
+      extra.detail = found->second;
       recent_detail = detail;
-      recent_detail_index = row.detail;
+      recent_detail_index = extra.detail;
     }
     if (site.known == TargetKnown::resolved ||
         site.known == TargetKnown::open) {
-      row.values = part_set(site.values, callee_namespace(site.kind));
+      extra.values = part_set(site.values, callee_namespace(site.kind));
+    }
+    if (extra == recent_extra) {
+      row.extra = recent_extra_index;
+    } else if (extra != SiteExtra{}) {
+      const auto [found, added] = extra_index.try_emplace(
+          extra, static_cast<std::uint32_t>(part.extras.size()));
+      if (added) part.extras.push_back(extra);
+      row.extra = found->second;
+      recent_extra = extra;
+      recent_extra_index = row.extra;
     }
     part.sites.push_back(row);
   }
@@ -316,38 +375,45 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
     if (added) s.details.push_back(detail);
     detail_at[i] = found->second;
   }
-  for (const GraphSite& site : part.functions) {
-    s.functions.push_back({text_at[site.caller_name], text_at[site.target],
-                           text_at[site.file], site.line, site.column,
-                           chain_at[site.copy_chain]});
+  // The part's places follow its sites, so each differs from the one
+  // before: one of the graph's is added when the renumbered one differs
+  // from the last one added.
+  std::vector<std::uint32_t> place_at(part.places.size(), 0);
+  for (std::size_t i = 1; i < part.places.size(); ++i) {
+    const SitePlace& local = part.places[i];
+    const SitePlace place{text_at[local.file], text_at[local.caller_name],
+                          chain_at[local.copy_chain]};
+    if (s.places.back() != place) s.places.push_back(place);
+    place_at[i] = static_cast<std::uint32_t>(s.places.size() - 1);
   }
-  SiteExtra recent_extra;
-  std::uint32_t recent_extra_index = 0;
+  for (const GraphSite& site : part.functions) {
+    s.functions.push_back({place_at[site.place], text_at[site.target],
+                           site.line, site.column});
+  }
+  std::vector<std::uint32_t> extra_at(part.extras.size(), 0);
+  for (std::size_t i = 1; i < part.extras.size(); ++i) {
+    const SiteExtra extra{detail_at[part.extras[i].detail],
+                          set_at[part.extras[i].values]};
+    const auto [found, added] = s.extra_index.try_emplace(
+        extra, static_cast<std::uint32_t>(s.extras.size()));
+    if (added) s.extras.push_back(extra);
+    extra_at[i] = found->second;
+  }
+  std::string run;
+  run.reserve(part.sites.size() * 10);
+  RunPosition before;
   for (const GraphSite& site : part.sites) {
-    const SitePlace place{text_at[site.file], text_at[site.caller_name],
-                          chain_at[site.copy_chain]};
-    if (s.places.empty() || s.places.back() != place) {
-      s.places.push_back(place);
-    }
-    BuilderSite& row = s.sites.emplace_back();
-    row.place = static_cast<std::uint32_t>(s.places.size() - 1);
+    BuilderSite row;
+    row.place = place_at[site.place];
     row.line = site.line;
     row.column = site.column;
     row.target = text_at[site.target];
-    const SiteExtra extra{detail_at[site.detail], set_at[site.values]};
-    if (extra == recent_extra) {
-      row.extra = recent_extra_index;
-    } else if (extra != SiteExtra{}) {
-      const auto [found, added] = s.extra_index.try_emplace(
-          extra, static_cast<std::uint32_t>(s.extras.size()));
-      if (added) s.extras.push_back(extra);
-      row.extra = found->second;
-      recent_extra = extra;
-      recent_extra_index = row.extra;
-    }
+    row.extra = extra_at[site.extra];
     row.kind = site.kind;
     row.known = site.known;
+    put_site(run, before, row);
   }
+  if (!run.empty()) s.site_runs.emplace_back(run);  // a copy of its size
 }
 
 void add_to_call_graph(CallGraphBuilder& builder, FileResult& result) {
@@ -388,27 +454,27 @@ CallGraph finish_call_graph(CallGraphBuilder& builder,
     graph.texts = s.texts.take();
     const std::vector<GraphSite> functions =
         defined_function_sites(s.functions, units, graph.texts);
-    // Each builder block is given back as soon as its sites are copied,
-    // for the graph's blocks to take its place.
-    while (!s.sites.empty()) {
-      const BuilderSite& site = s.sites.front();
-      const SitePlace& place = s.places[site.place];
-      const SiteExtra& extra = s.extras[site.extra];
-      GraphSite& row = graph.sites.emplace_back();
-      row.values = extra.values;
-      row.file = place.file;
-      row.line = site.line;
-      row.column = site.column;
-      row.target = site.target;
-      row.caller_name = place.caller_name;
-      row.copy_chain = place.copy_chain;
-      row.detail = extra.detail;
-      row.kind = site.kind;
-      row.known = site.known;
-      s.sites.pop_front();
+    // Each run is given back as soon as its sites are read, for the
+    // graph's blocks to take its place.
+    for (std::string& run : s.site_runs) {
+      RunPosition before;
+      for (const char* at = run.data(); at != run.data() + run.size();) {
+        const BuilderSite site = take_site(at, before);
+        GraphSite& row = graph.sites.emplace_back();
+        row.place = site.place;
+        row.line = site.line;
+        row.column = site.column;
+        row.target = site.target;
+        row.extra = site.extra;
+        row.kind = site.kind;
+        row.known = site.known;
+      }
+      std::string().swap(run);
     }
-    std::deque<BuilderSite>().swap(s.sites);
-    std::deque<SitePlace>().swap(s.places);
+    std::vector<std::string>().swap(s.site_runs);
+    graph.places.assign(s.places.begin(), s.places.end());
+    s.places = {SitePlace{}};
+    graph.extras = std::move(s.extras);
     s.extras.assign(1, SiteExtra{});
     std::map<SiteExtra, std::uint32_t>().swap(s.extra_index);
     graph.sites.insert(graph.sites.end(), functions.begin(), functions.end());

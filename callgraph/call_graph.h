@@ -119,9 +119,28 @@ struct GraphSiteDetail {
   auto operator<=>(const GraphSiteDetail&) const = default;
 };
 
-// One site, a few dozen bytes: every text it names is kept once in
-// CallGraph::texts, every copy chain once in CallGraph::chains, and what
-// few sites have once in CallGraph::details.
+// Where a site stands: the verb's file and the caller as the site spells
+// it (indices into CallGraph::texts) and its copy chain (into
+// CallGraph::chains). A run of sites of one unit shares one place.
+struct SitePlace {
+  std::uint32_t file = 0;
+  std::uint32_t caller_name = 0;
+  std::uint32_t copy_chain = 0;
+  bool operator==(const SitePlace&) const = default;
+};
+
+// What few sites have: their detail (an index into CallGraph::details)
+// and value set (into CallGraph::value_sets), each pair once in
+// CallGraph::extras.
+struct SiteExtra {
+  std::uint32_t detail = 0;
+  std::uint32_t values = 0;
+  auto operator<=>(const SiteExtra&) const = default;
+};
+
+// One site, 32 bytes: every text it names is kept once in
+// CallGraph::texts, its place once in CallGraph::places, and what few
+// sites have once in CallGraph::extras (site_values, site_detail).
 struct GraphSite {
   std::uint32_t caller = 0;  // index into CallGraph::nodes
   // For `literal`: the node of the target. For `open` and `unknown`: the
@@ -129,17 +148,11 @@ struct GraphSite {
   // `unknown`, which takes the row of the unknown part. Unused for
   // `resolved`.
   std::uint32_t callee = 0;
-  std::uint32_t values = 0;  // index into CallGraph::value_sets
-  // Indices into CallGraph::texts: the site's fields of the same names;
-  // `file` is the verb's file, `caller_name` the caller as the site
-  // spells it.
-  std::uint32_t file = 0;
+  std::uint32_t place = 0;  // index into CallGraph::places
   std::uint32_t line = 0;
   std::uint32_t column = 0;
-  std::uint32_t target = 0;
-  std::uint32_t caller_name = 0;
-  std::uint32_t copy_chain = 0;  // index into CallGraph::chains
-  std::uint32_t detail = 0;      // index into CallGraph::details
+  std::uint32_t target = 0;  // index into CallGraph::texts, as written
+  std::uint32_t extra = 0;   // index into CallGraph::extras
   CallKind kind = CallKind::call;
   TargetKnown known = TargetKnown::literal;
 };
@@ -181,6 +194,12 @@ struct CallGraph {
   // Every detail the sites name, each once; details[0] is all zero, the
   // detail of a literal call.
   std::vector<GraphSiteDetail> details{GraphSiteDetail{}};
+  // The places of the sites; places[0] is all zero. A place may be kept
+  // more than once.
+  std::vector<SitePlace> places{SitePlace{}};
+  // Each pair of detail and value set the sites name once; extras[0] is
+  // all zero, a literal call's.
+  std::vector<SiteExtra> extras{SiteExtra{}};
   // "program NAME defined more than once: FILE:LINE, FILE:LINE" (one per
   // name, at its first definition, naming every definition), and
   // "FILE: lines or columns past 4294967295 are shown as 4294967295" for
@@ -194,6 +213,19 @@ struct CallGraph {
   // definition; empty unless some were given.
   std::vector<UnusedCopybook> unused_copybooks;
 };
+
+// The value set of `site` (an index into graph.value_sets): 0 but for a
+// resolved or open site.
+inline std::uint32_t site_values(const CallGraph& graph,
+                                 const GraphSite& site) {
+  return graph.extras[site.extra].values;
+}
+
+// The data name, reason and copybook file of `site`.
+inline const GraphSiteDetail& site_detail(const CallGraph& graph,
+                                          const GraphSite& site) {
+  return graph.details[graph.extras[site.extra].detail];
+}
 
 // One row of a document: a site and one of its targets.
 struct CallRow {
@@ -215,9 +247,9 @@ std::size_t row_count(const CallGraph& graph, const GraphSite& site);
 template <typename Visit>
 void for_each_row(const CallGraph& graph, const GraphSite& site,
                   Visit&& visit) {
-  if (site.known == TargetKnown::resolved ||
-      site.known == TargetKnown::open) {
-    for (const GraphValue& value : graph.value_sets[site.values]) {
+  if (site.known == TargetKnown::resolved || site.known == TargetKnown::open) {
+    const std::uint32_t values = site_values(graph, site);
+    for (const GraphValue& value : graph.value_sets[values]) {
       visit(CallRow{&site, value.callee, value.target, value.from, false});
     }
   }
@@ -269,6 +301,8 @@ struct GraphPart {
   // for they wait for the tree's functions (callgraph/function_sites.h).
   std::vector<GraphSite> sites;
   std::vector<GraphSite> functions;
+  std::vector<SitePlace> places;  // [0]: all zero
+  std::vector<SiteExtra> extras;  // [0]: all zero
   // As in CallGraph: entry 0 of each is the empty chain, list and set,
   // and the detail of a literal call.
   std::vector<std::vector<ChainPlace>> chains;

@@ -61,8 +61,8 @@ std::string describe(const CallGraph& graph) {
               graph.nodes[row.callee].name + " " +
               std::string(call_kind_name(site.kind)) + " " +
               std::string(target_known_name(site.known)) + " " +
-              graph.texts[site.file] + ":" + std::to_string(site.line) + ":" +
-              std::to_string(site.column);
+              graph.texts[graph.places[site.place].file] + ":" +
+              std::to_string(site.line) + ":" + std::to_string(site.column);
       if (row.unknown_part) text += " unknown part";
       text += steps_text(graph, row.from);
       text += "\n";
@@ -247,7 +247,8 @@ TEST(BuildCallGraph, KeepsOnlyTheFunctionSitesOfTheTreesFunctions) {
       "call Add-Tax -> Add-Tax function literal tax.cbl:9:12\n",
       describe(graph));
   ASSERT_EQ(3u, graph.sites.size());
-  EXPECT_EQ(1u, graph.chains[graph.sites[0].copy_chain].size());
+  EXPECT_EQ(1u,
+            graph.chains[graph.places[graph.sites[0].place].copy_chain].size());
   EXPECT_TRUE(graph.nodes[0].function);
 }
 
@@ -401,7 +402,8 @@ TEST(BuildCallGraph, OrdersSitesOfOneCopybookLineByCallerAndChain) {
   const CallGraph graph = build_call_graph(results);
   ASSERT_EQ(3u, graph.sites.size());
   const auto first_copy = [&](std::size_t site) {
-    return graph.chains.at(graph.sites[site].copy_chain).at(0);
+    return graph.chains.at(graph.places.at(graph.sites[site].place).copy_chain)
+        .at(0);
   };
   EXPECT_EQ("a.cbl", graph.texts.at(first_copy(0).file));
   EXPECT_EQ(9u, first_copy(0).line);
@@ -616,7 +618,7 @@ TEST(GraphEdges, JoinsTheRowsOfACallerWhoseSitesStandApart) {
     const GraphSite& first = graph.sites[edge.first_site];
     text += graph.nodes[edge.caller].name + " -> " +
             graph.nodes[edge.callee].name + " " + std::to_string(edge.count) +
-            " first " + graph.texts[first.file] + ":" +
+            " first " + graph.texts[graph.places[first.place].file] + ":" +
             std::to_string(first.line) + "\n";
   }
   EXPECT_EQ(

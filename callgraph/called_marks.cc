@@ -37,9 +37,10 @@ void mark_called(CallGraph& graph) {
     if (site.known != TargetKnown::resolved) {
       mark(site.callee, site.caller, by_program);
     }
-    if (site.values != 0) {
-      note(set_caller[site.values], site.caller);
-      if (by_program) note(set_program_caller[site.values], site.caller);
+    const std::uint32_t values = site_values(graph, site);
+    if (values != 0) {
+      note(set_caller[values], site.caller);
+      if (by_program) note(set_program_caller[values], site.caller);
     }
   }
   for (std::size_t i = 1; i < graph.value_sets.size(); ++i) {
@@ -81,10 +82,11 @@ void mark_called(CallGraph& graph) {
       continue;
     }
     if (site.known != TargetKnown::resolved) reach(site.callee, site.caller);
-    if (site.values == 0 || set_done[site.values]) continue;
-    set_done[site.values] = true;
-    for (const GraphValue& value : graph.value_sets[site.values]) {
-      reach(value.callee, set_program_caller[site.values]);
+    const std::uint32_t values = site_values(graph, site);
+    if (values == 0 || set_done[values]) continue;
+    set_done[values] = true;
+    for (const GraphValue& value : graph.value_sets[values]) {
+      reach(value.callee, set_program_caller[values]);
     }
   }
 }

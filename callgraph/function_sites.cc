@@ -31,12 +31,10 @@ std::vector<GraphSite> defined_function_sites(
       GraphSite& row = sites.emplace_back();
       row.kind = CallKind::function;
       row.known = TargetKnown::literal;
-      row.caller_name = site.caller_name;
+      row.place = site.place;
       row.target = site.target;
-      row.file = site.file;
       row.line = site.line;
       row.column = site.column;
-      row.copy_chain = site.copy_chain;
     }
   }
   PendingFunctions().swap(pending);

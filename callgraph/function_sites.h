@@ -23,15 +23,13 @@
 namespace tabulon {
 
 // A function site as the graph will keep it, should it name a function:
-// its texts (indices into the graph's texts) and copy chain (into its
-// chains).
+// its place (an index into the graph's places) and target (into its
+// texts).
 struct PendingFunction {
-  std::uint32_t caller_name = 0;
+  std::uint32_t place = 0;
   std::uint32_t target = 0;
-  std::uint32_t file = 0;
   std::uint32_t line = 0;
   std::uint32_t column = 0;
-  std::uint32_t copy_chain = 0;
 };
 
 // A deque grows a block at a time, never holding two copies of what it

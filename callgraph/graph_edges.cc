@@ -89,9 +89,10 @@ bool for_each_edge(const CallGraph& graph, const RowFilter& keep,
     for (std::size_t k = by.begin[c]; k < by.begin[c + 1]; ++k) {
       const std::uint32_t index = by.by_caller[k];
       const GraphSite& site = sites[index];
-      if (site.values != 0 && (site.known == TargetKnown::resolved ||
-                               site.known == TargetKnown::open)) {
-        grouped.push_back({site.values, site.kind, index});
+      const std::uint32_t values = site_values(graph, site);
+      if (values != 0 && (site.known == TargetKnown::resolved ||
+                          site.known == TargetKnown::open)) {
+        grouped.push_back({values, site.kind, index});
       }
       // The one row of a literal or unknown site, or the unknown part of
       // an open one, counts on its own.
@@ -118,7 +119,7 @@ bool for_each_edge(const CallGraph& graph, const RowFilter& keep,
       // The group's first site, the one its rows show, is its first in
       // the graph's order.
       const GraphSite& site = sites[grouped[g].index];
-      for (const GraphValue& value : graph.value_sets[site.values]) {
+      for (const GraphValue& value : graph.value_sets[grouped[g].values]) {
         const CallRow row{&site, value.callee, value.target, value.from, false};
         if (!keep(row)) continue;
         rows.push_back(

@@ -112,26 +112,34 @@ void sort_sites(CallGraph& graph, const std::vector<std::uint32_t>& node_rank,
   const auto first_callee = [&](const GraphSite& site) {
     if (site.known == TargetKnown::literal ||
         site.known == TargetKnown::unknown ||
-        graph.value_sets[site.values].empty()) {
+        graph.value_sets[site_values(graph, site)].empty()) {
       return rank[site.callee];
     }
-    return rank[graph.value_sets[site.values].front().callee];
+    return rank[graph.value_sets[site_values(graph, site)].front().callee];
   };
 
+  // The rank of each place's file, looked up once and not at each of the
+  // sort's comparisons.
+  std::vector<std::uint32_t> file_rank(graph.places.size());
+  for (std::size_t i = 0; i < file_rank.size(); ++i) {
+    file_rank[i] = text_rank[graph.places[i].file];
+  }
   // Sites seldom share their place, so the rest of the key is looked up
   // only for those that do.
   const auto place_key = [&](const GraphSite& c) {
-    return std::make_tuple(text_rank[c.file], c.line, c.column);
+    return std::make_tuple(file_rank[c.place], c.line, c.column);
   };
   const auto rest_key = [&](const GraphSite& c) {
     // Every field of a site takes part, so that no two sites that differ
     // are left in the order the files came in.
-    const GraphSiteDetail& d = graph.details[c.detail];
-    return std::make_tuple(
-        first_callee(c), kind_order(c.kind), c.known, set_rank[c.values],
-        rank[c.caller], text_rank[c.caller_name], text_rank[c.target],
-        text_rank[d.data_name], chain_rank[c.copy_chain], text_rank[d.reason],
-        text_rank[d.reason_file], d.reason_line, text_rank[d.found_file]);
+    const GraphSiteDetail& d = site_detail(graph, c);
+    const SitePlace& p = graph.places[c.place];
+    return std::make_tuple(first_callee(c), kind_order(c.kind), c.known,
+                           set_rank[site_values(graph, c)], rank[c.caller],
+                           text_rank[p.caller_name], text_rank[c.target],
+                           text_rank[d.data_name], chain_rank[p.copy_chain],
+                           text_rank[d.reason], text_rank[d.reason_file],
+                           d.reason_line, text_rank[d.found_file]);
   };
   std::sort(sites.begin(), sites.end(),
             [&](const GraphSite& a, const GraphSite& b) {

@@ -263,8 +263,9 @@ NodeTable join_node_names(const std::vector<ProgramUnit>& units,
   // names; a caller that is none (which the scanner never gives) still
   // gets a node.
   for (GraphSite& site : sites) {
-    site.caller =
-        node_named(kind_row(site.kind).caller, site.caller_name, false, false);
+    site.caller = node_named(kind_row(site.kind).caller,
+                             graph.places[site.place].caller_name, false,
+                             false);
     if (site.known != TargetKnown::resolved) {
       site.callee = node_named(callee_namespace(site.kind), site.target,
                                site.known != TargetKnown::literal, true);
@@ -322,9 +323,9 @@ void spell_nodes(const CallGraph& graph, NodeTable& table) {
     // copybook by the file a COPY of it read.
     if (kind_row(site.kind).caller != NodeKind::program) {
       table.nodes[site.caller].definitions.push_back(
-          {text[site.file], site.line});
+          {text[graph.places[site.place].file], site.line});
     }
-    const std::uint32_t found_file = graph.details[site.detail].found_file;
+    const std::uint32_t found_file = site_detail(graph, site).found_file;
     if (found_file != 0 && site.known == TargetKnown::literal &&
         copied_files.insert(std::uint64_t{site.callee} << 32 | found_file)
             .second) {
@@ -336,7 +337,7 @@ void spell_nodes(const CallGraph& graph, NodeTable& table) {
         places.push_back(place);
       }
     }
-    spell(site.caller, site.caller_name);
+    spell(site.caller, graph.places[site.place].caller_name);
     for_each_row(graph, site, [&](const CallRow& row) {
       spell(row.callee, row.target);
     });

@@ -145,8 +145,9 @@ TEST_F(SourceList, LongPathsAndTheirCopybooksAreRead) {
     EXPECT_TRUE(results[i].warnings.empty());
     const GraphSite& call = calls[i];
     EXPECT_EQ(cases[i].callee, graph.texts[call.target]);
-    EXPECT_EQ(directory + "BOOK.cpy", graph.texts[call.file]);
-    const std::vector<ChainPlace>& chain = graph.chains[call.copy_chain];
+    const SitePlace& place = graph.places[call.place];
+    EXPECT_EQ(directory + "BOOK.cpy", graph.texts[place.file]);
+    const std::vector<ChainPlace>& chain = graph.chains[place.copy_chain];
     ASSERT_EQ(1u, chain.size());
     EXPECT_EQ(sources[i].display, graph.texts[chain[0].file]);
     const GraphNode& caller = graph.nodes[call.caller];

@@ -13,8 +13,17 @@
 #include "filesystem/display_path.h"
 #include "lexer/lexer.h"
 #include "model/cobol_name.h"
+#include "source/text_bytes.h"
 
 namespace tabulon {
+
+bool is_reader_word(const Token& token) {
+  return token.kind == TokenKind::word &&
+         ((token.text.size() == 4 && (same_word(token.text, "COPY") ||
+                                      same_word(token.text, "EXEC"))) ||
+          (token.text.size() == 7 && same_word(token.text, "REPLACE")));
+}
+
 namespace {
 
 // The candidates of a name: first as written and with the extensions only
@@ -347,7 +356,9 @@ void lex_copybook(CopybookText& copybook, const ReadOptions& options) {
          token.position.column, static_cast<std::uint16_t>(token.text.size()),
          static_cast<std::uint8_t>(static_cast<std::uint8_t>(token.kind) |
                                    (token.cut ? LEXED_CUT : 0) |
-                                   (in_text ? LEXED_IN_TEXT : 0)),
+                                   (in_text ? LEXED_IN_TEXT : 0) |
+                                   (is_reader_word(token) ? LEXED_READER_WORD
+                                                          : 0)),
          token.word_class});
     if (!in_text) copybook.token_text += token.text;
   }

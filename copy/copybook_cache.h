@@ -37,14 +37,21 @@ struct LexedToken {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::uint16_t size = 0;  // at most TOKEN_TEXT_LIMIT
-  // The TokenKind in the bits of LEXED_KIND, with LEXED_CUT and
-  // LEXED_IN_TEXT.
+  // The TokenKind in the bits of LEXED_KIND, with LEXED_CUT,
+  // LEXED_IN_TEXT and LEXED_READER_WORD.
   std::uint8_t flags = 0;
   std::uint8_t word_class = 0;  // Token::word_class
 };
 inline constexpr std::uint8_t LEXED_KIND = 0x07;
 inline constexpr std::uint8_t LEXED_CUT = 0x08;      // Token::cut
 inline constexpr std::uint8_t LEXED_IN_TEXT = 0x10;  // the text is in `text`
+// A word the reader reads on from (is_reader_word): replaying stops
+// there without looking at the text.
+inline constexpr std::uint8_t LEXED_READER_WORD = 0x20;
+
+// A COPY, EXEC or REPLACE word: the reader reads the statement it may
+// start before the caller sees the word.
+[[nodiscard]] bool is_reader_word(const Token& token);
 static_assert(TOKEN_TEXT_LIMIT <= 0xFFFF);
 static_assert(static_cast<std::uint8_t>(TokenKind::close_parenthesis) <=
               LEXED_KIND);

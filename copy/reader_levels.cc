@@ -39,7 +39,7 @@ void replay_warnings(Level& level) {
        ++level.replay_warning) {
     const LexedWarning& warning = text.warnings[level.replay_warning];
     level.lexer.warnings->push_back(
-        {level.lexer.display, warning.line, warning.message, {}});
+        {*level.lexer.display, warning.line, warning.message, {}});
   }
   level.replay_warning_before = level.replay_warning < text.warnings.size()
                                     ? text.warnings[level.replay_warning].before

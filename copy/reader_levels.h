@@ -166,6 +166,7 @@ namespace tabulon {
 
 struct TokenReaderState {
   ReadOptions options;
+  std::string display;  // the source's display path, which its lexer names
   CopybookCache* cache = nullptr;
   std::vector<std::unique_ptr<copy_reading::Level>> stack;
   ReaderWorkspace* workspace = nullptr;

@@ -92,5 +92,40 @@ TEST(TokenBatches, LexedBatchesAreTheSingleTokensAcrossBufferEdges) {
   }
 }
 
+// A copybook replayed from the cache with each kind of REPLACING pair:
+// tokens a pair changes inside, pairs that put in tokens of their own or
+// none, patterns of several tokens that match or stop one short (reading
+// ahead into the copybook's warning, or into a token changed inside),
+// and a pair that makes a REPLACE.
+TEST(TokenBatches, ReplayedBatchesWithReplacingAreTheSingleTokens) {
+  ScratchDirectory scratch;
+  write_file(scratch / "C.cpy",
+             fixed("01 :TAG:-REC. 05 :TAG:-A PIC X. 05 PRE-B PIC X(8).") +
+                 fixed("05 C-SUF PIC 9. MOVE ONE TWO TO ONE THREE.") +
+                 fixed("MOVE ONE :TAG:-X TO :TAG:-Y.") +
+                 fixed("05 GONE PIC X. 05 ONE") + fixed("'OPEN") +
+                 fixed("TWO MAKE OLD-WORD BY NEW-WORD. OLD-WORD."));
+  std::string source;
+  for (int i = 0; i < 30; ++i) {
+    source += fixed("COPY C REPLACING ==:TAG:== BY ==T" + std::to_string(i) +
+                    "==");
+    source += fixed("    LEADING ==PRE== BY ==POST==");
+    source += fixed("    TRAILING ==SUF== BY ==END==");
+    source += fixed("    ==ONE TWO== BY ==BOTH== ==GONE== BY ====");
+    source += fixed("    ==MAKE== BY ==REPLACE==.");
+    source += fixed("MOVE A TO B. COPY C. COPY C REPLACING ==X== BY ==Y==.");
+  }
+  write_file(scratch / "P.cbl", source);
+  const std::string single = read_in_batches(scratch, 1, {});
+  ASSERT_NE(std::string::npos, single.find("T7-REC"));
+  ASSERT_NE(std::string::npos, single.find("POST-B"));
+  ASSERT_NE(std::string::npos, single.find("C-END"));
+  ASSERT_NE(std::string::npos, single.find("BOTH"));
+  ASSERT_NE(std::string::npos, single.find("NEW-WORD"));
+  for (const std::size_t batch : {2, 3, 7, 64}) {
+    EXPECT_EQ(single, read_in_batches(scratch, batch, {})) << batch;
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::testing

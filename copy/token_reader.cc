@@ -135,7 +135,7 @@ bool push_copybook(TokenReader& reader, Level& parent, const std::string& name,
   bind_memory_input(level->lexer.input, text->text);
   start_lexer(level->lexer, format_to_read(state.options.format, text->format),
               state.options.debug_lines, state.options.word_class, file, chain,
-              reader.warnings, reader.files[file]);
+              reader.warnings, text->display);
   define_names(level->lexer.source, state.options.defines);
   if (text->lexed && text->lexed_format == state.options.format &&
       text->lexed_debug_lines == state.options.debug_lines &&
@@ -232,6 +232,7 @@ bool open_source(TokenReader& reader, const std::string& path,
   reader.state = std::make_unique<TokenReaderState>();
   TokenReaderState& state = *reader.state;
   state.options = options;
+  state.display = display_path;
   state.cache = &cache;
   state.workspace = &workspace;
   state.finished = true;  // until the source is open
@@ -261,7 +262,7 @@ bool open_source(TokenReader& reader, const std::string& path,
   }
   start_lexer(level->lexer, format_to_read(options.format, block),
               options.debug_lines, options.word_class, 0, 0, reader.warnings,
-              display_path);
+              state.display);
   define_names(level->lexer.source, options.defines);
   level->directory = directory_of(path);
   level->device = identity.device;
@@ -478,12 +479,14 @@ bool keep_in_batch(TokenReaderState& state, const Lexer& lexer, Token& token) {
   return true;
 }
 
-// A word that the reader itself reads on from: next_token takes it.
-bool is_reader_word(const Token& token) {
-  return token.kind == TokenKind::word &&
-         ((token.text.size() == 4 && (same_word(token.text, "COPY") ||
-                                      same_word(token.text, "EXEC"))) ||
-          (token.text.size() == 7 && same_word(token.text, "REPLACE")));
+// Moves the warnings from `from` on into the state's deferred ones, which
+// the next call gives.
+void defer_warnings(TokenReader& reader, std::size_t from) {
+  TokenReaderState& state = *reader.state;
+  for (std::size_t i = from; i < reader.warnings.size(); ++i) {
+    state.deferred_warnings.push_back(std::move(reader.warnings[i]));
+  }
+  reader.warnings.resize(from);
 }
 
 // After tokens[0], which next_token just gave with `level` on top of the
@@ -525,12 +528,7 @@ std::size_t lex_batch(TokenReader& reader, Level& level,
       }
     }
     const bool warned = reader.warnings.size() != warnings;
-    if (warned) {
-      for (std::size_t i = warnings; i < reader.warnings.size(); ++i) {
-        state.deferred_warnings.push_back(std::move(reader.warnings[i]));
-      }
-      reader.warnings.resize(warnings);
-    }
+    if (warned) defer_warnings(reader, warnings);
     if (!lexed) break;
     if (warned || is_reader_word(token)) {
       level.lookahead.push_front(token);
@@ -544,6 +542,52 @@ std::size_t lex_batch(TokenReader& reader, Level& level,
   return count;
 }
 
+// After tokens[0], which next_token just gave with `level` on top of the
+// stack, replayed from the cache with its COPY's REPLACING and nothing
+// queued, replays on into `tokens` with the same REPLACING applied to
+// each token, as fetch does: up to a COPY, EXEC or REPLACE word, a pair
+// that puts in tokens of its own (they wait in the level's output) or
+// reads ahead, or the copybook's next warning (a warning that reading
+// ahead gave waits for the next call, with the token before which it
+// belongs). A token whose text a pair changed is copied into the batch's
+// own bytes.
+std::size_t replay_replaced_batch(TokenReader& reader, Level& level,
+                                  std::span<Token> tokens) {
+  TokenReaderState& state = *reader.state;
+  state.batch_texts.size = 0;
+  // The first token may view the strings that a replacement writes.
+  if (!copy_into_batch(state, tokens[0])) return 1;
+  const CopybookText& text = *level.replay;
+  const std::size_t stop =
+      std::min(text.tokens.size(), level.replay_warning_before);
+  std::size_t count = 1;
+  while (count < tokens.size() && level.replay_token < stop) {
+    const LexedToken& lexed = text.tokens[level.replay_token];
+    if ((lexed.flags & LEXED_READER_WORD) != 0) break;
+    Token& token = tokens[count];
+    replay_token(level, text, lexed, token);
+    ++level.replay_token;
+    const std::size_t warnings = reader.warnings.size();
+    const Replaced replaced = replace_at(state, level, token);
+    const bool warned = reader.warnings.size() != warnings;
+    if (warned) defer_warnings(reader, warnings);
+    if (replaced == Replaced::queued) break;
+    // A word that only REPLACE makes special after REPLACING, and a token
+    // whose pairs read ahead into a warning, go out as they are.
+    if (warned || is_reader_word(token)) {
+      level.output.push_front(token);
+      break;
+    }
+    const bool cached =
+        views(token.text, text.text.data(), text.text.size()) ||
+        views(token.text, text.token_text.data(), text.token_text.size());
+    const bool kept = cached || copy_into_batch(state, token);
+    ++count;
+    if (!kept || !level.lookahead.empty()) break;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
@@ -554,9 +598,10 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
   const TokenReaderState& state = *reader.state;
   if (state.finished || state.replacing) return 1;
   Level& level = *reader.state->stack.back();
-  if (!level.lookahead.empty() || !level.output.empty() ||
-      !level.replacements.empty()) {
-    return 1;
+  if (!level.lookahead.empty() || !level.output.empty()) return 1;
+  if (!level.replacements.empty()) {
+    return level.replay == nullptr ? 1
+                                   : replay_replaced_batch(reader, level, tokens);
   }
   if (level.replay == nullptr) return lex_batch(reader, level, tokens);
   const CopybookText& text = *level.replay;
@@ -565,17 +610,10 @@ std::size_t next_tokens(TokenReader& reader, std::span<Token> tokens) {
                 level.replay_token + tokens.size() - 1});
   std::size_t count = 1;
   for (; level.replay_token < stop; ++level.replay_token, ++count) {
-    Token& token = tokens[count];
-    replay_token(level, text, text.tokens[level.replay_token], token);
+    const LexedToken& lexed = text.tokens[level.replay_token];
     // A COPY, EXEC or REPLACE is read by next_token.
-    if (token.kind == TokenKind::word && token.text.size() == 4 &&
-        (same_word(token.text, "COPY") || same_word(token.text, "EXEC"))) {
-      break;
-    }
-    if (token.kind == TokenKind::word && token.text.size() == 7 &&
-        same_word(token.text, "REPLACE")) {
-      break;
-    }
+    if ((lexed.flags & LEXED_READER_WORD) != 0) break;
+    replay_token(level, text, lexed, tokens[count]);
   }
   return count;
 }

@@ -56,10 +56,14 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t k) {
 
 // What a reader that lays out only some records learns from one pass
 // over the entries: which records to lay out (those that hold a relevant
-// name, and those tied to them by REDEFINES), one per level 01, 77 or 78
-// entry in order; and the entry starts where a reader skipping a record
-// can act (a section header, EXEC, a level 01, 77 or 78 entry), ascending.
+// name, and those tied to them by REDEFINES), by the index of their level
+// 01, 77 or 78 word, ascending; and the entry starts where a reader
+// skipping a record can act (a section header, EXEC, a level 01, 77 or 78
+// entry), ascending. The reader finds a record by its index, not by
+// counting: it passes over an EXEC block whole, entries in it too, where
+// this pass sees entry starts.
 struct RecordChoice {
+  std::vector<std::uint32_t> starts;
   std::vector<bool> laid_out;
   std::vector<std::uint32_t> wakes;
 };
@@ -95,6 +99,7 @@ RecordChoice relevant_records(const UnitTokens& unit, std::size_t begin,
     const std::string_view name = unit.text(i + 1);
     if (level == 1 || level == 77 || level == 78) {
       choice.wakes.push_back(static_cast<std::uint32_t>(i));
+      choice.starts.push_back(static_cast<std::uint32_t>(i));
       records.push_back(Record{name, {}, false});
       if (i + 3 < end && same_word(unit.text(i + 2), "REDEFINES")) {
         records.back().redefines = unit.text(i + 3);
@@ -203,8 +208,7 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
   if (relevant != nullptr) {
     choice = relevant_records(unit, begin, r.end, *relevant, starts);
   }
-  const std::vector<bool>& records = choice.laid_out;
-  std::size_t records_seen = 0;
+  std::size_t next_record = 0;  // in choice.starts
   bool skipping = false;
   bool entry_start = true;
   std::size_t next_wake = 0;  // in choice.wakes
@@ -257,8 +261,16 @@ StorageLayout read_storage_layout(const UnitTokens& unit, std::size_t begin,
     int level = 0;
     if (entry_start && is_level(w, level) && relevant != nullptr &&
         (level == 1 || level == 77 || level == 78) && r.is_word(r.i + 1)) {
-      skipping = records_seen < records.size() && !records[records_seen];
-      ++records_seen;
+      // A record the pass over the entries did not see as one (after an
+      // EXEC block with no period) is laid out: more than needed, never
+      // less.
+      while (next_record < choice.starts.size() &&
+             choice.starts[next_record] < r.i) {
+        ++next_record;
+      }
+      skipping = next_record < choice.starts.size() &&
+                 choice.starts[next_record] == r.i &&
+                 !choice.laid_out[next_record];
     }
     if (skipping) {
       entry_start = false;

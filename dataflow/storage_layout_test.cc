@@ -179,12 +179,22 @@ TEST(StorageLayout, LaysOutTheRecordsTiedToARelevantName) {
       {"01 G. 05 X PIC X(4). 05 Y PIC X(2).\n01 H PIC X(8).", "y",
        "G@0+6 X@0+4 Y@4+2 "},
       // Two records of one name: a REDEFINES of it ties both.
-      {"01 A PIC X. 01 B PIC X(2). 01 A PIC X(3). 01 C REDEFINES A PIC X.",
-       "C", "A@0+1 A@0+3 C@0+1 "},
+      {"01 A PIC X. 01 B PIC X(2). 01 A PIC X(3). 01 C REDEFINES A PIC X.", "C",
+       "A@0+1 A@0+3 C@0+1 "},
       // A section header ends the skip; an EXEC block is passed over.
       {"01 A PIC X. EXEC SQL INCLUDE S END-EXEC. 01 B PIC X.\n"
        "LINKAGE SECTION. 01 C PIC X(2). 01 D PIC X.",
        "C", "C@0+2 "},
+      // A skip resumes at a section header, whatever entry follows it,
+      // and passes an EXEC block whole, entries in it too.
+      {"01 A PIC X. 05 A1 PIC X. WORKING-STORAGE SECTION. 05 B PIC X(2).\n"
+       "01 C PIC X. 01 D PIC X.",
+       "C", "B@0+2 C@0+1 "},
+      {"01 A PIC X. 05 A1 PIC X. EXEC SQL DECLARE X. 01 Q PIC X. END-EXEC.\n"
+       "01 B PIC X(2). 01 C PIC X(3).",
+       "C", "C@0+3 "},
+      {"01 A PIC X. EXEC SQL DECLARE X END-EXEC 01 C PIC X(3). 01 D PIC X.",
+       "D", "C@0+3 D@0+1 "},
       {"01 A. 05 B PIC X 'junk' . 05 C PIC X(2). 01 D PIC X.", "C",
        "A@0+3 B@0+1 C@1+2 "},
       {"", "A", ""},

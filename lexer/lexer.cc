@@ -133,13 +133,13 @@ bool lex_word_rest(Lexer& lexer, Token& token, TextRun run) {
 void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
                  WordClassifier word_class, std::uint32_t file,
                  std::uint32_t chain, std::vector<Warning>& warnings,
-                 std::string display) {
+                 const std::string& display) {
   start_source_lines(lexer.source, format, debug_lines);
   lexer.word_class = word_class;
   lexer.file = file;
   lexer.chain = chain;
   lexer.warnings = &warnings;
-  lexer.display = std::move(display);
+  lexer.display = &display;
   lexer.p = lexer.end = lexer.piece_start = lexer.readable = nullptr;
   lexer.piece_last = true;
 }

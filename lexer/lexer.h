@@ -32,9 +32,9 @@ struct Lexer {
   WordClassifier word_class = nullptr;  // for Token::word_class
   std::uint32_t file = 0;  // what the tokens carry in their position
   std::uint32_t chain = 0;
-  // Where warnings go, and the display path they name.
+  // Where warnings go, and the display path they name (start_lexer).
   std::vector<Warning>* warnings = nullptr;
-  std::string display;
+  const std::string* display = nullptr;
 
   std::uint64_t line_number = 0;  // of the line being read
   std::uint32_t line = 0;         // the same, as positions give it
@@ -73,10 +73,12 @@ struct Lexer {
 };
 
 // Sets up `lexer` to read `input`'s text; format is fixed or free.
+// `warnings` and `display` must outlive the lexer: a copybook is read at
+// every COPY, so its display path is not copied each time.
 void start_lexer(Lexer& lexer, SourceFormat format, bool debug_lines,
                  WordClassifier word_class, std::uint32_t file,
                  std::uint32_t chain, std::vector<Warning>& warnings,
-                 std::string display);
+                 const std::string& display);
 
 // The next token of the file into `token`; false at the end of the
 // file's text. Warns of an unterminated literal. The token's text views

@@ -78,7 +78,7 @@ bool load_line(Lexer& lexer) {
     if (!lexer.source.note.empty()) [[unlikely]] {
       if (lexer.warnings != nullptr) {
         lexer.warnings->push_back(
-            {lexer.display, lexer.line, std::move(lexer.source.note), {}});
+            {*lexer.display, lexer.line, std::move(lexer.source.note), {}});
       }
       lexer.source.note.clear();
     }

@@ -45,7 +45,7 @@ bool lex_literal(Lexer& lexer, Token& token, char quote) {
       }
       if (lexer.warnings != nullptr) {
         lexer.warnings->push_back(
-            {lexer.display, saturated(line), "unterminated literal", {}});
+            {*lexer.display, saturated(line), "unterminated literal", {}});
       }
       token.text = lexer.stored.view();
       return true;

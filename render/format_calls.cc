@@ -41,10 +41,10 @@ void render_calls(const Selection& selection, Document& document) {
     out += ',';
     append_csv(out, reason_text(graph, row));
     out += ',';
-    append_csv(out, graph.texts[site.file]);
+    append_csv(out, graph.texts[graph.places[site.place].file]);
     out += ',' + std::to_string(site.line) + ',' + std::to_string(site.column) +
            ',';
-    append_csv(out, chain_text(graph, site.copy_chain));
+    append_csv(out, chain_text(graph, graph.places[site.place].copy_chain));
     out += '\n';
     return end_row(document);
   });

@@ -239,7 +239,7 @@ void render_dot(const Selection& selection, Document& document) {
            std::to_string(edge.count) + "\"";
     out += edge_style(graph, edge);
     const GraphSite& first = graph.sites[edge.first_site];
-    append_link(out, graph.texts[first.file], first.line);
+    append_link(out, graph.texts[graph.places[first.place].file], first.line);
     out += "];\n";
     if (!end_row(document)) return;
   }

@@ -18,7 +18,7 @@ void render_edges(const Selection& selection, Document& document) {
     out += ',';
     out += call_kind_name(edge.kind);
     out += ',' + std::to_string(edge.count) + ',';
-    append_csv(out, graph.texts[first.file]);
+    append_csv(out, graph.texts[graph.places[first.place].file]);
     out += ',' + std::to_string(first.line) + '\n';
     return end_row(document);
   });

@@ -73,7 +73,7 @@ void append_json_steps(std::string& out, const CallGraph& graph,
 // site's unknown part, null for every other row.
 void append_json_reason(std::string& out, const CallGraph& graph,
                         const CallRow& row) {
-  const GraphSiteDetail& detail = graph.details[row.site->detail];
+  const GraphSiteDetail& detail = site_detail(graph, *row.site);
   if (!row.unknown_part || detail.reason == 0) {
     out += "null";
     return;
@@ -160,17 +160,18 @@ void append_json_call(std::string& out, const CallGraph& graph,
   out += "\", \"target\": ";
   append_quoted(out, graph.texts[row.target]);
   out += ", \"data_name\": ";
-  append_quoted(out, graph.texts[graph.details[site.detail].data_name]);
+  append_quoted(out, graph.texts[site_detail(graph, site).data_name]);
   out += ", \"resolved_from\": ";
   append_json_steps(out, graph, row.from);
   out += ", \"reason\": ";
   append_json_reason(out, graph, row);
   out += ", \"file\": ";
-  append_quoted(out, graph.texts[site.file]);
+  append_quoted(out, graph.texts[graph.places[site.place].file]);
   out += ", \"line\": " + std::to_string(site.line) +
          ", \"column\": " + std::to_string(site.column) +
          ", \"copy_chain\": [";
-  const std::vector<ChainPlace>& chain = graph.chains[site.copy_chain];
+  const std::vector<ChainPlace>& chain =
+      graph.chains[graph.places[site.place].copy_chain];
   for (std::size_t i = 0; i < chain.size(); ++i) {
     if (i > 0) out += ", ";
     append_json_place(out, graph.texts[chain[i].file], chain[i].line);
@@ -188,13 +189,13 @@ void append_json_unknown_site(std::string& out, const CallGraph& graph,
   out += call_kind_name(site.kind);
   out += "\", \"known\": \"";
   out += target_known_name(site.known);
-  const GraphSiteDetail& detail = graph.details[site.detail];
+  const GraphSiteDetail& detail = site_detail(graph, site);
   out += "\", \"data_name\": ";
   append_quoted(out, graph.texts[detail.data_name]);
   out += ", \"reason\": ";
   append_quoted(out, graph.texts[detail.reason]);
   out += ", \"file\": ";
-  append_quoted(out, graph.texts[site.file]);
+  append_quoted(out, graph.texts[graph.places[site.place].file]);
   out += ", \"line\": " + std::to_string(site.line) +
          ", \"column\": " + std::to_string(site.column) + '}';
 }

@@ -20,7 +20,7 @@ void render_quickfix(const Selection& selection, Document& document) {
   for_each_kept_row(selection, [&](const CallRow& row) {
     const GraphSite& site = *row.site;
     const GraphNode& callee = graph.nodes[row.callee];
-    append_quickfix_path(out, graph.texts[site.file]);
+    append_quickfix_path(out, graph.texts[graph.places[site.place].file]);
     out += ':' + std::to_string(site.line) + ':' + std::to_string(site.column) +
            ": ";
     append_escaped(out, graph.nodes[site.caller].name);
@@ -60,7 +60,7 @@ void warn_quickfix_paths(const Selection& selection,
     }
   };
   (void)for_each_kept_row(selection, [&](const CallRow& row) {
-    add(row.site->file);
+    add(graph.places[row.site->place].file);
     return true;
   });
   std::vector<std::string_view> definitions;

@@ -35,7 +35,7 @@ void append_edge_line(std::string& out, const CallGraph& graph,
   }
   out += ") ";
   const GraphSite& first = graph.sites[edge.first_site];
-  append_escaped(out, graph.texts[first.file]);
+  append_escaped(out, graph.texts[graph.places[first.place].file]);
   out += ':' + std::to_string(first.line) + ':' + std::to_string(first.column);
   if (edge.count > 1) out += ", " + std::to_string(edge.count) + " calls";
   out += mark;

@@ -28,7 +28,7 @@ std::string resolved_from_text(const CallGraph& graph, std::uint32_t from) {
 
 std::string reason_text(const CallGraph& graph, const CallRow& row) {
   if (!row.unknown_part) return {};
-  const GraphSiteDetail& detail = graph.details[row.site->detail];
+  const GraphSiteDetail& detail = site_detail(graph, *row.site);
   std::string text = graph.texts[detail.reason];
   if (text.empty()) return text;
   if (detail.reason_file != 0 || detail.reason_line != 0) {
