@@ -1,8 +1,8 @@
 // render/document.h: a document as a format writes it.
 //
 // Owns the one buffer a renderer appends its rows to and the rule by
-// which the buffer is handed on: whole rows, about a mebibyte at a time,
-// to the writer the caller gave (or kept whole when none was given).
+// which the buffer is handed on: whole rows, about 64 KiB at a time, to
+// the writer the caller gave (or kept whole when none was given).
 // Leaves what a row holds to each format; never writes a file itself.
 #pragma once
 
@@ -13,7 +13,10 @@
 
 namespace tabulon {
 
-inline constexpr std::size_t DOCUMENT_CHUNK_SIZE = std::size_t{1} << 20;
+// The buffer stays as large as its largest piece until the document is
+// done, which is when the run's memory is at its peak; a pipe takes 64
+// KiB at a time anyway.
+inline constexpr std::size_t DOCUMENT_CHUNK_SIZE = std::size_t{1} << 16;
 
 struct Document {
   std::string& out;                      // the rows not yet handed on

@@ -2,7 +2,7 @@
 //
 // Each format is one document, built from a CallGraph and the filters the
 // user asked for, either whole in a string or handed on in chunks of about
-// a mebibyte as it is built. Nothing here touches a file or prints; the
+// 64 KiB as it is built. Nothing here touches a file or prints; the
 // driver writes the document where the user asked. The formats are the
 // rows of render/output_format.h, each written by a file of its own
 // (render/format_*.cc).
@@ -140,8 +140,8 @@ void render_output(const CallGraph& graph, const OutputOptions& options,
 // it could not (the caller keeps why).
 using DocumentWrite = std::function<bool(std::string_view piece)>;
 
-// The same document, handed to `write` in order, in pieces of about a
-// mebibyte each (whole rows; the last piece smaller), so that a document
+// The same document, handed to `write` in order, in pieces of about 64
+// KiB each (whole rows; the last piece smaller), so that a document
 // far larger than the graph never stands whole in memory. The first
 // failed write ends the rendering: nothing more is built or handed on.
 // Returns whether all writes succeeded.

@@ -696,7 +696,7 @@ TEST(RenderOutput, QuotesAndEscapesHostileNamesInEveryFormat) {
 }
 
 // A document handed on in pieces is the whole document, in pieces of
-// about a mebibyte of whole rows; after a failed write no more pieces
+// about 64 KiB of whole rows; after a failed write no more pieces
 // come and the outcome says so.
 TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
   std::vector<TestSite> sites;
@@ -718,7 +718,7 @@ TEST(RenderOutput, HandsOnTheDocumentInPiecesOfWholeRows) {
     ASSERT_GT(pieces.size(), 1u);
     std::string joined;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      EXPECT_LT(pieces[i].size(), (std::size_t{1} << 20) + 4096);
+      EXPECT_LT(pieces[i].size(), (std::size_t{1} << 16) + 4096);
       // json puts the line end before the next element, not after one.
       const bool json_inside = f == "json" && i + 1 < pieces.size();
       EXPECT_EQ(json_inside ? '}' : '\n', pieces[i].back());
