@@ -84,6 +84,11 @@ void link_jumps(Builder& b) {
     add_edge(b, b.labels[last].end, r.back);
     if (r.loops) add_edge(b, b.labels[last].end, r.call);
   }
+  // Any EXEC CICS command may give control to any handler label. A node
+  // of its own that every command leads to, and that leads to every
+  // label, gives the same paths with commands + labels edges, where an
+  // edge per pair would grow with their product.
+  std::uint32_t handling = 0;
   for (const Jump& h : b.handlers) {
     const std::size_t l = find_label(b, h);
     if (l == SIZE_MAX) {
@@ -93,15 +98,29 @@ void link_jumps(Builder& b) {
                    b.token(h.name).position);
       continue;
     }
-    for (std::uint32_t from : b.cics_nodes) add_edge(b, from, b.labels[l].node);
-  }
-  // Each declarative section may run at any I/O statement and return.
-  for (const Label& l : b.labels) {
-    if (!l.declarative || !l.is_section) continue;
-    for (std::uint32_t io : b.io_nodes) {
-      add_edge(b, io, l.node);
-      add_edge(b, l.end, io);
+    if (b.cics_nodes.empty()) continue;
+    if (handling == 0) {
+      handling = b.flow.node_count++;
+      for (std::uint32_t from : b.cics_nodes) add_edge(b, from, handling);
     }
+    add_edge(b, handling, b.labels[l].node);
+  }
+  // Each declarative section may run at any I/O statement and return to
+  // it: through two nodes of their own, for the same reason.
+  std::uint32_t at_io = 0;
+  std::uint32_t back_to_io = 0;
+  for (const Label& l : b.labels) {
+    if (!l.declarative || !l.is_section || b.io_nodes.empty()) continue;
+    if (at_io == 0) {
+      at_io = b.flow.node_count++;
+      back_to_io = b.flow.node_count++;
+      for (std::uint32_t io : b.io_nodes) {
+        add_edge(b, io, at_io);
+        add_edge(b, back_to_io, io);
+      }
+    }
+    add_edge(b, at_io, l.node);
+    add_edge(b, l.end, back_to_io);
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dataflow/flow_equality.h"
 #include "dataflow/flow_test_text.h"
+#include "dataflow/reaching_values.h"
 
 namespace tabulon {
 namespace {
@@ -105,6 +107,52 @@ TEST(ReadProcedureFlow, KeepsEdgesLinearWhereNoStatementMakesANode) {
     ASSERT_EQ(1u, flow.sites.size());
     EXPECT_LT(flow.edges.size(), 3 * std::size_t{flow.node_count});
   }
+}
+
+// Every EXEC CICS command may jump to every HANDLE label, and every
+// declarative section may run at every I/O statement: the edges that say
+// so must grow with the commands and the labels, not with their product.
+TEST(ReadProcedureFlow, KeepsEdgesLinearInHandlersAndDeclaratives) {
+  std::string procedure = "DECLARATIVES.\n";
+  for (int k = 0; k < 40; ++k) {
+    const std::string n = std::to_string(k);
+    procedure += "D" + n + " SECTION.\nUSE AFTER ERROR ON F.\nD" + n +
+                 "-P.\nDISPLAY 'E'.\n";
+  }
+  procedure += "END DECLARATIVES.\nMAIN SECTION.\n";
+  for (int k = 0; k < 40; ++k) {
+    const std::string n = std::to_string(k);
+    procedure += "H" + n + ".\nEXEC CICS HANDLE CONDITION ERROR(H" + n +
+                 ") END-EXEC\nEXEC CICS SEND MAP('M') END-EXEC\nREAD F.\n";
+  }
+  procedure += "CALL P.\n";
+  const UnitTokens unit = unit_tokens_of(std::string(DATA) + procedure);
+  std::size_t header = 0;
+  const std::size_t begin = procedure_start(unit, header);
+  StorageLayout layout = read_storage_layout(unit, 0, header);
+  std::vector<FlowWord> words;
+  const ProcedureFlow flow =
+      read_procedure_flow(unit, begin, layout, nullptr, words);
+  ASSERT_TRUE(flow.followed) << flow.why_not;
+  ASSERT_EQ(1u, flow.sites.size());
+  EXPECT_LT(flow.edges.size(), 3 * std::size_t{flow.node_count});
+}
+
+// A declarative section runs at an I/O statement and returns there, so
+// what it moves reaches what follows the statement.
+TEST(ReadProcedureFlow, ReturnsFromADeclarativeSectionToTheStatement) {
+  const UnitTokens unit = unit_tokens_of(
+      std::string(DATA) +
+      "DECLARATIVES.\nD SECTION.\nUSE AFTER ERROR ON F.\nD-P.\n"
+      "MOVE 'DECL' TO P.\nEND DECLARATIVES.\nMAIN SECTION.\nM.\n"
+      "MOVE 'MAIN' TO P.\nREAD F.\nCALL P.\nMOVE 'LATE' TO P.\n");
+  UnitAnalysis analysis = analyse_unit(unit);
+  ASSERT_EQ(1u, analysis.flow.sites.size());
+  const SiteValues got = site_values(analysis, analysis.flow.sites[0]);
+  std::vector<std::string> values;
+  for (const FlowValue& v : got.values) values.push_back(v.text);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ((std::vector<std::string>{"DECL", "MAIN"}), values);
 }
 
 }  // namespace

@@ -5,9 +5,10 @@ namespace tabulon::flow_build {
 bool pass_unkept_statement(Builder& b, FlowWord verb) {
   if (b.relevant == nullptr || !b.pass_unkept) return false;
   if (verb == FlowWord::move) {
+    // CORR by text: the value's name needs no FlowWord.
     std::size_t source = b.i;
-    if (b.word_at(source, FlowWord::corr) ||
-        b.word_at(source, FlowWord::corresponding)) {
+    if (b.is_word(source) && (same_word(b.text(source), "CORR") ||
+                              same_word(b.text(source), "CORRESPONDING"))) {
       ++source;
     }
     // read_move takes a word there as the value's name even where it
