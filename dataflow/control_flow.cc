@@ -139,6 +139,24 @@ bool is_label_at(const Builder& b, std::size_t at) {
 std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
                             std::vector<std::uint32_t>* entry_starts) {
   const std::size_t n = unit.tokens.size();
+  if (entry_starts != nullptr) entry_starts->assign(unit.entry_starts.begin(),
+                                                    unit.entry_starts.end());
+  if (unit.header == NO_UNIT_HEADER) {
+    header = n;
+    return n;
+  }
+  header = unit.header;
+  for (std::size_t j = header + 2; j < n; ++j) {
+    if (unit.tokens[j].kind == TokenKind::period) return j + 1;
+  }
+  return n;
+}
+
+namespace testing {
+
+std::size_t procedure_start_by_pass(const UnitTokens& unit, std::size_t& header,
+                                    std::vector<std::uint32_t>* entry_starts) {
+  const std::size_t n = unit.tokens.size();
   if (entry_starts != nullptr) entry_starts->clear();
   bool entry_start = true;
   for (std::size_t k = 0; k < n; ++k) {
@@ -149,7 +167,7 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
     }
     if (t.kind != TokenKind::word) continue;
     // PROCEDURE is a statement word: one the reader classified as an
-    // operand is not it, whatever its text, which spares most texts a look.
+    // operand is not it, whatever its text.
     if (k + 1 < n && !is_operand(t) && same_word(unit.text(k), "PROCEDURE") &&
         unit.tokens[k + 1].kind == TokenKind::word &&
         same_word(unit.text(k + 1), "DIVISION")) {
@@ -167,6 +185,8 @@ std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
   header = n;
   return n;
 }
+
+}  // namespace testing
 
 namespace {
 

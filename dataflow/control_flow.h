@@ -118,8 +118,17 @@ ProcedureFlow read_procedure_flow_plain(const UnitTokens& unit,
 // (after the header's period), or the token count when there is none;
 // `header` gets the index of the PROCEDURE word. With `entry_starts`, it
 // gets index_entry_starts of the tokens before the header
-// (dataflow/storage_layout.h), worked out in the same pass.
+// (dataflow/storage_layout.h). Both were noted as the tokens were added
+// (UnitTokens::header, UnitTokens::entry_starts): a look-up.
 std::size_t procedure_start(const UnitTokens& unit, std::size_t& header,
                             std::vector<std::uint32_t>* entry_starts = nullptr);
+
+namespace testing {
+// procedure_start worked out by a pass over every token before the
+// header: the reference that what add_unit_token notes is tested against.
+std::size_t procedure_start_by_pass(
+    const UnitTokens& unit, std::size_t& header,
+    std::vector<std::uint32_t>* entry_starts = nullptr);
+}  // namespace testing
 
 }  // namespace tabulon

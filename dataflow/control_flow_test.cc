@@ -83,6 +83,57 @@ TEST(ReadProcedureFlow, PassesOverWhatThePlainReadingKeepsNothingOf) {
   }
 }
 
+// The header and entry starts that add_unit_token notes are those that a
+// pass over the kept tokens finds, also for a PROCEDURE that the reader
+// classified as an operand, one not followed by DIVISION, none at all, a
+// DIVISION first, and a record cleared and filled again. Words in lower
+// case are classified as operands; `.` is a period.
+TEST(ProcedureStart, NotedAsTokensAreAddedAsAPassFindsThem) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"DATA", "DIVISION", ".", "01", "A", "PIC", "X", ".", "PROCEDURE",
+       "DIVISION", ".", "CALL", "A", "."},
+      {"01", "A", ".", "procedure", "DIVISION", ".", "PROCEDURE", "DIVISION",
+       "USING", "A", ".", "GOBACK", "."},
+      {"01", "A", ".", "PROCEDURE", ".", "PROCEDURE", "X", "PROCEDURE",
+       "DIVISION"},
+      {"PROCEDURE", "DIVISION", ".", "P1", ".", "PROCEDURE", "DIVISION", "."},
+      {"01", "A", ".", ".", "05", "B", "."},
+      {"PROCEDURE"},
+      {"DIVISION", ".", "01", "A", "."},
+      {},
+  };
+  UnitTokens unit;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::vector<std::string_view>& words : cases) {
+      std::string shown;
+      for (std::string_view w : words) shown += std::string(w) + " ";
+      SCOPED_TRACE(shown);
+      clear_unit_tokens(unit, std::size_t{1} << 22);
+      for (std::string_view w : words) {
+        Token token;
+        token.kind = w == "." ? TokenKind::period : TokenKind::word;
+        token.text = w;
+        const bool operand = !w.empty() && w[0] >= 'a' && w[0] <= 'z';
+        const std::uint8_t bits =
+            token.kind == TokenKind::word
+                ? (operand ? UNIT_WORD_CLASSIFIED
+                           : UNIT_WORD_CLASSIFIED | UNIT_WORD_HEADER)
+                : 0;
+        add_unit_token(unit, token,
+                       static_cast<std::uint8_t>(bits << UNIT_WORD_SHIFT));
+      }
+      std::size_t noted_header = 0;
+      std::size_t passed_header = 0;
+      std::vector<std::uint32_t> noted;
+      std::vector<std::uint32_t> passed;
+      EXPECT_EQ(testing::procedure_start_by_pass(unit, passed_header, &passed),
+                procedure_start(unit, noted_header, &noted));
+      EXPECT_EQ(passed_header, noted_header);
+      EXPECT_EQ(passed, noted);
+    }
+  }
+}
+
 // A phrase in which no statement makes a node hands on the frontier it
 // got; taking that in again at its end must not double the frontier, or
 // a run of such statements would grow the edges exponentially with its

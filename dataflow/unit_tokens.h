@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataflow/word_text.h"
 #include "lexer/token.h"
 
 namespace tabulon {
@@ -79,8 +80,23 @@ static_assert(sizeof(UnitToken) == 16, "a unit record's token grew");
 static_assert(static_cast<unsigned>(TokenKind::copy_statement) < 8,
               "UnitToken::kind holds every kind");
 
+inline constexpr std::uint32_t NO_UNIT_HEADER = UINT32_MAX;
+
 struct UnitTokens {
   std::vector<UnitToken> tokens;
+  // Noted as the tokens are added, so that the analysis finds where the
+  // PROCEDURE DIVISION starts, and where each data entry may start,
+  // without a pass over every token of the DATA DIVISION, whose tokens
+  // have left the cache by the unit's end: the index of the PROCEDURE of
+  // the first PROCEDURE DIVISION header (PROCEDURE not read as an operand,
+  // DIVISION the next token), and the index of each word before it that
+  // starts the record or follows a period.
+  std::uint32_t header = NO_UNIT_HEADER;
+  std::vector<std::uint32_t> entry_starts;
+  // The state of that noting: the last token was a period (or none came
+  // yet); the index of a PROCEDURE that the next token may make a header.
+  bool after_period = true;
+  std::uint32_t procedure_word = NO_UNIT_HEADER;
   // The texts, back to back, in the first `byte_count` bytes; the rest is
   // room for those to come, so that adding one is a copy and no more.
   std::vector<char> bytes;
@@ -169,6 +185,38 @@ inline void copy_token_text(char* to, const char* from, std::size_t size) {
   }
 }
 
+// What add_unit_token notes of the token it just kept at `index`, with
+// its UNIT_WORD_* `bits`, until the header is found.
+inline void note_header_and_starts(UnitTokens& unit, const Token& token,
+                                   std::uint8_t bits, std::uint32_t index) {
+  if (token.kind == TokenKind::period) {
+    unit.after_period = true;
+    return;
+  }
+  if (token.kind != TokenKind::word) return;
+  if (unit.procedure_word != NO_UNIT_HEADER &&
+      unit.procedure_word + 1 == index && same_word(token.text, "DIVISION")) {
+    unit.header = unit.procedure_word;
+    // The header's PROCEDURE starts no data entry.
+    if (!unit.entry_starts.empty() &&
+        unit.entry_starts.back() == unit.procedure_word) {
+      unit.entry_starts.pop_back();
+    }
+    return;
+  }
+  // A word the reader classified as none that starts or ends a statement
+  // is an operand, whatever its text (dataflow/control_flow_build.h).
+  const bool operand = (bits & UNIT_WORD_CLASSIFIED) != 0 &&
+                       (bits & (UNIT_WORD_STATEMENT | UNIT_WORD_HEADER)) == 0;
+  if (!operand && same_word(token.text, "PROCEDURE")) {
+    unit.procedure_word = index;
+  }
+  if (unit.after_period) {
+    unit.entry_starts.push_back(index);
+    unit.after_period = false;
+  }
+}
+
 // Adds `token` with its text and the UNIT_WORD_* bits of `word_class`. A
 // text can be longer than TOKEN_TEXT_LIMIT only if its maker broke the
 // reader's contract; it is then kept cut, as the reader cuts. Each token
@@ -187,14 +235,18 @@ inline void add_unit_token(UnitTokens& unit, const Token& token,
   // fields set one by one would merge each bit field with what the word
   // held before, and a record built aside is read back wider than it was
   // written, which stalls on every token.
+  const auto bits = static_cast<std::uint8_t>(word_class >> UNIT_WORD_SHIFT);
   unit.tokens.emplace_back(
-      static_cast<std::uint32_t>(unit.byte_count), token.kind,
-      static_cast<std::uint8_t>(word_class >> UNIT_WORD_SHIFT),
+      static_cast<std::uint32_t>(unit.byte_count), token.kind, bits,
       UnitPosition{token.position.line, token.position.column,
                    static_cast<std::uint16_t>(token.position.file),
                    static_cast<std::uint16_t>(token.position.chain)});
   unit.byte_count += size;
   unit.byte_room -= size;
+  if (unit.header == NO_UNIT_HEADER) {
+    note_header_and_starts(unit, token, bits,
+                           static_cast<std::uint32_t>(unit.tokens.size() - 1));
+  }
 }
 
 // Empties the record, keeping its storage unless, texts and tokens
@@ -202,13 +254,19 @@ inline void add_unit_token(UnitTokens& unit, const Token& token,
 inline void clear_unit_tokens(UnitTokens& unit, std::size_t kept_bytes) {
   unit.cut = false;
   unit.byte_count = 0;
-  const std::size_t held =
-      unit.bytes.capacity() + unit.tokens.capacity() * sizeof(UnitToken);
+  unit.header = NO_UNIT_HEADER;
+  unit.after_period = true;
+  unit.procedure_word = NO_UNIT_HEADER;
+  const std::size_t held = unit.bytes.capacity() +
+                           unit.tokens.capacity() * sizeof(UnitToken) +
+                           unit.entry_starts.capacity() * sizeof(std::uint32_t);
   if (held > kept_bytes) {
     std::vector<char>().swap(unit.bytes);
     std::vector<UnitToken>().swap(unit.tokens);
+    std::vector<std::uint32_t>().swap(unit.entry_starts);
   }
   unit.tokens.clear();
+  unit.entry_starts.clear();
   unit.byte_room = std::min(unit.bytes.size(), UNIT_TOKEN_BYTE_LIMIT);
 }
 

@@ -10,7 +10,9 @@
 // worked out, which must end without a crash, within the time and memory
 // limits, and give each site values or a reason; its layout as far as
 // some of its names bear on is read both by stepping through every token
-// and by skipping from entry start to entry start, which must agree; and
+// and by skipping from entry start to entry start, which must agree (and
+// the entry starts noted as the tokens were added must be those that a
+// pass over them finds); and
 // its flow as far as those names bear on is read both by passing over
 // the statements that can write nothing kept and by reading every one,
 // which must agree too.
@@ -113,9 +115,26 @@ void check_relevant_layout(const UnitTokens& unit, const NameSet& relevant) {
   if (!same) fuzzing::fail(TARGET, "skipping by entry starts lays out other items");
 }
 
+// What add_unit_token noted of the header and the entry starts must be
+// what a pass over the tokens finds.
+void check_noted_starts(const UnitTokens& unit) {
+  std::size_t noted_header = 0;
+  std::size_t passed_header = 0;
+  std::vector<std::uint32_t> noted;
+  std::vector<std::uint32_t> passed;
+  const std::size_t noted_begin = procedure_start(unit, noted_header, &noted);
+  const std::size_t passed_begin =
+      testing::procedure_start_by_pass(unit, passed_header, &passed);
+  if (noted_begin != passed_begin || noted_header != passed_header ||
+      noted != passed) {
+    fuzzing::fail(TARGET, "the noted header or entry starts differ from a pass");
+  }
+}
+
 void check_text(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const UnitTokens unit = testing::unit_tokens_of(text);
+  check_noted_starts(unit);
   UnitAnalysis analysis = analyse_unit(unit);
   // The names of the sites, and every other word, as the names a caller
   // asks about.
