@@ -269,6 +269,43 @@ TEST(GraphHostile, ManyDataNamesCalledAtManyCalls) {
 #endif
 }
 
+// One data name written by 100,000 MOVEs, each in a paragraph of its
+// own, before the CALL through it: each written node's definitions are a
+// range of the name's, so the run costs the writes, not their square
+// (a set per node took 1.2 GB), and the CALL gets the last value only.
+TEST(GraphHostile, ManyWritesOfOneCalledName) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. P.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n"
+      "       01 WS-P PIC X(8) VALUE 'T'.\n"
+      "       PROCEDURE DIVISION.\n";
+  for (int i = 0; i < 100000; ++i) {
+    text += "       P-" + std::to_string(i) + ".\n           MOVE 'V" +
+            std::to_string(i) + "' TO WS-P.\n";
+  }
+  text += "           CALL WS-P.\n";
+  write_file(scratch / "src/P.cbl", text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 1048576 && exec \"$1\" -q -j 1 --format edges src", "sh",
+       TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("caller,callee,kind,count,first_file,first_line\n"
+            "P,V99999,call,1,src/P.cbl,200007\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+#endif
+}
+
 // A tree of many folders, each with a copybook X.cpy that its own
 // program COPYs: every search meets the tree's folders, and the copybook
 // node gets one definition per folder. 30,000 folders, which took

@@ -261,22 +261,38 @@ void find_makers(const UnitAnalysis& a, UnitAnalysis::Solution& solution,
                  bool fresh_at_entry) {
   const std::vector<Effect>& effects = solution.effects;
   const auto bit_count = static_cast<std::uint32_t>(effects.size() + 1);
-  const std::uint32_t words = (bit_count + 63) / 64;
-  solution.words = words;
-  solution.makers.assign(1, UnitAnalysis::Maker{0, fresh_at_entry});
-  solution.made.assign(words, 0);
-  set_bit(solution.made, bit_count - 1);
+  solution.words = (bit_count + 63) / 64;
+  UnitAnalysis::Maker entry;
+  entry.replaces = fresh_at_entry;
+  entry.initial = true;
+  solution.makers.assign(1, entry);
   for (std::uint32_t k = 0; k < effects.size(); ++k) {
     const std::uint32_t node = node_of_write(a.flow, effects[k].write);
     if (node != solution.makers.back().node) {
-      solution.makers.push_back(UnitAnalysis::Maker{node, false});
-      solution.made.resize(solution.made.size() + words, 0);
+      UnitAnalysis::Maker maker;
+      maker.node = node;
+      maker.first = k;
+      solution.makers.push_back(maker);
     }
-    std::uint64_t* bits = &solution.made[solution.made.size() - words];
+    UnitAnalysis::Maker& maker = solution.makers.back();
     if (effects[k].strong) {
-      solution.makers.back().replaces = true;
-      std::fill(bits, bits + words, 0);
+      maker.replaces = true;
+      maker.initial = false;
+      maker.first = k;
     }
+    maker.last = k + 1;
+  }
+}
+
+// Adds the definitions that maker `m` of `solution` passes on to `bits`.
+void add_made(const UnitAnalysis::Solution& solution, std::uint32_t m,
+              std::uint64_t* bits) {
+  const UnitAnalysis::Maker& maker = solution.makers[m];
+  for (std::uint32_t k = maker.first; k < maker.last; ++k) {
+    bits[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+  if (maker.initial) {
+    const auto k = static_cast<std::uint32_t>(solution.effects.size());
     bits[k / 64] |= std::uint64_t{1} << (k % 64);
   }
 }
@@ -333,11 +349,11 @@ bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution) {
         const std::uint64_t* in = &reaching[std::size_t{node} * words];
         const std::uint64_t* passed = in;
         if (const std::uint32_t m = maker_of[node]; m != 0) {
-          const std::uint64_t* own = &solution.made[std::size_t{m - 1} * words];
           const bool replaces = solution.makers[m - 1].replaces;
           for (std::uint32_t k = 0; k < words; ++k) {
-            out[k] = (replaces ? 0 : in[k]) | own[k];
+            out[k] = replaces ? 0 : in[k];
           }
+          add_made(solution, m - 1, out.data());
           passed = out.data();
         }
         const std::uint32_t edge_end = flow.first_edge[node + 1];
@@ -390,8 +406,7 @@ bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
     a.walk_mark[p] = mark;
     const std::uint32_t m = maker_at(a, solution, p);
     if (m != NO_ITEM) {
-      const std::uint64_t* own = &solution.made[std::size_t{m} * words];
-      for (std::uint32_t k = 0; k < words; ++k) bits[k] |= own[k];
+      add_made(solution, m, bits);
       if (solution.makers[m].replaces) continue;
     }
     stack.insert(stack.end(), a.from.begin() + a.first_from[p],

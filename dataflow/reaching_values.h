@@ -88,10 +88,17 @@ struct UnitAnalysis {
   InitialStorage initial;
   ProcedureFlow flow;
   // A node that makes definitions of a solution's item: whether it
-  // replaces what reached it.
+  // replaces what reached it, and the definitions it passes on (those
+  // after its last write that replaces the value): the bits `first` up to
+  // `last` and, at node 0, maybe the value at the start of the run. A
+  // range, not a set of `words`, so that N makers of N definitions cost
+  // N, not N * N.
   struct Maker {
     std::uint32_t node = 0;
     bool replaces = false;
+    bool initial = false;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
   };
   // Per data name and subscripts asked about: the definitions that reach
   // a node, as bits of `definitions`, or every definition when not
@@ -109,10 +116,8 @@ struct UnitAnalysis {
     // whether the value at the start reaches a node, and none of the rest
     // is used.
     std::uint32_t words = 1;
-    // Node 0 and the nodes of the effects, ascending; the definitions
-    // each passes on, `words` each.
+    // Node 0 and the nodes of the effects, ascending.
     std::vector<Maker> makers;
-    std::vector<std::uint64_t> made;
     // The sets found at nodes asked about, numbered from 1 (0: none), by
     // node and by a hash of their bits; what walks back have cost.
     std::vector<std::uint64_t> sets;
