@@ -408,6 +408,10 @@ TEST(CopyReplacing, Forms) {
        "==:PGM:== BY =='TARGET'== ==:V:== BY ==\"P Q\"==",
        "CALL 'TARGET' . 01 W VALUE 'P Q' ."},
       {"01 :P:-:P:.", "==:P:== BY ====", "01 - ."},
+      // A word replaced down to nothing goes.
+      {"CALL :P::P: X.", "==:P:== BY ====", "CALL X ."},
+      {"CALL AB X.", "LEADING ==AB== BY ====", "CALL X ."},
+      {"CALL AB X.", "TRAILING ==AB== BY ====", "CALL X ."},
       // The first pair that matches wins, whatever its form.
       {"MOVE AX.", "LEADING ==A== BY ==B== ==AX== BY ==Y==", "MOVE BX ."},
       {"MOVE AX.", "==AX== BY ==Y== LEADING ==A== BY ==B==", "MOVE Y ."},

@@ -20,6 +20,8 @@ TEST(ReplaceStatement, ActsOnTheTextAfterIt) {
   };
   const Case cases[] = {
       {"REPLACE ==:STATIC:== BY ====.\nCALL :STATIC: POPEN.", "CALL POPEN ."},
+      {"REPLACE ==:S:== BY ====.\nCALL :S::S:. CALL :S:X.", "CALL . CALL X ."},
+      {"REPLACE LEADING ==AB== BY ====.\nCALL AB.", "CALL ."},
       {"MOVE A. REPLACE ==A== BY ==B==. MOVE A. REPLACE OFF. MOVE A.",
        "MOVE A . MOVE B . MOVE A ."},
       // A REPLACE takes the place of the one before; ALSO stacks on it,

@@ -124,14 +124,12 @@ Replaced replace_in(TokenReaderState& state, ReplacingSet& set, Ahead& ahead,
     case ReplaceMode::leading:
       ahead.replaced().assign(replacement.by_text);
       ahead.replaced() += token.text.substr(first.text.size());
-      take_replaced(state, token, ahead.replaced());
-      return Replaced::in_place;
+      break;
     case ReplaceMode::trailing:
       ahead.replaced().assign(
           token.text.substr(0, token.text.size() - first.text.size()));
       ahead.replaced() += replacement.by_text;
-      take_replaced(state, token, ahead.replaced());
-      return Replaced::in_place;
+      break;
     case ReplaceMode::partial:
       // A word that is the tag alone is replaced whole, so that a tag
       // replaced by a literal (CALL :PGM: with ==:PGM:== BY =='X'==)
@@ -142,10 +140,14 @@ Replaced replace_in(TokenReaderState& state, ReplacingSet& set, Ahead& ahead,
       }
       (void)replace_inside(token.text, first.text, replacement.by_text,
                            ahead.replaced());
-      take_replaced(state, token, ahead.replaced());
-      return Replaced::in_place;
+      break;
   }
-  return Replaced::none;
+  // A word replaced down to nothing is no word: it goes, as a whole
+  // pattern replaced by empty text does, rather than stand as an empty
+  // word that a CALL would take for its target.
+  if (ahead.replaced().empty()) return Replaced::queued;
+  take_replaced(state, token, ahead.replaced());
+  return Replaced::in_place;
 }
 
 // replace_in for the tokens of one level: a COPY's REPLACING.
