@@ -306,6 +306,41 @@ TEST(GraphHostile, ManyWritesOfOneCalledName) {
 #endif
 }
 
+// 100,000 CALLs through one name, each right after a MOVE of its own
+// literal: each site is reached by a set of one definition of the
+// name's 100,000, kept as that one number (a set of all bits per site
+// took 1.25 GB), and each CALL gets its own value.
+TEST(GraphHostile, ManySitesEachReachedByItsOwnWrite) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. P.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n"
+      "       01 WS-P PIC X(8) VALUE 'T'.\n"
+      "       PROCEDURE DIVISION.\n";
+  for (int i = 0; i < 100000; ++i) {
+    text += "           MOVE 'V" + std::to_string(i) +
+            "' TO WS-P.\n           CALL WS-P.\n";
+  }
+  write_file(scratch / "src/P.cbl", text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 1048576 && \"$1\" -q -j 1 --format edges src "
+       "| grep -c ',call,1,'",
+       "sh", TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("100000\n", run.out);
+  EXPECT_EQ("", run.err);
+#endif
+}
+
 // A tree of many folders, each with a copybook X.cpy that its own
 // program COPYs: every search meets the tree's folders, and the copybook
 // node gets one definition per folder. 30,000 folders, which took

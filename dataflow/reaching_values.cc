@@ -284,6 +284,17 @@ void find_makers(const UnitAnalysis& a, UnitAnalysis::Solution& solution,
   }
 }
 
+// Adds the numbers of the definitions that maker `m` of `solution`
+// passes on to `bits`: as many as they are, whatever the name's count.
+void list_made(const UnitAnalysis::Solution& solution, std::uint32_t m,
+               std::vector<std::uint32_t>& bits) {
+  const UnitAnalysis::Maker& maker = solution.makers[m];
+  for (std::uint32_t k = maker.first; k < maker.last; ++k) bits.push_back(k);
+  if (maker.initial) {
+    bits.push_back(static_cast<std::uint32_t>(solution.effects.size()));
+  }
+}
+
 // Adds the definitions that maker `m` of `solution` passes on to `bits`.
 void add_made(const UnitAnalysis::Solution& solution, std::uint32_t m,
               std::uint64_t* bits) {
@@ -383,16 +394,15 @@ bool follow_definitions(UnitAnalysis& a, UnitAnalysis::Solution& solution) {
 
 // The state of `solution` at `node`, worked out by walking back from it
 // along the edges from reached nodes, up to the makers that replace the
-// value, into `bits`. A site's name is mostly written shortly before it,
+// value: the numbers of its definitions, each once and in no order, onto
+// `bits`. A site's name is mostly written shortly before it,
 // so this costs a few nodes where following the whole flow costs them
 // all. False when the walk would pass what the solution may spend on
 // walks (its share of the bound: once the nodes and edges of the unit),
 // or the unit's bound.
 bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
-               std::uint32_t node, std::uint64_t* bits) {
+               std::uint32_t node, std::vector<std::uint32_t>& bits) {
   const std::size_t share = a.flow.node_count + a.flow.edges.size();
-  const std::uint32_t words = solution.words;
-  std::fill(bits, bits + words, 0);
   if (a.first_from.empty()) index_edges_from(a);
   const std::uint32_t mark = ++a.walks;
   std::vector<std::uint32_t>& stack = a.walk_stack;
@@ -406,7 +416,7 @@ bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
     a.walk_mark[p] = mark;
     const std::uint32_t m = maker_at(a, solution, p);
     if (m != NO_ITEM) {
-      add_made(solution, m, bits);
+      list_made(solution, m, bits);
       if (solution.makers[m].replaces) continue;
     }
     stack.insert(stack.end(), a.from.begin() + a.first_from[p],
@@ -435,31 +445,49 @@ std::uint32_t state_id(UnitAnalysis& a, UnitAnalysis::Solution& solution,
     return known->second;
   }
   const std::uint32_t words = solution.words;
-  const std::uint64_t* bits = nullptr;
+  std::vector<std::uint32_t>& list = a.set_list;
+  list.clear();
+  bool walked = false;
   if (solution.reaching.empty()) {
-    a.walk_bits.resize(words);
-    if (a.walks_back && walk_back(a, solution, node, a.walk_bits.data())) {
-      bits = a.walk_bits.data();
+    if (a.walks_back && walk_back(a, solution, node, list)) {
+      std::sort(list.begin(), list.end());
+      walked = true;
     } else if (!follow_definitions(a, solution)) {
       solution.in_order = false;
       return 0;
     }
   }
-  if (bits == nullptr) bits = &solution.reaching[std::size_t{node} * words];
+  if (!walked) {
+    // Following the whole flow fit in the bound, which counts a set of
+    // `words` per node: listing one costs no more.
+    list.clear();
+    const std::uint64_t* bits = &solution.reaching[std::size_t{node} * words];
+    for (std::uint32_t w = 0; w < words; ++w) {
+      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+        list.push_back(w * 64 +
+                       static_cast<std::uint32_t>(std::countr_zero(b)));
+      }
+    }
+  }
   std::uint32_t id = 0;
-  if (!std::all_of(bits, bits + words,
-                   [](std::uint64_t b) { return b == 0; })) {
+  if (!list.empty()) {
     std::uint64_t h = 0;
-    for (std::uint32_t k = 0; k < words; ++k)
-      h = (h ^ bits[k]) * 0x100000001B3U;
+    for (const std::uint32_t k : list) h = (h ^ k) * 0x100000001B3U;
     const auto [first, last] = solution.set_ids.equal_range(h);
     for (auto at = first; at != last && id == 0; ++at) {
-      const std::uint64_t* set = &solution.sets[(at->second - 1) * words];
-      if (std::equal(bits, bits + words, set)) id = at->second;
+      const std::uint32_t* set = &solution.set_bits[solution.set_starts[at->second - 1]];
+      const std::uint32_t size = solution.set_starts[at->second] -
+                                 solution.set_starts[at->second - 1];
+      if (size == list.size() && std::equal(list.begin(), list.end(), set)) {
+        id = at->second;
+      }
     }
     if (id == 0) {
-      solution.sets.insert(solution.sets.end(), bits, bits + words);
-      id = static_cast<std::uint32_t>(solution.sets.size() / words);
+      solution.set_bits.insert(solution.set_bits.end(), list.begin(),
+                               list.end());
+      solution.set_starts.push_back(
+          static_cast<std::uint32_t>(solution.set_bits.size()));
+      id = static_cast<std::uint32_t>(solution.set_starts.size() - 1);
       solution.set_ids.emplace(h, id);
     }
   }
@@ -542,11 +570,8 @@ void reaching_definitions(UnitAnalysis& a, UnitAnalysis::Solution& sol,
     return;
   }
   if (id == 0) return;
-  const std::uint64_t* bits = &sol.sets[std::size_t{id - 1} * sol.words];
-  for (std::uint32_t w = 0; w < sol.words; ++w) {
-    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
-      out.push_back(sol.definitions[w * 64 + std::countr_zero(b)]);
-    }
+  for (std::uint32_t k = sol.set_starts[id - 1]; k < sol.set_starts[id]; ++k) {
+    out.push_back(sol.definitions[sol.set_bits[k]]);
   }
 }
 

@@ -119,8 +119,12 @@ struct UnitAnalysis {
     // Node 0 and the nodes of the effects, ascending.
     std::vector<Maker> makers;
     // The sets found at nodes asked about, numbered from 1 (0: none), by
-    // node and by a hash of their bits; what walks back have cost.
-    std::vector<std::uint64_t> sets;
+    // node and by a hash of their bits; what walks back have cost. Set k
+    // is the bits set_bits[set_starts[k - 1]] up to set_starts[k], each
+    // kept as its number: sites reached by sets of a few of N definitions
+    // each cost those few, not N bits.
+    std::vector<std::uint32_t> set_bits;
+    std::vector<std::uint32_t> set_starts{0};
     std::unordered_multimap<std::uint64_t, std::uint32_t> set_ids;
     std::unordered_map<std::uint32_t, std::uint32_t> state_at;
     std::size_t walked = 0;
@@ -157,7 +161,7 @@ struct UnitAnalysis {
   std::vector<std::uint32_t> walk_mark;
   std::uint32_t walks = 0;
   std::vector<std::uint32_t> walk_stack;
-  std::vector<std::uint64_t> walk_bits;
+  std::vector<std::uint32_t> set_list;  // a set's bits, as state_id lists them
   std::size_t work = 0;  // spent of the unit's bound
   std::size_t work_limit = 0;
 };
