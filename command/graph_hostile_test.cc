@@ -341,6 +341,51 @@ TEST(GraphHostile, ManySitesEachReachedByItsOwnWrite) {
 #endif
 }
 
+// 100,000 names, each moved a literal at the start and CALLed at the
+// end, far from it: the walks back from the sites spend the unit's bound
+// after some names, and every later name's walk must stop at once, not
+// walk its own share of the unit (which took minutes); past the bound
+// each name's values count wherever they stand.
+TEST(GraphHostile, ManyNamesEachWalkedBackFar) {
+#ifdef TABULON_UNDER_SANITIZER
+  GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
+#else
+  constexpr int NAMES = 100000;
+  ScratchDirectory scratch;
+  ASSERT_EQ(0, ::mkdir((scratch / "src").c_str(), 0755));
+  std::string text =
+      "       IDENTIFICATION DIVISION.\n"
+      "       PROGRAM-ID. P.\n"
+      "       DATA DIVISION.\n"
+      "       WORKING-STORAGE SECTION.\n";
+  for (int i = 0; i < NAMES; ++i) {
+    text += "       01 N" + std::to_string(i) + " PIC X(8) VALUE 'T'.\n";
+  }
+  text += "       01 C PIC X.\n       PROCEDURE DIVISION.\n";
+  for (int i = 0; i < NAMES; ++i) {
+    text += "           MOVE 'V" + std::to_string(i) + "' TO N" +
+            std::to_string(i) + ".\n";
+  }
+  for (int i = 0; i < NAMES; ++i) {
+    text += "           IF C = 'X' DISPLAY 'A' END-IF.\n";
+  }
+  for (int i = 0; i < NAMES; ++i) {
+    text += "           CALL N" + std::to_string(i) + ".\n";
+  }
+  write_file(scratch / "src/P.cbl", text);
+  const testing::ProcessRun run = testing::run_process(
+      scratch.path(),
+      {"/bin/sh", "-c",
+       "ulimit -v 2097152 && \"$1\" -q -j 1 --format edges src "
+       "| grep -c ',call,'",
+       "sh", TABULON_GRAPH_BINARY});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  // T, which the calls past the bound may take, and each name's own.
+  EXPECT_EQ(std::to_string(NAMES + 1) + "\n", run.out);
+#endif
+}
+
 // A tree of many folders, each with a copybook X.cpy that its own
 // program COPYs: every search meets the tree's folders, and the copybook
 // node gets one definition per folder. 30,000 folders, which took

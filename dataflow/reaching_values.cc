@@ -422,7 +422,9 @@ bool walk_back(UnitAnalysis& a, UnitAnalysis::Solution& solution,
     stack.insert(stack.end(), a.from.begin() + a.first_from[p],
                  a.from.begin() + a.first_from[p + 1]);
     cost += 1 + a.first_from[p + 1] - a.first_from[p];
-    if (solution.walked + cost > share) {
+    // Past the unit's bound the walk fails whatever it would find; it
+    // stops there, or N names would each walk their share of the unit.
+    if (solution.walked + cost > share || a.work + cost > a.work_limit) {
       solution.walked += cost;
       a.work += cost;
       return false;
