@@ -58,6 +58,16 @@ void warn_saturated_places(CallGraph& graph) {
             });
 }
 
+// The index of `value` in `list`, added at its end the first time.
+template <typename T>
+std::uint32_t intern(std::vector<T>& list, std::map<T, std::uint32_t>& index,
+                     const T& value) {
+  const auto [found, added] =
+      index.try_emplace(value, static_cast<std::uint32_t>(list.size()));
+  if (added) list.push_back(value);
+  return found->second;
+}
+
 }  // namespace
 
 // The builder holds every site of the tree while the workers' memory is
@@ -299,10 +309,7 @@ GraphPart take_graph_part(FileResult& result) {
     if (detail == recent_detail) {
       extra.detail = recent_detail_index;
     } else if (detail != GraphSiteDetail{}) {
-      const auto [found, added] = detail_index.try_emplace(
-          detail, static_cast<std::uint32_t>(part.details.size()));
-      if (added) part.details.push_back(detail);
-      extra.detail = found->second;
+      extra.detail = intern(part.details, detail_index, detail);
       recent_detail = detail;
       recent_detail_index = extra.detail;
     }
@@ -313,10 +320,7 @@ GraphPart take_graph_part(FileResult& result) {
     if (extra == recent_extra) {
       row.extra = recent_extra_index;
     } else if (extra != SiteExtra{}) {
-      const auto [found, added] = extra_index.try_emplace(
-          extra, static_cast<std::uint32_t>(part.extras.size()));
-      if (added) part.extras.push_back(extra);
-      row.extra = found->second;
+      row.extra = intern(part.extras, extra_index, extra);
       recent_extra = extra;
       recent_extra_index = row.extra;
     }
@@ -370,10 +374,7 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
     detail.reason = text_at[detail.reason];
     detail.reason_file = text_at[detail.reason_file];
     detail.found_file = text_at[detail.found_file];
-    const auto [found, added] = s.detail_index.try_emplace(
-        detail, static_cast<std::uint32_t>(s.details.size()));
-    if (added) s.details.push_back(detail);
-    detail_at[i] = found->second;
+    detail_at[i] = intern(s.details, s.detail_index, detail);
   }
   // The part's places follow its sites, so each differs from the one
   // before: one of the graph's is added when the renumbered one differs
@@ -394,10 +395,7 @@ void add_to_call_graph(CallGraphBuilder& builder, GraphPart part) {
   for (std::size_t i = 1; i < part.extras.size(); ++i) {
     const SiteExtra extra{detail_at[part.extras[i].detail],
                           set_at[part.extras[i].values]};
-    const auto [found, added] = s.extra_index.try_emplace(
-        extra, static_cast<std::uint32_t>(s.extras.size()));
-    if (added) s.extras.push_back(extra);
-    extra_at[i] = found->second;
+    extra_at[i] = intern(s.extras, s.extra_index, extra);
   }
   std::string run;
   run.reserve(part.sites.size() * 10);
